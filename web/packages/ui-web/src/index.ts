@@ -1,0 +1,16 @@
+export * from "./alert-dialog";
+export * from "./badge";
+export * from "./button";
+export * from "./card";
+export { cn } from "./cn";
+export * from "./command";
+export * from "./dialog";
+export * from "./fields";
+export * from "./icon-button";
+export * from "./input";
+export * from "./menu";
+export * from "./popover";
+export * from "./progress";
+export * from "./sheet";
+export * from "./tabs";
+export * from "./tooltip";

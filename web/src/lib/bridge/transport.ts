@@ -1,0 +1,69 @@
+/** The only module that touches the object which the desktop shell defines before any script runs. */
+
+export type Unlisten = () => void;
+
+export type DeploymentLinks = { downloadPage: string; extensionStorePage: string; chatgptUsagePage: string };
+
+type ShellApi = {
+  core: { invoke(command: string, args: Record<string, unknown>): Promise<unknown> };
+  event?: {
+    listen(name: string, handler: (event: { event: string; payload: unknown }) => void): Promise<Unlisten>;
+  };
+  links?: Partial<DeploymentLinks>;
+};
+
+declare global {
+  interface Window {
+    __TAVIX__?: ShellApi;
+  }
+}
+
+const UNAVAILABLE = "The desktop runtime is not available.";
+
+export const hasShell = () => window.__TAVIX__ !== undefined;
+export const hasShellEvents = () => window.__TAVIX__?.event !== undefined;
+
+/** An address that the build was configured with, or "" when it has none. */
+export const deploymentLink = (name: keyof DeploymentLinks) => window.__TAVIX__?.links?.[name] ?? "";
+
+/** Rejects with the back end's sentence as plain text, or with an `Error` when the call never got there. */
+export async function invoke<T = void>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+  const shell = window.__TAVIX__;
+  if (!shell) throw new Error(UNAVAILABLE);
+  return (await shell.core.invoke(command, args)) as T;
+}
+
+export async function listen<T>(name: string, handler: (payload: T) => void): Promise<Unlisten> {
+  const events = window.__TAVIX__?.event;
+  if (!events) throw new Error(UNAVAILABLE);
+  return events.listen(name, ({ payload }) => handler(payload as T));
+}
+
+/** Opens a per-call channel. Pass its `id` as the command's argument, and close it when the stream has ended. */
+export async function openChannel<T>(
+  onMessage: (message: T) => void,
+): Promise<{ id: string; close: Unlisten }> {
+  const id = crypto.randomUUID();
+  return { id, close: await listen(`channel://${id}`, onMessage) };
+}
+
+/** Ends a subscription that may still be registering, or may have failed to. */
+export function release(subscription: Promise<Unlisten>): void {
+  subscription.then((unlisten) => unlisten()).catch(() => {});
+}
+
+export type Result<T> = { status: "ok"; data: T } | { status: "error"; error: string };
+
+export async function typedError<T>(call: Promise<unknown>): Promise<Result<T>> {
+  try {
+    return { status: "ok", data: (await call) as T };
+  } catch (error) {
+    if (error instanceof Error) throw error;
+    return { status: "error", error: String(error) };
+  }
+}
+
+export function unwrap<T>(result: Result<T>): T {
+  if (result.status === "error") throw new Error(result.error);
+  return result.data;
+}

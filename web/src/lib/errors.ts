@@ -1,0 +1,8 @@
+/** The sentence to show for a failure, whether it is an `Error` or the back end's bare text. */
+export function errorText(error: unknown, fallback = "Something went wrong."): string {
+  const text = error instanceof Error ? error.message : typeof error === "string" ? error : "";
+  return text || fallback;
+}
+
+/** For the failures of background work, after which a view simply keeps what it had. */
+export function ignoreFailure(): void {}
