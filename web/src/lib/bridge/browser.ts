@@ -1,0 +1,31 @@
+import { useEffect, useState } from "react";
+import { openExternal } from "../desktop-runtime";
+import { ignoreFailure } from "../errors";
+import { deploymentLink, hasShell, invoke } from "./transport";
+
+export type BrowserState = { connected: boolean; hostPath: string | null; extensionDir: string | null };
+
+export const browser = {
+  state: () => invoke<BrowserState>("browser_state"),
+  openExtensions: () => invoke("browser_open_extensions"),
+  verify: () => invoke("browser_verify"),
+  revealExtension: () => invoke("browser_reveal_extension"),
+  openStore: () => openExternal(deploymentLink("extensionStorePage")),
+};
+
+const POLL_MS = 5000;
+
+/** Polls, because the extension can connect while the settings are open. */
+export function useBrowser(): BrowserState | null {
+  const [state, setState] = useState<BrowserState | null>(null);
+
+  useEffect(() => {
+    if (!hasShell()) return;
+    const load = () => browser.state().then(setState, ignoreFailure);
+    void load();
+    const timer = setInterval(load, POLL_MS);
+    return () => clearInterval(timer);
+  }, []);
+
+  return state;
+}

@@ -1,0 +1,44 @@
+import { useEffect, useState } from "react";
+import { ignoreFailure } from "../errors";
+import { hasShell, invoke, listen } from "./transport";
+
+/** Every setter answers with the state now in force, which may not be the one asked for. */
+export const system = {
+  autostartGet: () => invoke<boolean>("autostart_get"),
+  autostartSet: (enabled: boolean) => invoke<boolean>("autostart_set", { enabled }),
+  shortcutGet: () => invoke<string | null>("global_shortcut_get"),
+  shortcutSet: (accelerator: string | null) => invoke<string | null>("global_shortcut_set", { accelerator }),
+  backgroundGet: () => invoke<boolean>("background_get"),
+  backgroundSet: (enabled: boolean) => invoke<boolean>("background_set", { enabled }),
+  onSummon: (handler: () => void) => listen("tvix://summon", handler),
+};
+
+type SystemValues = { autostart: boolean; shortcut: string | null; background: boolean };
+
+export type SystemState = SystemValues & {
+  setAutostart(enabled: boolean): Promise<void>;
+  setShortcut(accelerator: string | null): Promise<void>;
+  setBackground(enabled: boolean): Promise<void>;
+};
+
+export function useSystem(): SystemState | null {
+  const [values, setValues] = useState<SystemValues | null>(null);
+
+  useEffect(() => {
+    if (!hasShell()) return;
+    Promise.all([system.autostartGet(), system.shortcutGet(), system.backgroundGet()]).then(
+      ([autostart, shortcut, background]) => setValues({ autostart, shortcut, background }),
+      ignoreFailure,
+    );
+  }, []);
+
+  if (!values) return null;
+  const store = (change: Partial<SystemValues>) =>
+    setValues((current) => current && { ...current, ...change });
+  return {
+    ...values,
+    setAutostart: async (enabled) => store({ autostart: await system.autostartSet(enabled) }),
+    setShortcut: async (accelerator) => store({ shortcut: await system.shortcutSet(accelerator) }),
+    setBackground: async (enabled) => store({ background: await system.backgroundSet(enabled) }),
+  };
+}
