@@ -21,7 +21,13 @@ export default defineConfig({
       { find: /^@tavix\/([\w-]+)$/, replacement: here("./packages/") + "$1/src/index.ts" },
     ],
   },
-  build: { target: "safari16.4", sourcemap: false, reportCompressedSize: false, chunkSizeWarningLimit: 2000 },
+  build: {
+    target: "safari16.4",
+    sourcemap: false,
+    reportCompressedSize: false,
+    chunkSizeWarningLimit: 2000,
+    rolldownOptions: { input: [here("./index.html"), here("./novnc/tavix.html")] },
+  },
   test: {
     environment: "jsdom",
     include: ["{src,packages}/**/*.test.{ts,tsx}"],
