@@ -6,3 +6,8 @@ export function errorText(error: unknown, fallback = "Something went wrong."): s
 
 /** For the failures of background work, after which a view simply keeps what it had. */
 export function ignoreFailure(): void {}
+
+/** The back end's own sentence when it refused a direct call, and `fallback` for any other failure. */
+export function refusalText(error: unknown, fallback: string): string {
+  return typeof error === "string" && error ? error : fallback;
+}

@@ -7,3 +7,6 @@ export const threadPath = (botId: string, threadId: string) =>
 export const agentMissionsPath = (botId: string) => `/agents/${encode(botId)}/missions`;
 export const announcementPath = (id: string) => `/announcements/${encode(id)}`;
 export const planPath = (id: string) => `${announcementPath(id)}/plan`;
+export const newAnnouncementPath = "/announcements";
+export const reuseBriefPath = (id: string) => `${newAnnouncementPath}?from=${encode(id)}`;
+export const teamQuery = (team: string | null | undefined) => (team ? `?team=${encode(team)}` : "");

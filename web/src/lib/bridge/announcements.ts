@@ -113,7 +113,8 @@ export type Monitor = {
   goalId: string;
   state: "checking" | "measured" | "connection" | "source" | "owner" | "unverified" | "retry";
   checkedAt: string | null;
-  retryAfter: string | null;
+  /** Seconds since 1970; 0 when no retry is planned. */
+  retryAfter: number;
 };
 
 export type Measurement = {

@@ -1,0 +1,51 @@
+import { type ReactNode, useLayoutEffect, useRef } from "react";
+
+export const CHANNEL_SCHEDULE = { afterAnswer: () => 3000, afterFailure: 3000 };
+
+export type ChannelMessage = {
+  sequence: number;
+  sender: string;
+  /** What stands between the sender and the time. */
+  context?: ReactNode;
+  createdAt: string;
+  body: string;
+};
+
+const NEAR_END_PIXELS = 24;
+
+/** A channel's messages in a box that follows new ones unless the reader has scrolled back. */
+export function ChannelMessages({ messages }: { messages: ChannelMessage[] }) {
+  const list = useRef<HTMLOListElement>(null);
+  const following = useRef(true);
+  const last = messages.at(-1)?.sequence;
+
+  useLayoutEffect(() => {
+    if (list.current && following.current) list.current.scrollTop = list.current.scrollHeight;
+  }, [last]);
+
+  if (messages.length === 0) return null;
+  return (
+    <ol
+      ref={list}
+      aria-label="Messages"
+      tabIndex={0}
+      onScroll={({ currentTarget: box }) => {
+        following.current = box.scrollHeight - box.scrollTop - box.clientHeight < NEAR_END_PIXELS;
+      }}
+      className="flex max-h-80 flex-col gap-2 overflow-y-auto rounded-lg"
+    >
+      {messages.map(({ sequence, sender, context, createdAt, body }) => (
+        <li key={sequence} className="rounded-lg bg-muted px-3 py-2 wrap-anywhere">
+          <div className="flex flex-wrap items-center gap-x-2 gap-y-1 text-xs text-muted-foreground">
+            <strong className="font-medium text-foreground">{sender}</strong>
+            {context}
+            <time dateTime={createdAt} className="ml-auto">
+              {new Date(createdAt).toLocaleString()}
+            </time>
+          </div>
+          <p className="mt-1 text-sm whitespace-pre-wrap">{body}</p>
+        </li>
+      ))}
+    </ol>
+  );
+}

@@ -1,0 +1,29 @@
+import { companyChannel } from "@/lib/bridge/company-channel";
+import { usePoll } from "@/lib/use-poll";
+import { ChannelComposer } from "./ChannelComposer";
+import { CHANNEL_SCHEDULE, ChannelMessages } from "./ChannelMessages";
+
+/** The channel that every agent of the company reads. */
+export function CompanyChannel() {
+  const { data, failure, restart } = usePoll(companyChannel.list, CHANNEL_SCHEDULE);
+  return (
+    <section
+      aria-label="General channel"
+      className="flex flex-col gap-4 rounded-xl border border-border bg-card p-4"
+    >
+      <h2 className="text-sm font-semibold">General channel</h2>
+      {failure && (
+        <p role="alert" className="text-sm text-destructive">
+          Could not load messages.
+        </p>
+      )}
+      <ChannelMessages messages={[...(data ?? [])].reverse()} />
+      <ChannelComposer
+        placeholder="Message to everyone"
+        compose={(body) => body}
+        send={companyChannel.send}
+        onSent={restart}
+      />
+    </section>
+  );
+}
