@@ -1,0 +1,80 @@
+# How a module is declared. Its sources are the .cpp files of its folder, so a new file needs no edit here.
+
+include(GoogleTest)
+
+# Adds every folder directly inside `parent` that has a CMakeLists.txt.
+function(tavix_add_subdirectories parent)
+  file(GLOB lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${parent}/*/CMakeLists.txt)
+  foreach(list IN LISTS lists)
+    cmake_path(GET list PARENT_PATH folder)
+    add_subdirectory(${folder})
+  endforeach()
+endfunction()
+
+# The .cpp files below `folder`, without those of tests/, testing/ and modules nested in it.
+function(_tavix_sources output folder)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS RELATIVE ${folder} ${folder}/*.cpp)
+  file(GLOB_RECURSE nested CONFIGURE_DEPENDS RELATIVE ${folder} ${folder}/*/CMakeLists.txt)
+  list(FILTER sources EXCLUDE REGEX "(^|/)(tests|testing)/")
+  foreach(list IN LISTS nested)
+    cmake_path(GET list PARENT_PATH module)
+    list(FILTER sources EXCLUDE REGEX "^${module}/")
+  endforeach()
+  list(TRANSFORM sources PREPEND ${folder}/)
+  set(${output} ${sources} PARENT_SCOPE)
+endfunction()
+
+# tavix_library(<name> [PUBLIC <targets>] [PRIVATE <targets>])
+# A static library of this folder. Its include/ folder, if it has one, is public.
+function(tavix_library name)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "PUBLIC;PRIVATE")
+  _tavix_sources(sources ${CMAKE_CURRENT_SOURCE_DIR})
+  add_library(${name} STATIC ${sources})
+  if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/include)
+    target_include_directories(${name} PUBLIC include)
+  endif()
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE} tavix-warnings)
+endfunction()
+
+# tavix_feature(<name> [PUBLIC <targets>] [PRIVATE <targets>])
+# A folder of apps/desktop/src. Its headers are included as "<folder>/<file>.h".
+function(tavix_feature name)
+  tavix_library(${name} ${ARGN})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/apps/desktop/src)
+endfunction()
+
+# tavix_program(<name> LINK <targets>)
+function(tavix_program name)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "LINK")
+  _tavix_sources(sources ${CMAKE_CURRENT_SOURCE_DIR})
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_LINK} tavix-warnings)
+endfunction()
+
+# tavix_tests(<name> [FOLDER <folder>] [LINK <targets>] [NEEDS <targets>] [TIMEOUT <seconds>] [ONE_PROCESS])
+# A GoogleTest program of the .cpp files in FOLDER (tests/ by default). NEEDS names programs that the
+# tests start. Each test runs in a process of its own, unless ONE_PROCESS lets them share a slow fixture.
+function(tavix_tests name)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "ONE_PROCESS" "FOLDER;TIMEOUT" "LINK;NEEDS")
+  if(NOT ARG_FOLDER)
+    set(ARG_FOLDER tests)
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 240)
+  endif()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${ARG_FOLDER}/*.cpp)
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_LINK} tavix-base-testing GTest::gmock_main tavix-warnings)
+  # Optimising the tests themselves would only lengthen the build.
+  target_compile_options(${name} PRIVATE -O0)
+  if(ARG_NEEDS)
+    add_dependencies(${name} ${ARG_NEEDS})
+  endif()
+  if(ARG_ONE_PROCESS)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  else()
+    gtest_discover_tests(${name} TEST_PREFIX "${name}:" DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  endif()
+endfunction()

@@ -1,0 +1,54 @@
+// The log: the one thing that the whole process shares. Safe on any thread. Never log a secret.
+//
+//   constexpr Log logger{"tavix_desktop::chat"};
+//   logger.warn("could not store the usage: {}", error.message());
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <fmt/core.h>
+
+namespace tavix {
+
+enum class LogLevel { Debug, Info, Warning, Error };
+
+struct LogOutputs {
+  enum class Console { StandardOutput, StandardError };
+
+  Console console = Console::StandardError;
+  std::string file;  // rotated when it grows large; empty for none
+  LogLevel level = LogLevel::Info;
+};
+
+// Until this is called, lines go to standard error. A file that cannot be opened is reported and left out.
+void configure_log(const LogOutputs& outputs);
+
+class Log {
+ public:
+  constexpr explicit Log(std::string_view target) : target_(target) {}
+
+  template <typename... Arguments>
+  void debug(fmt::format_string<Arguments...> format, Arguments&&... arguments) const {
+    write(LogLevel::Debug, format, fmt::make_format_args(arguments...));
+  }
+  template <typename... Arguments>
+  void info(fmt::format_string<Arguments...> format, Arguments&&... arguments) const {
+    write(LogLevel::Info, format, fmt::make_format_args(arguments...));
+  }
+  template <typename... Arguments>
+  void warn(fmt::format_string<Arguments...> format, Arguments&&... arguments) const {
+    write(LogLevel::Warning, format, fmt::make_format_args(arguments...));
+  }
+  template <typename... Arguments>
+  void error(fmt::format_string<Arguments...> format, Arguments&&... arguments) const {
+    write(LogLevel::Error, format, fmt::make_format_args(arguments...));
+  }
+
+ private:
+  void write(LogLevel level, fmt::string_view format, fmt::format_args arguments) const;
+
+  std::string_view target_;
+};
+
+}  // namespace tavix

@@ -1,0 +1,138 @@
+#include <tavix/json/record.h>
+#include <tavix/testing/testing.h>
+
+namespace tavix::json {
+namespace {
+
+using test::error_of;
+using test::must;
+using testing::StartsWith;
+
+enum class Colour { Red, Green, Blue };
+constexpr auto enum_names(Colour) {
+  return names<Colour>({{Colour::Red, "red"}, {Colour::Green, "green"}, {Colour::Blue, "blue"}});
+}
+
+struct Paint {
+  std::string name;
+  Colour colour = Colour::Red;
+  std::optional<std::int32_t> litres;
+  bool glossy = true;
+  std::vector<std::string> tags;
+
+  static constexpr auto fields =
+      json::fields("name", &Paint::name,  //
+                   "colour", &Paint::colour, "litres", &Paint::litres, "glossy", defaulted(&Paint::glossy),
+                   "tags", omitted_if_empty(&Paint::tags));
+};
+
+struct Order {
+  std::vector<Paint> paints;
+  Value note;
+
+  static constexpr bool deny_unknown_fields = true;
+  static constexpr auto fields = json::fields("paints", &Order::paints, "note", defaulted(&Order::note));
+};
+
+TEST(JsonValue, RoundTripsWithSortedKeysAndExactNumbers) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"( {"b":1, "a":[true,null,{}], "b":2} )", R"({"a":[true,null,{}],"b":2})"},
+      {"[1.0,-0,1e2,18446744073709551615,-9223372036854775808,0.1,1e-999]",
+       "[1.0,-0.0,100.0,18446744073709551615,-9223372036854775808,0.1,0.0]"},
+      {R"("\u00e9\ud83d\ude00\/\n\u0000")", "\"é😀/\\n\\u0000\""},
+  };
+  for (const auto& [text, written] : cases) EXPECT_EQ(must(parse(text)).dump(), written);
+  EXPECT_EQ(Value("a\xFFz").dump(), "\"a\uFFFDz\"");
+  EXPECT_EQ(Value(Object{{"a", Array{1, Object{}}}}).dump_pretty(), "{\n  \"a\": [\n    1,\n    {}\n  ]\n}");
+}
+
+TEST(JsonValue, RefusesWhatIsNotJson) {
+  const std::pair<std::string, const char*> cases[] = {
+      {"", "EOF while parsing a value at line 1 column 0"},
+      {"[1,\n2", "EOF while parsing a list at line 2 column 1"},
+      {"{\"a\":1", "EOF while parsing an object"},
+      {"\"abc", "EOF while parsing a string"},
+      {"[1,]", "trailing comma"},
+      {"{} x", "trailing characters at line 1 column 4"},
+      {"{a:1}", "key must be a string"},
+      {"01", "invalid number"},
+      {"1.", "invalid number"},
+      {"1e999", "number out of range"},
+      {"nul!", "expected ident"},
+      {"\"\xC3\"", "invalid unicode code point"},
+      {"\"\t\"", "control character"},
+      {R"("\ud800x")", "lone surrogate"},
+      {R"("\u+123")", "invalid escape"},
+      {std::string(200'000, '['), "recursion limit exceeded at line 1 column 129"},
+  };
+  for (const auto& [text, error] : cases) EXPECT_THAT(error_of(parse(text)), StartsWith(error));
+  EXPECT_TRUE(parse(std::string(128, '[') + std::string(128, ']')));
+}
+
+TEST(JsonValue, LookingIntoTheWrongKindGivesNull) {
+  auto value = must(parse(R"({"list":[{"n":1.0}],"none":null})"));
+  EXPECT_EQ(value["list"].at(0)["n"].as_double(), 1.0);
+  EXPECT_FALSE(value["list"].at(0)["n"].as_int());
+  EXPECT_TRUE(value["list"]["x"].at(7)["y"].is_null());
+  EXPECT_TRUE(value.find("none") && !value.find("missing"));
+
+  value = value["list"];
+  EXPECT_EQ(value.dump(), R"([{"n":1.0}])");
+}
+
+TEST(JsonRecord, WritesInDeclaredOrderAndReadsBothForms) {
+  const auto* written = R"({"name":"sky","colour":"blue","litres":null,"glossy":true})";
+  for (const auto* text :
+       {R"({"colour":"blue","extra":[1],"name":"sky"})", R"(["sky",{"blue":null},null])"}) {
+    EXPECT_EQ(write(must(read<Paint>(text))), written);
+    EXPECT_EQ(write(must(from_value<Paint>(must(parse(text))))), written);
+  }
+  EXPECT_EQ(to_value(Paint{.name = "a", .tags = {"t"}}).dump(),
+            R"({"colour":"red","glossy":true,"litres":null,"name":"a","tags":["t"]})");
+}
+
+TEST(JsonRecord, NamesWhatIsWrong) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"({"colour":"red"})", "missing field `name`"},
+      {R"({"name":null})", "invalid type: null, expected a string"},
+      {R"({"colour":"Red"})", "unknown variant `Red`, expected one of `red`, `green`, `blue`"},
+      {R"({"litres":1.0})", "invalid type: floating point `1.0`, expected i32"},
+      {R"({"litres":2147483648})", "invalid value: integer `2147483648`, expected i32"},
+      {R"({"litres":-2147483649})", "invalid value: integer `-2147483649`, expected i32"},
+      {R"({"tags":null})", "invalid type: null, expected a sequence"},
+      {R"("paint")", R"(invalid type: string "paint", expected struct Paint)"},
+      {R"(["a"])", "invalid length 1, expected struct Paint with 5 elements"},
+  };
+  for (const auto& [text, error] : cases) {
+    EXPECT_THAT(error_of(read<Paint>(text)), StartsWith(std::string(error) + " at line 1 column "));
+    EXPECT_EQ(error_of(from_value<Paint>(must(parse(text)))), error);
+  }
+  EXPECT_THAT(error_of(read<Paint>(R"({"name":"a","name":"b"})")), StartsWith("duplicate field `name`"));
+  EXPECT_THAT(error_of(read<Order>(R"({"x":1})")),
+              StartsWith("unknown field `x`, expected `paints` or `note`"));
+  EXPECT_THAT(error_of(read<Order>("[[],1,2]")), StartsWith("trailing characters"));
+  EXPECT_EQ(error_of(from_value<Order>(must(parse("[[],1,2]")))),
+            "invalid length 3, expected fewer elements in array");
+}
+
+TEST(JsonRecord, DescribesItselfInTypeScript) {
+  TypeScript types;
+  EXPECT_EQ(Codec<std::optional<Order>>::typescript(types), "Order | null");
+  EXPECT_EQ(must(types.declarations()), R"(export type Order = {
+  paints: Array<Paint>;
+  note: unknown;
+};
+
+export type Paint = {
+  name: string;
+  colour: "red" | "green" | "blue";
+  litres: number | null;
+  glossy: boolean;
+  tags?: Array<string>;
+};
+
+)");
+}
+
+}  // namespace
+}  // namespace tavix::json
