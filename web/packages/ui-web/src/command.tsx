@@ -1,9 +1,16 @@
-import { Command as Primitive } from "cmdk";
+import { Command as Primitive, defaultFilter } from "cmdk";
 import { Search } from "lucide-react";
 import type { ReactNode } from "react";
 import { cn } from "./cn";
 import { Dialog, DialogContent, DialogDescription, DialogTitle } from "./dialog";
 import { styled, type StyledProps } from "./styled";
+
+const LOWEST_RANK = 0.001;
+
+/** An item is ranked by its `keywords`; one that has none always matches, after all the others. */
+function rank(_value: string, input: string, keywords: string[] = []): number {
+  return keywords.length > 0 ? defaultFilter(keywords.join(" "), input.trim()) : LOWEST_RANK;
+}
 
 type CommandDialogProps = {
   open: boolean;
@@ -31,7 +38,7 @@ export function CommandDialog({
         <DialogTitle className="sr-only">{title}</DialogTitle>
         <DialogDescription className="sr-only">{description}</DialogDescription>
         {/* The library's Control+K binding would swallow the shortcut that closes a palette. */}
-        <Primitive label={title} loop vimBindings={false}>
+        <Primitive label={title} loop filter={rank} vimBindings={false}>
           {children}
         </Primitive>
       </DialogContent>

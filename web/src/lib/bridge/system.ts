@@ -10,7 +10,7 @@ export const system = {
   shortcutSet: (accelerator: string | null) => invoke<string | null>("global_shortcut_set", { accelerator }),
   backgroundGet: () => invoke<boolean>("background_get"),
   backgroundSet: (enabled: boolean) => invoke<boolean>("background_set", { enabled }),
-  onSummon: (handler: () => void) => listen("tvix://summon", handler),
+  onSummon: (handler: (payload: null) => void) => listen("tvix://summon", handler),
 };
 
 type SystemValues = { autostart: boolean; shortcut: string | null; background: boolean };

@@ -1,0 +1,2 @@
+export { ChatMarkdown } from "./ChatMarkdown";
+export { saveTextFile } from "./save-file";

@@ -1,0 +1,78 @@
+import { Button, TooltipProvider } from "@tavix/ui-web";
+import { Plus, RotateCw } from "lucide-react";
+import { useRef, useState } from "react";
+import { Outlet, useLocation, useNavigate } from "react-router";
+import { chat, type AgentRow } from "@/lib/bridge/chat";
+import type { ShellContext } from "@/lib/shell-context";
+import { useLive } from "@/lib/use-live";
+import { Office } from "../office/Office";
+import { SearchCommand } from "./SearchCommand";
+import { SidePanel } from "./SidePanel";
+import { Toolbar } from "./Toolbar";
+import { useConversations } from "./use-conversations";
+import { useSearchPalette } from "./use-search-palette";
+
+const NO_AGENTS: AgentRow[] = [];
+const HOME_ACTION = "absolute bottom-8 left-1/2 z-10 -translate-x-1/2 rounded-full shadow-floating";
+
+/** Back to front: the office, the toolbar, the conversation, and the side panel with the routed page. */
+export function AppShell() {
+  const navigate = useNavigate();
+  const { pathname } = useLocation();
+  const { data, error, refresh } = useLive(chat.dashboard, pathname);
+  const agents = data ?? NO_AGENTS;
+  const conversations = useConversations();
+  const { current, shown, exitPath, atHome, panelOpen } = conversations;
+  const [searching, setSearching] = useSearchPalette();
+  const [, setCreating] = useState(false);
+  const searchButton = useRef<HTMLButtonElement>(null);
+
+  function closeConversation() {
+    void navigate(exitPath);
+    if (exitPath === "/") searchButton.current?.focus({ preventScroll: true });
+  }
+
+  return (
+    <TooltipProvider delay={350} side="bottom">
+      <main className="relative h-full overflow-hidden">
+        <Office
+          agents={agents}
+          selectedBotId={shown?.botId}
+          onSelect={conversations.selectAgent}
+          onClearSelection={() => current && closeConversation()}
+        />
+        <Toolbar
+          searchRef={searchButton}
+          onSearch={() => setSearching(true)}
+          onCreateAgent={() => setCreating(true)}
+        />
+        {atHome && error && (
+          <Button
+            variant="outline"
+            size="lg"
+            className={`${HOME_ACTION} bg-popover hover:bg-accent`}
+            onClick={refresh}
+          >
+            <RotateCw />
+            Retry loading agents
+          </Button>
+        )}
+        {atHome && !error && data?.length === 0 && (
+          <Button size="xl" className={HOME_ACTION} onClick={() => setCreating(true)}>
+            <Plus />
+            Create agent
+          </Button>
+        )}
+      </main>
+      <SidePanel open={panelOpen} onClose={conversations.closePanel}>
+        <Outlet context={{ reloadAgents: refresh } satisfies ShellContext} />
+      </SidePanel>
+      <SearchCommand
+        open={searching}
+        onOpenChange={setSearching}
+        agents={agents}
+        onSelectAgent={conversations.selectAgent}
+      />
+    </TooltipProvider>
+  );
+}

@@ -1,0 +1,122 @@
+import {
+  CommandDialog,
+  CommandEmpty,
+  CommandGroup,
+  CommandInput,
+  CommandItem,
+  CommandList,
+} from "@tavix/ui-web";
+import { Bot, MessageSquareText } from "lucide-react";
+import { useEffect, useState } from "react";
+import { useNavigate } from "react-router";
+import { chat, type AgentRow, type SearchHit } from "@/lib/bridge/chat";
+import { ignoreFailure } from "@/lib/errors";
+import { threadPath } from "@/lib/paths";
+import { NAVIGATION } from "./navigation";
+
+const TYPING_PAUSE_MS = 200;
+const HIT_LIMIT = 12;
+
+type Props = {
+  open: boolean;
+  onOpenChange: (open: boolean) => void;
+  agents: AgentRow[];
+  onSelectAgent: (botId: string) => void;
+};
+
+export function SearchCommand({ open, onOpenChange, agents, onSelectAgent }: Props) {
+  const navigate = useNavigate();
+  const [input, setInput] = useState("");
+  if (!open && input) setInput("");
+
+  const query = input.trim();
+  const hits = useTranscriptHits(query);
+  const matches = (text: string) => text.toLowerCase().includes(query.toLowerCase());
+  const foundAgents = agents.filter(({ name }) => matches(name));
+  const foundPlaces = NAVIGATION.filter(({ label }) => matches(label));
+
+  const choose = (action: () => unknown) => () => {
+    onOpenChange(false);
+    action();
+  };
+
+  // Values are ids, since names repeat. Items are ranked by their keywords; a hit has none and always matches.
+  return (
+    <CommandDialog
+      open={open}
+      onOpenChange={onOpenChange}
+      title="Search"
+      description="Find agents, actions, and transcripts"
+    >
+      <CommandInput
+        placeholder="Search agents, missions, or actions…"
+        value={input}
+        onValueChange={setInput}
+      />
+      <CommandList>
+        <CommandEmpty>No results.</CommandEmpty>
+        {foundAgents.length > 0 && (
+          <CommandGroup heading="Agents">
+            {foundAgents.map(({ botId, name }) => (
+              <CommandItem
+                key={botId}
+                value={botId}
+                keywords={[name]}
+                onSelect={choose(() => onSelectAgent(botId))}
+              >
+                <Bot />
+                <span className="truncate">{name}</span>
+              </CommandItem>
+            ))}
+          </CommandGroup>
+        )}
+        {foundPlaces.length > 0 && (
+          <CommandGroup heading="Go to">
+            {foundPlaces.map(({ label, path, icon: Icon }) => (
+              <CommandItem key={path} value={path} keywords={[label]} onSelect={choose(() => navigate(path))}>
+                <Icon />
+                {label}
+              </CommandItem>
+            ))}
+          </CommandGroup>
+        )}
+        {hits.length > 0 && (
+          <CommandGroup heading="Transcripts">
+            {hits.map((hit) => (
+              <CommandItem
+                key={hit.messageId}
+                value={hit.messageId}
+                onSelect={choose(() => navigate(threadPath(hit.botId, hit.threadId)))}
+              >
+                <MessageSquareText />
+                <span className="min-w-0">
+                  <span className="block truncate">{hit.threadTitle || "Thread"}</span>
+                  <span className="block truncate text-xs text-muted-foreground">{hit.snippet}</span>
+                </span>
+              </CommandItem>
+            ))}
+          </CommandGroup>
+        )}
+      </CommandList>
+    </CommandDialog>
+  );
+}
+
+function useTranscriptHits(query: string): SearchHit[] {
+  const [hits, setHits] = useState<SearchHit[]>([]);
+  if (!query && hits.length > 0) setHits([]);
+
+  useEffect(() => {
+    if (!query) return;
+    let active = true;
+    const search = () =>
+      chat.search(query, HIT_LIMIT).then((found) => active && setHits(found), ignoreFailure);
+    const timer = setTimeout(search, TYPING_PAUSE_MS);
+    return () => {
+      active = false;
+      clearTimeout(timer);
+    };
+  }, [query]);
+
+  return hits;
+}
