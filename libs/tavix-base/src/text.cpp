@@ -81,6 +81,10 @@ bool is_whitespace(char32_t character) {
   return u_isUWhiteSpace(static_cast<UChar32>(character));
 }
 
+bool is_alphabetic(char32_t character) {
+  return u_isUAlphabetic(static_cast<UChar32>(character));
+}
+
 bool is_alphanumeric(char32_t character) {
   const auto code = static_cast<UChar32>(character);
   return u_isUAlphabetic(code) || (U_GET_GC_MASK(code) & U_GC_N_MASK) != 0;

@@ -24,6 +24,7 @@ std::u32string characters(std::string_view text);
 void append_character(std::string& text, char32_t character);
 
 bool is_whitespace(char32_t character);
+bool is_alphabetic(char32_t character);
 bool is_alphanumeric(char32_t character);
 bool is_control(char32_t character);
 
