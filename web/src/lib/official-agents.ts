@@ -24,18 +24,36 @@ export type AgentEvent =
 export type AgentInput =
   { kind: "prompt"; text: string } | { kind: "cancel" } | { kind: "decide"; id: string; option: string };
 
+/** How to release the event channel of each open session. */
+const channels = new Map<string, () => void>();
+
+function releaseChannel(id: string): void {
+  channels.get(id)?.();
+  channels.delete(id);
+}
+
 /** Answers with the session's id, or with null when no session was started. */
 async function start(agent: OfficialAgent, connectOnly: boolean, onEvent: (event: AgentEvent) => void) {
+  let id: string | null = null;
+  let ended = false;
   const channel = await openChannel<AgentEvent>((event) => {
-    if (event.kind === "closed") channel.close();
+    ended ||= ["connected", "auth", "closed"].includes(event.kind);
+    if (ended && id !== null) releaseChannel(id);
     onEvent(event);
   });
   try {
-    return await invoke<string | null>("official_agent_start", { agent, connectOnly, events: channel.id });
-  } catch (error) {
-    channel.close();
-    throw error;
+    id = await invoke<string | null>("official_agent_start", { agent, connectOnly, events: channel.id });
+    return id;
+  } finally {
+    if (id === null || ended) channel.close();
+    else channels.set(id, channel.close);
   }
+}
+
+/** No event follows a close, so nothing else would release the channel. */
+async function close(id: string): Promise<void> {
+  await invoke("official_agent_close", { id });
+  releaseChannel(id);
 }
 
 export const officialRuntime = {
@@ -43,5 +61,5 @@ export const officialRuntime = {
   connected: (agent: OfficialAgent) => invoke<boolean>("official_agent_connected", { agent }),
   start,
   input: (id: string, input: AgentInput) => invoke("official_agent_input", { id, input }),
-  close: (id: string) => invoke("official_agent_close", { id }),
+  close,
 };

@@ -1,3 +1,4 @@
+import { ErrorLine } from "@/components/ErrorLine";
 import { RequestIds } from "@/lib/request-ids";
 import { Button, Label, Textarea } from "@tavix/ui-web";
 import { type ReactNode, type SubmitEvent, useId, useState } from "react";
@@ -64,9 +65,12 @@ export function ChannelComposer<Post>({
       />
       <div className="flex items-center justify-end gap-3">
         {(tooLong || failed) && (
-          <p role="alert" className="mr-auto text-sm text-destructive">
-            {tooLong ? `Message exceeds ${MAX_BODY_BYTES} bytes.` : "Could not send the message. Try again."}
-          </p>
+          <ErrorLine
+            className="mr-auto"
+            error={
+              tooLong ? `Message exceeds ${MAX_BODY_BYTES} bytes.` : "Could not send the message. Try again."
+            }
+          />
         )}
         <Button type="submit" disabled={sending || post === null}>
           {sending ? "Sending…" : "Send"}

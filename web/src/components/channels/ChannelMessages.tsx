@@ -13,15 +13,21 @@ export type ChannelMessage = {
 
 const NEAR_END_PIXELS = 24;
 
-/** A channel's messages in a box that follows new ones unless the reader has scrolled back. */
-export function ChannelMessages({ messages }: { messages: ChannelMessage[] }) {
+type Props = {
+  /** Oldest first. */
+  messages: ChannelMessage[];
+  newestOnTop?: boolean;
+};
+
+/** A channel's messages in a box that keeps the newest in view unless the reader has scrolled away. */
+export function ChannelMessages({ messages, newestOnTop = false }: Props) {
   const list = useRef<HTMLOListElement>(null);
   const following = useRef(true);
   const last = messages.at(-1)?.sequence;
 
   useLayoutEffect(() => {
-    if (list.current && following.current) list.current.scrollTop = list.current.scrollHeight;
-  }, [last]);
+    if (list.current && following.current && !newestOnTop) list.current.scrollTop = list.current.scrollHeight;
+  }, [last, newestOnTop]);
 
   if (messages.length === 0) return null;
   return (
@@ -34,18 +40,20 @@ export function ChannelMessages({ messages }: { messages: ChannelMessage[] }) {
       }}
       className="flex max-h-80 flex-col gap-2 overflow-y-auto rounded-lg"
     >
-      {messages.map(({ sequence, sender, context, createdAt, body }) => (
-        <li key={sequence} className="rounded-lg bg-muted px-3 py-2 wrap-anywhere">
-          <div className="flex flex-wrap items-center gap-x-2 gap-y-1 text-xs text-muted-foreground">
-            <strong className="font-medium text-foreground">{sender}</strong>
-            {context}
-            <time dateTime={createdAt} className="ml-auto">
-              {new Date(createdAt).toLocaleString()}
-            </time>
-          </div>
-          <p className="mt-1 text-sm whitespace-pre-wrap">{body}</p>
-        </li>
-      ))}
+      {(newestOnTop ? messages.toReversed() : messages).map(
+        ({ sequence, sender, context, createdAt, body }) => (
+          <li key={sequence} className="rounded-lg bg-muted px-3 py-2 wrap-anywhere">
+            <div className="flex flex-wrap items-center gap-x-2 gap-y-1 text-xs text-muted-foreground">
+              <strong className="font-medium text-foreground">{sender}</strong>
+              {context}
+              <time dateTime={createdAt} className="ml-auto">
+                {new Date(createdAt).toLocaleString()}
+              </time>
+            </div>
+            <p className="mt-1 text-sm whitespace-pre-wrap">{body}</p>
+          </li>
+        ),
+      )}
     </ol>
   );
 }

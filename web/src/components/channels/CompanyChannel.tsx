@@ -1,3 +1,4 @@
+import { ErrorLine } from "@/components/ErrorLine";
 import { companyChannel } from "@/lib/bridge/company-channel";
 import { usePoll } from "@/lib/use-poll";
 import { ChannelComposer } from "./ChannelComposer";
@@ -12,12 +13,8 @@ export function CompanyChannel() {
       className="flex flex-col gap-4 rounded-xl border border-border bg-card p-4"
     >
       <h2 className="text-sm font-semibold">General channel</h2>
-      {failure && (
-        <p role="alert" className="text-sm text-destructive">
-          Could not load messages.
-        </p>
-      )}
-      <ChannelMessages messages={[...(data ?? [])].reverse()} />
+      {failure && <ErrorLine error="Could not load messages." />}
+      <ChannelMessages messages={data ?? []} newestOnTop />
       <ChannelComposer
         placeholder="Message to everyone"
         compose={(body) => body}

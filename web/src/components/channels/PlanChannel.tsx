@@ -1,3 +1,4 @@
+import { ErrorLine } from "@/components/ErrorLine";
 import { nameOf, taskTitle } from "@/components/plan/plan";
 import {
   type Announcement,
@@ -50,9 +51,7 @@ export function PlanChannel({ announcement, plan }: { announcement: Announcement
     >
       <div className="flex flex-col gap-2 text-sm">
         {failure ? (
-          <p role="alert" className="text-destructive">
-            Could not load the team channel.
-          </p>
+          <ErrorLine error="Could not load the team channel." />
         ) : (
           messages.length === 0 && (
             <p role="status" className="m-auto text-muted-foreground">

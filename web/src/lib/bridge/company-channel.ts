@@ -1,6 +1,6 @@
 import { invoke } from "./transport";
 
-/** `sender` is a bot's id, or "" for the user. */
+/** `sender` is the name to show. */
 export type CompanyMessage = { sequence: number; sender: string; body: string; createdAt: string };
 
 export const companyChannel = {

@@ -1,3 +1,4 @@
+import { ErrorLine } from "@/components/ErrorLine";
 import { type OfficialAgent, officialAgents, officialRuntime } from "@/lib/official-agents";
 import { completeOnboarding } from "@/lib/onboarding";
 import { buttonVariants } from "@tavix/ui-web";
@@ -39,11 +40,7 @@ function SessionView({ agent }: { agent: OfficialAgent }) {
       <div className="flex flex-wrap items-center gap-2">
         <SessionControls agent={agent} session={session} state={state} />
       </div>
-      {state.error && (
-        <p role="alert" className="wrap-anywhere whitespace-pre-wrap text-destructive">
-          {state.error}
-        </p>
-      )}
+      <ErrorLine error={state.error} />
       {state.entries.length > 0 && <Transcript agentName={name} entries={state.entries} />}
       {state.permissions.map((request) => (
         <PermissionCard

@@ -1,3 +1,4 @@
+import { PendingSignIn } from "@/components/chatgpt/PendingSignIn";
 import { Shimmer } from "@/components/Shimmer";
 import { openExternal } from "@/lib/desktop-runtime";
 import { type OfficialAgent, officialAgents } from "@/lib/official-agents";
@@ -46,14 +47,7 @@ export function SessionControls({ agent, session, state }: Props) {
         </Button>
       );
     case "connecting":
-      return (
-        <>
-          <InProgress label="Complete sign-in in your browser." />
-          <Button variant="ghost" onClick={() => session.finish()}>
-            Cancel sign-in
-          </Button>
-        </>
-      );
+      return <PendingSignIn onCancel={() => session.finish()} />;
     case "starting":
       return <InProgress label={`Starting ${name}…`} />;
     case "ready":
