@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <stop_token>
+#include <vector>
+
+#include <tavix/base/time.h>
+#include <tavix/core/sandbox.h>
+#include <tavix/core/workspace_files.h>
+
+namespace tavix::core {
+
+struct LocalSandboxConfig {
+  std::filesystem::path workspace;
+  // One that is no existing folder is dropped.
+  std::vector<SandboxGrant> grants;
+  // Kept of each of a command's two output streams.
+  std::uint64_t max_output_bytes = 64 * 1024;
+  std::uint64_t max_read_bytes = FileLimits().max_read_bytes;
+  std::uint64_t max_write_bytes = FileLimits().max_write_bytes;
+  Duration timeout = 60s;
+  // Ends the commands that are running when the program quits.
+  std::stop_token stopping;
+};
+
+// This computer as an agent's sandbox. Files and a command's working folder are confined to the workspace
+// and its grants; the command itself runs with all the rights of the user.
+Result<std::shared_ptr<SandboxBackend>, SandboxError> make_local_sandbox(const LocalSandboxConfig& config);
+
+SandboxError sandbox_error_from_tool_runtime(const ToolRuntimeError& error);
+
+}  // namespace tavix::core

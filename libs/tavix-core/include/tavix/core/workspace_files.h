@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <tavix/core/detailed_error.h>
+
+namespace tavix::core {
+
+// A folder that an agent may use besides its workspace.
+struct SandboxGrant {
+  std::filesystem::path path;
+  bool writable = false;
+};
+
+enum class ToolRuntimeErrorKind {
+  InvalidArguments,
+  Filesystem,
+  PathEscapesWorkspace,
+  ReadOnlyGrant,
+  FileExceedsLimit,
+};
+
+class ToolRuntimeError : public DetailedError<ToolRuntimeErrorKind> {
+ public:
+  static ToolRuntimeError invalid_arguments(std::string detail);
+  static ToolRuntimeError filesystem(std::string detail);
+  static ToolRuntimeError path_escapes_workspace(std::string_view path);
+  static ToolRuntimeError read_only_grant(std::string_view path);
+  static ToolRuntimeError file_exceeds_limit(std::uint64_t bytes);
+
+  using DetailedError::DetailedError;
+};
+
+struct FileLimits {
+  std::uint64_t max_read_bytes = 1024 * 1024;
+  std::uint64_t max_write_bytes = 4 * 1024 * 1024;
+};
+
+// Read, write and list access to a workspace and the folders granted with it, and to nothing else, for
+// paths that a model wrote. A relative path stays in the workspace; a grant is reached by its absolute
+// path. Links are followed before anything is checked. No folder is ever created.
+//
+// It does not change once made, so any number of threads may share it.
+class WorkspaceFiles {
+ public:
+  static Result<WorkspaceFiles, ToolRuntimeError> create(const std::filesystem::path& root,
+                                                         FileLimits limits = {});
+
+  // A grant that is no existing folder, or is a root already, is dropped.
+  WorkspaceFiles with_grants(std::span<const SandboxGrant> grants) &&;
+
+  // The canonical path of something that exists and may be read.
+  Result<std::filesystem::path, ToolRuntimeError> resolve(std::string_view path) const;
+
+  Result<std::string, ToolRuntimeError> read_file(std::string_view path) const;
+  // Creates or replaces the file and returns the number of bytes written.
+  Result<std::uint64_t, ToolRuntimeError> write_file(std::string_view path, std::string_view content) const;
+  // Bare names, in byte order.
+  Result<std::vector<std::string>, ToolRuntimeError> list_dir(std::string_view path) const;
+
+ private:
+  WorkspaceFiles(std::filesystem::path workspace, FileLimits limits);
+
+  // The workspace first; all canonical and all different.
+  std::vector<SandboxGrant> roots_;
+  FileLimits limits_;
+};
+
+}  // namespace tavix::core

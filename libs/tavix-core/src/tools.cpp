@@ -1,0 +1,35 @@
+#include <algorithm>
+#include <stdexcept>
+
+#include <tavix/core/tools.h>
+
+namespace tavix::core {
+
+Result<void, ToolRegistryError> ToolRegistry::register_tool(ToolSpec spec) {
+  if (get(spec.name)) {
+    return fail(ToolRegistryErrorKind::AlreadyRegistered, "tool already registered: " + spec.name);
+  }
+  specs_.push_back(std::move(spec));
+  return {};
+}
+
+Result<void, ToolRegistryError> ToolRegistry::register_tools(std::vector<ToolSpec> specs) {
+  for (auto& spec : specs) TRY(register_tool(std::move(spec)));
+  return {};
+}
+
+Result<const ToolSpec*, ToolRegistryError> ToolRegistry::get(std::string_view name) const {
+  const auto spec = std::ranges::find(specs_, name, &ToolSpec::name);
+  if (spec == specs_.end()) {
+    return fail(ToolRegistryErrorKind::NotFound, fmt::format("tool not found: {}", name));
+  }
+  return &*spec;
+}
+
+std::vector<ToolSpec> read_tool_catalog(std::string_view catalog) {
+  auto specs = json::read<std::vector<ToolSpec>>(catalog);
+  if (!specs) throw std::logic_error("malformed tool catalog: " + specs.error().message());
+  return std::move(*specs);
+}
+
+}  // namespace tavix::core
