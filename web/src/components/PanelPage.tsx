@@ -17,10 +17,10 @@ export function PanelPage({ title, subtitle, className, children }: PanelPagePro
   );
 }
 
-export function Section({ title, children }: { title: string; children: ReactNode }) {
+export function Section({ title, lang, children }: { title: string; lang?: string; children: ReactNode }) {
   const id = useId();
   return (
-    <section aria-labelledby={id} className="flex flex-col gap-3 rounded-xl border bg-card p-4">
+    <section aria-labelledby={id} lang={lang} className="flex flex-col gap-3 rounded-xl border bg-card p-4">
       <h2 id={id} className="text-sm font-semibold">
         {title}
       </h2>

@@ -11,3 +11,5 @@ export const hasPlanAccess = ({ chatgpt }: ModelProviderView) =>
 export const isUsable = (provider: ModelProviderView) => !isChatGpt(provider) || hasPlanAccess(provider);
 
 export const offersModels = (provider: ModelProviderView) => isUsable(provider) && provider.models.length > 0;
+
+export const STORED_KEY_PLACEHOLDER = "API key saved — enter to replace";

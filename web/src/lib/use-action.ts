@@ -1,13 +1,15 @@
 import { useState } from "react";
 import { errorText } from "./errors";
 
+/** Clears the error and runs `work`. It never rejects: a failure becomes the action's error. */
+export type Run = (work: () => Promise<unknown>) => Promise<void>;
+
 export type Action = {
   busy: boolean;
   /** The last failure's sentence, or "". */
   error: string;
   setError: (error: string) => void;
-  /** Clears the error and runs `work`. It never rejects: a failure becomes `error`. */
-  run: (work: () => Promise<unknown>) => Promise<void>;
+  run: Run;
 };
 
 /** The busy flag and the error line of a form or a section. `fallback` words a failure that has no text. */

@@ -7,9 +7,10 @@ import {
   DialogHeader,
   DialogTitle,
 } from "@tavix/ui-web";
-import { useRef, useState, type RefObject, type SubmitEvent } from "react";
+import { useRef, useState, type RefObject } from "react";
 import { ErrorLine } from "@/components/ErrorLine";
 import type { Bot } from "@/lib/bridge/chat";
+import { onSubmit } from "@/lib/forms";
 import { useAction } from "@/lib/use-action";
 import { CloudDesktop } from "./CloudDesktop";
 import { FolderGrants } from "./FolderGrants";
@@ -72,8 +73,7 @@ function SetupForm({ ref, open, bot, onSaved, onDone }: SetupFormProps) {
   const canSubmit = open && !action.busy && isReady(draft, bot);
   const edit = (change: Partial<SetupDraft>) => setDraft((current) => ({ ...current, ...change }));
 
-  function submit(event: SubmitEvent) {
-    event.preventDefault();
+  function submit() {
     if (!canSubmit) return;
     void action.run(async () => {
       onSaved(await saveDraft(draft, bot));
@@ -82,7 +82,7 @@ function SetupForm({ ref, open, bot, onSaved, onDone }: SetupFormProps) {
   }
 
   return (
-    <form ref={ref} className="flex flex-col gap-4" onSubmit={submit}>
+    <form ref={ref} className="flex flex-col gap-4" onSubmit={onSubmit(submit)}>
       <MailLine mailbox={mailbox} onError={action.setError} />
       {bot && <Profile bot={bot} action={action} />}
       <SetupFields
