@@ -3,7 +3,8 @@ import { CircleStop } from "lucide-react";
 import type { ReactNode } from "react";
 import { chat, type ChatThread } from "@/lib/bridge/chat";
 import { ignoreFailure } from "@/lib/errors";
-import { formatRelativeTime } from "@/lib/relative-time";
+import { ListButton } from "./ListButton";
+import { RelativeTime } from "./RelativeTime";
 
 type Props = {
   mission: Pick<ChatThread, "id" | "updatedAt">;
@@ -16,15 +17,9 @@ type Props = {
 export function MissionRow({ mission, running, onOpen, children }: Props) {
   return (
     <ContextMenu disabled={!running}>
-      <ContextMenuTrigger
-        render={<button type="button" />}
-        className="flex w-full items-center gap-3 rounded-lg px-3 py-2.5 text-left text-sm -outline-offset-2 transition-colors hover:bg-white/5"
-        onClick={onOpen}
-      >
+      <ContextMenuTrigger render={<ListButton />} onClick={onOpen}>
         {children}
-        <time dateTime={mission.updatedAt} className="ml-auto shrink-0 text-xs text-muted-foreground">
-          {formatRelativeTime(mission.updatedAt)}
-        </time>
+        <RelativeTime stamp={mission.updatedAt} />
       </ContextMenuTrigger>
       <ContextMenuContent>
         <ContextMenuItem

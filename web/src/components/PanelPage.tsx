@@ -36,6 +36,11 @@ export function RowList({ className, ...props }: ComponentProps<"ul">) {
   );
 }
 
+/** A card of rows that are buttons. An empty list takes no room. */
+export function ListCard({ className, ...props }: ComponentProps<"ul">) {
+  return <ul className={cn("rounded-xl border bg-card p-1.5 empty:hidden", className)} {...props} />;
+}
+
 type CaptionProps = { title: ReactNode; detail?: ReactNode };
 
 /** The text of a row: it takes the room that the row's controls leave. */

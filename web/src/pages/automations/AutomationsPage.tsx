@@ -53,9 +53,14 @@ function RoutineRow({ routine, botName, onChanged }: RoutineRowProps) {
       />
       <Caption title={name} detail={`${botName} · ${describeInterval(intervalSeconds)}`} />
       <span className="shrink-0 text-xs text-muted-foreground">
-        {lastRunAt ? `last run ${formatRelativeTime(lastRunAt)}` : `next run ${formatUpcomingTime(nextRunAt)}`}
+        {lastRunAt
+          ? `last run ${formatRelativeTime(lastRunAt)}`
+          : `next run ${formatUpcomingTime(nextRunAt)}`}
       </span>
-      <IconButton label={`Delete ${name}`} onClick={() => chat.removeRoutine(id).then(onChanged, ignoreFailure)}>
+      <IconButton
+        label={`Delete ${name}`}
+        onClick={() => chat.removeRoutine(id).then(onChanged, ignoreFailure)}
+      >
         <Trash2 />
       </IconButton>
     </li>

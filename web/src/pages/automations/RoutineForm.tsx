@@ -26,10 +26,19 @@ export function RoutineForm({ agents, onCreated }: { agents: AgentRow[]; onCreat
 
   return (
     <>
-      <form noValidate className="grid grid-cols-2 items-end gap-3 rounded-xl border bg-card p-4" onSubmit={onSubmit(() => run(create))}>
+      <form
+        noValidate
+        className="grid grid-cols-2 items-end gap-3 rounded-xl border bg-card p-4"
+        onSubmit={onSubmit(() => run(create))}
+      >
         <Label className={FIELD}>
           Agent
-          <NativeSelect aria-label="Agent" value={botId} disabled={!botId} onChange={(event) => setChosenBotId(event.target.value)}>
+          <NativeSelect
+            aria-label="Agent"
+            value={botId}
+            disabled={!botId}
+            onChange={(event) => setChosenBotId(event.target.value)}
+          >
             {agents.map((agent) => (
               <NativeSelectOption key={agent.botId} value={agent.botId}>
                 {agent.name}
@@ -39,15 +48,28 @@ export function RoutineForm({ agents, onCreated }: { agents: AgentRow[]; onCreat
         </Label>
         <Label className={FIELD}>
           Name
-          <Input placeholder="Morning digest" value={name} onChange={(event) => setName(event.target.value)} />
+          <Input
+            placeholder="Morning digest"
+            value={name}
+            onChange={(event) => setName(event.target.value)}
+          />
         </Label>
         <Label className={cn(FIELD, "col-span-2")}>
           Prompt
-          <Input placeholder="Summarize overnight activity" value={prompt} onChange={(event) => setPrompt(event.target.value)} />
+          <Input
+            placeholder="Summarize overnight activity"
+            value={prompt}
+            onChange={(event) => setPrompt(event.target.value)}
+          />
         </Label>
         <Label className={FIELD}>
           Interval (s)
-          <Input type="number" min={1} value={intervalText} onChange={(event) => setIntervalText(event.target.value)} />
+          <Input
+            type="number"
+            min={1}
+            value={intervalText}
+            onChange={(event) => setIntervalText(event.target.value)}
+          />
         </Label>
         <Button
           type="submit"

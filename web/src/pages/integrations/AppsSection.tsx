@@ -24,13 +24,18 @@ export function AppsSection({ servers, run }: { servers: Live<McpServerView[]>; 
           ) : (
             <OfflineBadge server={composio} />
           )}
-          <RowButton className="ml-auto px-2" onClick={() => run(() => chat.composioDisconnect().then(servers.refresh))}>
+          <RowButton
+            className="ml-auto px-2"
+            onClick={() => run(() => chat.composioDisconnect().then(servers.refresh))}
+          >
             Disconnect
           </RowButton>
         </div>
       ) : (
         <>
-          <Note>Paste your Composio “For You” key. The Composio dashboard shows it under For You, then AI Clients.</Note>
+          <Note>
+            Paste your Composio “For You” key. The Composio dashboard shows it under For You, then AI Clients.
+          </Note>
           <EntryForm
             secret
             label="Composio For You key"

@@ -16,7 +16,16 @@ type Props = {
 };
 
 /** One field and its button. The text is submitted trimmed, and cleared once it has been accepted. */
-export function EntryForm({ label, placeholder, secret, action, actionLabel, accepts = Boolean, run, submit }: Props) {
+export function EntryForm({
+  label,
+  placeholder,
+  secret,
+  action,
+  actionLabel,
+  accepts = Boolean,
+  run,
+  submit,
+}: Props) {
   const [text, setText] = useState("");
   const [busy, setBusy] = useState(false);
 
@@ -38,7 +47,13 @@ export function EntryForm({ label, placeholder, secret, action, actionLabel, acc
         value={text}
         onChange={(event) => setText(event.target.value)}
       />
-      <Button type="submit" variant="outline" size="lg" aria-label={actionLabel} disabled={busy || !accepts(text.trim())}>
+      <Button
+        type="submit"
+        variant="outline"
+        size="lg"
+        aria-label={actionLabel}
+        disabled={busy || !accepts(text.trim())}
+      >
         {action}
       </Button>
     </form>

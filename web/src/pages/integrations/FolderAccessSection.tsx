@@ -28,7 +28,10 @@ export function FolderAccessSection({ run }: { run: Run }) {
               }
             />
             <Badge variant="outline">{accessLabel(grant)}</Badge>
-            <RowButton aria-label={`Revoke ${grant.path} for ${bot.name}`} onClick={() => revoke(bot, grant.path)}>
+            <RowButton
+              aria-label={`Revoke ${grant.path} for ${bot.name}`}
+              onClick={() => revoke(bot, grant.path)}
+            >
               Revoke
             </RowButton>
           </li>

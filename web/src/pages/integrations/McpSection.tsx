@@ -41,7 +41,12 @@ export function McpSection({ servers, run }: { servers: Live<McpServerView[]>; r
         value={config}
         onChange={(event) => setConfig(event.target.value)}
       />
-      <Button variant="outline" className="self-start" disabled={!config.trim()} onClick={() => run(addServers)}>
+      <Button
+        variant="outline"
+        className="self-start"
+        disabled={!config.trim()}
+        onClick={() => run(addServers)}
+      >
         <Plus /> Add server
       </Button>
     </Section>
@@ -70,7 +75,12 @@ function ServerRow({ server, run, onChanged }: { server: McpServerView; run: Run
         </div>
         {connected ? (
           <>
-            <RowButton variant="link" aria-label={`${id} tools`} aria-expanded={expanded} onClick={toggleTools}>
+            <RowButton
+              variant="link"
+              aria-label={`${id} tools`}
+              aria-expanded={expanded}
+              onClick={toggleTools}
+            >
               {server.tools.length} tools
             </RowButton>
             <RowButton onClick={change(chat.mcpDisconnect)}>Disconnect</RowButton>

@@ -20,14 +20,19 @@ export function PluginsSection({ run, onChanged }: { run: Run; onChanged: () => 
         {plugins.data?.map(({ id, name, path }) => (
           <li key={id} className="flex items-center gap-2">
             <Caption title={name} detail={<span className="font-mono">{path}</span>} />
-            <RowButton aria-label={`Remove ${name}`} onClick={() => run(() => chat.pluginRemove(id).then(reload))}>
+            <RowButton
+              aria-label={`Remove ${name}`}
+              onClick={() => run(() => chat.pluginRemove(id).then(reload))}
+            >
               Remove
             </RowButton>
           </li>
         ))}
       </RowList>
       {plugins.data?.length === 0 && (
-        <Note>A plugin is a local folder with a plugin.json manifest that bundles skills and MCP servers.</Note>
+        <Note>
+          A plugin is a local folder with a plugin.json manifest that bundles skills and MCP servers.
+        </Note>
       )}
       <EntryForm
         label="Plugin folder path"

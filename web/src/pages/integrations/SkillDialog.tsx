@@ -36,11 +36,17 @@ export function SkillDialog({ skill, onClose, onSaved }: Props) {
         <DialogHeader>
           <DialogTitle>{skill ? "Edit skill" : "New skill"}</DialogTitle>
           <DialogDescription>
-            A skill is a recipe the agent can load mid-mission. The catalog only shows the name and description.
+            A skill is a recipe the agent can load mid-mission. The catalog only shows the name and
+            description.
           </DialogDescription>
         </DialogHeader>
         <form className="flex flex-col gap-3" onSubmit={onSubmit(() => run(save))}>
-          <Input aria-label="Skill name" placeholder="Name" value={name} onChange={(event) => setName(event.target.value)} />
+          <Input
+            aria-label="Skill name"
+            placeholder="Name"
+            value={name}
+            onChange={(event) => setName(event.target.value)}
+          />
           <Input
             aria-label="Skill description"
             placeholder="One-line description"

@@ -48,7 +48,9 @@ export function SkillsSection({ skills, run }: { skills: Live<SkillView[]>; run:
         run={run}
         submit={(url) => chat.skillInstallFromUrl(url).then(skills.refresh)}
       />
-      {editing && <SkillDialog skill={editing.skill} onClose={() => setEditing(null)} onSaved={skills.refresh} />}
+      {editing && (
+        <SkillDialog skill={editing.skill} onClose={() => setEditing(null)} onSaved={skills.refresh} />
+      )}
     </Section>
   );
 }

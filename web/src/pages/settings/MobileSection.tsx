@@ -16,7 +16,10 @@ function describe(status: MobileStatus | null): string {
 }
 
 export function MobileSection() {
-  const { data: status, restart } = usePoll(mobile.status, { afterAnswer: () => POLL_MS, afterFailure: POLL_MS });
+  const { data: status, restart } = usePoll(mobile.status, {
+    afterAnswer: () => POLL_MS,
+    afterFailure: POLL_MS,
+  });
   const [invitation, setInvitation] = useState<MobileInvitation | null>(null);
   const action = useAction();
   const run: Run = (work) => action.run(work).then(restart);
@@ -50,7 +53,11 @@ export function MobileSection() {
         </div>
         {configured && enabled && (
           <div className="flex flex-col items-start gap-3">
-            <Button variant="outline" disabled={!connected} onClick={() => run(() => mobile.invite().then(setInvitation))}>
+            <Button
+              variant="outline"
+              disabled={!connected}
+              onClick={() => run(() => mobile.invite().then(setInvitation))}
+            >
               <QrCode /> Gerar QR
             </Button>
             {invitation && (
@@ -72,7 +79,12 @@ export function MobileSection() {
             <li key={id} className="flex items-center gap-2.5">
               <Smartphone className="size-4 text-muted-foreground" />
               <Caption title={name} />
-              <Button variant="ghost" size="sm" aria-label={`Revogar acesso de ${name}`} onClick={() => run(() => mobile.revoke(id))}>
+              <Button
+                variant="ghost"
+                size="sm"
+                aria-label={`Revogar acesso de ${name}`}
+                onClick={() => run(() => mobile.revoke(id))}
+              >
                 Revogar
               </Button>
             </li>

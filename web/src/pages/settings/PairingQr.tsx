@@ -6,7 +6,9 @@ const QUIET_ZONE = 4;
 function encode(url: string): { side: number; squares: string } {
   const modules = toQR(url);
   const side = Math.sqrt(modules.length);
-  const squares = Array.from(modules, (dark, at) => (dark ? `M${at % side} ${Math.floor(at / side)}h1v1h-1z` : ""));
+  const squares = Array.from(modules, (dark, at) =>
+    dark ? `M${at % side} ${Math.floor(at / side)}h1v1h-1z` : "",
+  );
   return { side, squares: squares.join("") };
 }
 

@@ -20,7 +20,12 @@ export function formOf(provider?: ModelProviderView): ProviderForm {
   return { id, name, baseUrl, apiKey: "", hasStoredKey: hasApiKey, models: models.join(", ") };
 }
 
-type Props = { form: ProviderForm; onChange: (form: ProviderForm) => void; onSave: () => void; onCancel: () => void };
+type Props = {
+  form: ProviderForm;
+  onChange: (form: ProviderForm) => void;
+  onSave: () => void;
+  onCancel: () => void;
+};
 
 export function ProviderEditor({ form, onChange, onSave, onCancel }: Props) {
   const bind = (key: "name" | "baseUrl" | "apiKey" | "models") => ({
