@@ -1,6 +1,7 @@
 import { TooltipProvider } from "@tavix/ui-web";
 import { createRoot } from "react-dom/client";
 import { AppRouter } from "./AppRouter";
+import { StartupPermissions } from "./components/permissions/StartupPermissions";
 import { LocalRuntimeGate } from "./components/shell/LocalRuntimeGate";
 import { createMissionDrafts, MissionDraftsContext } from "./lib/mission-drafts";
 import "./styles.css";
@@ -11,6 +12,7 @@ createRoot(document.getElementById("root")!).render(
     <TooltipProvider>
       <LocalRuntimeGate>
         <AppRouter />
+        <StartupPermissions />
       </LocalRuntimeGate>
     </TooltipProvider>
   </MissionDraftsContext>,

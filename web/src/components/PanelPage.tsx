@@ -7,8 +7,10 @@ type PanelPageProps = { title: string; subtitle?: string; className?: string; ch
 
 export function PanelPage({ title, subtitle, className, children }: PanelPageProps) {
   return (
-    <div className={cn("@container mx-auto flex w-full max-w-3xl flex-col gap-5 p-6 text-sm", className)}>
-      <header className="pr-16">
+    <div
+      className={cn("@container mx-auto flex w-full max-w-3xl flex-col gap-5 px-6 pb-8 text-sm", className)}
+    >
+      <header>
         <h1 className="text-xl font-semibold tracking-tight wrap-anywhere">{title}</h1>
         {subtitle && <p className="mt-1 text-muted-foreground">{subtitle}</p>}
       </header>

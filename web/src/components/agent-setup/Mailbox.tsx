@@ -1,7 +1,7 @@
 import { Button, Textarea } from "@tavix/ui-web";
 import { Mail } from "lucide-react";
+import { Disclosure } from "@/components/Disclosure";
 import { Shimmer } from "@/components/Shimmer";
-import { Disclosure } from "./Disclosure";
 import type { Mailbox } from "./use-mailbox";
 
 type MailLineProps = { mailbox: Mailbox; onError: (error: string) => void };

@@ -1,9 +1,9 @@
 import { Button } from "@tavix/ui-web";
 import { IdCard } from "lucide-react";
 import { useState } from "react";
+import { Disclosure } from "@/components/Disclosure";
 import { chat, type Bot } from "@/lib/bridge/chat";
 import type { Action } from "@/lib/use-action";
-import { Disclosure } from "./Disclosure";
 
 export function Profile({ bot, action }: { bot: Bot; action: Action }) {
   const [profile, setProfile] = useState(bot.professionalProfile);

@@ -3,8 +3,10 @@ import { Plus, RotateCw } from "lucide-react";
 import { useRef, useState } from "react";
 import { Outlet, useLocation, useNavigate } from "react-router";
 import { chat, type AgentRow } from "@/lib/bridge/chat";
+import { newMissionPath } from "@/lib/paths";
 import type { ShellContext } from "@/lib/shell-context";
 import { useLive } from "@/lib/use-live";
+import { AgentSetupDialog } from "../agent-setup/AgentSetupDialog";
 import { Office } from "../office/Office";
 import { SearchCommand } from "./SearchCommand";
 import { SidePanel } from "./SidePanel";
@@ -24,7 +26,7 @@ export function AppShell() {
   const conversations = useConversations();
   const { current, shown, exitPath, atHome, panelOpen } = conversations;
   const [searching, setSearching] = useSearchPalette();
-  const [, setCreating] = useState(false);
+  const [creating, setCreating] = useState(false);
   const searchButton = useRef<HTMLButtonElement>(null);
 
   function closeConversation() {
@@ -67,6 +69,11 @@ export function AppShell() {
       <SidePanel open={panelOpen} onClose={conversations.closePanel}>
         <Outlet context={{ reloadAgents: refresh } satisfies ShellContext} />
       </SidePanel>
+      <AgentSetupDialog
+        open={creating}
+        onOpenChange={setCreating}
+        onSaved={(botId) => navigate(newMissionPath(botId))}
+      />
       <SearchCommand
         open={searching}
         onOpenChange={setSearching}

@@ -7,14 +7,13 @@ import {
   CommandList,
 } from "@tavix/ui-web";
 import { Bot, MessageSquareText } from "lucide-react";
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { useNavigate } from "react-router";
-import { chat, type AgentRow, type SearchHit } from "@/lib/bridge/chat";
-import { ignoreFailure } from "@/lib/errors";
+import type { AgentRow } from "@/lib/bridge/chat";
 import { threadPath } from "@/lib/paths";
+import { useTranscriptSearch } from "@/lib/use-transcript-search";
 import { NAVIGATION } from "./navigation";
 
-const TYPING_PAUSE_MS = 200;
 const HIT_LIMIT = 12;
 
 type Props = {
@@ -30,7 +29,7 @@ export function SearchCommand({ open, onOpenChange, agents, onSelectAgent }: Pro
   if (!open && input) setInput("");
 
   const query = input.trim();
-  const hits = useTranscriptHits(query);
+  const hits = useTranscriptSearch(query, HIT_LIMIT) ?? [];
   const matches = (text: string) => text.toLowerCase().includes(query.toLowerCase());
   const foundAgents = agents.filter(({ name }) => matches(name));
   const foundPlaces = NAVIGATION.filter(({ label }) => matches(label));
@@ -100,23 +99,4 @@ export function SearchCommand({ open, onOpenChange, agents, onSelectAgent }: Pro
       </CommandList>
     </CommandDialog>
   );
-}
-
-function useTranscriptHits(query: string): SearchHit[] {
-  const [hits, setHits] = useState<SearchHit[]>([]);
-  if (!query && hits.length > 0) setHits([]);
-
-  useEffect(() => {
-    if (!query) return;
-    let active = true;
-    const search = () =>
-      chat.search(query, HIT_LIMIT).then((found) => active && setHits(found), ignoreFailure);
-    const timer = setTimeout(search, TYPING_PAUSE_MS);
-    return () => {
-      active = false;
-      clearTimeout(timer);
-    };
-  }, [query]);
-
-  return hits;
 }
