@@ -1,0 +1,63 @@
+// Files. A path with a NUL in it is refused, nothing here blocks on a FIFO or a device, and what is
+// created is private to the user unless a mode says otherwise. For the rest, use the overloads of
+// std::filesystem that take an error code.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include <tavix/base/crypto.h>
+#include <tavix/os/descriptor.h>
+
+namespace tavix::os {
+
+using Path = std::filesystem::path;
+
+inline constexpr unsigned private_file_mode = 0600;
+inline constexpr unsigned private_program_mode = 0700;
+
+enum class Links { Follow, Refuse };
+
+// For reading. Anything but a regular file is refused; so is a final symbolic link, on request.
+SystemResult<Descriptor> open_regular_file(const Path& path, Links links = Links::Follow);
+
+// The whole file; file_too_large when it holds more than `max_size` bytes.
+SystemResult<std::string> read_file(const Path& path, std::size_t max_size, Links links = Links::Follow);
+// The rest of an open file, but no more than `limit` bytes.
+SystemResult<std::string> read_up_to(const Descriptor& file, std::size_t limit);
+// The digest of the rest of an open file, read piece by piece.
+SystemResult<std::string> digest_file(const Descriptor& file, crypto::Hash hash);
+
+// A file written beside its destination. Until commit() the destination is untouched, and after it the
+// new content is whole and on the disk, whenever the power fails. Dropped without, it leaves nothing.
+class StagedFile {
+ public:
+  static SystemResult<StagedFile> create(const Path& destination, unsigned mode = private_file_mode);
+  StagedFile(StagedFile&& other) noexcept;
+  ~StagedFile();
+
+  SystemResult<> write(std::string_view bytes) { return file_.write_all(bytes); }
+  SystemResult<> commit();
+
+  // Where the content lies until then.
+  const Path& staging_path() const { return staging_path_; }
+
+ private:
+  StagedFile(Descriptor file, Path staging_path, Path destination);
+
+  Descriptor file_;
+  Path staging_path_;
+  Path destination_;
+};
+
+SystemResult<> replace_file(const Path& path, std::string_view content, unsigned mode = private_file_mode);
+
+// With all missing parents. Folders that exist stay as they are.
+SystemResult<> create_private_folders(const Path& path);
+
+// A file that is already gone counts as removed.
+SystemResult<> remove_file(const Path& path);
+
+}  // namespace tavix::os

@@ -1,0 +1,119 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <tavix/base/encoding.h>
+#include <tavix/os/files.h>
+
+namespace tavix::os {
+namespace {
+
+constexpr unsigned private_folder_mode = 0700;
+
+// The system would take the NUL for the end of the path and act on another file.
+SystemResult<> refuse_nul(const Path& path) {
+  if (path.native().contains('\0')) return fail(std::errc::invalid_argument, "the path contains a NUL byte");
+  return {};
+}
+
+SystemResult<Descriptor> open_path(const Path& path, int flags, unsigned mode = 0) {
+  TRY(refuse_nul(path));
+  return Descriptor::adopt(::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode));
+}
+
+Path folder_of(const Path& path) {
+  return path.has_parent_path() ? path.parent_path() : ".";
+}
+
+}  // namespace
+
+SystemResult<Descriptor> open_regular_file(const Path& path, Links links) {
+  auto file = TRY(open_path(path, O_RDONLY | O_NONBLOCK | (links == Links::Refuse ? O_NOFOLLOW : 0)));
+  struct stat status{};
+  if (fstat(file.get(), &status) != 0) return fail_system();
+  if (S_ISDIR(status.st_mode)) return fail_system(std::errc::is_a_directory);
+  if (!S_ISREG(status.st_mode)) return fail(std::errc::invalid_argument, "not a regular file");
+  return file;
+}
+
+SystemResult<std::string> read_up_to(const Descriptor& file, std::size_t limit) {
+  std::string content;
+  while (content.size() < limit) {
+    const auto piece = TRY(file.read_some({}, limit - content.size()));
+    if (piece.empty()) break;
+    content += piece;
+  }
+  return content;
+}
+
+SystemResult<std::string> read_file(const Path& path, std::size_t max_size, Links links) {
+  const auto file = TRY(open_regular_file(path, links));
+  auto content = TRY(read_up_to(file, max_size));
+  if (!TRY(file.read_some({}, 1)).empty()) return fail_system(std::errc::file_too_large);
+  return content;
+}
+
+SystemResult<std::string> digest_file(const Descriptor& file, crypto::Hash hash) {
+  crypto::Hasher hasher(hash);
+  while (true) {
+    const auto piece = TRY(file.read_some());
+    if (piece.empty()) return hasher.finish();
+    hasher.update(piece);
+  }
+}
+
+StagedFile::StagedFile(Descriptor file, Path staging_path, Path destination)
+    : file_(std::move(file)), staging_path_(std::move(staging_path)), destination_(std::move(destination)) {}
+
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : StagedFile(std::move(other.file_), std::exchange(other.staging_path_, {}),
+                 std::move(other.destination_)) {}
+
+StagedFile::~StagedFile() {
+  if (!staging_path_.empty()) remove_file(staging_path_).ignore();
+}
+
+SystemResult<StagedFile> StagedFile::create(const Path& destination, unsigned mode) {
+  TRY(refuse_nul(destination));
+  auto staging_path = folder_of(destination) / fmt::format(".{}.tmp", encode_hex(crypto::random_bytes(8)));
+  auto file = TRY(open_path(staging_path, O_WRONLY | O_CREAT | O_EXCL, mode));
+  return StagedFile(std::move(file), std::move(staging_path), destination);
+}
+
+SystemResult<> StagedFile::commit() {
+  if (fsync(file_.get()) != 0) return fail_system();
+  file_.close();
+  if (rename(staging_path_.c_str(), destination_.c_str()) != 0) return fail_system();
+  staging_path_.clear();
+
+  // The new name lasts only once the folder is on the disk too.
+  const auto folder = TRY(open_path(folder_of(destination_), O_RDONLY | O_DIRECTORY));
+  if (fsync(folder.get()) != 0 && errno != EINVAL) return fail_system();
+  return {};
+}
+
+SystemResult<> replace_file(const Path& path, std::string_view content, unsigned mode) {
+  auto file = TRY(StagedFile::create(path, mode));
+  TRY(file.write(content));
+  return file.commit();
+}
+
+SystemResult<> create_private_folders(const Path& path) {
+  TRY(refuse_nul(path));
+  Path reached;
+  for (const auto& component : path) {
+    reached /= component;
+    if (mkdir(reached.c_str(), private_folder_mode) == 0) continue;
+    const int cause = errno;
+    if (std::error_code ignored; !is_directory(reached, ignored)) return fail_system(cause);
+  }
+  return {};
+}
+
+SystemResult<> remove_file(const Path& path) {
+  TRY(refuse_nul(path));
+  if (unlink(path.c_str()) != 0 && errno != ENOENT) return fail_system();
+  return {};
+}
+
+}  // namespace tavix::os

@@ -1,0 +1,230 @@
+#include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <tavix/base/function_ref.h>
+#include <tavix/base/text.h>
+#include <tavix/os/process.h>
+
+namespace tavix::os {
+namespace {
+
+constexpr std::string_view default_search_path = "/usr/local/bin:/usr/bin:/bin";
+constexpr int signal_exit_base = 128;
+constexpr int standard_stream_count = 3;
+
+// The parent-death signal fires when the *thread* that forked ends, and workers come and go. So every
+// fork happens on this one thread, which lasts as long as the process.
+class ForkingThread {
+ public:
+  static void run(FunctionRef<void()> job) {
+    static auto* const instance = new ForkingThread;
+    const std::scoped_lock one_caller(instance->callers_);
+    std::unique_lock lock(instance->mutex_);
+    instance->job_ = &job;
+    instance->changed_.notify_all();
+    instance->changed_.wait(lock, [] { return instance->job_ == nullptr; });
+  }
+
+ private:
+  ForkingThread() {
+    std::thread([this] {
+      for (std::unique_lock lock(mutex_);; changed_.notify_all()) {
+        changed_.wait(lock, [&] { return job_ != nullptr; });
+        (*std::exchange(job_, nullptr))();
+      }
+    }).detach();
+  }
+
+  std::mutex callers_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  FunctionRef<void()>* job_ = nullptr;
+};
+
+struct Pipe {
+  Descriptor reading;
+  Descriptor writing;
+};
+
+SystemResult<Pipe> make_pipe() {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return fail_system();
+  return Pipe{Descriptor(ends[0]), Descriptor(ends[1])};
+}
+
+// The child's end of a standard stream (none to inherit ours); a pipe's other end goes to `ours`.
+SystemResult<Descriptor> open_stream(Stream stream, Watch::For our_purpose, Descriptor& ours) {
+  if (stream == Stream::Inherit) return Descriptor();
+  if (stream == Stream::Null) return Descriptor::adopt(open("/dev/null", O_RDWR | O_CLOEXEC));
+  auto pipe = TRY(make_pipe());
+  const bool we_read = our_purpose == Watch::For::Reading;
+  ours = std::move(we_read ? pipe.reading : pipe.writing);
+  if (fcntl(ours.get(), F_SETFL, O_NONBLOCK) != 0) return fail_system();
+  return std::move(we_read ? pipe.writing : pipe.reading);
+}
+
+// Texts in the form that execve() takes.
+class TextList {
+ public:
+  SystemResult<> assign(std::vector<std::string> texts) {
+    texts_ = std::move(texts);
+    for (auto& text : texts_) {
+      if (text.contains('\0')) return fail(std::errc::invalid_argument, "nul byte found in provided data");
+      pointers_.push_back(text.data());
+    }
+    pointers_.push_back(nullptr);
+    return {};
+  }
+
+  char* const* get() const { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> texts_;
+  std::vector<char*> pointers_;
+};
+
+// All that the child needs, made before the fork: after it nothing may allocate or lock.
+struct Launch {
+  Path program;
+  TextList arguments;
+  TextList environment;
+  std::array<Descriptor, standard_stream_count> streams;
+  pid_t parent = getpid();
+};
+
+SystemResult<> prepare(Launch& launch, const Command& command) {
+  auto arguments = command.arguments;
+  arguments.insert(arguments.begin(), command.program);
+  TRY(launch.arguments.assign(std::move(arguments)));
+
+  const auto environment = command.environment ? *command.environment : current_environment();
+  std::vector<std::string> variables;
+  for (const auto& [name, value] : environment) variables.push_back(name + '=' + value);
+  TRY(launch.environment.assign(std::move(variables)));
+  TRY(TextList().assign({command.working_folder}));
+
+  const auto search_path = environment.find("PATH");
+  const auto program =
+      command.program.contains('/')
+          ? Path(command.program)
+          : find_program(command.program,
+                         search_path == environment.end() ? default_search_path : search_path->second);
+  if (!program) return fail_system(std::errc::no_such_file_or_directory);
+  launch.program = *program;
+  return {};
+}
+
+// Runs in the child and returns only on failure, with errno set.
+void become(const Launch& launch, const Command& command) {
+  if (setpgid(0, 0) != 0 || prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != launch.parent) return;
+  for (int number = 1; number < NSIG; ++number) std::signal(number, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  pthread_sigmask(SIG_SETMASK, &none, nullptr);
+
+  for (int number = 0; number < standard_stream_count; ++number) {
+    const auto& stream = launch.streams[number];
+    if (stream && (dup2(stream.get(), number) < 0 || fcntl(number, F_SETFD, 0) != 0)) return;
+  }
+  // Libraries do not always set close-on-exec on what they open.
+  close_range(standard_stream_count, ~0U, CLOSE_RANGE_CLOEXEC);
+  for (const int shared : command.shared_descriptors) {
+    if (fcntl(shared, F_SETFD, 0) != 0) return;
+  }
+  if (!command.working_folder.empty() && chdir(command.working_folder.c_str()) != 0) return;
+  execve(launch.program.c_str(), launch.arguments.get(), launch.environment.get());
+}
+
+}  // namespace
+
+std::optional<Path> find_program(std::string_view program, std::string_view search_path) {
+  if (program.contains('\0')) return std::nullopt;
+  for (const auto folder : text::split(search_path, ":")) {
+    // A relative entry would let the working folder, which a model may write to, supply programs.
+    if (!folder.starts_with('/')) continue;
+    const auto candidate = Path(folder) / program;
+    if (std::error_code ignored; is_regular_file(candidate, ignored) && access(candidate.c_str(), X_OK) == 0)
+      return candidate;
+  }
+  return std::nullopt;
+}
+
+std::optional<Path> find_program(std::string_view program) {
+  return find_program(program, environment_variable("PATH").value_or(std::string(default_search_path)));
+}
+
+SystemResult<Child> Child::start(const Command& command) {
+  Launch launch;
+  TRY(prepare(launch, command));
+  Child child;
+  launch.streams[STDIN_FILENO] = TRY(open_stream(command.input, Watch::For::Writing, child.input_));
+  launch.streams[STDOUT_FILENO] = TRY(open_stream(command.output, Watch::For::Reading, child.output_));
+  launch.streams[STDERR_FILENO] = TRY(open_stream(command.errors, Watch::For::Reading, child.errors_));
+
+  // A successful exec closes this pipe; a failure sends its errno through it.
+  auto report = TRY(make_pipe());
+  int cause = 0;
+  ForkingThread::run([&] {
+    child.id_ = fork();
+    if (child.id_ == 0) become(launch, command);
+    cause = errno;
+    if (child.id_ == 0) _exit(write(report.writing.get(), &cause, sizeof cause) > 0 ? 127 : 126);
+  });
+  if (child.id_ < 0) return fail_system(cause);
+  report.writing.close();
+  if (TEMP_FAILURE_RETRY(read(report.reading.get(), &cause, sizeof cause)) > 0) return fail_system(cause);
+
+  child.handle_ = TRY(Descriptor::adopt(static_cast<int>(syscall(SYS_pidfd_open, child.id_, 0))));
+  return child;
+}
+
+Child::Child(Child&& other) noexcept
+    : id_(std::exchange(other.id_, -1)),
+      handle_(std::move(other.handle_)),
+      input_(std::move(other.input_)),
+      output_(std::move(other.output_)),
+      errors_(std::move(other.errors_)),
+      spare_descendants_(other.spare_descendants_) {}
+
+// The child is reaped only here. Until then its id cannot be reused, so a signal never hits a stranger.
+Child::~Child() {
+  if (id_ <= 0) return;
+  if (!spare_descendants_) kill();
+  ::kill(id_, SIGKILL);
+  TEMP_FAILURE_RETRY(waitpid(id_, nullptr, 0));
+}
+
+SystemResult<int> Child::wait(const Wait& wait) const {
+  if (!exit_code()) TRY(wait_for(exit_watch(), wait));
+  if (const auto code = exit_code()) return *code;
+  return fail_system(std::errc::no_child_process);
+}
+
+std::optional<int> Child::exit_code() const {
+  siginfo_t info{};
+  if (waitid(P_PID, static_cast<id_t>(id_), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == 0)
+    return std::nullopt;
+  return info.si_code == CLD_EXITED ? info.si_status : signal_exit_base + info.si_status;
+}
+
+void Child::terminate() const {
+  if (id_ > 0) killpg(id_, SIGTERM);
+}
+
+void Child::kill() const {
+  if (id_ <= 0) return;
+  killpg(id_, SIGKILL);
+  ::kill(id_, SIGKILL);  // It may have left its group.
+}
+
+}  // namespace tavix::os
