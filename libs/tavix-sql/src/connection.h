@@ -1,0 +1,41 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include <sqlite3.h>
+
+#include <tavix/base/c_handle.h>
+#include <tavix/sql/executor.h>
+
+namespace tavix::sql {
+
+// One SQLite connection with its prepared statements. Used by one thread at a time.
+class Connection final : public Transaction {
+ public:
+  static Result<std::unique_ptr<Connection>> open(const std::string& path);
+
+  Result<std::int64_t> run(std::string_view sql, std::span<const Parameter> parameters,
+                           RowHandler on_row) override;
+  Result<> execute_script(std::string_view sql) override;
+
+  Result<bool> writes(std::string_view sql);
+  void set_read_only(bool read_only) { read_only_ = read_only; }
+  // Does nothing outside a transaction; SQLite ends one by itself after some failures.
+  void roll_back();
+
+ private:
+  using Statement = CHandle<sqlite3_stmt, sqlite3_finalize>;
+
+  // A statement is out of the cache while it runs, so a row handler may run the same SQL again.
+  Result<Statement> take_statement(std::string_view sql);
+  void put_back(std::string_view sql, Statement statement);
+  std::unexpected<Error> fail_with_last_error() const;
+
+  CHandle<sqlite3, sqlite3_close_v2> handle_;
+  std::map<std::string, Statement, std::less<>> statements_;
+  bool read_only_ = false;
+};
+
+}  // namespace tavix::sql
