@@ -1,12 +1,13 @@
 import { Button, TooltipProvider } from "@tavix/ui-web";
 import { Plus, RotateCw } from "lucide-react";
-import { useRef, useState } from "react";
+import { use, useRef, useState } from "react";
 import { Outlet, useLocation, useNavigate } from "react-router";
 import { chat, type AgentRow } from "@/lib/bridge/chat";
-import { newMissionPath } from "@/lib/paths";
+import { MissionDraftsContext } from "@/lib/mission-drafts";
 import type { ShellContext } from "@/lib/shell-context";
 import { useLive } from "@/lib/use-live";
 import { AgentSetupDialog } from "../agent-setup/AgentSetupDialog";
+import { MissionConversation } from "../conversation/MissionConversation";
 import { Office } from "../office/Office";
 import { SearchCommand } from "./SearchCommand";
 import { SidePanel } from "./SidePanel";
@@ -25,6 +26,8 @@ export function AppShell() {
   const agents = data ?? NO_AGENTS;
   const conversations = useConversations();
   const { current, shown, exitPath, atHome, panelOpen } = conversations;
+  const shownAgent = agents.find(({ botId }) => botId === shown?.botId);
+  const drafts = use(MissionDraftsContext);
   const [searching, setSearching] = useSearchPalette();
   const [creating, setCreating] = useState(false);
   const searchButton = useRef<HTMLButtonElement>(null);
@@ -48,6 +51,24 @@ export function AppShell() {
           onSearch={() => setSearching(true)}
           onCreateAgent={() => setCreating(true)}
         />
+        {shown && (
+          <MissionConversation
+            key={`${shown.botId}/${shown.key}`}
+            botId={shown.botId}
+            initialThreadId={shown.threadId}
+            office={{
+              name: shownAgent?.name,
+              working: shownAgent?.working ?? false,
+              visible: !panelOpen,
+              focusRequest: conversations.focusRequest,
+              drafts,
+              onSendAccepted: refresh,
+              onCreated: (threadId) => conversations.promote(shown, threadId),
+              onNew: () => conversations.startMission(shown.botId),
+              onClose: closeConversation,
+            }}
+          />
+        )}
         {atHome && error && (
           <Button
             variant="outline"
@@ -69,11 +90,7 @@ export function AppShell() {
       <SidePanel open={panelOpen} onClose={conversations.closePanel}>
         <Outlet context={{ reloadAgents: refresh } satisfies ShellContext} />
       </SidePanel>
-      <AgentSetupDialog
-        open={creating}
-        onOpenChange={setCreating}
-        onSaved={(botId) => navigate(newMissionPath(botId))}
-      />
+      <AgentSetupDialog open={creating} onOpenChange={setCreating} onSaved={conversations.startMission} />
       <SearchCommand
         open={searching}
         onOpenChange={setSearching}
