@@ -10,6 +10,7 @@ import {
 import { useState } from "react";
 import { ErrorLine } from "@/components/ErrorLine";
 import { chat, type ModelProviderView } from "@/lib/bridge/chat";
+import { deploymentLink } from "@/lib/bridge/transport";
 import { hasPlanAccess } from "@/lib/providers";
 import { readStored, writeStored } from "@/lib/storage";
 import { useAction } from "@/lib/use-action";
@@ -44,9 +45,11 @@ export function ChatGptWelcome({ providers }: { providers: ModelProviderView[] }
         </DialogHeader>
         <ErrorLine error={error && "Couldn't open ChatGPT settings."} />
         <DialogFooter>
-          <Button variant="outline" onClick={() => run(chat.openChatGptUsage)}>
-            Manage usage
-          </Button>
+          {deploymentLink("chatgptUsagePage") && (
+            <Button variant="outline" onClick={() => run(chat.openChatGptUsage)}>
+              Manage usage
+            </Button>
+          )}
           <Button onClick={dismiss}>Got it</Button>
         </DialogFooter>
       </DialogContent>

@@ -40,7 +40,7 @@ export function FloorPlan({ rows, selectedBotId, meeting, onChoose }: FloorPlanP
             variant={selected ? "default" : "secondary"}
             aria-pressed={selected}
             title={name}
-            className="absolute max-w-28 -translate-1/2 rounded-full"
+            className="absolute max-w-28 -translate-1/2 rounded-full px-2.5 text-xs"
             style={{ left: `${50 + 7.2 * x}%`, top: `${50 + 10 * z}%` }}
             onClick={() => onChoose(botId)}
           >

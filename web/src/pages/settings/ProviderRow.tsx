@@ -3,6 +3,7 @@ import { ChatGptButton } from "@/components/chatgpt/ChatGptButton";
 import { ChatGptLogo } from "@/components/chatgpt/ChatGptLogo";
 import { Note } from "@/components/PanelPage";
 import { chat, type ModelProviderView } from "@/lib/bridge/chat";
+import { deploymentLink } from "@/lib/bridge/transport";
 import { modelLabel } from "@/lib/model-label";
 import { hasPlanAccess, isChatGpt, isSignedIn, isUsable, offersModels } from "@/lib/providers";
 import type { Run } from "@/lib/use-action";
@@ -64,7 +65,7 @@ export function ProviderRow({ provider, run, onEdit, onSignIn, onRemove }: Props
             Sign out
           </Button>
         )}
-        {chatGpt && (
+        {chatGpt && deploymentLink("chatgptUsagePage") && (
           <Button variant="ghost" size="sm" onClick={() => run(chat.openChatGptUsage)}>
             Manage usage
           </Button>
