@@ -53,7 +53,7 @@ function createRenderer(): WebGLRenderer {
 
   const canvas = renderer.domElement;
   canvas.tabIndex = 0;
-  canvas.className = "size-full outline-none focus-visible:ring-2 focus-visible:ring-ring/40";
+  canvas.className = "size-full -outline-offset-2";
   canvas.setAttribute(
     "aria-label",
     "Office camera. Use arrow keys to rotate, plus or minus to zoom, and R to reset.",
