@@ -1,0 +1,118 @@
+#include <thread>
+
+#include <tavix/testing/http_server.h>
+#include <tavix/testing/testing.h>
+
+namespace tavix::net {
+namespace {
+
+using test::HttpServer;
+using test::must;
+using test::Responder;
+using test::ServedRequest;
+
+template <typename T>
+std::optional<HttpFailure> failure_of(const HttpResult<T>& result) {
+  return result ? std::nullopt : std::optional(result.error().kind());
+}
+
+void echo(const ServedRequest& request, Responder& responder) {
+  responder.send(201, request.method + ' ' + request.body, {{"X-Seen", request.header("authorization")}});
+}
+
+void one_line_then_silence(const ServedRequest&, Responder& responder) {
+  responder.begin(200);
+  responder.write("first\r\n");
+  responder.hang();
+}
+
+TEST(Http, ExchangesMessagesOverOneConnection) {
+  const HttpServer server(echo);
+  const HttpClient http;
+  const std::string body("a\0b", 3);
+  for (const std::string method : {"POST", "DELETE"}) {
+    auto response =
+        must(http.send({.method = method, .url = server.url(), .headers = {bearer("key")}, .body = body}));
+    EXPECT_EQ(response.status(), 201);
+    EXPECT_EQ(response.header("x-seen"), "Bearer key");
+    EXPECT_EQ(must(response.read_all()), method + ' ' + body);
+  }
+  EXPECT_EQ(server.connection_count(), 1U);
+  EXPECT_EQ(failure_of(must(http.send({.url = server.url()})).read_all(3)), HttpFailure::TooLarge);
+}
+
+TEST(Http, RefusesUnsafeRequestsBeforeConnecting) {
+  const HttpServer server(echo);
+  const HttpRequest cases[] = {
+      {.url = server.url(), .headers = {{"X-Key", "a\r\nX-Injected: 1"}}},
+      {.url = server.url(), .headers = {{"X-Key: a\nB", "c"}}},
+      {.method = "GET /x", .url = server.url()},
+      {.url = fmt::format("127.0.0.1:{}", server.port())},
+      {.url = fmt::format("ftp://127.0.0.1:{}", server.port())},
+  };
+  for (const auto& request : cases)
+    EXPECT_EQ(failure_of(HttpClient().send(request)), HttpFailure::InvalidRequest);
+  EXPECT_EQ(server.connection_count(), 0U);
+}
+
+TEST(Http, AStreamIsReadAsItComesUntilAStopOrATimeOut) {
+  const HttpServer server(one_line_then_silence);
+  std::stop_source quit;
+  const HttpClient http({}, quit.get_token());
+  auto response = must(http.send({.url = server.url()}));
+  EXPECT_EQ(must(response.read_line()), "first");
+
+  auto hurried = http.send({.url = server.url(), .timeout = 100ms});
+  EXPECT_EQ(hurried ? failure_of(hurried->read_all()) : failure_of(hurried), HttpFailure::Timeout);
+
+  const std::jthread reader([&] { EXPECT_EQ(failure_of(response.read_line()), HttpFailure::Stopped); });
+  quit.request_stop();
+}
+
+TEST(Http, ABrokenTransferIsNotTakenForTheEnd) {
+  const HttpServer server([](const ServedRequest&, Responder& responder) {
+    responder.begin(200);
+    responder.write("whole\nhalf");
+    responder.break_off();
+  });
+  auto response = must(HttpClient().send({.url = server.url()}));
+  EXPECT_EQ(must(response.read_line()), "whole");
+  EXPECT_EQ(failure_of(response.read_line()), HttpFailure::Transfer);
+}
+
+TEST(Http, RedirectsCarryNoCredentialsToAnotherOrigin) {
+  const HttpServer elsewhere(echo);
+  const HttpServer server([&](const ServedRequest& request, Responder& responder) {
+    const std::map<std::string, std::string> targets{
+        {"/", "/next"}, {"/next", elsewhere.url()}, {"/loop", "loop"}, {"/file", "file:///etc/passwd"}};
+    responder.send(307, "", {{"Location", targets.at(request.target)}});
+  });
+  const HttpClient http;
+  EXPECT_EQ(must(http.send({.url = server.url()})).status(), 307);
+  EXPECT_EQ(must(http.send({.url = server.url(),
+                            .headers = {bearer("key"), {"x-api-key", "key"}},
+                            .follow_redirects = true}))
+                .status(),
+            201);
+  EXPECT_EQ(server.requests().back().header("x-api-key"), "key");
+  EXPECT_EQ(
+      elsewhere.requests().at(0).header("x-api-key") + elsewhere.requests().at(0).header("authorization"),
+      "");
+  for (const auto* target : {"/loop", "/file"})
+    EXPECT_FALSE(http.send({.url = server.url(target), .follow_redirects = true}));
+}
+
+TEST(Http, TrustsOnlyTheRightCertificateForTheRightHost) {
+  const test::Certificate certificate({"api.example.com"});
+  const HttpServer server(echo, &certificate);
+  const std::vector routes{server.standing_in_for("api.example.com"),
+                           server.standing_in_for("other.example.com")};
+  const HttpClient trusting({certificate.file(), routes});
+  EXPECT_EQ(must(trusting.send({.url = "https://api.example.com/"})).status(), 201);
+  EXPECT_EQ(failure_of(trusting.send({.url = "https://other.example.com/"})), HttpFailure::Connect);
+  EXPECT_EQ(failure_of(HttpClient({"", routes}).send({.url = "https://api.example.com/"})),
+            HttpFailure::Connect);
+}
+
+}  // namespace
+}  // namespace tavix::net

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <tavix/json/value.h>
+#include <tavix/testing/http_server.h>
+
+namespace tavix::test {
+
+// Keeps a reply from ending until the test lets it.
+class Hold {
+ public:
+  void release();
+  // Returns once `count` replies have sent their text and stand here.
+  void wait_until_reached(std::size_t count = 1);
+  // The server's side.
+  void stand(std::stop_token stop);
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable_any changed_;
+  std::size_t reached_ = 0;
+  bool released_ = false;
+};
+
+struct ScriptedToolCall {
+  std::string name;  // as it stands in the request's tools
+  json::Value arguments = json::Object();
+};
+
+struct ScriptedReply {
+  // One event each, when the request asks for a stream.
+  std::vector<std::string> chunks;
+  std::vector<ScriptedToolCall> tool_calls;
+  int prompt_tokens = 10;
+  int completion_tokens = 5;
+  // With any other status, the chunks are the body.
+  int status = 200;
+  std::shared_ptr<Hold> hold;
+  // Drops the connection after the chunks.
+  bool breaks_off = false;
+
+  static ScriptedReply saying(std::string text) { return {.chunks = {std::move(text)}}; }
+  static ScriptedReply calling(std::string name, json::Value arguments) {
+    return {.tool_calls = {{std::move(name), std::move(arguments)}}};
+  }
+};
+
+// An OpenAI-compatible server whose replies the test writes. It lists one model, and answers a chat
+// request from its rule if that gives a reply, else from its queue, else with status 400.
+class ScriptedModel {
+ public:
+  using Rule = std::function<std::optional<ScriptedReply>(const json::Value& request)>;
+
+  static constexpr const char* model_name = "scripted";
+
+  ScriptedModel();
+
+  std::string base_url() const { return server_.url("/v1"); }
+
+  void enqueue(ScriptedReply reply);
+  // The rule runs on the server's threads, for one request at a time.
+  void answer_by(Rule rule);
+
+  // The bodies of the chat requests so far.
+  std::vector<json::Value> requests() const;
+  const HttpServer& server() const { return server_; }
+
+ private:
+  void serve(const ServedRequest& request, Responder& responder);
+  ScriptedReply next_reply(const json::Value& request);
+
+  std::mutex mutex_;
+  Rule rule_;
+  std::deque<ScriptedReply> queue_;
+  HttpServer server_;
+};
+
+}  // namespace tavix::test

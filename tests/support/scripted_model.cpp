@@ -1,0 +1,121 @@
+#include "support/scripted_model.h"
+
+#include <tavix/base/text.h>
+#include <tavix/base/uuid.h>
+#include <tavix/testing/testing.h>
+
+namespace tavix::test {
+namespace {
+
+using json::Array;
+using json::Object;
+
+const std::vector<net::Header> json_headers{{"Content-Type", "application/json"}};
+
+Object message_end(const ScriptedReply& reply) {
+  Array calls;
+  for (const auto& call : reply.tool_calls) {
+    calls.push_back(Object{{"index", calls.size()},
+                           {"id", "call_" + Uuid::random().to_digits()},
+                           {"type", "function"},
+                           {"function", Object{{"name", call.name}, {"arguments", call.arguments.dump()}}}});
+  }
+  return calls.empty() ? Object() : Object{{"tool_calls", calls}};
+}
+
+// `key` is "message" in a plain reply and "delta" in a stream.
+json::Value final_body(const ScriptedReply& reply, const char* key, Object message) {
+  const Object choice{{"index", 0},
+                      {key, std::move(message)},
+                      {"finish_reason", reply.tool_calls.empty() ? "stop" : "tool_calls"}};
+  const Object usage{{"prompt_tokens", reply.prompt_tokens},
+                     {"completion_tokens", reply.completion_tokens},
+                     {"total_tokens", reply.prompt_tokens + reply.completion_tokens}};
+  return Object{{"model", ScriptedModel::model_name}, {"choices", Array{choice}}, {"usage", usage}};
+}
+
+void send_whole(const ScriptedReply& reply, Responder& responder) {
+  if (reply.hold) reply.hold->stand(responder.stopping());
+  if (reply.breaks_off) return;
+  const auto content = text::join(reply.chunks, "");
+  if (reply.status != 200) return responder.send(reply.status, content, json_headers);
+  auto message = message_end(reply);
+  message.insert({{"role", "assistant"}, {"content", content}});
+  responder.send(200, final_body(reply, "message", message).dump(), json_headers);
+}
+
+void send_stream(const ScriptedReply& reply, Responder& responder) {
+  responder.begin(200, {{"Content-Type", "text/event-stream"}});
+  for (const auto& chunk : reply.chunks) {
+    responder.write(R"(data: {"choices":[{"index":0,"delta":{"content":)" + json::Value(chunk).dump() +
+                    "}}]}\n\n");
+  }
+  if (reply.hold) reply.hold->stand(responder.stopping());
+  if (reply.breaks_off) return responder.break_off();
+  responder.write("data: " + final_body(reply, "delta", message_end(reply)).dump() + "\n\ndata: [DONE]\n\n");
+}
+
+}  // namespace
+
+void Hold::release() {
+  const std::scoped_lock lock(mutex_);
+  released_ = true;
+  changed_.notify_all();
+}
+
+void Hold::wait_until_reached(std::size_t count) {
+  std::unique_lock lock(mutex_);
+  if (!changed_.wait_for(lock, patience, [&] { return reached_ >= count; }))
+    throw std::runtime_error("no reply reached the hold");
+}
+
+void Hold::stand(std::stop_token stop) {
+  std::unique_lock lock(mutex_);
+  ++reached_;
+  changed_.notify_all();
+  changed_.wait(lock, stop, [&] { return released_; });
+}
+
+ScriptedModel::ScriptedModel()
+    : server_([this](const ServedRequest& request, Responder& responder) { serve(request, responder); }) {}
+
+void ScriptedModel::enqueue(ScriptedReply reply) {
+  const std::scoped_lock lock(mutex_);
+  queue_.push_back(std::move(reply));
+}
+
+void ScriptedModel::answer_by(Rule rule) {
+  const std::scoped_lock lock(mutex_);
+  rule_ = std::move(rule);
+}
+
+std::vector<json::Value> ScriptedModel::requests() const {
+  std::vector<json::Value> bodies;
+  for (const auto& request : server_.requests()) {
+    if (request.method == "POST") bodies.push_back(parse_json(request.body));
+  }
+  return bodies;
+}
+
+void ScriptedModel::serve(const ServedRequest& request, Responder& responder) {
+  if (request.target.starts_with("/v1/models")) {
+    return responder.send(200, json::Value(Object{{"data", Array{Object{{"id", model_name}}}}}).dump(),
+                          json_headers);
+  }
+  if (request.target != "/v1/chat/completions") return responder.send(404, "");
+  const auto body = parse_json(request.body);
+  const auto reply = next_reply(body);
+  reply.status == 200 && body["stream"].as_bool() == true ? send_stream(reply, responder)
+                                                          : send_whole(reply, responder);
+}
+
+ScriptedReply ScriptedModel::next_reply(const json::Value& request) {
+  const std::scoped_lock lock(mutex_);
+  if (auto reply = rule_ ? rule_(request) : std::nullopt) return std::move(*reply);
+  if (queue_.empty()) return {.chunks = {R"({"error":{"message":"no reply is scripted"}})"}, .status = 400};
+  auto reply = std::move(queue_.front());
+  queue_.pop_front();
+  return reply;
+}
+
+}  // namespace tavix::test
