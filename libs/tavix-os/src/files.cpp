@@ -9,6 +9,7 @@ namespace tavix::os {
 namespace {
 
 constexpr unsigned private_folder_mode = 0700;
+constexpr unsigned ordinary_file_mode = 0666;
 
 // The system would take the NUL for the end of the path and act on another file.
 SystemResult<> refuse_nul(const Path& path) {
@@ -25,15 +26,27 @@ Path folder_of(const Path& path) {
   return path.has_parent_path() ? path.parent_path() : ".";
 }
 
-}  // namespace
-
-SystemResult<Descriptor> open_regular_file(const Path& path, Links links) {
-  auto file = TRY(open_path(path, O_RDONLY | O_NONBLOCK | (links == Links::Refuse ? O_NOFOLLOW : 0)));
+SystemResult<Descriptor> open_regular(const Path& path, int flags, unsigned mode = 0) {
+  auto file = TRY(open_path(path, flags | O_NONBLOCK, mode));
   struct stat status{};
   if (fstat(file.get(), &status) != 0) return fail_system();
   if (S_ISDIR(status.st_mode)) return fail_system(std::errc::is_a_directory);
   if (!S_ISREG(status.st_mode)) return fail(std::errc::invalid_argument, "not a regular file");
   return file;
+}
+
+}  // namespace
+
+SystemResult<Path> canonical_path(const Path& path) {
+  TRY(refuse_nul(path));
+  std::error_code error;
+  auto canonical = std::filesystem::canonical(path, error);
+  if (error) return fail_system(error);
+  return canonical;
+}
+
+SystemResult<Descriptor> open_regular_file(const Path& path, Links links) {
+  return open_regular(path, O_RDONLY | (links == Links::Refuse ? O_NOFOLLOW : 0));
 }
 
 SystemResult<std::string> read_up_to(const Descriptor& file, std::size_t limit) {
@@ -96,6 +109,11 @@ SystemResult<> replace_file(const Path& path, std::string_view content, unsigned
   auto file = TRY(StagedFile::create(path, mode));
   TRY(file.write(content));
   return file.commit();
+}
+
+SystemResult<> overwrite_file(const Path& path, std::string_view content) {
+  const auto file = TRY(open_regular(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, ordinary_file_mode));
+  return file.write_all(content);
 }
 
 SystemResult<> create_private_folders(const Path& path) {

@@ -20,6 +20,9 @@ inline constexpr unsigned private_program_mode = 0700;
 
 enum class Links { Follow, Refuse };
 
+// The absolute path of something that exists, without ".", ".." or any symbolic link.
+SystemResult<Path> canonical_path(const Path& path);
+
 // For reading. Anything but a regular file is refused; so is a final symbolic link, on request.
 SystemResult<Descriptor> open_regular_file(const Path& path, Links links = Links::Follow);
 
@@ -53,6 +56,10 @@ class StagedFile {
 };
 
 SystemResult<> replace_file(const Path& path, std::string_view content, unsigned mode = private_file_mode);
+
+// For the user's own files: writes in place, so a file keeps its owner and mode and a new one gets what
+// the umask allows. A final symbolic link and anything but a regular file are refused.
+SystemResult<> overwrite_file(const Path& path, std::string_view content);
 
 // With all missing parents. Folders that exist stay as they are.
 SystemResult<> create_private_folders(const Path& path);
