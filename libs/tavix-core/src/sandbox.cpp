@@ -35,4 +35,22 @@ SandboxError SandboxError::not_supported() {
   return {SandboxErrorKind::NotSupported, "not supported by this sandbox backend", {}};
 }
 
+Result<CommandRequest, SandboxError> read_command_request(const json::Value& arguments) {
+  const auto program = arguments["program"].as_string();
+  if (!program) return fail(SandboxError::invalid_arguments("missing string argument: program"));
+  CommandRequest request{.program = std::string(*program)};
+
+  if (const auto* args = arguments.find("args"); args && !args->is_array()) {
+    return fail(SandboxError::invalid_arguments("argument 'args' must be an array of strings"));
+  }
+  for (const auto& argument : arguments["args"].elements()) {
+    if (!argument.is_string()) {
+      return fail(SandboxError::invalid_arguments("argument 'args' must contain only strings"));
+    }
+    request.args.push_back(argument.string_or());
+  }
+  if (const auto workdir = arguments["workdir"].as_string()) request.workdir = *workdir;
+  return request;
+}
+
 }  // namespace tavix::core

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <tavix/core/detailed_error.h>
+#include <tavix/json/value.h>
 
 namespace tavix::core {
 
@@ -54,6 +55,9 @@ class SandboxError : public DetailedError<SandboxErrorKind> {
 
   using DetailedError::DetailedError;
 };
+
+// Reads the arguments of a computer.run call: "program", "args" and "workdir".
+Result<CommandRequest, SandboxError> read_command_request(const json::Value& arguments);
 
 // Held by std::shared_ptr. Any thread may call any operation, also at the same time.
 class SandboxBackend {

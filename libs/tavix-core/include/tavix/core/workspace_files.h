@@ -43,7 +43,8 @@ struct FileLimits {
 
 // Read, write and list access to a workspace and the folders granted with it, and to nothing else, for
 // paths that a model wrote. A relative path stays in the workspace; a grant is reached by its absolute
-// path. Links are followed before anything is checked. No folder is ever created.
+// path. Links are followed before anything is checked, and where roots nest, the deepest says whether a
+// file may be written. No folder is ever created.
 //
 // It does not change once made, so any number of threads may share it.
 class WorkspaceFiles {
@@ -65,6 +66,13 @@ class WorkspaceFiles {
 
  private:
   WorkspaceFiles(std::filesystem::path workspace, FileLimits limits);
+
+  // The deepest root that holds `target`, among those that the caller's `path` may reach.
+  Result<const SandboxGrant*, ToolRuntimeError> root_of(const std::filesystem::path& target,
+                                                        std::string_view path) const;
+  Result<void, ToolRuntimeError> check_writable(const std::filesystem::path& target,
+                                                std::string_view path) const;
+  Result<std::filesystem::path, ToolRuntimeError> resolve_for_writing(std::string_view path) const;
 
   // The workspace first; all canonical and all different.
   std::vector<SandboxGrant> roots_;
