@@ -1,0 +1,36 @@
+#include "chat_store/chat_store.h"
+
+#include <tavix/sql/database.h>
+
+#include "chat_store/secret_cipher.h"
+#include "chat_store/skills.h"
+#include "embedded/chat_store_migrations.h"
+
+namespace tavix {
+
+Result<std::unique_ptr<ChatStore>> ChatStore::open(const std::filesystem::path& file, Clock& clock,
+                                                   os::CredentialStore& credentials) {
+  auto database = TRY(sql::Database::open(file.string()));
+  TRY(database->migrate(chat_store_migrations()));
+  std::unique_ptr<ChatStore> store(new ChatStore(std::move(database), clock, credentials));
+  TRY(store->skills().seed_builtin_skills());
+  return store;
+}
+
+ChatStore::ChatStore(std::unique_ptr<sql::Database> database, Clock& clock, os::CredentialStore& credentials)
+    : database_(std::move(database)), secrets_(std::make_unique<SecretCipher>(credentials)), clock_(clock) {}
+
+ChatStore::~ChatStore() = default;
+
+std::string ChatStore::now() {
+  return stored_time(clock_.now());
+}
+
+// "+" sorts before "." and the digits, which "Z" does not.
+std::string stored_time(Timestamp moment) {
+  auto text = format_timestamp(moment);
+  text.pop_back();
+  return text + "+00:00";
+}
+
+}  // namespace tavix

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <tavix/base/clock.h>
+#include <tavix/base/result.h>
+
+namespace tavix {
+
+namespace os {
+class CredentialStore;
+}
+namespace sql {
+class Database;
+}
+
+class BotStore;
+class CompanyChannels;
+class McpServerStore;
+class MessageStore;
+class PluginStore;
+class ProviderStore;
+class RoutineStore;
+class SecretCipher;
+class SettingStore;
+class SkillStore;
+class TeamStore;
+class ThreadStore;
+class UsageStore;
+
+// The handle on chat.db. The application owns one and lends it out; it is safe on any thread.
+//
+// The queries are grouped by topic, each in a header of its own, so a caller includes only those it uses:
+//
+//   #include "chat_store/bots.h"
+//   const auto bot = TRY(store.bots().get_bot(id));
+//
+// A feature with tables of its own in this database keeps its own queries, over database().
+class ChatStore {
+ public:
+  // Creates or migrates the database and seeds the built-in skills. The credential store is not touched
+  // until a secret is saved or read.
+  static Result<std::unique_ptr<ChatStore>> open(const std::filesystem::path& file, Clock& clock,
+                                                 os::CredentialStore& credentials);
+  ~ChatStore();
+
+  BotStore bots();
+  CompanyChannels company();
+  McpServerStore mcp_servers();
+  MessageStore messages();
+  PluginStore plugins();
+  ProviderStore providers();
+  RoutineStore routines();
+  SettingStore settings();
+  SkillStore skills();
+  TeamStore teams();
+  ThreadStore threads();
+  UsageStore usage();
+
+  sql::Database& database() { return *database_; }
+  SecretCipher& secrets() { return *secrets_; }
+  Clock& clock() { return clock_; }
+  // The present moment, as stored_time() writes it.
+  std::string now();
+
+ private:
+  ChatStore(std::unique_ptr<sql::Database> database, Clock& clock, os::CredentialStore& credentials);
+
+  std::unique_ptr<sql::Database> database_;
+  std::unique_ptr<SecretCipher> secrets_;
+  Clock& clock_;
+};
+
+// The base of each topic's queries: a view of the store that costs nothing to make.
+class StorePart {
+ public:
+  explicit StorePart(ChatStore& store) : store_(store) {}
+
+ protected:
+  sql::Database& database() const { return store_.database(); }
+
+  ChatStore& store_;
+};
+
+// A moment as chat.db holds it: RFC 3339 ending in "+00:00". Such texts sort as the moments do.
+std::string stored_time(Timestamp moment);
+
+}  // namespace tavix

@@ -1,0 +1,77 @@
+#include "chat_store/mcp_servers.h"
+
+#include <tavix/sql/database.h>
+
+#include "chat_store/json_column.h"
+#include "chat_store/secret_cipher.h"
+
+namespace tavix {
+namespace {
+
+// Every text of the server that may hold a token.
+std::vector<std::string*> secrets_of(McpServerConfig& server) {
+  std::vector<std::string*> secrets = {&server.url};
+  for (auto& argument : server.args) secrets.push_back(&argument);
+  for (auto& [name, value] : server.env) secrets.push_back(&value);
+  for (auto& [name, value] : server.headers) secrets.push_back(&value);
+  return secrets;
+}
+
+void reveal_secrets(McpServerConfig& server, SecretCipher& cipher) {
+  const auto secrets = secrets_of(server);
+  for (auto* secret : secrets) {
+    auto clear = cipher.reveal(*secret);
+    if (!clear) {
+      server.unreadable = clear.error();
+      for (auto* other : secrets) other->clear();
+      return;
+    }
+    *secret = std::move(*clear);
+  }
+}
+
+}  // namespace
+
+McpServerStore ChatStore::mcp_servers() {
+  return McpServerStore(*this);
+}
+
+Result<std::vector<McpServerConfig>> McpServerStore::list_mcp_servers() {
+  std::vector<McpServerConfig> servers;
+  const auto keep = [&](sql::Row& row) -> Result<> {
+    auto& server = servers.emplace_back();
+    std::string args;
+    std::string env;
+    std::string headers;
+    TRY(row.read(server.id, server.command, args, env, server.plugin_id, server.url, headers));
+    server.args = json_column<decltype(server.args)>(args);
+    server.env = json_column<decltype(server.env)>(env);
+    server.headers = json_column<decltype(server.headers)>(headers);
+    return {};
+  };
+  TRY(database().for_each_row(
+      "SELECT id, command, args, env, plugin_id, url, headers FROM mcp_servers ORDER BY created_at", keep));
+  for (auto& server : servers) reveal_secrets(server, store_.secrets());
+  return servers;
+}
+
+Result<> McpServerStore::upsert_mcp_server(const McpServerConfig& server) {
+  // Writing such a record back would replace secrets that are only out of reach with nothing.
+  if (server.unreadable) return fail(*server.unreadable);
+  auto stored = server;
+  for (auto* secret : secrets_of(stored)) *secret = TRY(store_.secrets().protect(*secret));
+  TRY(database().execute(
+      "INSERT INTO mcp_servers (id, command, args, env, plugin_id, url, headers, created_at) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?) "
+      "ON CONFLICT (id) DO UPDATE SET command = excluded.command, args = excluded.args, env = excluded.env, "
+      "plugin_id = excluded.plugin_id, url = excluded.url, headers = excluded.headers",
+      stored.id, stored.command, json::write(stored.args), json::write(stored.env), stored.plugin_id,
+      stored.url, json::write(stored.headers), store_.now()));
+  return {};
+}
+
+Result<bool> McpServerStore::delete_mcp_server(std::string_view id) {
+  return TRY(database().execute("DELETE FROM mcp_servers WHERE id = ?", id)) > 0;
+}
+
+}  // namespace tavix

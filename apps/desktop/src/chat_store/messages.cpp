@@ -1,0 +1,101 @@
+#include "chat_store/messages.h"
+
+#include <tavix/base/text.h>
+#include <tavix/sql/database.h>
+
+namespace tavix {
+namespace {
+
+constexpr std::size_t title_characters = 48;
+constexpr int recent_line_count = 8;
+constexpr int recent_line_characters = 1600;
+
+const std::string select_messages =
+    "SELECT id, thread_id, role, content, failed, kind, payload, created_at FROM messages ";
+
+Result<Message> insert_row(sql::Executor& executor, const NewMessage& message, MessageKind kind,
+                           std::string now) {
+  Message stored{.id = new_id(),
+                 .thread_id = std::string(message.thread_id),
+                 .role = message.role,
+                 .content = std::string(message.content),
+                 .failed = message.failed,
+                 .kind = kind,
+                 .payload = std::string(message.payload),
+                 .created_at = std::move(now)};
+  TRY(
+      executor.execute("INSERT INTO messages (id, thread_id, role, content, failed, kind, payload, "
+                       "created_at, mobile_command_id) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                       stored.id, stored.thread_id, stored.role, stored.content, stored.failed, stored.kind,
+                       stored.payload, stored.created_at, message.mobile_command_id));
+  return stored;
+}
+
+}  // namespace
+
+MessageStore ChatStore::messages() {
+  return MessageStore(*this);
+}
+
+Result<Message> MessageStore::insert_message(const NewMessage& message) {
+  return database().transaction([&](sql::Transaction& transaction) -> Result<Message> {
+    auto stored = TRY(insert_row(transaction, message, MessageKind::Chat, store_.now()));
+    TRY(
+        transaction.execute("UPDATE threads SET updated_at = ?, title = iif(title = '', ?, title), "
+                            "last_outcome = iif(?, '', last_outcome) WHERE id = ?",
+                            stored.created_at, thread_title_from_message(message.role, message.content),
+                            message.role == MessageRole::User, message.thread_id));
+    for (std::size_t position = 0; position < message.files.size(); ++position) {
+      const auto& file = message.files[position];
+      TRY(
+          transaction.execute("INSERT INTO mission_attachments (message_id, position, name, mime_type, "
+                              "bytes) VALUES (?, ?, ?, ?, ?)",
+                              stored.id, position, file.name, file.mime_type, sql::Blob{file.bytes}));
+    }
+    return stored;
+  });
+}
+
+Result<Message> MessageStore::append_message(std::string_view thread_id, MessageRole role,
+                                             std::string_view content, bool failed) {
+  return insert_message({.thread_id = thread_id, .role = role, .content = content, .failed = failed});
+}
+
+Result<Message> MessageStore::append_event(std::string_view thread_id, MessageRole role,
+                                           std::string_view content, MessageKind kind,
+                                           std::string_view payload) {
+  return insert_row(database(),
+                    {.thread_id = thread_id, .role = role, .content = content, .payload = payload}, kind,
+                    store_.now());
+}
+
+Result<> MessageStore::mark_message_failed(std::string_view id) {
+  TRY(database().execute("UPDATE messages SET failed = 1 WHERE id = ? AND role = 'user'", id));
+  return {};
+}
+
+Result<std::vector<Message>> MessageStore::list_messages(std::string_view thread_id) {
+  return database().query<Message>(select_messages + "WHERE thread_id = ? ORDER BY created_at, id",
+                                   thread_id);
+}
+
+// Here and below, "+kind" keeps SQLite from choosing the index by kind, which spans every thread.
+Result<std::vector<Message>> MessageStore::chat_history(std::string_view thread_id) {
+  return database().query<Message>(
+      select_messages + "WHERE thread_id = ? AND +kind = 'chat' ORDER BY created_at, id", thread_id);
+}
+
+Result<std::vector<ChatLine>> MessageStore::recent_chat_lines(std::string_view thread_id) {
+  return database().query<ChatLine>(
+      "SELECT role, substr(content, 1, ?) FROM messages WHERE thread_id = ? AND +kind = 'chat' AND failed = "
+      "0 "
+      "ORDER BY created_at DESC, id DESC LIMIT ?",
+      recent_line_characters, thread_id, recent_line_count);
+}
+
+std::string_view thread_title_from_message(MessageRole role, std::string_view content) {
+  return role == MessageRole::User ? text::first_characters(text::trim(content), title_characters) : "";
+}
+
+}  // namespace tavix

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <tavix/json/record.h>
+
+#include "chat_store/chat_store.h"
+
+namespace tavix {
+
+enum class MessageRole { User, Assistant };
+
+constexpr auto enum_names(MessageRole) {
+  return names<MessageRole>({{MessageRole::User, "user"}, {MessageRole::Assistant, "assistant"}});
+}
+
+// Chat is the conversation itself; the others are the activity lines between its messages.
+enum class MessageKind { Chat, Tool, Approval };
+
+constexpr auto enum_names(MessageKind) {
+  using enum MessageKind;
+  return names<MessageKind>({{Chat, "chat"}, {Tool, "tool"}, {Approval, "approval"}});
+}
+
+struct Message {
+  std::string id;
+  std::string thread_id;
+  MessageRole role = MessageRole::User;
+  std::string content;
+  bool failed = false;
+  MessageKind kind = MessageKind::Chat;
+  std::string payload;  // JSON text, or empty
+  std::string created_at;
+
+  static constexpr auto fields = json::fields("id", &Message::id,               //
+                                              "threadId", &Message::thread_id,  //
+                                              "role", &Message::role,           //
+                                              "content", &Message::content,     //
+                                              "failed", &Message::failed,       //
+                                              "kind", &Message::kind,           //
+                                              "payload", &Message::payload,     //
+                                              "createdAt", &Message::created_at);
+};
+
+// A file that was accepted as part of a message.
+struct DecodedAttachment {
+  std::string name;
+  std::string mime_type;
+  std::string bytes;
+};
+
+// A chat message to store. It borrows everything, for the length of the call.
+struct NewMessage {
+  std::string_view thread_id;
+  MessageRole role = MessageRole::User;
+  std::string_view content;
+  bool failed = false;
+  std::string_view payload;
+  std::optional<std::string_view> mobile_command_id;  // at most one message for each
+  std::span<const DecodedAttachment> files;
+};
+
+struct ChatLine {
+  MessageRole role = MessageRole::User;
+  std::string text;
+
+  static constexpr auto fields = json::fields("role", &ChatLine::role, "text", &ChatLine::text);
+};
+
+class MessageStore : public StorePart {
+ public:
+  using StorePart::StorePart;
+
+  // Stores the message with its files, or nothing. The thread counts as updated; a message of the person
+  // also clears its outcome and gives it a title if it has none.
+  Result<Message> insert_message(const NewMessage& message);
+  Result<Message> append_message(std::string_view thread_id, MessageRole role, std::string_view content,
+                                 bool failed = false);
+  // An activity line, which leaves the thread's own row as it is.
+  Result<Message> append_event(std::string_view thread_id, MessageRole role, std::string_view content,
+                               MessageKind kind, std::string_view payload);
+  // Only a message of the person can be marked.
+  Result<> mark_message_failed(std::string_view id);
+
+  // Oldest first: every line, and the conversation without its activity lines.
+  Result<std::vector<Message>> list_messages(std::string_view thread_id);
+  Result<std::vector<Message>> chat_history(std::string_view thread_id);
+  // The beginnings of the last few chat messages that did not fail, newest first.
+  Result<std::vector<ChatLine>> recent_chat_lines(std::string_view thread_id);
+};
+
+// Points into `content`. Empty unless the person wrote the message.
+std::string_view thread_title_from_message(MessageRole role, std::string_view content);
+
+}  // namespace tavix

@@ -1,0 +1,65 @@
+#include "chat_store/secret_cipher.h"
+
+#include <tavix/base/crypto.h>
+#include <tavix/base/encoding.h>
+#include <tavix/base/text.h>
+#include <tavix/os/credential_store.h>
+
+namespace tavix {
+namespace {
+
+constexpr auto key_service = "com.tavix.desktop.chat-store";
+constexpr auto key_entry = "secrets-key";
+
+// Followed by the nonce and the sealed secret, in base64.
+constexpr std::string_view version_prefix = "tavix-secret:v1:";
+
+constexpr std::string_view keyring_unavailable =
+    "Tavix keeps keys and tokens under the protection of the system keyring, which is not available. Unlock "
+    "it, or "
+    "install one such as GNOME Keyring, and try again. Cause: ";
+constexpr std::string_view undecryptable = "A saved key or token can no longer be decrypted. Enter it again.";
+
+}  // namespace
+
+Result<std::string> SecretCipher::protect(std::string_view secret) {
+  if (secret.empty()) return std::string();
+  const auto cipher_key = TRY(key(IfMissing::Create));
+  const auto nonce = crypto::random_bytes(crypto::aes_nonce_size);
+  const auto sealed = TRY(crypto::seal(cipher_key, nonce, secret));
+  return std::string(version_prefix) + encode_base64(nonce + sealed);
+}
+
+Result<std::string> SecretCipher::reveal(std::string_view stored) {
+  const auto encoded = text::strip_prefix(stored, version_prefix);
+  if (!encoded) return std::string(stored);
+  const auto bytes = TRY(decode_base64(*encoded).or_fail(undecryptable));
+  if (bytes.size() < crypto::aes_nonce_size) return fail(undecryptable);
+  const auto cipher_key = TRY(key(IfMissing::Fail));
+  return crypto::unseal(cipher_key, bytes.substr(0, crypto::aes_nonce_size),
+                        bytes.substr(crypto::aes_nonce_size))
+      .or_fail(undecryptable);
+}
+
+// A key is made only when the keyring itself answers that it has none. Replacing one that is merely out
+// of reach would lose every secret saved so far.
+Result<std::string> SecretCipher::key(IfMissing if_missing) {
+  const std::scoped_lock lock(mutex_);
+  if (!key_.empty()) return key_;
+
+  auto saved = TRY(credentials_.read(key_service, key_entry).context(keyring_unavailable));
+  if (!saved) {
+    if (if_missing == IfMissing::Fail) return fail(undecryptable);
+    saved = encode_base64(crypto::random_bytes(crypto::aes_key_size));
+    TRY(credentials_.write(key_service, key_entry, *saved).context(keyring_unavailable));
+  }
+  const auto decoded = decode_base64(*saved);
+  if (!decoded || decoded->size() != crypto::aes_key_size) {
+    return fail("The entry {} of the system keyring is damaged. Remove it, and enter your keys again.",
+                key_service);
+  }
+  key_ = *decoded;
+  return key_;
+}
+
+}  // namespace tavix

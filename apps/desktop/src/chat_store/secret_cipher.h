@@ -1,0 +1,38 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include <tavix/base/result.h>
+
+namespace tavix {
+
+namespace os {
+class CredentialStore;
+}
+
+// Keeps secrets out of the database file: AES-256-GCM under one random key, which lives in the user's
+// credential store and is fetched on first need. Safe on any thread.
+//
+// The first call may wait for the person to unlock the keyring, so never call it inside a transaction.
+class SecretCipher {
+ public:
+  explicit SecretCipher(os::CredentialStore& credentials) : credentials_(credentials) {}
+
+  // The form to store. Empty stays empty, so a query can tell whether a secret is set.
+  Result<std::string> protect(std::string_view secret);
+  // A value that protect() did not make is clear text from an earlier version, and is returned as it is.
+  Result<std::string> reveal(std::string_view stored);
+
+ private:
+  enum class IfMissing { Create, Fail };
+
+  Result<std::string> key(IfMissing if_missing);
+
+  os::CredentialStore& credentials_;
+  std::mutex mutex_;
+  std::string key_;
+};
+
+}  // namespace tavix

@@ -1,0 +1,96 @@
+#include "chat_store/mcp_servers.h"
+#include "chat_store/providers.h"
+#include "chat_store/settings.h"
+#include "chat_store/testing/store_fixture.h"
+
+namespace tavix::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Pair;
+
+constexpr std::string_view secret_settings[] = {"e2bApiKey", "composioKey", "modelApiKey"};
+
+class Secrets : public StoreFixture {
+ protected:
+  Result<std::optional<std::string>> read_key() {
+    return store->settings().get_setting(setting::e2b_api_key);
+  }
+  Result<> save_key(std::string_view key) { return store->settings().set_setting(setting::e2b_api_key, key); }
+
+  const McpServerConfig server{.id = "files",
+                               .command = "serve",
+                               .args = {"--token", "canary-argument", ""},
+                               .env = {{"TOKEN", "canary-env"}},
+                               .url = "https://mcp.test/canary-url",
+                               .headers = {{"Authorization", "canary-header"}}};
+};
+
+TEST_F(Secrets, NeverReachTheDiskInTheClearAndReadBackAfterARestart) {
+  for (const auto key : secret_settings) must(store->settings().set_setting(key, "canary-setting"));
+  const auto id = must(store->providers().save_provider({"", "A", "http://a", "canary-first"})).id;
+  must(store->providers().save_provider({id, "A", "http://a", "canary-second"}));
+  must(store->mcp_servers().upsert_mcp_server(server));
+
+  ASSERT_TRUE(std::filesystem::exists(folder / "chat.db-wal"));
+  for (const auto& file : std::filesystem::directory_iterator(folder.path())) {
+    EXPECT_FALSE(read_file(file).contains("canary")) << file;
+  }
+
+  reopen();
+  for (const auto key : secret_settings)
+    EXPECT_EQ(must(store->settings().get_setting(key)), "canary-setting");
+  EXPECT_EQ(must(store->providers().provider_credentials(id)).api_key, "canary-second");
+  EXPECT_THAT(must(store->mcp_servers().list_mcp_servers()), ElementsAre(server));
+}
+
+TEST_F(Secrets, ALockedKeyringFailsOnlyWhatNeedsItAndLosesNothing) {
+  must(save_key("first"));
+  must(store->mcp_servers().upsert_mcp_server(server));
+  const auto keyring = read_file(credential_file);
+  write_file(credential_file, "locked");
+  reopen();
+
+  EXPECT_THAT(error_of(save_key("second")), HasSubstr("Unlock it"));
+  EXPECT_THAT(error_of(read_key()), HasSubstr("Unlock it"));
+  EXPECT_TRUE(must(store->settings().has_setting(setting::e2b_api_key)));
+  must(store->settings().set_setting(setting::composio_key, ""));
+  must(store->providers().save_provider({.name = "Local", .base_url = "http://localhost"}));
+  must(store->providers().resolve_model_connection("any", false));
+  EXPECT_FALSE(store->mcp_servers().upsert_mcp_server(must(store->mcp_servers().list_mcp_servers()).at(0)));
+
+  write_file(credential_file, keyring);
+  EXPECT_EQ(must(read_key()), "first");
+  EXPECT_THAT(must(store->mcp_servers().list_mcp_servers()), ElementsAre(server));
+}
+
+TEST_F(Secrets, WhatALostKeyProtectedFailsAloneAndCanBeEnteredAgain) {
+  must(save_key("first"));
+  must(store->mcp_servers().upsert_mcp_server(server));
+  std::filesystem::remove(credential_file);
+  reopen();
+
+  EXPECT_THAT(error_of(read_key()), HasSubstr("Enter it again"));
+  EXPECT_FALSE(std::filesystem::exists(credential_file));
+  const McpServerConfig newer{.id = "newer", .url = "https://newer.test"};
+  must(store->mcp_servers().upsert_mcp_server(newer));
+  const auto servers = must(store->mcp_servers().list_mcp_servers());
+  EXPECT_TRUE(servers.at(0).unreadable);
+  EXPECT_THAT(servers.at(0).env, ElementsAre(Pair("TOKEN", "")));
+  EXPECT_EQ(servers.at(1), newer);
+
+  must(store->mcp_servers().upsert_mcp_server(server));
+  EXPECT_THAT(must(store->mcp_servers().list_mcp_servers()), ElementsAre(server, newer));
+}
+
+TEST_F(Secrets, OldClearTextIsReadAndDamagedCipherTextIsNot) {
+  must(save_key("first"));
+  execute("UPDATE settings SET value = substr(value, 1, 24)");
+  EXPECT_THAT(error_of(read_key()), HasSubstr("Enter it again"));
+  execute("UPDATE settings SET value = 'clear'");
+  EXPECT_EQ(must(read_key()), "clear");
+}
+
+}  // namespace
+}  // namespace tavix::test

@@ -1,0 +1,43 @@
+#include "chat_store/usage.h"
+
+#include <tavix/sql/database.h>
+
+namespace tavix {
+namespace {
+
+// The window asks for this after every burst of activity. It takes the newest message of each thread
+// from an index, so its cost grows with the number of threads and not with their length.
+constexpr std::string_view dashboard_query = R"(
+  SELECT bots.id,
+    (SELECT count(*) FROM threads WHERE bot_id = bots.id),
+    (SELECT count(*) FROM usage WHERE bot_id = bots.id),
+    (SELECT max((SELECT max(created_at) FROM messages WHERE thread_id = threads.id))
+     FROM threads WHERE bot_id = bots.id),
+    (SELECT newest.content
+     FROM threads CROSS JOIN messages AS newest ON newest.rowid = (
+       SELECT rowid FROM messages WHERE thread_id = threads.id AND kind <> 'chat'
+       ORDER BY created_at DESC, id DESC LIMIT 1)
+     WHERE threads.bot_id = bots.id
+     ORDER BY newest.created_at DESC, newest.id DESC LIMIT 1)
+  FROM bots ORDER BY bots.created_at)";
+
+}  // namespace
+
+UsageStore ChatStore::usage() {
+  return UsageStore(*this);
+}
+
+Result<> UsageStore::record_usage(const NewUsage& usage) {
+  TRY(database().execute(
+      "INSERT INTO usage (id, thread_id, bot_id, model, input_tokens, output_tokens, created_at) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?)",
+      new_id(), usage.thread_id, usage.bot_id, usage.model, usage.input_tokens, usage.output_tokens,
+      store_.now()));
+  return {};
+}
+
+Result<std::vector<DashboardEntry>> UsageStore::dashboard() {
+  return database().query<DashboardEntry>(dashboard_query);
+}
+
+}  // namespace tavix
