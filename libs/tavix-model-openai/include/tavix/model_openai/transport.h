@@ -1,0 +1,23 @@
+#pragma once
+
+#include <stop_token>
+
+#include <tavix/base/clock.h>
+#include <tavix/net/http.h>
+
+namespace tavix::model_openai {
+
+// How model clients reach the outside. What it refers to must outlive them.
+struct Transport {
+  const net::HttpClient& http;
+  // For the pauses between retries.
+  Clock& clock;
+  // Ends calls in progress when the program quits. Cancelling a turn does not interrupt a call.
+  std::stop_token stopping;
+
+  Duration connect_timeout = 30s;
+  // For one whole exchange, to the last byte of the reply.
+  Duration request_timeout = 30min;
+};
+
+}  // namespace tavix::model_openai

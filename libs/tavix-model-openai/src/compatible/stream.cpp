@@ -1,0 +1,129 @@
+#include "compatible/stream.h"
+
+#include <algorithm>
+#include <map>
+
+#include <tavix/base/line_splitter.h>
+#include <tavix/base/text.h>
+
+#include "compatible/reply.h"
+
+namespace tavix::model_openai {
+namespace {
+
+// The tool calls of a stream, pieced together from their fragments.
+class StreamedToolCalls {
+ public:
+  void merge(const json::Value& fragment) {
+    const auto id = fragment["id"].as_string().value_or("");
+    const auto index = fragment["index"].as_unsigned();
+    current_ = index ? *index : index_for(id);
+    auto& call = calls_[current_];
+    if (index || call.id != id) call.id += id;
+    call.name += fragment["function"]["name"].as_string().value_or("");
+    call.arguments += fragment["function"]["arguments"].as_string().value_or("");
+    if (fragment["extra_content"].is_object()) call.extra_content = fragment["extra_content"];
+  }
+
+  const std::map<std::uint64_t, WireToolCall>& by_index() const { return calls_; }
+
+ private:
+  // Some providers send no index. Then a new id opens the next call, and no id continues the current one.
+  std::uint64_t index_for(std::string_view id) const {
+    if (id.empty() || calls_.empty()) return current_;
+    const auto known = std::ranges::find_if(calls_, [&](const auto& entry) { return entry.second.id == id; });
+    return known != calls_.end() ? known->first : calls_.rbegin()->first + 1;
+  }
+
+  std::map<std::uint64_t, WireToolCall> calls_;
+  std::uint64_t current_ = 0;
+};
+
+std::string error_text(const json::Value& error) {
+  const auto& message = error.is_object() ? error["message"] : error;
+  return message.is_string() ? message.string_or() : error.dump();
+}
+
+// What the lines read so far amount to.
+class ChatStream {
+ public:
+  enum class LineEnd { LineBreak, EndOfBody };
+
+  Result<> add_line(std::string_view line, LineEnd end, core::TextCallback on_text) {
+    if (!text::is_valid_utf8(line)) return fail("stream did not contain valid UTF-8");
+    if (!event_seen_) lines_before_first_event_.append(line).push_back('\n');
+
+    const auto field = text::strip_prefix(text::trim(line), "data:");
+    if (!field) return {};
+    const auto data = text::trim(*field);
+    if (data == "[DONE]") {
+      done_ = true;
+    } else if (const auto event = json::parse(data)) {
+      return add_event(*event, on_text);
+    } else if (end == LineEnd::EndOfBody) {
+      // Where closing the connection ends the body, this is the only sign that the transfer broke.
+      return fail("stream ended in the middle of an event");
+    }
+    return {};
+  }
+
+  bool finished() const { return done_ || response_.finish_reason; }
+
+  Result<core::ModelResponse> take_response(const Dialect& dialect) && {
+    if (!event_seen_) {
+      const auto body = text::trim(lines_before_first_event_);
+      if (body.empty()) return fail("stream produced no events");
+      return parse_chat_completion(body, dialect);
+    }
+    for (const auto& [index, call] : tool_calls_.by_index()) {
+      response_.tool_calls.push_back(dialect.tool_call_from_wire(call, index));
+    }
+    return std::move(response_);
+  }
+
+ private:
+  Result<> add_event(const json::Value& event, core::TextCallback on_text) {
+    event_seen_ = true;
+    if (!event["error"].is_null()) return fail(error_text(event["error"]));
+
+    if (const auto& usage = event["usage"]; usage.is_object()) {
+      response_.usage = {.input_tokens = usage["prompt_tokens"].as_unsigned().value_or(0),
+                         .output_tokens = usage["completion_tokens"].as_unsigned().value_or(0)};
+    }
+    const auto& choice = event["choices"].at(0);
+    for (const auto& fragment : choice["delta"]["tool_calls"].elements()) tool_calls_.merge(fragment);
+    if (const auto reason = choice["finish_reason"].as_string()) response_.finish_reason = *reason;
+    if (const auto piece = choice["delta"]["content"].as_string().value_or(""); !piece.empty()) {
+      response_.content += piece;
+      on_text(piece);
+    }
+    return {};
+  }
+
+  core::ModelResponse response_;
+  StreamedToolCalls tool_calls_;
+  std::string lines_before_first_event_;
+  bool event_seen_ = false;
+  bool done_ = false;
+};
+
+}  // namespace
+
+Result<core::ModelResponse> read_chat_stream(ReadChunk read_chunk, const Dialect& dialect,
+                                             core::TextCallback on_text) {
+  ChatStream stream;
+  LineSplitter lines;
+  while (!stream.finished()) {
+    if (const auto line = lines.next_line()) {
+      TRY(stream.add_line(*line, ChatStream::LineEnd::LineBreak, on_text));
+    } else if (const auto chunk = TRY(read_chunk()); !chunk.empty()) {
+      lines.feed(chunk);
+    } else {
+      TRY(stream.add_line(lines.take_rest(), ChatStream::LineEnd::EndOfBody, on_text));
+      break;
+    }
+  }
+  return std::move(stream).take_response(dialect);
+}
+
+}  // namespace tavix::model_openai

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <tavix/core/model_client.h>
+
+#include "chunks.h"
+#include "compatible/dialect.h"
+
+namespace tavix::model_openai {
+
+// Reads a streamed Chat Completions reply as far as its finish reason, and hands on each piece of text
+// before waiting for more. A body without any event is read as a plain reply: some servers ignore "stream".
+Result<core::ModelResponse> read_chat_stream(ReadChunk read_chunk, const Dialect& dialect,
+                                             core::TextCallback on_text);
+
+}  // namespace tavix::model_openai
