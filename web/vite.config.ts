@@ -26,7 +26,7 @@ export default defineConfig({
     sourcemap: false,
     reportCompressedSize: false,
     chunkSizeWarningLimit: 2000,
-    rolldownOptions: { input: [here("./diagram.html"), here("./index.html"), here("./novnc/tavix.html")] },
+    rolldownOptions: { input: [here("./index.html"), here("./novnc/tavix.html")] },
   },
   test: {
     environment: "jsdom",

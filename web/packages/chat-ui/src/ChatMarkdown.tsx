@@ -6,6 +6,7 @@ import { MessageContext } from "./context";
 import { closeUnterminatedFence } from "./fences";
 import { MarkdownImage } from "./MarkdownImage";
 import { MarkdownLink } from "./MarkdownLink";
+import { PlainTextFallback } from "./PlainTextFallback";
 import { MarkdownTable } from "./table/MarkdownTable";
 import { keepTableHtmlText } from "./tree";
 import { sanitizeMarkdownUrl } from "./urls";
@@ -37,15 +38,17 @@ export const ChatMarkdown = memo(function ChatMarkdown({ text, streaming = false
   return (
     <div className="chat-markdown" data-streaming={streaming || undefined}>
       <MessageContext value={{ text, streaming, draft }}>
-        <Markdown
-          skipHtml
-          components={COMPONENTS}
-          remarkPlugins={REMARK_PLUGINS}
-          rehypePlugins={REHYPE_PLUGINS}
-          urlTransform={transformUrl}
-        >
-          {streaming ? closeUnterminatedFence(text) : text}
-        </Markdown>
+        <PlainTextFallback text={text}>
+          <Markdown
+            skipHtml
+            components={COMPONENTS}
+            remarkPlugins={REMARK_PLUGINS}
+            rehypePlugins={REHYPE_PLUGINS}
+            urlTransform={transformUrl}
+          >
+            {streaming ? closeUnterminatedFence(text) : text}
+          </Markdown>
+        </PlainTextFallback>
       </MessageContext>
     </div>
   );

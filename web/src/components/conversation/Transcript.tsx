@@ -7,13 +7,17 @@ import { EMPTY_DRAFT } from "@/lib/mission-drafts";
 import { parseMissionAttachments } from "../composer/attachments";
 import { SavedMissionAttachments } from "../composer/MissionAttachments";
 import { Shimmer } from "../Shimmer";
-import { withoutAnsweredRequests } from "./activity";
+import { answeredRequests } from "./activity";
 import { ApprovalLine, ToolLine } from "./ActivityLines";
 import { useTranscript, type TranscriptStore } from "./transcript-store";
 import type { ComposerModel } from "./use-composer";
 
 const BUBBLE = "w-fit max-w-[85%] rounded-2xl px-3.5 py-2 leading-relaxed wrap-anywhere";
 const REPLY = `${BUBBLE} rounded-bl-md border bg-card`;
+
+// Older rows stand in groups that the browser neither lays out nor paints until they are scrolled to.
+const ROWS_PER_GROUP = 25;
+const SKIPPED_OUT_OF_SIGHT = "[contain-intrinsic-block-size:auto_2000px] [content-visibility:auto]";
 
 /** Reaches the rare row that needs it, past the many that must not be drawn again when it changes. */
 const ComposerContext = createContext<ComposerModel | null>(null);
@@ -56,13 +60,20 @@ const StoredRows = memo(function StoredRows({
   messages,
   onError,
 }: { messages: ChatMessage[] } & Pick<Props, "onError">) {
-  return (
-    <div className="contain-content *:mb-2.5">
-      {withoutAnsweredRequests(messages).map((message) => (
-        <Row key={message.id} message={message} onError={onError} />
-      ))}
+  const hidden = answeredRequests(messages);
+  const groupCount = Math.ceil(messages.length / ROWS_PER_GROUP);
+  return Array.from({ length: groupCount }, (_, group) => (
+    <div
+      key={group}
+      className={cn("contain-content *:mb-2.5", group < groupCount - 2 && SKIPPED_OUT_OF_SIGHT)}
+    >
+      {messages
+        .slice(group * ROWS_PER_GROUP, (group + 1) * ROWS_PER_GROUP)
+        .map(
+          (message) => !hidden.has(message) && <Row key={message.id} message={message} onError={onError} />,
+        )}
     </div>
-  );
+  ));
 });
 
 const Row = memo(function Row({ message, onError }: { message: ChatMessage } & Pick<Props, "onError">) {

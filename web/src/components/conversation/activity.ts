@@ -21,16 +21,12 @@ export function parseActivity(payload: string): ActivityPayload {
 
 export const approvalId = ({ requestId, taskId }: ActivityPayload) => requestId ?? taskId;
 
-/** A request gives way to the line that resolves it. */
-export function withoutAnsweredRequests(messages: ChatMessage[]): ChatMessage[] {
-  const approvals = new Map(
-    messages.filter(({ kind }) => kind === "approval").map((row) => [row, parseActivity(row.payload)]),
-  );
-  const resolved = new Set(
-    [...approvals.values()].filter(({ status }) => status === "resolved").map(approvalId),
-  );
-  return messages.filter((row) => {
-    const approval = approvals.get(row);
-    return !(approval?.status === "requested" && resolved.has(approvalId(approval)));
-  });
+/** The approval requests that give way to a line which resolves them. */
+export function answeredRequests(messages: ChatMessage[]): Set<ChatMessage> {
+  const approvals = messages
+    .filter(({ kind }) => kind === "approval")
+    .map((row) => ({ ...parseActivity(row.payload), row }));
+  const resolved = new Set(approvals.filter(({ status }) => status === "resolved").map(approvalId));
+  const answered = approvals.filter((line) => line.status === "requested" && resolved.has(approvalId(line)));
+  return new Set(answered.map(({ row }) => row));
 }

@@ -10,10 +10,7 @@ const CHAT_DIAGRAM_FONT =
 const paint = (color: string, variables: string) =>
   Object.fromEntries(variables.split(/\s+/).map((name) => [name, color]));
 
-export function chatMermaidConfig(
-  palette: ColorTokens,
-  theme: DiagramTheme,
-): MermaidConfig & { htmlLabels: false } {
+export function chatMermaidConfig(palette: ColorTokens, theme: DiagramTheme): MermaidConfig {
   const darkMode = theme === "dark";
   return {
     startOnLoad: false,
@@ -28,7 +25,6 @@ export function chatMermaidConfig(
       "htmlLabels",
     ],
     suppressErrorRendering: true,
-    htmlLabels: false,
     theme: "base",
     darkMode,
     fontFamily: CHAT_DIAGRAM_FONT,

@@ -1,6 +1,6 @@
 import { darkTokens } from "@tavix/ui-tokens";
+import type { Mermaid } from "mermaid";
 import { chatMermaidConfig, type DiagramTheme } from "./config";
-import { openDiagramFrame, type DiagramFrame } from "./frame";
 
 const MAX_RENDERED = 64;
 export const MERMAID_RENDER_TIMEOUT_MS = 15_000;
@@ -8,7 +8,6 @@ export const MERMAID_RENDER_TIMEOUT_MS = 15_000;
 /** SVG text by theme and source, oldest first; null marks a source that cannot be drawn. */
 const rendered = new Map<string, string | null>();
 let queue: Promise<unknown> = Promise.resolve();
-let frame: DiagramFrame | undefined;
 let renderCount = 0;
 
 const cacheKey = (source: string, theme: DiagramTheme) => `${theme}\n${source}`;
@@ -32,21 +31,29 @@ async function renderNow(source: string, theme: DiagramTheme): Promise<string | 
   let timer: ReturnType<typeof setTimeout> | undefined;
   const timeout = new Promise<never>((_, reject) => (timer = setTimeout(reject, MERMAID_RENDER_TIMEOUT_MS)));
   try {
-    frame ??= openDiagramFrame();
-    const draw = await Promise.race([frame.ready, timeout]);
-    const svg = await Promise.race([
-      draw(`diagram-${++renderCount}`, source, chatMermaidConfig(darkTokens, theme)),
-      timeout,
-    ]);
+    const { default: mermaid } = await Promise.race([import("mermaid"), timeout]);
+    const svg = await Promise.race([draw(mermaid, source, theme), timeout]);
     remember(cacheKey(source, theme), svg);
     return svg;
   } catch {
-    // The library did not load, or is stuck. Nothing is cached, and the next diagram starts afresh.
-    frame?.close();
-    frame = undefined;
+    // The library did not load, or is stuck. Nothing is cached, so a later view tries again.
     return null;
   } finally {
     clearTimeout(timer);
+  }
+}
+
+/**
+ * The library works on text alone and writes labels as SVG text. Nothing of a diagram ever enters the document, where
+ * the images and style sheets that it can name would be fetched.
+ */
+async function draw(mermaid: Mermaid, source: string, theme: DiagramTheme): Promise<string | null> {
+  try {
+    mermaid.initialize(chatMermaidConfig(darkTokens, theme));
+    if (!(await mermaid.parse(source, { suppressErrors: true }))) return null;
+    return (await mermaid.render(`diagram-${++renderCount}`, source)).svg;
+  } catch {
+    return null;
   }
 }
 

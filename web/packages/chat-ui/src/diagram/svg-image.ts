@@ -16,11 +16,8 @@ export function mermaidSvgImage(svg: string): DiagramImage | undefined {
     .replace(/\s(?:width|height)="[^"]*"/g, "")
     .replace(/max-width:[^;"]*;?/, "")
     .replace("<svg", `<svg width="${width}" height="${height}"`);
-  // The library writes HTML, where this entity exists; an image is read as XML. Half a surrogate pair cannot be encoded.
-  const markup = svg
-    .replace(root, () => sizedRoot)
-    .replaceAll("&nbsp;", "&#160;")
-    .replace(/\p{Surrogate}/gu, "\ufffd");
+  // Half a surrogate pair cannot be URI-encoded.
+  const markup = svg.replace(root, () => sizedRoot).replace(/\p{Surrogate}/gu, "\ufffd");
   const title = /<title\b[^>]*>([^<]*)<\/title>/.exec(svg)?.[1]?.trim();
   return {
     src: `data:image/svg+xml;charset=utf-8,${encodeURIComponent(markup)}`,

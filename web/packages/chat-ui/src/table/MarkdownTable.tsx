@@ -1,5 +1,5 @@
 import { Button, cn, Dialog, DialogContent, DialogTitle, type ButtonProps } from "@tavix/ui-web";
-import { ChevronLeft, ChevronRight, Download, Maximize, X } from "lucide-react";
+import { ChevronLeft, ChevronRight, Download, Maximize, Table2, X } from "lucide-react";
 import { use, useMemo, useRef, useState, type ComponentProps, type ReactNode } from "react";
 import type { ExtraProps } from "react-markdown";
 import { MessageContext } from "../context";
@@ -13,8 +13,7 @@ import { useTableView, type TableView } from "./use-table-view";
 
 const BYTE_ORDER_MARK = "\ufeff";
 const TOUCH_SIZE = "pointer-coarse:size-11 [@media(hover:none)]:size-11";
-const ON_HOVER =
-  "opacity-0 transition-opacity group-focus-within/table:opacity-100 group-hover/table:opacity-100 pointer-coarse:opacity-100 [@media(hover:none)]:opacity-100";
+const TOOLS_ON_HOVER = "pointer-fine:not-group-hover/table:not-group-focus-within/table:[&>button]:opacity-0";
 
 export function MarkdownTable({ node, children }: ComponentProps<"table"> & ExtraProps) {
   const { text, draft } = use(MessageContext);
@@ -84,10 +83,11 @@ function TablePanel({ expanded, children, ...grid }: GridProps & { expanded: boo
     <>
       <div
         className={cn(
-          "flex shrink-0 justify-end gap-0.5 px-1",
-          expanded ? "py-2 pr-2" : ["py-0.5", ON_HOVER],
+          "flex shrink-0 items-center gap-0.5 pl-3",
+          expanded ? "py-2 pr-2" : ["py-0.5 pr-1", TOOLS_ON_HOVER],
         )}
       >
+        <Table2 className="mr-auto size-3.5 text-faint-foreground" />
         <CopyButton
           label="Copy rows"
           className={TOUCH_SIZE}

@@ -1,0 +1,112 @@
+import { fireEvent, render, screen } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { expect, it, vi } from "vitest";
+import { ChatMarkdown } from "./ChatMarkdown";
+import { cachedMermaidSvg, renderMermaidSvg } from "./diagram/render";
+
+const PNG = "data:image/png;base64,AAAA";
+const sources = () =>
+  [...document.querySelectorAll("[src], [href]")].map(
+    (element) => element.getAttribute("src") ?? element.getAttribute("href"),
+  );
+
+it("runs nothing and fetches nothing that a hostile reply holds", () => {
+  const text = [
+    "<script>alert(1)</script>",
+    '<img src="https://evil.test/raw.png" onerror="alert(1)"><iframe src="https://evil.test"></iframe>',
+    "[script](javascript:alert(1)) [disguised](<JaVa&#9;ScRiPt:alert(1)>) [file](file:///etc/passwd)",
+    "![remote](https://evil.test/a.png) ![relative](//evil.test/b.png) ![svg](data:image/svg+xml;base64,AAAA)",
+    `![inline](${PNG})`,
+    '| a |\n|---|\n| <img src="https://evil.test/c.png" alt="Q &amp; A">x<br>y |',
+  ].join("\n\n");
+  render(<ChatMarkdown text={text} />);
+
+  expect(sources()).toEqual([PNG]);
+  expect(document.querySelector("script, iframe, [onerror]")).toBeNull();
+  expect(document.body.textContent).toContain("script disguised file");
+  expect(screen.getByRole("cell").textContent).toBe("Q & Ax y");
+});
+
+it("shows as plain text a reply that is nested too deeply to draw", () => {
+  vi.spyOn(console, "error").mockImplementation(() => {});
+  const text = `${">".repeat(5000)} deep`;
+  expect(render(<ChatMarkdown text={text} />).container.textContent).toBe(text);
+});
+
+it("loads a remote image on a click, and then wherever a link does not forbid it", async () => {
+  const image = "![chart](https://img.test/chart.png)";
+  render(<ChatMarkdown text={`${image} [${image}](https://site.test/page) [${image}](javascript:x)`} />);
+  expect(sources()).toEqual(["https://site.test/page"]);
+
+  await userEvent.click(screen.getAllByRole("button", { name: /img\.test/ })[0]!);
+  expect(document.querySelectorAll("img")).toHaveLength(2);
+});
+
+it("asks before following a link to another site, naming the real host", async () => {
+  const open = vi.spyOn(window, "open").mockReturnValue(null);
+  render(<ChatMarkdown text="[my bank](https://bank.test@evil.test/login)" />);
+
+  const followed = fireEvent.click(screen.getByRole("link"));
+  expect(followed).toBe(false);
+  expect((await screen.findByRole("alertdialog")).querySelector("strong")?.textContent).toBe("evil.test");
+  expect(open).not.toHaveBeenCalled();
+
+  await userEvent.click(screen.getByRole("button", { name: "Open" }));
+  expect(open).toHaveBeenCalledExactlyOnceWith(
+    "https://bank.test@evil.test/login",
+    "_blank",
+    "noopener,noreferrer",
+  );
+});
+
+it("offers nothing to follow, copy or load in a draft", () => {
+  render(
+    <ChatMarkdown
+      draft
+      text={`<https://a.test> ![x](${PNG})\n\n| a |\n|---|\n\n\`\`\`mermaid\npie\n\`\`\``}
+    />,
+  );
+  expect(document.querySelector("a, img, button")).toBeNull();
+});
+
+it("draws a diagram once its fence is complete, and only ever as an image", async () => {
+  const source = [
+    '%%{init: {"securityLevel": "loose", "themeCSS": "@import url(https://evil.test/a.css);"}}%%',
+    "flowchart LR",
+    '  A["<img src=x onerror=alert(1)>"] --> B@{ img: "https://evil.test/b.png" }',
+    '  click A "javascript:alert(1)"',
+  ].join("\n");
+  const unfinished = `\`\`\`mermaid\n${source}`;
+  const inserted: string[] = [];
+  new MutationObserver((records) => {
+    for (const { addedNodes } of records)
+      addedNodes.forEach((node) => inserted.push((node as Element).outerHTML));
+  }).observe(document, { childList: true, subtree: true });
+
+  const { rerender } = render(<ChatMarkdown streaming text={unfinished} />);
+  // Renders are queued, so one that had been started above would be over by now.
+  expect(await renderMermaidSvg("not a diagram", "dark")).toBeNull();
+  expect(cachedMermaidSvg(source, "dark")).toBeUndefined();
+
+  rerender(<ChatMarkdown streaming text={`${unfinished}\n\`\`\``} />);
+  await screen.findByRole("img");
+  expect(sources()).toEqual([expect.stringMatching(/^data:image\/svg\+xml;charset=utf-8,/)]);
+  expect(inserted.join()).not.toContain('="https://evil.test');
+});
+
+it("keeps a table's sort and page while its rows stream in, and copies every page", async () => {
+  const user = userEvent.setup();
+  const table = (rows: number) =>
+    "| n |\n|---|\n" + Array.from({ length: rows }, (_, n) => `| ${n} |`).join("\n");
+  const cells = () => screen.getAllByRole("cell").map((cell) => cell.textContent);
+  const { rerender } = render(<ChatMarkdown streaming text={table(11)} />);
+
+  await user.dblClick(screen.getByRole("button", { name: "Sort by n" }));
+  await user.click(screen.getByRole("button", { name: "Next page" }));
+  rerender(<ChatMarkdown streaming text={table(12)} />);
+  expect(cells()).toEqual(["1", "0"]);
+  screen.getByText("11–12 of 12 rows");
+
+  await user.click(screen.getByRole("button", { name: "Copy rows" }));
+  expect((await navigator.clipboard.readText()).split("\n").join(" ")).toBe("n 11 10 9 8 7 6 5 4 3 2 1 0");
+});

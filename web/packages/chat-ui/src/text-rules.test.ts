@@ -1,0 +1,70 @@
+import { droppedTableHtmlText } from "@tavix/contracts";
+import { expect, it } from "vitest";
+import { closeUnterminatedFence, isFenceComplete } from "./fences";
+import { columnSortLabel, sortRows, tableToCsv, tableToTsv } from "./table/operations";
+import { linkLabel, markdownLinkRequiresConfirmation } from "./urls";
+
+it.each([
+  ["https://other.test/", "https://app.test", true],
+  ["//other.test", "https://app.test", true],
+  ["/\\other.test", "https://app.test", true],
+  ["https://app.test/page", "https://app.test", false],
+  ["https://markdown.invalid/", undefined, true],
+  ["/page", undefined, false],
+  ["mailto:a@b.test", undefined, false],
+])("asks before %s on a page at %s: %s", (address, origin, asks) => {
+  expect(markdownLinkRequiresConfirmation(address, origin)).toBe(asks);
+});
+
+it.each([
+  ["Our docs", "https://a.test/docs", "Our docs"],
+  ["https://www.a.test/docs/?q=1", "https://www.a.test/docs/?q=1", "a.test/docs"],
+  ["a.test/\u202egpj.exe", "https://a.test/%E2%80%AEgpj.exe", "a.test/gpj.exe"],
+  [`a.test/${"x".repeat(50)}`, `https://a.test/${"x".repeat(50)}`, `a.test/${"x".repeat(32)}…`],
+])("shortens the label %s only when it repeats its address", (label, address, shown) => {
+  expect(linkLabel(label, address)).toBe(shown);
+});
+
+it.each([
+  ["```js\nx", "\n```"],
+  ["````\n```\n~~~~", "\n````"],
+  ["~~~\nx\n~~~ not closing", "\n~~~"],
+  ["```\nx\n````  ", ""],
+  ["    ```", ""],
+])("closes the open fence of %j", (text, added) => {
+  expect(closeUnterminatedFence(text)).toBe(text + added);
+});
+
+it("knows a complete fence, also inside a quotation", () => {
+  expect(["```a\n> x\n> ```", "````a\nx\n```", "```"].map(isFenceComplete)).toEqual([true, false, false]);
+});
+
+it.each([
+  ["<BR/>", " "],
+  [`<img data-alt="no" title="a > alt=no" ALT='&#65;&#x42;&#0;&AMP;&copy;'>`, "AB&#0;&&copy;"],
+  ["<brand alt=x>", undefined],
+])("keeps of %s in a table cell: %j", (html, text) => {
+  expect(droppedTableHtmlText(html)).toBe(text);
+});
+
+it("sorts amounts as numbers, with empty cells last in both directions", () => {
+  const rows = [["$300"], [""], ["1,000.5"], ["(1,200)"]];
+  expect(sortRows(rows, { column: 0, direction: "ascending" })).toEqual([3, 0, 2, 1]);
+  expect(sortRows(rows, { column: 0, direction: "descending" })).toEqual([2, 0, 3, 1]);
+});
+
+it("gives every column a sort label of its own", () => {
+  const columns = ["", "a", "a", "column 1"];
+  expect(columns.map((_, column) => columnSortLabel(columns, column))).toEqual([
+    "column 1, empty",
+    "a, column 2",
+    "a, column 3",
+    "column 1",
+  ]);
+});
+
+it("exports cells that a spreadsheet will neither split nor evaluate", () => {
+  const rows = [[" =SUM(A1)", 'a,"b"\tc']];
+  expect(tableToCsv(["@x", "y"], rows)).toBe(`'@x,y\n' =SUM(A1),"a,""b""\tc"`);
+  expect(tableToTsv(["@x", "y"], rows)).toBe(`'@x\ty\n' =SUM(A1)\ta,"b" c`);
+});

@@ -1,0 +1,169 @@
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { MemoryRouter } from "react-router";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { createMissionDrafts } from "@/lib/mission-drafts";
+import { installChatBackEnd } from "@/test/chat-back-end";
+import { deferred } from "@/test/fake-shell";
+import { MissionConversation } from "./MissionConversation";
+
+const drawn = vi.hoisted((): string[] => []);
+vi.mock("@tavix/chat-ui", () => ({
+  ChatMarkdown: ({ text }: { text: string }) => (drawn.push(text), text),
+}));
+
+let backEnd: ReturnType<typeof installChatBackEnd>;
+beforeEach(() => void (backEnd = installChatBackEnd()));
+
+async function open(threadId?: string) {
+  const office = {
+    working: false,
+    visible: true,
+    focusRequest: 0,
+    drafts: createMissionDrafts(),
+    onSendAccepted: vi.fn(),
+    onCreated: vi.fn(),
+    onNew: vi.fn(),
+    onClose: vi.fn(),
+  };
+  render(<MissionConversation botId="ada" initialThreadId={threadId} office={office} />, {
+    wrapper: MemoryRouter,
+  });
+  await screen.findByRole("heading", { name: "Ada" });
+  return office;
+}
+
+const field = () => screen.getByLabelText<HTMLTextAreaElement>("Message");
+const transcript = () => screen.getByRole("log").textContent;
+const press = async (name: string) => userEvent.click(await screen.findByRole("button", { name }));
+
+describe("sending", () => {
+  it("sends once for a double Enter, after making the thread and setting its place", async () => {
+    backEnd.handlers.chat_settings_get = () => ({ defaultModel: "", hasE2bKey: true });
+    backEnd.handlers.chat_thread_environment_set = () => expect(backEnd.callsOf("chat_send")).toEqual([]);
+    const office = await open();
+    await press("Mission options");
+    await press("Cloud computer");
+    await userEvent.type(field(), " Hello ");
+    act(() => [1, 2].forEach(() => fireEvent.keyDown(field(), { key: "Enter" })));
+
+    await waitFor(() => expect(transcript()).toBe("HelloThinking…"));
+    expect(backEnd.callsOf("chat_send")).toEqual([
+      { threadId: "t", content: "Hello", model: null, attachments: null },
+    ]);
+    expect(backEnd.callsOf("chat_thread_environment_set")).toEqual([{ threadId: "t", environment: "e2b" }]);
+    expect(office.onCreated).toHaveBeenCalledExactlyOnceWith("t");
+    expect([field().value, office.drafts.get("agent:ada").text]).toEqual(["", ""]);
+  });
+
+  it("keeps the text and the files of a refused send", async () => {
+    backEnd.handlers.chat_send = () => Promise.reject("A turn is already running in this mission.");
+    await open();
+    await userEvent.upload(screen.getByLabelText("Choose attachments"), new File(["x"], "notes.txt"));
+    await screen.findByText("notes.txt");
+    await userEvent.type(field(), "Hello{Enter}");
+
+    expect((await screen.findByRole("alert")).textContent).toBe("A turn is already running in this mission.");
+    expect(field().value).toBe("Hello");
+    screen.getByRole("button", { name: "Remove notes.txt" });
+    expect(screen.queryByText("Thinking…")).toBeNull();
+  });
+
+  it("shows one reply when the turn ends before the send has answered", async () => {
+    const answer = deferred<object>();
+    backEnd.handlers.chat_send = () => (backEnd.store("user", "Hello"), answer.promise);
+    await open("t");
+    await userEvent.type(field(), "Hello{Enter}");
+    await backEnd.emit("chat://delta", { threadId: "t", text: "Hi" });
+    await backEnd.finishTurn("Hi");
+    await answer.resolve({});
+
+    expect([transcript(), field().value]).toEqual(["HelloHi", ""]);
+    screen.getByRole("img", { name: "Idle" });
+  });
+
+  it("gives Enter and Escape to the command menu and to an input method first", async () => {
+    const skills = deferred<object[]>();
+    Object.assign(backEnd.handlers, {
+      chat_skills_list: () => skills.promise,
+      chat_plugins_list: () => [],
+      chat_mcp_list: () => [],
+    });
+    const office = await open("t");
+    await userEvent.keyboard("/{Enter}");
+    await skills.resolve(["one", "two"].map((name) => ({ id: name, name, description: "" })));
+    await userEvent.keyboard("{ArrowUp}{Enter}/{Escape}");
+    fireEvent.keyDown(field(), { key: "Enter", keyCode: 229 });
+
+    expect(field().value).toBe('[Use skill "two"] /');
+    expect(office.onClose).not.toHaveBeenCalled();
+    await userEvent.keyboard("{Escape}");
+    expect(office.onClose).toHaveBeenCalledOnce();
+    expect(backEnd.callsOf("chat_send")).toEqual([]);
+  });
+});
+
+describe("following a turn", () => {
+  it("draws chunks once a frame, and stored rows neither for chunks nor for keys", async () => {
+    const frames: FrameRequestCallback[] = [];
+    backEnd.store("assistant", "Stored. ");
+    backEnd.handlers.chat_running_threads = () => ["t"];
+    await open("t");
+    await screen.findByText("Thinking…");
+    vi.spyOn(window, "requestAnimationFrame").mockImplementation((callback) => frames.push(callback));
+    drawn.length = 0;
+
+    await userEvent.keyboard("next{Enter}");
+    for (const text of ["a", "b", "c"]) await backEnd.emit("chat://delta", { threadId: "t", text });
+    await backEnd.emit("chat://delta", { threadId: "other", text: "!" });
+    act(() => frames.forEach((callback) => callback(0)));
+    await backEnd.finishTurn("abc.");
+
+    expect(new Set(drawn)).toEqual(new Set(["abc", "abc."]));
+    expect(transcript()).toBe("Stored. abc.");
+    expect(backEnd.callsOf("chat_send")).toEqual([]);
+  });
+
+  it("lets the end of a turn win over an opening load that answers late", async () => {
+    const running = deferred<string[]>();
+    backEnd.handlers.chat_running_threads = () => running.promise;
+    await open("t");
+    await backEnd.finishTurn("Done");
+    await running.resolve(["t"]);
+    expect(transcript()).toBe("Done");
+  });
+
+  it("offers a decision until the approval is resolved", async () => {
+    const line = (status: string) =>
+      backEnd.store("assistant", status, {
+        kind: "approval",
+        payload: JSON.stringify({ status, taskId: "task", requestId: "request" }),
+      });
+    line("requested");
+    await open("t");
+    await press("Deny");
+    expect(backEnd.callsOf("chat_decide")).toEqual([{ taskId: "request", approved: false }]);
+
+    await backEnd.emit("chat://activity", line("resolved"));
+    expect(transcript()).toBe("resolved");
+  });
+});
+
+it("adds dictation to the draft, and never leaves the microphone open behind a closed bar", async () => {
+  const slowStart = deferred<null>();
+  Object.assign(backEnd.handlers, {
+    chat_voice_status: () => ({ supported: true, modelInstalled: true, skervPreviewSupported: true }),
+    chat_voice_start: () => null,
+    chat_voice_stop: () => " world ",
+  });
+  await open("t");
+  await userEvent.keyboard("Hello  ");
+  for (const name of ["Open Skerv", "Dictate locally", "Stop dictation", "Dictate locally", "Close Skerv"])
+    await press(name);
+  expect([field().value, backEnd.callsOf("chat_voice_cancel").length]).toEqual(["Hello world", 1]);
+
+  backEnd.handlers.chat_voice_start = () => slowStart.promise;
+  for (const name of ["Open Skerv", "Dictate locally", "Close Skerv"]) await press(name);
+  await slowStart.resolve(null);
+  expect(backEnd.callsOf("chat_voice_cancel")).toHaveLength(2);
+});

@@ -1,0 +1,100 @@
+import { act, renderHook, waitFor } from "@testing-library/react";
+import { describe, expect, it, vi } from "vitest";
+import { deferred, installFakeShell } from "@/test/fake-shell";
+import { chat } from "./bridge/chat";
+import { useSystem } from "./bridge/system";
+import { useChatGptSignIn } from "./use-chatgpt-sign-in";
+import { useLive } from "./use-live";
+
+const pass = (milliseconds: number) => act(() => vi.advanceTimersByTimeAsync(milliseconds));
+
+describe("useLive", () => {
+  it("reloads once after a burst of events, keeps its data through a failure and lets go at the end", async () => {
+    vi.useFakeTimers();
+    const shell = installFakeShell({ chat_running_threads: () => ["a"] });
+    const { result, unmount } = renderHook(() => useLive(chat.runningThreads));
+
+    shell.handlers.chat_running_threads = () => Promise.reject("the database is locked");
+    for (let event = 0; event < 10; event++) {
+      await shell.emit("chat://activity");
+      await pass(399);
+    }
+    expect(shell.callsOf("chat_running_threads")).toHaveLength(1);
+    await pass(1);
+    expect(result.current).toMatchObject({ data: ["a"], error: "the database is locked" });
+
+    unmount();
+    await pass(0);
+    expect(shell.listenerCount()).toBe(0);
+  });
+
+  it("drops an answer that a newer load has overtaken", async () => {
+    const slow = deferred<string>();
+    const { result, rerender } = renderHook(
+      (key: string) => useLive(async () => (key === "old" ? slow.promise : key), key),
+      { initialProps: "old" },
+    );
+    rerender("new");
+    await waitFor(() => expect(result.current.data).toBe("new"));
+    await slow.resolve("old");
+    expect(result.current.data).toBe("new");
+  });
+});
+
+it("shows the system setting that is in force, not the one that was asked for", async () => {
+  const off = () => false;
+  installFakeShell({
+    autostart_get: off,
+    autostart_set: off,
+    background_get: off,
+    global_shortcut_get: () => null,
+  });
+  const { result } = renderHook(useSystem);
+  await waitFor(() => expect(result.current).not.toBeNull());
+  await act(() => result.current!.setAutostart(true));
+  expect(result.current?.autostart).toBe(false);
+});
+
+describe("useChatGptSignIn", () => {
+  function begin(statuses: object[]) {
+    vi.useFakeTimers();
+    const started = deferred<{ attemptId: string }>();
+    const shell = installFakeShell({
+      chat_chatgpt_sign_in: () => started.promise,
+      chat_chatgpt_sign_in_status: () => statuses.shift(),
+      chat_chatgpt_sign_in_cancel: () => null,
+    });
+    const reports: string[] = [];
+    const hook = renderHook(() =>
+      useChatGptSignIn(
+        () => reports.push("changed"),
+        (error) => reports.push(error),
+      ),
+    );
+    act(() => void hook.result.current.start());
+    const cancels = () => shell.callsOf("chat_chatgpt_sign_in_cancel").length;
+    return { ...hook, reports, cancels, answer: () => started.resolve({ attemptId: "1" }) };
+  }
+
+  it.each([
+    [{ status: "ready" }, "changed", 0],
+    [{ status: "error", error: null }, "Couldn't sign in.", 1],
+    [{ status: "odd" }, "Couldn't read sign-in status.", 1],
+  ])("polls until %j", async (last, report, cancelled) => {
+    const { result, answer, reports, cancels } = begin([{ status: "pending" }, last]);
+    await answer();
+    expect(result.current.pending).toBe(true);
+    await pass(1000);
+    expect([result.current.pending, reports, cancels()]).toEqual([false, [report], cancelled]);
+  });
+
+  it.each([
+    ["cancelled", ["changed"]],
+    ["left", []],
+  ])("withdraws an attempt that was %s before it had an id", async (how, expected) => {
+    const { result, unmount, answer, reports, cancels } = begin([]);
+    act(how === "left" ? unmount : result.current.cancel);
+    await answer();
+    expect([reports, cancels()]).toEqual([expected, 1]);
+  });
+});

@@ -1,0 +1,44 @@
+import type { ChatMessage } from "@/lib/bridge/chat";
+import { installFakeShell } from "./fake-shell";
+
+/** A back end with the agents Ada ("ada") and Bob ("bob"), whose one thread is "t". */
+export function installChatBackEnd() {
+  const rows: ChatMessage[] = [];
+  const bots = ["Ada", "Bob"].map((name) => ({
+    id: name.toLowerCase(),
+    name,
+    model: "",
+    systemPrompt: "",
+    setup: { role: "Planner" },
+    sandbox: { provider: "", e2b: {} },
+  }));
+
+  function store(role: string, content: string, fields: Partial<ChatMessage> = {}): ChatMessage {
+    const row = {
+      id: `m${rows.length}`,
+      threadId: "t",
+      role,
+      content,
+      failed: false,
+      kind: "chat",
+      payload: "",
+      createdAt: "",
+      ...fields,
+    };
+    rows.push(row);
+    return row;
+  }
+
+  const shell = installFakeShell({
+    chat_bots_list: () => bots,
+    chat_dashboard: () => bots.map(({ id, name }) => ({ botId: id, name, working: false })),
+    chat_messages_list: () => structuredClone(rows),
+    chat_thread_create: () => ({ id: "t" }),
+    chat_send: ({ content }: { content: string }) => ({ messageId: store("user", content).id }),
+  });
+
+  const finishTurn = (reply: string) =>
+    shell.emit("chat://done", { threadId: "t", messageId: store("assistant", reply).id });
+
+  return { ...shell, store, finishTurn };
+}
