@@ -59,11 +59,9 @@ export function MarkdownLink({ node, href, title, children }: ComponentProps<"a"
   }
   return (
     <GuardedLink href={href} title={title}>
-      <span
-        aria-hidden
-        className="mr-1 inline-grid size-4.5 place-items-center rounded bg-link/12 align-text-bottom"
-      >
-        <Globe className="size-3.5" />
+      {/* The tile stands in padding, so that a line never breaks between it and the label. */}
+      <span className="relative ps-5.5">
+        <Globe className="absolute start-0 top-1/2 size-4.5 -translate-y-1/2 rounded bg-link/12 p-0.5" />
       </span>
       <bdi>{isPlainText(node) ? linkLabel(textOf(node), href) : children}</bdi>
     </GuardedLink>
