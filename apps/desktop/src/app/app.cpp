@@ -1,0 +1,53 @@
+#include "app/app.h"
+
+#include "app/assembly.h"
+#include "app/features.h"
+#include "context/identity.h"
+
+namespace tavix::app {
+namespace {
+
+constexpr auto quit_limit = 10s;
+
+// From the lowest layer up: each may use what those before it made.
+Result<> add_features(Assembly& assembly) {
+  add_system(assembly);
+  return {};
+}
+
+}  // namespace
+
+App::App(std::unique_ptr<Assembly> assembly) : assembly_(std::move(assembly)) {}
+
+App::~App() = default;
+
+Result<std::unique_ptr<App>> App::create(Host host) {
+  auto data_folder = TRY(context::app_data_dir());
+  auto assembly = std::make_unique<Assembly>(std::move(host), std::move(data_folder));
+  TRY(add_features(*assembly));
+  return std::unique_ptr<App>(new App(std::move(assembly)));
+}
+
+void App::start() {
+  assembly_->start();
+}
+
+void App::dispatch(std::string command, json::Value arguments, ipc::Caller caller, Reply reply) {
+  assembly_->workers.post(
+      [this, command = std::move(command), arguments = std::move(arguments), caller = std::move(caller),
+       reply = std::move(reply)]() mutable { reply(commands().invoke(command, arguments, caller)); });
+}
+
+bool App::quit() {
+  return assembly_->quit(quit_limit);
+}
+
+ipc::EventBus& App::events() {
+  return assembly_->events;
+}
+
+const ipc::CommandTable& App::commands() const {
+  return assembly_->commands;
+}
+
+}  // namespace tavix::app

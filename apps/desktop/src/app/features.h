@@ -1,0 +1,13 @@
+// One function for each feature, in a file of its own: it makes the feature's objects, plugs them into the
+// interfaces of the layers below, and registers its commands and its start and quit actions.
+#pragma once
+
+#include <tavix/base/result.h>
+
+namespace tavix::app {
+
+class Assembly;
+
+void add_system(Assembly& assembly);
+
+}  // namespace tavix::app

@@ -1,0 +1,46 @@
+#include "ipc/command_table.h"
+
+#include <stdexcept>
+
+#include <tavix/base/log.h>
+
+namespace tavix::ipc {
+namespace {
+
+constexpr Log logger{"tavix_desktop::ipc"};
+
+}  // namespace
+
+Result<> detail::read_argument(std::string_view command, const Argument& argument,
+                               const json::Value& arguments, json::ReadFunction read) {
+  const auto* value = arguments.find(argument.key);
+  if (value == nullptr) {
+    if (argument.is_optional) return {};
+    return fail("command {} missing required key {}", command, argument.key);
+  }
+  return json::with_value_reader(*value, read)
+      .context(fmt::format("invalid args `{}` for command `{}`: ", argument.key, command));
+}
+
+void CommandTable::insert(std::string_view name, Command command) {
+  if (!commands_.emplace(name, std::move(command)).second) {
+    throw std::logic_error(fmt::format("the command {} is registered twice", name));
+  }
+}
+
+Result<std::string> CommandTable::invoke(std::string_view name, const json::Value& arguments,
+                                         const Caller& caller) const {
+  const auto command = commands_.find(name);
+  if (command == commands_.end()) return fail("Command {} not found", name);
+  if (!arguments.is_object() && !arguments.is_null())
+    return fail("the arguments of command {} must be an object", name);
+  // Whatever happens, the page gets an answer.
+  try {
+    return command->second.run(caller, arguments);
+  } catch (const std::exception& exception) {
+    logger.error("command {} failed: {}", name, exception.what());
+    return fail("command {} failed unexpectedly", name);
+  }
+}
+
+}  // namespace tavix::ipc

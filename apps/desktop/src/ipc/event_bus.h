@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <tavix/json/record.h>
+
+namespace tavix::ipc {
+
+// Carries named events ("chat://delta") to the window and to listeners in the program. Safe on any
+// thread. Every listener sees every event in one order, because listeners run inside emit(), one event
+// at a time: so a listener hands work on, and never blocks or emits. Listeners last as long as the bus.
+class EventBus {
+ public:
+  using Listener = std::function<void(std::string_view name, std::string_view payload_json)>;
+
+  void listen(std::string name, Listener listener);
+  void listen_to_all(Listener listener);
+
+  template <typename Payload>
+  void emit(std::string_view name, const Payload& payload) {
+    emit_json(name, json::write(payload));
+  }
+  void emit(std::string_view name) { emit_json(name, "null"); }
+
+ private:
+  struct Subscription {
+    std::string name;  // empty for all
+    Listener listener;
+  };
+
+  void emit_json(std::string_view name, std::string_view payload_json);
+
+  std::mutex mutex_;
+  std::vector<Subscription> subscriptions_;
+};
+
+}  // namespace tavix::ipc

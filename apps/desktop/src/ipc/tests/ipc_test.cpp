@@ -1,0 +1,84 @@
+#include <thread>
+
+#include <tavix/testing/testing.h>
+
+#include "ipc/bindings.h"
+#include "ipc/event_bus.h"
+
+namespace tavix::ipc {
+namespace {
+
+struct Greeting {
+  std::string text;
+  std::int32_t times = 0;
+
+  static constexpr auto fields = json::fields("text", &Greeting::text, "times", &Greeting::times);
+};
+
+CommandTable example_table() {
+  CommandTable table;
+  table.add("say_hello", {"name", "repeatCount"},
+            [](const std::string& name, std::optional<std::int32_t> times) -> Result<Greeting> {
+              if (name.empty()) return fail("Enter a name.");
+              return Greeting{"hello " + name, times.value_or(1)};
+            });
+  table.add("is_embedded", {}, [](const Caller& caller) { return caller.is_embedded_page; });
+  table.add("explode", {"now"}, [](bool now) {
+    if (now) throw std::runtime_error("boom");
+  });
+  return table;
+}
+
+TEST(CommandTable, ReadsTypedArgumentsAndAlwaysAnswers) {
+  const std::tuple<const char*, const char*, const char*> cases[] = {
+      {"say_hello", R"({"name":"Ada","repeatCount":2,"extra":0})", R"({"text":"hello Ada","times":2})"},
+      {"say_hello", R"({"name":"Ada"})", R"({"text":"hello Ada","times":1})"},
+      {"say_hello", R"({"name":"","repeatCount":null})", "Enter a name."},
+      {"say_hello", "{}", "command say_hello missing required key name"},
+      {"say_hello", R"({"name":"Ada","repeatCount":1.5})",
+       "invalid args `repeatCount` for command `say_hello`: invalid type: floating point `1.5`, expected "
+       "i32"},
+      {"say_hello", "[]", "the arguments of command say_hello must be an object"},
+      {"is_embedded", "null", "true"},
+      {"explode", R"({"now":false})", "null"},
+      {"explode", R"({"now":true})", "command explode failed unexpectedly"},
+      {"nothing", "{}", "Command nothing not found"},
+  };
+  const auto table = example_table();
+  for (const auto& [name, arguments, expected] : cases) {
+    const auto answer = table.invoke(name, test::parse_json(arguments), {});
+    EXPECT_EQ(answer ? *answer : answer.error().message(), expected);
+  }
+}
+
+TEST(CommandTable, DescribesItselfInTypeScript) {
+  EXPECT_THAT(test::must(typescript_bindings(example_table())),
+              testing::AllOf(testing::HasSubstr("export type Greeting = {\n  text: string;"),
+                             testing::HasSubstr(
+                                 "  sayHello: (name: string, repeatCount: number | null) =>\n"
+                                 "    typedError<Greeting>(invoke(\"say_hello\", { name, repeatCount })),")));
+}
+
+TEST(EventBus, AllListenersSeeOneOrder) {
+  EventBus bus;
+  std::vector<std::string> all;
+  std::vector<std::string> named;
+  bus.listen_to_all([&](auto name, auto payload) {
+    if (name == "test://count") all.emplace_back(payload);
+  });
+  bus.listen("test://count", [&](auto, auto payload) { named.emplace_back(payload); });
+  {
+    std::vector<std::jthread> threads;
+    for (int thread = 0; thread < 4; ++thread) {
+      threads.emplace_back([&, thread] {
+        for (int count = 0; count < 500; ++count) bus.emit("test://count", thread * 500 + count);
+        bus.emit("test://other");
+      });
+    }
+  }
+  EXPECT_EQ(named.size(), 2000U);
+  EXPECT_EQ(named, all);
+}
+
+}  // namespace
+}  // namespace tavix::ipc

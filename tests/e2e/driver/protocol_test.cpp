@@ -1,0 +1,31 @@
+#include <tavix/testing/testing.h>
+
+#include "support/driver.h"
+
+namespace tavix {
+namespace {
+
+using test::error_of;
+using testing::StartsWith;
+
+TEST(Driver, AnswersAndKeepsItsDataPrivate) {
+  test::Driver driver;
+  EXPECT_EQ(driver.events().front().name, "driver://ready");
+  EXPECT_EQ(driver.ok("runtime_health").dump(),
+            R"({"mode":"local","origin":null,"rpcReady":true,"version":"0.5.25"})");
+  EXPECT_EQ(status(driver.data_folder()).permissions(), std::filesystem::perms::owner_all);
+}
+
+TEST(Driver, SurvivesBadInput) {
+  test::Driver driver;
+  for (const auto& line :
+       {std::string("not json"), std::string("\"\xFF\""), std::string(200'000, '['), std::string("{}")}) {
+    driver.send_line(line);
+    EXPECT_THAT(error_of(driver.await(nullptr)), StartsWith("invalid request: "));
+  }
+  EXPECT_EQ(error_of(driver.call("no_such_command")), "Command no_such_command not found");
+  EXPECT_TRUE(driver.call("runtime_health"));
+}
+
+}  // namespace
+}  // namespace tavix

@@ -1,0 +1,206 @@
+#include "support/driver.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include <tavix/os/process.h>
+#include <tavix/testing/testing.h>
+
+namespace tavix::test {
+namespace {
+
+os::Command driver_command(const Driver& driver) {
+  const auto& options = driver.options;
+  std::vector<std::string> arguments{"--credential-file", driver.credential_file()};
+  for (const auto& [name, value] : options.settings)
+    arguments.insert(arguments.end(), {"--set", name + '=' + value});
+  if (!options.network.ca_file.empty())
+    arguments.insert(arguments.end(), {"--ca-file", options.network.ca_file});
+  for (const auto& [from, to] : options.network.connect_to) {
+    arguments.insert(arguments.end(),
+                     {"--connect-to", fmt::format("{}:{}:{}:{}", from.host, from.port, to.host, to.port)});
+  }
+
+  auto environment = options.environment;
+  environment.insert({{"HOME", driver.home()},
+                      {"XDG_DATA_HOME", driver.home() / "data"},
+                      {"XDG_CONFIG_HOME", driver.home() / "config"},
+                      {"XDG_CACHE_HOME", driver.home() / "cache"}});
+  for (const auto& variable : os::current_environment()) {
+    if (!variable.first.starts_with("TAVIX_")) environment.insert(variable);
+  }
+  return {.program = program_path("tavix-driver"),
+          .arguments = arguments,
+          .environment = environment,
+          .input = os::Stream::Pipe};
+}
+
+}  // namespace
+
+// One process, and all that it has said.
+class Driver::Run {
+ public:
+  explicit Run(const os::Command& command) : child(must(os::Child::start(command))) {}
+
+  // Waits until `take`, called under the lock, gives something.
+  json::Value wait(std::string_view what, FunctionRef<std::optional<json::Value>()> take) {
+    std::unique_lock lock(mutex);
+    std::optional<json::Value> taken;
+    changed_.wait_for(lock, patience, [&] { return (taken = take()).has_value() || ended_; });
+    if (!taken) throw std::runtime_error(fmt::format("the driver gave no {}; its log:\n{}", what, log));
+    return *taken;
+  }
+
+  void finish() {
+    running = false;
+    output_reader_.join();
+    log_reader_.join();
+  }
+
+  os::Child child;
+  bool running = true;
+  std::mutex input_mutex;
+  std::atomic<std::int64_t> next_id = 1;
+
+  std::mutex mutex;
+  std::multimap<std::string, json::Value> answers;  // by the id's JSON text
+  std::deque<Event> events;
+  std::map<std::string, std::deque<const Event*>, std::less<>> untaken_events;
+  std::string log;
+
+ private:
+  void read_output(std::stop_token stop) {
+    os::LineReader lines(child.output(), SIZE_MAX);
+    while (const auto line = lines.next(Wait::until_stopped(stop)).value_or(std::nullopt)) {
+      auto message = json::parse(*line).value_or(json::Value());
+      const std::scoped_lock lock(mutex);
+      if (const auto name = message["event"].as_string()) {
+        events.push_back({std::string(*name), message["payload"]});
+        untaken_events[events.back().name].push_back(&events.back());
+      } else {
+        auto id = message["id"].dump();
+        answers.emplace(std::move(id), std::move(message));
+      }
+      changed_.notify_all();
+    }
+    const std::scoped_lock lock(mutex);
+    ended_ = true;
+    changed_.notify_all();
+  }
+
+  // A grandchild may hold the pipe, so the driver's end also ends this.
+  void read_log(std::stop_token stop) {
+    std::array watches{os::Watch{child.errors().get()}, child.exit_watch()};
+    while (os::wait_for_any(watches, Wait::until_stopped(stop)) && watches[0].ready) {
+      const auto piece = child.errors().read_some().value_or("");
+      if (piece.empty()) return;
+      const std::scoped_lock lock(mutex);
+      log += piece;
+    }
+  }
+
+  std::condition_variable changed_;
+  bool ended_ = false;
+  std::jthread output_reader_{[this](std::stop_token stop) { read_output(std::move(stop)); }};
+  std::jthread log_reader_{[this](std::stop_token stop) { read_log(std::move(stop)); }};
+};
+
+Driver::Driver(DriverOptions driver_options) : options(std::move(driver_options)) {
+  restart();
+}
+
+Driver::~Driver() {
+  quit();
+  if (testing::Test::HasFailure() || std::uncaught_exceptions() > 0)
+    fmt::print(stderr, "The driver's log:\n{}", log());
+}
+
+Result<json::Value> Driver::call(std::string_view command, json::Object arguments) {
+  return await(send(command, std::move(arguments)));
+}
+
+json::Value Driver::ok(std::string_view command, json::Object arguments) {
+  return must(call(command, std::move(arguments)).context(fmt::format("{}: ", command)));
+}
+
+std::int64_t Driver::send(std::string_view command, json::Object arguments) {
+  const auto id = run_->next_id++;
+  send_line(
+      json::Value(json::Object{{"id", id}, {"command", command}, {"args", std::move(arguments)}}).dump());
+  return id;
+}
+
+Result<json::Value> Driver::await(const json::Value& id) {
+  const auto answer = run_->wait("answer to call " + id.dump(), [&]() -> std::optional<json::Value> {
+    auto found = run_->answers.extract(id.dump());
+    if (!found) return std::nullopt;
+    return std::move(found.mapped());
+  });
+  if (const auto* result = answer.find("ok")) return *result;
+  return fail(answer["error"].string_or());
+}
+
+void Driver::send_line(std::string_view line) {
+  const std::scoped_lock lock(run_->input_mutex);
+  must(run_->child.input().write_all(std::string(line) + '\n', Wait::at_most(patience)));
+}
+
+json::Value Driver::next_event(std::string_view name, const Filter& filter) {
+  return run_->wait(fmt::format("event {}", name), [&]() -> std::optional<json::Value> {
+    auto& untaken = run_->untaken_events[std::string(name)];
+    const auto found =
+        std::ranges::find_if(untaken, [&](const Event* event) { return !filter || filter(event->payload); });
+    if (found == untaken.end()) return std::nullopt;
+    const Event* event = *found;
+    untaken.erase(found);
+    return event->payload;
+  });
+}
+
+std::vector<Event> Driver::events() const {
+  const std::scoped_lock lock(run_->mutex);
+  return {run_->events.begin(), run_->events.end()};
+}
+
+std::vector<json::Value> Driver::payloads(std::string_view name) const {
+  std::vector<json::Value> found;
+  for (auto& event : events()) {
+    if (event.name == name) found.push_back(std::move(event.payload));
+  }
+  return found;
+}
+
+void Driver::quit() {
+  if (!run_ || !run_->running) return;
+  run_->child.input().close();
+  EXPECT_EQ(run_->child.wait(Wait::at_most(patience)).value_or(-1), 0) << "the driver did not quit cleanly";
+  kill();
+}
+
+void Driver::kill() {
+  if (!run_->running) return;
+  run_->child.kill();
+  must(run_->child.wait());
+  run_->finish();
+}
+
+void Driver::restart() {
+  quit();
+  if (run_) earlier_logs_ = log();
+  run_ = std::make_unique<Run>(driver_command(*this));
+  next_event("driver://ready");
+}
+
+int Driver::process_id() const {
+  return run_->child.id();
+}
+
+std::string Driver::log() const {
+  const std::scoped_lock lock(run_->mutex);
+  return earlier_logs_ + run_->log;
+}
+
+}  // namespace tavix::test
