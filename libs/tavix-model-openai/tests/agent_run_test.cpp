@@ -24,14 +24,16 @@ struct EchoTools final : core::ToolExecutor {
 
 struct OpenGate final : core::ApprovalGate {
   bool needs_approval(const core::ToolCall&, const core::ToolSpec&) override { return false; }
-  Result<core::ApprovalDecision, ExecutorError> request(Uuid, const core::ToolCall&, const core::ToolSpec&) override {
+  Result<core::ApprovalDecision, ExecutorError> request(Uuid, const core::ToolCall&,
+                                                        const core::ToolSpec&) override {
     return core::ApprovalDecision::Approve;
   }
 };
 
 class AgentRun : public testing::Test {
  protected:
-  Result<core::ExecutionResult, ExecutorError> run(CompatibleClient client, std::string model, const std::string& instruction) {
+  Result<core::ExecutionResult, ExecutorError> run(CompatibleClient client, std::string model,
+                                                   const std::string& instruction) {
     core::AgentRuntime runtime(clock);
     const auto agent = runtime.register_agent({.id = Uuid::random()});
     const auto task = must(runtime.create_task(core::Task::create(agent, instruction, clock.now())));
@@ -77,7 +79,8 @@ TEST_F(AgentRun, AnswersEveryToolCallUntilTheModelIsDone) {
 
 TEST_F(AgentRun, WorksAgainstAServerThatOthersWrote) {
   const auto script = test::source_path("libs/tavix-model-openai/tests/mock_llm.cjs");
-  auto server = must(os::Child::start({.program = test::node_path(), .arguments = {script}, .errors = os::Stream::Inherit}));
+  auto server = must(
+      os::Child::start({.program = test::node_path(), .arguments = {script}, .errors = os::Stream::Inherit}));
   const auto port = must(os::LineReader(server.output(), 16).next(Wait::at_most(test::patience)));
   ASSERT_TRUE(port);
   const CompatibleClient client(transport, "http://127.0.0.1:" + *port, "key");

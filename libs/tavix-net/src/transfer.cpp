@@ -122,6 +122,7 @@ void Transfer::set_message(const HttpRequest& request) {
 
 void Transfer::set_time_limits(const HttpRequest& request, const Wait& limit) {
   set(CURLOPT_CONNECTTIMEOUT_MS, at_least_one<std::chrono::milliseconds>(request.connect_timeout));
+  connect_limit_is_nearer_ = request.connect_timeout < limit.remaining().value_or(Duration::max());
   if (const auto remaining = limit.remaining())
     set(CURLOPT_TIMEOUT_MS, at_least_one<std::chrono::milliseconds>(*remaining));
   if (request.stall_timeout) {
@@ -153,9 +154,16 @@ void Transfer::step() {
   while (const CURLMsg* message = curl_multi_info_read(multi_.get(), &count)) result_ = message->data.result;
 }
 
+// libcurl has one code for both limits, but a host that never answers is unreachable rather than slow.
+bool Transfer::ran_out_of_time_to_connect() const {
+  long request_size = 0;
+  curl_easy_getinfo(easy_.get(), CURLINFO_REQUEST_SIZE, &request_size);
+  return result_ == CURLE_OPERATION_TIMEDOUT && connect_limit_is_nearer_ && request_size == 0;
+}
+
 HttpResult<> Transfer::outcome() const {
   if (result_ == CURLE_OK) return {};
-  return fail(classify(*result_),
+  return fail(ran_out_of_time_to_connect() ? HttpFailure::Connect : classify(*result_),
               text::decode_lossy(error_text_[0] != '\0' ? error_text_ : curl_easy_strerror(*result_)));
 }
 

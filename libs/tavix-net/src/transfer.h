@@ -59,6 +59,7 @@ class Transfer {
   template <typename Condition>
   HttpResult<> advance_until(Condition ready);
   void step();
+  bool ran_out_of_time_to_connect() const;
   HttpResult<> outcome() const;
 
   std::shared_ptr<ConnectionPool> pool_;
@@ -69,6 +70,7 @@ class Transfer {
   ConnectionPool::Multi multi_;
   CHandle<CURL, curl_easy_cleanup> easy_;
 
+  bool connect_limit_is_nearer_ = false;
   int status_ = 0;
   std::vector<Header> headers_;
   bool has_headers_ = false;

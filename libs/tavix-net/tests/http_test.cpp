@@ -1,5 +1,8 @@
 #include <thread>
 
+#include <netinet/in.h>
+
+#include <tavix/os/descriptor.h>
 #include <tavix/testing/http_server.h>
 #include <tavix/testing/testing.h>
 
@@ -67,6 +70,19 @@ TEST(Http, AStreamIsReadAsItComesUntilAStopOrATimeOut) {
 
   const std::jthread reader([&] { EXPECT_EQ(failure_of(response.read_line()), HttpFailure::Stopped); });
   quit.request_stop();
+}
+
+TEST(Http, RunningOutOfTimeToConnectIsAFailureToConnect) {
+  // Nobody accepts, so the TLS handshake never ends.
+  const auto listener = must(os::Descriptor::adopt(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)));
+  sockaddr_in address{.sin_family = AF_INET, .sin_addr = {htonl(INADDR_LOOPBACK)}};
+  socklen_t size = sizeof address;
+  ASSERT_EQ(bind(listener.get(), reinterpret_cast<sockaddr*>(&address), size), 0);
+  ASSERT_EQ(listen(listener.get(), 1), 0);
+  ASSERT_EQ(getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &size), 0);
+
+  const auto url = fmt::format("https://127.0.0.1:{}", ntohs(address.sin_port));
+  EXPECT_EQ(failure_of(HttpClient().send({.url = url, .connect_timeout = 50ms})), HttpFailure::Connect);
 }
 
 TEST(Http, ABrokenTransferIsNotTakenForTheEnd) {
