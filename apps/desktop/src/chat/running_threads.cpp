@@ -1,0 +1,54 @@
+#include "chat/running_threads.h"
+
+#include <utility>
+
+namespace tavix::chat {
+
+RunningTurn::RunningTurn(RunningThreads& registry, std::string thread_id, std::stop_source cancel)
+    : registry_(&registry), thread_id_(std::move(thread_id)), cancel_(std::move(cancel)) {}
+
+RunningTurn::RunningTurn(RunningTurn&& other) noexcept
+    : registry_(std::exchange(other.registry_, nullptr)),
+      thread_id_(std::move(other.thread_id_)),
+      cancel_(std::move(other.cancel_)) {}
+
+void RunningTurn::release() {
+  auto* const registry = std::exchange(registry_, nullptr);
+  if (!registry) return;
+  const std::scoped_lock lock(registry->mutex_);
+  registry->entries_.erase(thread_id_);
+}
+
+Result<RunningTurn> RunningThreads::start(std::string thread_id, std::string bot_id) {
+  const std::scoped_lock lock(mutex_);
+  const auto [entry, added] = entries_.try_emplace(thread_id, Entry{std::move(bot_id), std::stop_source()});
+  if (!added) return fail("A turn is already running in this mission.");
+  return RunningTurn(*this, std::move(thread_id), entry->second.cancel);
+}
+
+bool RunningThreads::cancel(std::string_view thread_id) {
+  std::unique_lock lock(mutex_);
+  const auto entry = entries_.find(thread_id);
+  if (entry == entries_.end()) return false;
+  auto source = entry->second.cancel;
+  // The request runs the callbacks of whatever the turn is waiting for.
+  lock.unlock();
+  source.request_stop();
+  return true;
+}
+
+std::vector<std::string> RunningThreads::thread_ids() const {
+  const std::scoped_lock lock(mutex_);
+  std::vector<std::string> ids;
+  for (const auto& [thread_id, entry] : entries_) ids.push_back(thread_id);
+  return ids;
+}
+
+std::vector<std::string> RunningThreads::bot_ids() const {
+  const std::scoped_lock lock(mutex_);
+  std::vector<std::string> ids;
+  for (const auto& [thread_id, entry] : entries_) ids.push_back(entry.bot_id);
+  return ids;
+}
+
+}  // namespace tavix::chat

@@ -1,0 +1,141 @@
+// What a turn needs from other features. Each is called from many turns at once.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <tavix/core/executor_hooks.h>
+#include <tavix/core/local_sandbox.h>
+
+#include "agent_bridge/agent_turn.h"
+#include "chat/desktop_registry.h"
+#include "chat_store/bots.h"
+#include "chat_store/model_connection.h"
+
+namespace tavix::chat {
+
+// What a model client is opened for.
+struct ModelUse {
+  // No person started the work.
+  bool scheduled = false;
+  // Once requested, a ChatGPT client refuses further calls. Its account requests it too, as on signing out.
+  std::stop_source cancel = std::stop_source();
+  // Ends the calls in progress. It must be requested when the program quits.
+  std::stop_token abort;
+};
+
+// The account of one ChatGPT connection, as it was when it was read.
+class ChatGptAuthorization {
+ public:
+  virtual ~ChatGptAuthorization() = default;
+
+  // Fails when the connection has changed since.
+  virtual Result<std::unique_ptr<core::ModelClient>> open_client(const ModelUse& use) = 0;
+};
+
+class ChatGptSignIn {
+ public:
+  virtual ~ChatGptSignIn() = default;
+
+  virtual Result<std::shared_ptr<ChatGptAuthorization>> authorize(const ChatGptConnection& connection) = 0;
+};
+
+struct CloudSandbox {
+  E2bRef reference;
+  agent_bridge::IsolatedComputer computer;
+};
+
+class CloudComputers {
+ public:
+  virtual ~CloudComputers() = default;
+
+  // Resumes a sandbox that is paused.
+  virtual Result<CloudSandbox> connect(const std::string& api_key, const E2bRef& reference,
+                                       const core::LocalSandboxConfig& settings) = 0;
+  virtual Result<CloudSandbox> create(const std::string& api_key,
+                                      const core::LocalSandboxConfig& settings) = 0;
+};
+
+struct LeasedVm {
+  std::string name;
+  agent_bridge::IsolatedComputer computer;
+  LiveDesktop desktop;
+  // The pool does not stop the VM while this is kept.
+  std::shared_ptr<void> lease;
+};
+
+class LocalComputers {
+ public:
+  virtual ~LocalComputers() = default;
+
+  // The VM of that name, or else a fresh one; the name may be empty.
+  virtual Result<LeasedVm> acquire_thread_vm(const std::string& name,
+                                             const core::LocalSandboxConfig& settings) = 0;
+  virtual Result<> prune_orphan_vms(std::span<const std::string> referenced_names) = 0;
+};
+
+// The incoming mail that opened a mission.
+struct TriggeringMail {
+  std::uint32_t uid_validity = 0;
+  std::uint32_t uid = 0;
+};
+
+// All that such a mission may do: reply to that one mail.
+struct EmailMissionTools {
+  core::ToolRegistry registry;
+  std::unique_ptr<core::ToolExecutor> executor;
+};
+
+class TurnMail {
+ public:
+  virtual ~TurnMail() = default;
+
+  virtual Result<EmailMissionTools> email_mission_tools(const std::string& bot_id, TriggeringMail mail,
+                                                        agent_bridge::ActivitySink activity) = 0;
+  // The addresses that the bot's scheduled turns may write to without asking.
+  virtual Result<std::vector<std::string>> mail_recipients(const std::string& bot_id) = 0;
+};
+
+class MissionCheckpoints {
+ public:
+  virtual ~MissionCheckpoints() = default;
+
+  // For the plan task that runs in this thread. `stop` is the turn's cancel or the program's quit.
+  virtual std::shared_ptr<core::CheckpointStore> checkpoint_store(const std::string& thread_id,
+                                                                  bool scheduled, std::stop_token stop) = 0;
+};
+
+class TeamMemory {
+ public:
+  virtual ~TeamMemory() = default;
+
+  // The team's shared notes; empty when there are none.
+  virtual std::string read_team_memory(std::string_view team_id) = 0;
+};
+
+class MissionNotifier {
+ public:
+  virtual ~MissionNotifier() = default;
+
+  virtual void mission_completed() = 0;
+  virtual void mission_failed() = 0;
+};
+
+// The application owns this and fills it during start-up, before any turn runs. Where a member is null,
+// a turn that needs the feature fails as "not available", and one that can do without it goes on.
+struct TurnPlugs {
+  ChatGptSignIn* chatgpt = nullptr;
+  CloudComputers* cloud_computers = nullptr;
+  LocalComputers* local_computers = nullptr;
+  TurnMail* mail = nullptr;
+  MissionCheckpoints* missions = nullptr;
+  TeamMemory* team_memory = nullptr;
+  MissionNotifier* notifier = nullptr;
+};
+
+}  // namespace tavix::chat

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <filesystem>
+
+#include <tavix/base/workers.h>
+
+#include "chat/running_threads.h"
+#include "chat/turn_request.h"
+
+namespace tavix {
+namespace ipc {
+class EventBus;
+}
+namespace approval {
+class ApprovalBroker;
+}
+}  // namespace tavix
+
+namespace tavix::chat {
+
+class ModelConnector;
+
+// All of these outlive the workers' tasks.
+struct TurnServices {
+  ChatStore& store;
+  ModelConnector& models;
+  agent_bridge::AgentTurnRunner& runner;
+  approval::ApprovalBroker& approvals;
+  RunningThreads& running;
+  DesktopRegistry& desktops;
+  ipc::EventBus& events;
+  Workers& workers;
+  const TurnPlugs& plugs;
+  std::filesystem::path data_folder;
+};
+
+// Carries a message to its stored reply: prepared on the caller's thread (turn_preparation.h), then run
+// (turn_body.h) and closed (turn_completion.h) on a worker. Safe on any thread.
+class Turns {
+ public:
+  explicit Turns(TurnServices services) : services_(std::move(services)) {}
+
+  // Returns once the message is stored, before any model is asked. After a failure nothing is stored and
+  // the thread is as it was. Asking the update gate first is up to the starter.
+  Result<StartedTurn> start_turn(TurnRequest request);
+
+ private:
+  TurnServices services_;
+};
+
+}  // namespace tavix::chat
