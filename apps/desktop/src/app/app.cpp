@@ -11,6 +11,7 @@ constexpr auto quit_limit = 10s;
 
 // From the lowest layer up: each may use what those before it made.
 Result<> add_features(Assembly& assembly) {
+  add_updates(assembly);
   add_system(assembly);
   return {};
 }

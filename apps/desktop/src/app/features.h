@@ -8,6 +8,7 @@ namespace tavix::app {
 
 class Assembly;
 
+void add_updates(Assembly& assembly);
 void add_system(Assembly& assembly);
 
 }  // namespace tavix::app
