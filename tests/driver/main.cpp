@@ -79,7 +79,8 @@ class Calls {
 
 Result<> run(std::span<char*> options) {
   Output output;
-  RecordingDesktop desktop(output);
+  const auto emit = [&](std::string_view name, std::string_view payload) { output.event(name, payload); };
+  RecordingDesktop desktop(emit);
   Calls calls(output);
   app::Host host{.desktop = desktop.interfaces()};
   for (; !options.empty(); options = options.subspan(2)) {
@@ -88,8 +89,7 @@ Result<> run(std::span<char*> options) {
   }
 
   const auto app = TRY(app::App::create(std::move(host)));
-  app->events().listen_to_all(
-      [&](std::string_view name, std::string_view payload) { output.event(name, payload); });
+  app->events().listen_to_all(emit);
   app->start();
   output.ready();
 

@@ -1,14 +1,19 @@
 #pragma once
 
+#include <functional>
+
+#include <tavix/json/value.h>
+
 #include "desktop/desktop.h"
-#include "output.h"
 
 namespace tavix::driver {
 
 // Stands in for the shell: what the desktop would have done becomes an event. Its window never has the focus.
 class RecordingDesktop final : desktop::Window, desktop::Notifier, desktop::Opener {
  public:
-  explicit RecordingDesktop(Output& output) : output_(output) {}
+  using Emit = std::function<void(std::string_view name, std::string_view payload_json)>;
+
+  explicit RecordingDesktop(Emit emit) : emit_(std::move(emit)) {}
 
   desktop::Desktop interfaces() { return {*this, *this, *this}; }
 
@@ -26,11 +31,11 @@ class RecordingDesktop final : desktop::Window, desktop::Notifier, desktop::Open
   Result<> open_folder(const std::string& path) override { return open_url("file://" + path); }
 
   Result<> record(std::string_view event, const json::Value& payload) {
-    output_.event(event, payload.dump());
+    emit_(event, payload.dump());
     return {};
   }
 
-  Output& output_;
+  Emit emit_;
 };
 
 }  // namespace tavix::driver

@@ -1,0 +1,54 @@
+#include "figures.h"
+
+#include <algorithm>
+
+#include <tavix/base/text.h>
+#include <tavix/testing/paths.h>
+#include <tavix/testing/testing.h>
+
+namespace tavix::bench {
+namespace {
+
+std::vector<Figure> figures;
+
+void print_table() {
+  fmt::print("\n{:<64}{:>12}{:>12}{:>12}  unit\n", "figure", "measured", "floor", "target");
+  for (const auto& [name, value, unit, target, floor] : figures) {
+    fmt::print("{:<64}{:>12.2f}{:>12}{:>12.2f}  {}{}\n", name, value,
+               floor ? fmt::format("{:.2f}", *floor) : "-", target, unit, value > target ? "  MISSED" : "");
+  }
+}
+
+}  // namespace
+
+void report(Figure figure) {
+  figures.push_back(std::move(figure));
+}
+
+double milliseconds_of(FunctionRef<void()> work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median_milliseconds_of(int runs, FunctionRef<void()> work) {
+  std::vector<double> times(static_cast<std::size_t>(runs));
+  std::ranges::generate(times, [&] { return milliseconds_of(work); });
+  std::ranges::sort(times);
+  return times[times.size() / 2];
+}
+
+double resident_mebibytes(int process_id) {
+  const auto status = test::read_file(fmt::format("/proc/{}/status", process_id));
+  const auto kibibytes = text::split_whitespace(text::split_once(status, "VmRSS:").value().after).front();
+  return text::parse_double(kibibytes).value() / 1024;
+}
+
+}  // namespace tavix::bench
+
+int main(int count, char** arguments) {
+  testing::InitGoogleTest(&count, arguments);
+  const int result = RUN_ALL_TESTS();
+  tavix::bench::print_table();
+  return result;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include <tavix/base/function_ref.h>
+
+namespace tavix::bench {
+
+struct Figure {
+  std::string name;
+  double value = 0;
+  std::string unit;
+  // The most it may be.
+  double target = 0;
+  // The least that anything could take, measured in the same run.
+  std::optional<double> floor;
+};
+
+// Adds a row to the table that is printed at the end.
+void report(Figure figure);
+
+double milliseconds_of(FunctionRef<void()> work);
+double median_milliseconds_of(int runs, FunctionRef<void()> work);
+
+// The memory that a process holds in RAM.
+double resident_mebibytes(int process_id);
+
+}  // namespace tavix::bench
