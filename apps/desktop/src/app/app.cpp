@@ -11,8 +11,10 @@ constexpr auto quit_limit = 10s;
 
 // From the lowest layer up: each may use what those before it made.
 Result<> add_features(Assembly& assembly) {
+  TRY(add_chat_store(assembly));
   add_updates(assembly);
   add_system(assembly);
+  add_teams(assembly);
   return {};
 }
 

@@ -8,7 +8,9 @@ namespace tavix::app {
 
 class Assembly;
 
+Result<> add_chat_store(Assembly& assembly);
 void add_updates(Assembly& assembly);
 void add_system(Assembly& assembly);
+void add_teams(Assembly& assembly);
 
 }  // namespace tavix::app
