@@ -25,6 +25,9 @@ struct LocalSandboxConfig {
   std::stop_token stopping;
 };
 
+// A VM and a cloud sandbox take the same record and use what applies to them.
+using SandboxSettings = LocalSandboxConfig;
+
 // This computer as an agent's sandbox. Files and a command's working folder are confined to the workspace
 // and its grants; the command itself runs with all the rights of the user.
 Result<std::shared_ptr<SandboxBackend>, SandboxError> make_local_sandbox(const LocalSandboxConfig& config);
