@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +48,15 @@ SystemResult<Path> canonical_path(const Path& path) {
 
 SystemResult<Descriptor> open_regular_file(const Path& path, Links links) {
   return open_regular(path, O_RDONLY | (links == Links::Refuse ? O_NOFOLLOW : 0));
+}
+
+SystemResult<Descriptor> open_for_append(const Path& path) {
+  return open_regular(path, O_RDWR | O_CREAT | O_APPEND | O_DSYNC | O_NOFOLLOW, private_file_mode);
+}
+
+SystemResult<> lock_exclusively(const Descriptor& file) {
+  if (flock(file.get(), LOCK_EX | LOCK_NB) != 0) return fail_system();
+  return {};
 }
 
 SystemResult<std::string> read_up_to(const Descriptor& file, std::size_t limit) {
@@ -126,6 +136,14 @@ SystemResult<> create_private_folders(const Path& path) {
     if (std::error_code ignored; !is_directory(reached, ignored)) return fail_system(cause);
   }
   return {};
+}
+
+SystemResult<> create_real_folder(const Path& path) {
+  TRY(refuse_nul(path));
+  if (mkdir(path.c_str(), private_folder_mode) == 0) return {};
+  const int cause = errno;
+  if (std::error_code ignored; is_directory(symlink_status(path, ignored))) return {};
+  return fail_system(cause);
 }
 
 SystemResult<> remove_file(const Path& path) {

@@ -26,6 +26,13 @@ SystemResult<Path> canonical_path(const Path& path);
 // For reading. Anything but a regular file is refused; so is a final symbolic link, on request.
 SystemResult<Descriptor> open_regular_file(const Path& path, Links links = Links::Follow);
 
+// For reading, and for writing durably at the end; a missing file is created. Refuses a final symbolic
+// link and anything but a regular file.
+SystemResult<Descriptor> open_for_append(const Path& path);
+// Locks the file against other threads and processes until it is closed. Never waits: when another holds
+// the lock, it fails with operation_would_block.
+SystemResult<> lock_exclusively(const Descriptor& file);
+
 // The whole file; file_too_large when it holds more than `max_size` bytes.
 SystemResult<std::string> read_file(const Path& path, std::size_t max_size, Links links = Links::Follow);
 // The rest of an open file, but no more than `limit` bytes.
@@ -63,6 +70,9 @@ SystemResult<> overwrite_file(const Path& path, std::string_view content);
 
 // With all missing parents. Folders that exist stay as they are.
 SystemResult<> create_private_folders(const Path& path);
+
+// One folder. What is already there must be a folder itself, not a link to one.
+SystemResult<> create_real_folder(const Path& path);
 
 // A file that is already gone counts as removed.
 SystemResult<> remove_file(const Path& path);
