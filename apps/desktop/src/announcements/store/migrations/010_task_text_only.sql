@@ -1,0 +1,1 @@
+ALTER TABLE announcement_tasks ADD COLUMN text_only INTEGER NOT NULL DEFAULT 0;
