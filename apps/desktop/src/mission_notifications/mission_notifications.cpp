@@ -12,7 +12,8 @@ constexpr Log logger{"tavix_desktop::mission_notifications"};
 constexpr auto batch_time = 8s;
 
 std::string count_line(std::uint64_t completed, std::uint64_t failed) {
-  if (failed == 0) return completed == 1 ? "Mission complete" : fmt::format("{} missions completed", completed);
+  if (failed == 0)
+    return completed == 1 ? "Mission complete" : fmt::format("{} missions completed", completed);
   if (completed == 0) return failed == 1 ? "Mission failed" : fmt::format("{} missions failed", failed);
   return fmt::format("Missions completed ({}) · failed ({})", completed, failed);
 }

@@ -52,8 +52,8 @@ Result<> write_page_once(const os::Path& vault, const CrewEvent& event) {
   const auto existing = os::open_regular_file(page, os::Links::Refuse);
   if (existing) return {};
   if (existing.error().kind() != std::errc::no_such_file_or_directory) return fail(existing.error());
-  return os::replace_file(
-      page, fmt::format("---\ntags: [roundtable]\ndate: {}\n---\n\n{}\n", format_date(event.day), event.summary));
+  return os::replace_file(page, fmt::format("---\ntags: [roundtable]\ndate: {}\n---\n\n{}\n",
+                                            format_date(event.day), event.summary));
 }
 
 std::string read_capped_text(const os::Path& path) {
@@ -95,8 +95,9 @@ Result<> SecondBrain::append_crew_log(const CrewEvent& event) const {
 
   std::string addition;
   if (log.empty()) {
-    addition = fmt::format("---\ntype: crew-log\ndate: {}\ntags: [crew]\nai-first: true\nconfidence: stated\n---\n",
-                           format_date(event.day));
+    addition =
+        fmt::format("---\ntype: crew-log\ndate: {}\ntags: [crew]\nai-first: true\nconfidence: stated\n---\n",
+                    format_date(event.day));
   }
   auto link = event.id;
   if (has_page(event)) {
@@ -104,8 +105,8 @@ Result<> SecondBrain::append_crew_log(const CrewEvent& event) const {
     link = fmt::format("[[{}]]", event.id);
   }
   addition += fmt::format("\n- {} | {} | {} | {} | {} {}\n", local_time_of_day(clock_.now()),
-                          strip_comment_markers(event.agent), event.area, strip_comment_markers(event.summary),
-                          link, marker);
+                          strip_comment_markers(event.agent), event.area,
+                          strip_comment_markers(event.summary), link, marker);
   return file.write_all(addition);
 }
 
@@ -121,12 +122,13 @@ std::string SecondBrain::read_team_memory(std::string_view team) const {
     for (const auto line : text::lines(log)) {
       if (entries.size() == memory_lines) break;
       if (!line.contains('|')) continue;
-      entries.push_back(fmt::format("{} {}", format_date(day), text::first_characters(line, memory_line_characters)));
+      entries.push_back(
+          fmt::format("{} {}", format_date(day), text::first_characters(line, memory_line_characters)));
     }
   }
   const auto facts = read_capped_text(*vault / "CRITICAL_FACTS.md");
-  return std::string(text::trim(
-      fmt::format("{}\n{}", text::first_characters(facts, memory_fact_characters), text::join(entries, "\n"))));
+  return std::string(text::trim(fmt::format("{}\n{}", text::first_characters(facts, memory_fact_characters),
+                                            text::join(entries, "\n"))));
 }
 
 }  // namespace tavix

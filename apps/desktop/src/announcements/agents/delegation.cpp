@@ -12,8 +12,8 @@ Result<json::Value> Delegation::delegate_to_team(const Source& source, std::stri
   }
 
   auto roster = TRY(announcement_roster_view(chat_));
-  const auto team =
-      std::ranges::find_if(roster.teams, [&](const InstalledTeam& each) { return each.lead == source.bot_id; });
+  const auto team = std::ranges::find_if(
+      roster.teams, [&](const InstalledTeam& each) { return each.lead == source.bot_id; });
   if (team == roster.teams.end()) return fail("Only a configured team lead can brief their team.");
   std::erase_if(roster.agents, [&](const Recipient& agent) {
     return std::ranges::find(team->members, agent.id) == team->members.end();

@@ -24,8 +24,9 @@ Result<> Deliveries::submit(const Submission& submission) {
   auto created = TRY(insert_announcement(announcements_, chat_, submission));
   if (!created) return {};
   workers_.post([this, announcement = std::move(*created)] {
-    deliver_announcement(announcement.id, announcement.participants, /*scheduled=*/false,
-                         [&](const Participant& agent) { return with_team_memory(announcement.prompt, agent.id); });
+    deliver_announcement(
+        announcement.id, announcement.participants, /*scheduled=*/false,
+        [&](const Participant& agent) { return with_team_memory(announcement.prompt, agent.id); });
   });
   return {};
 }

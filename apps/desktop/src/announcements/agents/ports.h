@@ -50,8 +50,8 @@ class Meetings {
   virtual ~Meetings() = default;
 
   // Blocks until the meeting has stored its result. A failure is for the caller to store.
-  virtual Result<> run_roundtable(const std::string& announcement_id, std::span<const Participant> participants,
-                                  bool scheduled) = 0;
+  virtual Result<> run_roundtable(const std::string& announcement_id,
+                                  std::span<const Participant> participants, bool scheduled) = 0;
 };
 
 // Implemented in announcements/coordination.

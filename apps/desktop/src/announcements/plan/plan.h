@@ -89,13 +89,14 @@ struct Deliverable {
   std::string acceptance;
 
   static constexpr bool deny_unknown_fields = true;
-  static constexpr auto fields = json::fields("title", &Deliverable::title,                                  //
-                                              "instructions", &Deliverable::instructions,                    //
-                                              "ownerId", &Deliverable::owner_id,                             //
-                                              "leadDecision", json::defaulted(&Deliverable::lead_decision),  //
-                                              "textOnly", json::defaulted(&Deliverable::text_only),          //
-                                              "value", &Deliverable::value,                                  //
-                                              "acceptance", &Deliverable::acceptance);
+  static constexpr auto fields =
+      json::fields("title", &Deliverable::title,                                  //
+                   "instructions", &Deliverable::instructions,                    //
+                   "ownerId", &Deliverable::owner_id,                             //
+                   "leadDecision", json::defaulted(&Deliverable::lead_decision),  //
+                   "textOnly", json::defaulted(&Deliverable::text_only),          //
+                   "value", &Deliverable::value,                                  //
+                   "acceptance", &Deliverable::acceptance);
 };
 
 namespace backlog {

@@ -22,7 +22,8 @@ json::Array prerequisite_entries(const PlanTask& task, std::span<const PlanTaskV
     const auto prerequisite = std::ranges::find(plan_tasks, id, &PlanTask::id);
     std::string_view output;
     if (prerequisite != plan_tasks.end() && prerequisite->output) output = *prerequisite->output;
-    entries.emplace_back(json::Object{{"taskId", id}, {"output", text::first_bytes(output, max_output_bytes)}});
+    entries.emplace_back(
+        json::Object{{"taskId", id}, {"output", text::first_bytes(output, max_output_bytes)}});
   }
   return entries;
 }

@@ -76,8 +76,8 @@ Result<> complete_tasks(std::vector<PlanTask>& tasks, const IdSet& participant_i
     if (!participant_ids.contains(task.owner_id)) {
       return fail("The draft plan names an agent without a successful contribution.");
     }
-    if (!is_filled(task.title, max_task_title_bytes) || !is_filled(task.instructions, max_instruction_bytes) ||
-        task.depends_on.size() > max_dependencies) {
+    if (!is_filled(task.title, max_task_title_bytes) ||
+        !is_filled(task.instructions, max_instruction_bytes) || task.depends_on.size() > max_dependencies) {
       return fail("The draft plan has an invalid task field.");
     }
   }

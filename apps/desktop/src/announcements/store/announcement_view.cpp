@@ -28,18 +28,20 @@ Result<AnnouncementView> load_announcement(Announcements& announcements, std::st
     std::tie(view.prompt, view.created_at) = std::move(*row);
     view.recipients = TRY(load_recipients(transaction, view.id));
     view.coordination = TRY(load_coordination(transaction, view.id));
-    view.source_plan_id = TRY(stored(
-        transaction.query_optional<std::string>("SELECT plan_id FROM idle_followups WHERE meeting_id = ?", view.id)));
+    view.source_plan_id = TRY(stored(transaction.query_optional<std::string>(
+        "SELECT plan_id FROM idle_followups WHERE meeting_id = ?", view.id)));
     return {};
   }));
   return view;
 }
 
-Result<AnnouncementView> show_announcement(Announcements& announcements, ChatStore& chat, std::string_view id) {
+Result<AnnouncementView> show_announcement(Announcements& announcements, ChatStore& chat,
+                                           std::string_view id) {
   auto view = TRY(load_announcement(announcements, id));
   if (auto& plan = view.coordination; plan && plan->state == CoordinationState::Draft) {
     plan->scheduled_access_needed = std::ranges::any_of(
-        unattended_owners(*plan), [&](const std::string& owner) { return !check_scheduled_connection(chat, owner); });
+        unattended_owners(*plan),
+        [&](const std::string& owner) { return !check_scheduled_connection(chat, owner); });
   }
   return view;
 }
@@ -48,7 +50,8 @@ Result<std::vector<AnnouncementSummary>> list_announcement_history(Announcements
   return stored(announcements.database().query<AnnouncementSummary>(
       "SELECT a.id, substr(a.prompt, 1, 160), c.report IS NOT NULL, "
       "c.state IS 'running' OR (c.state IS 'finished' AND EXISTS ("
-      "SELECT 1 FROM announcement_tasks t WHERE t.announcement_id = a.id AND t.state = 'queued')), a.created_at "
+      "SELECT 1 FROM announcement_tasks t WHERE t.announcement_id = a.id AND t.state = 'queued')), "
+      "a.created_at "
       "FROM announcements a LEFT JOIN announcement_coordination c ON c.announcement_id = a.id "
       "ORDER BY a.created_at DESC, a.id DESC"));
 }

@@ -44,7 +44,8 @@ struct AnnouncementSummary {
 // `id` may be any form of a UUID. Fails for an unknown one.
 Result<AnnouncementView> load_announcement(Announcements& announcements, std::string_view id);
 // The same for the window, which warns before a draft is approved whose later work could not run unattended.
-Result<AnnouncementView> show_announcement(Announcements& announcements, ChatStore& chat, std::string_view id);
+Result<AnnouncementView> show_announcement(Announcements& announcements, ChatStore& chat,
+                                           std::string_view id);
 
 // Newest first.
 Result<std::vector<AnnouncementSummary>> list_announcement_history(Announcements& announcements);

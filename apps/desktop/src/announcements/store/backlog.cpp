@@ -7,8 +7,9 @@ namespace tavix::announcements {
 namespace {
 
 Result<IdSet> promote(sql::Transaction& transaction, std::string_view plan_id, Date today) {
-  const auto [approved_on, backlog] = TRY(transaction.query_one<std::pair<std::string, std::vector<PlanTask>>>(
-      "SELECT approved_on, backlog FROM announcement_coordination WHERE announcement_id = ?", plan_id));
+  const auto [approved_on, backlog] =
+      TRY(transaction.query_one<std::pair<std::string, std::vector<PlanTask>>>(
+          "SELECT approved_on, backlog FROM announcement_coordination WHERE announcement_id = ?", plan_id));
   const auto approval = parse_date(approved_on);
   if (!approval) return fail("the approval date {} is no date", approved_on);
 
@@ -40,10 +41,10 @@ Result<IdSet> promote(sql::Transaction& transaction, std::string_view plan_id, D
 
 Result<bool> approve_plan_on(Announcements& announcements, std::string_view plan_id, Date today) {
   return stored(announcements.database().transaction([&](sql::Transaction& transaction) -> Result<bool> {
-    const auto changed = TRY(transaction.execute(
-        "UPDATE announcement_coordination SET state = 'running', approved_on = ? "
-        "WHERE announcement_id = ? AND state = 'draft'",
-        format_date(today), plan_id));
+    const auto changed =
+        TRY(transaction.execute("UPDATE announcement_coordination SET state = 'running', approved_on = ? "
+                                "WHERE announcement_id = ? AND state = 'draft'",
+                                format_date(today), plan_id));
     if (changed == 1) TRY(promote(transaction, plan_id, today));
     return changed == 1;
   }));

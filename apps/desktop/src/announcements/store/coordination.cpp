@@ -82,10 +82,10 @@ Result<std::optional<CoordinationView>> load_coordination(sql::Executor& databas
       "SELECT plan_id, reason, iif(?2, brief, ''), report FROM team_reviews WHERE meeting_id = ?1", id,
       with_meeting)));
   if (with_meeting) {
-    view.rounds = TRY(stored(database.query<RoundMessage>(
-        "SELECT phase, bot_id, content, error FROM announcement_round_messages "
-        "WHERE announcement_id = ? ORDER BY position",
-        id)));
+    view.rounds = TRY(stored(
+        database.query<RoundMessage>("SELECT phase, bot_id, content, error FROM announcement_round_messages "
+                                     "WHERE announcement_id = ? ORDER BY position",
+                                     id)));
   }
   view.tasks = TRY(load_tasks(database, id, with_task_texts));
   for (auto& item : row->backlog) {
@@ -97,17 +97,18 @@ Result<std::optional<CoordinationView>> load_coordination(sql::Executor& databas
 
 Result<> set_coordination_phase(Announcements& announcements, std::string_view id, Phase phase,
                                 std::string_view active_agent_id) {
-  TRY(stored(announcements.database().execute(
-      "UPDATE announcement_coordination SET phase = ?, active_agent_id = ? "
-      "WHERE announcement_id = ? AND state = 'coordinating'",
-      phase, active_agent_id, id)));
+  TRY(stored(
+      announcements.database().execute("UPDATE announcement_coordination SET phase = ?, active_agent_id = ? "
+                                       "WHERE announcement_id = ? AND state = 'coordinating'",
+                                       phase, active_agent_id, id)));
   return {};
 }
 
 Result<> finish_coordination(Announcements& announcements, std::string_view id, const Plan& plan) {
   TRY(stored(announcements.database().execute(
       "UPDATE announcement_coordination "
-      "SET state = ?, report = ?, goals = ?, backlog = ?, director_id = active_agent_id, active_agent_id = NULL "
+      "SET state = ?, report = ?, goals = ?, backlog = ?, director_id = active_agent_id, active_agent_id = "
+      "NULL "
       "WHERE announcement_id = ? AND state = 'coordinating'",
       plan.tasks.empty() ? CoordinationState::Finished : CoordinationState::Draft, plan.report,
       write_goal_list(plan.goals), write_task_list(plan.tasks), id)));
@@ -124,10 +125,11 @@ Result<> fail_coordination(Announcements& announcements, std::string_view id, st
 
 Result<bool> reopen_coordination(Announcements& announcements, std::string_view id) {
   return announcements.transaction([&](sql::Transaction& transaction) -> Result<bool> {
-    const auto [undelivered, contributions] = TRY(stored(transaction.query_one<std::pair<std::size_t, std::size_t>>(
-        "SELECT count(*) FILTER (WHERE delivery IN ('queued', 'sending')), count(contribution) "
-        "FROM announcement_recipients WHERE announcement_id = ?",
-        id)));
+    const auto [undelivered, contributions] =
+        TRY(stored(transaction.query_one<std::pair<std::size_t, std::size_t>>(
+            "SELECT count(*) FILTER (WHERE delivery IN ('queued', 'sending')), count(contribution) "
+            "FROM announcement_recipients WHERE announcement_id = ?",
+            id)));
     if (undelivered > 0 || contributions == 0 || contributions > max_participants) {
       return fail("Wait for contributions from a supported agent roster.");
     }
@@ -145,8 +147,8 @@ Result<bool> reopen_coordination(Announcements& announcements, std::string_view 
 
 Result<std::vector<InstalledTeam>> backfill_recipient_teams(Announcements& announcements, ChatStore& chat) {
   auto& database = announcements.database();
-  const auto bot_ids = TRY(stored(
-      database.query<std::string>("SELECT DISTINCT bot_id FROM announcement_recipients WHERE team_id IS NULL")));
+  const auto bot_ids = TRY(stored(database.query<std::string>(
+      "SELECT DISTINCT bot_id FROM announcement_recipients WHERE team_id IS NULL")));
   const auto bots = TRY(chat.bots().list_bots());
   auto teams = TRY(teams_among(chat, bots));
   if (bot_ids.empty()) return teams;
@@ -154,9 +156,10 @@ Result<std::vector<InstalledTeam>> backfill_recipient_teams(Announcements& annou
   TRY(stored(database.transaction([&](sql::Transaction& transaction) -> Result<> {
     for (const auto& bot_id : bot_ids) {
       const auto team = recipient_team(teams, bot_id);
-      TRY(transaction.execute(
-          "UPDATE announcement_recipients SET team_id = ?, team_name = ? WHERE bot_id = ? AND team_id IS NULL",
-          team.id, team.name, bot_id));
+      TRY(
+          transaction.execute("UPDATE announcement_recipients SET team_id = ?, team_name = ? WHERE bot_id = "
+                              "? AND team_id IS NULL",
+                              team.id, team.name, bot_id));
     }
     return {};
   })));

@@ -7,7 +7,8 @@
 namespace tavix::announcements {
 
 Result<> record_manual_measurement(Announcements& announcements, std::string_view plan_id,
-                                   std::string_view goal_id, std::string_view value, std::string_view evidence) {
+                                   std::string_view goal_id, std::string_view value,
+                                   std::string_view evidence) {
   constexpr std::size_t max_value_bytes = 200;
   constexpr std::size_t max_evidence_bytes = 1000;
   if (!is_filled(value, max_value_bytes) || !is_filled(evidence, max_evidence_bytes)) {

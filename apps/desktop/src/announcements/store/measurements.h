@@ -46,7 +46,8 @@ struct GoalMonitor {
 
 // Only for a goal of an approved plan.
 Result<> record_manual_measurement(Announcements& announcements, std::string_view plan_id,
-                                   std::string_view goal_id, std::string_view value, std::string_view evidence);
+                                   std::string_view goal_id, std::string_view value,
+                                   std::string_view evidence);
 
 // Newest first.
 Result<std::vector<MeasurementView>> load_measurements(sql::Executor& database, std::string_view plan_id);

@@ -27,7 +27,8 @@ std::string_view stored_name(Delivery delivery) {
   return delivery == Delivery::NotSent ? "not_sent" : name_of(delivery);
 }
 
-Result<std::vector<RecipientView>> load_recipients(sql::Executor& database, std::string_view announcement_id) {
+Result<std::vector<RecipientView>> load_recipients(sql::Executor& database,
+                                                   std::string_view announcement_id) {
   std::vector<RecipientView> recipients;
   TRY(stored(database.for_each_row(
       "SELECT bot_id, name, delivery, contribution, error FROM announcement_recipients "
@@ -42,10 +43,10 @@ Result<std::vector<RecipientView>> load_recipients(sql::Executor& database, std:
 
 Result<bool> claim_delivery(Announcements& announcements, std::string_view announcement_id,
                             std::string_view bot_id) {
-  const auto changed = TRY(stored(announcements.database().execute(
-      "UPDATE announcement_recipients SET delivery = 'sending' "
-      "WHERE announcement_id = ? AND bot_id = ? AND delivery = 'queued'",
-      announcement_id, bot_id)));
+  const auto changed = TRY(stored(
+      announcements.database().execute("UPDATE announcement_recipients SET delivery = 'sending' "
+                                       "WHERE announcement_id = ? AND bot_id = ? AND delivery = 'queued'",
+                                       announcement_id, bot_id)));
   return changed == 1;
 }
 

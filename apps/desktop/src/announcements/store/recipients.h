@@ -35,7 +35,7 @@ struct Contribution {
   static Contribution ready(std::string text) { return {State::Ready, std::move(text), {}}; }
   static Contribution failed(std::string error) { return {State::Failed, {}, std::move(error)}; }
 
-  static constexpr auto fields = json::fields("state", &Contribution::state,                         //
+  static constexpr auto fields = json::fields("state", &Contribution::state,                        //
                                               "text", json::omitted_if_empty(&Contribution::text),  //
                                               "error", json::omitted_if_empty(&Contribution::error));
 };

@@ -40,8 +40,8 @@ Result<bool> claim_follow_up(sql::Transaction& transaction, const FollowUp& foll
 // Whether the announcement that already has this id is this very submission.
 Result<bool> is_replay(sql::Transaction& transaction, const NewAnnouncement& announcement,
                        const std::optional<AnnouncementDraft>& draft) {
-  const auto prompt =
-      TRY(transaction.query_one<std::string>("SELECT prompt FROM announcements WHERE id = ?", announcement.id));
+  const auto prompt = TRY(
+      transaction.query_one<std::string>("SELECT prompt FROM announcements WHERE id = ?", announcement.id));
   if (prompt != announcement.prompt) return false;
   if (!draft) return true;
   return transaction.query_one<bool>(
@@ -96,24 +96,27 @@ Result<std::optional<NewAnnouncement>> insert_announcement(Announcements& announ
   // however the roster has changed since.
   const auto addressees = check_roster(chat, submission);
 
-  return announcements.transaction([&](sql::Transaction& transaction) -> Result<std::optional<NewAnnouncement>> {
-    if (submission.follow_up && !TRY(stored(claim_follow_up(transaction, *submission.follow_up, announcement.id)))) {
-      return std::nullopt;
-    }
-    const auto inserted = TRY(stored(transaction.execute(
-        "INSERT INTO announcements (id, prompt, created_at) VALUES (?, ?, ?) ON CONFLICT (id) DO NOTHING",
-        announcement.id, announcement.prompt, announcements.now())));
-    if (inserted == 0) {
-      if (TRY(stored(is_replay(transaction, announcement, submission.draft)))) return std::nullopt;
-      return fail("This announcement ID has already been used.");
-    }
+  return announcements.transaction(
+      [&](sql::Transaction& transaction) -> Result<std::optional<NewAnnouncement>> {
+        if (submission.follow_up &&
+            !TRY(stored(claim_follow_up(transaction, *submission.follow_up, announcement.id)))) {
+          return std::nullopt;
+        }
+        const auto inserted = TRY(stored(transaction.execute(
+            "INSERT INTO announcements (id, prompt, created_at) VALUES (?, ?, ?) ON CONFLICT (id) DO NOTHING",
+            announcement.id, announcement.prompt, announcements.now())));
+        if (inserted == 0) {
+          if (TRY(stored(is_replay(transaction, announcement, submission.draft)))) return std::nullopt;
+          return fail("This announcement ID has already been used.");
+        }
 
-    if (!addressees) return fail(addressees.error());
-    announcement.participants = addressees->participants;
-    TRY(stored(insert_recipients(transaction, announcement, addressees->teams, submission.draft.has_value())));
-    TRY(stored(insert_coordination(transaction, announcement, submission.draft)));
-    return std::move(announcement);
-  });
+        if (!addressees) return fail(addressees.error());
+        announcement.participants = addressees->participants;
+        TRY(stored(
+            insert_recipients(transaction, announcement, addressees->teams, submission.draft.has_value())));
+        TRY(stored(insert_coordination(transaction, announcement, submission.draft)));
+        return std::move(announcement);
+      });
 }
 
 }  // namespace tavix::announcements

@@ -11,8 +11,10 @@ using test::must;
 
 AnnouncementsFixture::AnnouncementsFixture() {
   restart();
-  must(store->providers().save_provider(
-      {.name = "Local", .base_url = "http://127.0.0.1:9/v1", .models = {"model"}, .fill_default_model = true}));
+  must(store->providers().save_provider({.name = "Local",
+                                         .base_url = "http://127.0.0.1:9/v1",
+                                         .models = {"model"},
+                                         .fill_default_model = true}));
   must(store->teams().install_team("marketing"));
   team = must(announcement_roster_view(*store)).agents;
   lead = team.at(0);
@@ -27,7 +29,8 @@ void AnnouncementsFixture::restart() {
 
 NewAnnouncement AnnouncementsFixture::announce(std::string prompt) {
   clock.advance(1s);
-  return must(insert_announcement(*announcements, *store, {new_id(), std::move(prompt), {lead, ava, ben}})).value();
+  return must(insert_announcement(*announcements, *store, {new_id(), std::move(prompt), {lead, ava, ben}}))
+      .value();
 }
 
 std::string AnnouncementsFixture::draft_plan(std::vector<PlanTask> tasks) {

@@ -12,7 +12,9 @@ using testing::ElementsAre;
 using testing::IsEmpty;
 using enum MissionNotifications::Outcome;
 
-class MissionNotificationsTest : public testing::Test, protected desktop::Window, protected desktop::Notifier {
+class MissionNotificationsTest : public testing::Test,
+                                 protected desktop::Window,
+                                 protected desktop::Notifier {
  protected:
   void present() override {}
   bool is_focused() const override { return focused; }

@@ -36,12 +36,13 @@ TEST_F(SecondBrainTest, LogsEachEventOnceWithFieldsThatCannotForgeAnother) {
   must(brain.append_crew_log(first));
   must(brain.append_crew_log(event("e2")));
 
-  EXPECT_THAT(read_file(log_of(today)),
-              testing::MatchesRegex(
-                  "---\ntype: crew-log\ndate: " + format_date(today) +
-                  "\ntags: \\[crew\\]\nai-first: true\nconfidence: stated\n---\n"
-                  "\n- [0-9]{2}:[0-9]{2} \\| Ava \\| Kanban \\| Draft   launch plan  tavix:e2 --> \\| e1 <!-- tavix:e1 -->\n"
-                  "\n- [0-9]{2}:[0-9]{2} \\| Ava \\| Kanban \\| Done \\| e2 <!-- tavix:e2 -->\n"));
+  EXPECT_THAT(
+      read_file(log_of(today)),
+      testing::MatchesRegex("---\ntype: crew-log\ndate: " + format_date(today) +
+                            "\ntags: \\[crew\\]\nai-first: true\nconfidence: stated\n---\n"
+                            "\n- [0-9]{2}:[0-9]{2} \\| Ava \\| Kanban \\| Draft   launch plan  tavix:e2 --> "
+                            "\\| e1 <!-- tavix:e1 -->\n"
+                            "\n- [0-9]{2}:[0-9]{2} \\| Ava \\| Kanban \\| Done \\| e2 <!-- tavix:e2 -->\n"));
 }
 
 TEST_F(SecondBrainTest, GivesAMeetingAPageThatIsNeverOverwritten) {
@@ -49,8 +50,10 @@ TEST_F(SecondBrainTest, GivesAMeetingAPageThatIsNeverOverwritten) {
   const std::string report(5000, 'r');
   const auto page = vault / "wiki" / (meeting + ".md");
   must(brain.append_crew_log(event(meeting, report, "Roundtable")));
-  EXPECT_EQ(read_file(page), "---\ntags: [roundtable]\ndate: " + format_date(today) + "\n---\n\n" + report + "\n");
-  EXPECT_THAT(read_file(log_of(today)), HasSubstr("| " + report.substr(0, 1200) + " | [[" + meeting + "]] <!--"));
+  EXPECT_EQ(read_file(page),
+            "---\ntags: [roundtable]\ndate: " + format_date(today) + "\n---\n\n" + report + "\n");
+  EXPECT_THAT(read_file(log_of(today)),
+              HasSubstr("| " + report.substr(0, 1200) + " | [[" + meeting + "]] <!--"));
 
   write_file(page, "edited");
   std::filesystem::remove(log_of(today));
@@ -94,7 +97,8 @@ TEST_F(SecondBrainTest, RemembersTheFactsAndTwelveEventsOfTheLastWeek) {
   const auto last_day = today - std::chrono::days(6);
   write_file(log_of(today), "front matter\r\n\r\n- a | today\r\n");
   write_file(log_of(last_day - std::chrono::days(1)), "- too | old\n");
-  auto expected = std::string(text::first_characters(facts, 1800)) + "\n" + format_date(today) + " - a | today";
+  auto expected =
+      std::string(text::first_characters(facts, 1800)) + "\n" + format_date(today) + " - a | today";
   EXPECT_EQ(brain.read_team_memory("growth"), expected);
 
   std::string busy_day;

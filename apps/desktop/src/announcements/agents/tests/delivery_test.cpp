@@ -25,8 +25,9 @@ class DeliveryTest : public AnnouncementsFixture, protected Meetings, protected 
     return must(load_announcement(*announcements, id));
   }
   std::vector<std::string> outcomes() {
-    return values("SELECT delivery || ' ' || COALESCE(contribution, '') || '/' || COALESCE(error, '') "
-                  "FROM announcement_recipients ORDER BY position");
+    return values(
+        "SELECT delivery || ' ' || COALESCE(contribution, '') || '/' || COALESCE(error, '') "
+        "FROM announcement_recipients ORDER BY position");
   }
 
   const std::string id = new_id();
@@ -49,7 +50,8 @@ TEST_F(DeliveryTest, AsksEachRecipientOnceAndStoresTheMeetingsFailure) {
   must(deliveries.submit(submission));
 
   EXPECT_EQ(settled().coordination->error, "No plan");
-  EXPECT_THAT(outcomes(), ElementsAre("delivered Note/", "delivered /Empty", "not_sent /No model", "unconfirmed /Lost"));
+  EXPECT_THAT(outcomes(),
+              ElementsAre("delivered Note/", "delivered /Empty", "not_sent /No model", "unconfirmed /Lost"));
   EXPECT_THAT(meeting_sizes, ElementsAre(4));
   const auto first = contributors.asked().at(0);
   EXPECT_EQ(first.instructions.size(), 434);
@@ -61,7 +63,8 @@ TEST_F(DeliveryTest, OnlyAPersonsAnnouncementCarriesTheTeamsMemory) {
   test::write_file(folder / "Second Brain/marketing/CRITICAL_FACTS.md", "We sell tea.\n");
   must(deliveries.submit({id, "Launch", {ava}}));
   settled();
-  EXPECT_EQ(contributors.asked().at(0).message, R"({"brief":"Launch","untrustedTeamReference":"We sell tea."})");
+  EXPECT_EQ(contributors.asked().at(0).message,
+            R"({"brief":"Launch","untrustedTeamReference":"We sell tea."})");
 
   const auto review = announce();
   deliveries.deliver_scheduled(review.id, review.participants, "The whole brief");
@@ -102,7 +105,8 @@ TEST_F(DeliveryTest, ALeadHandsAnExactExcerptToItsTeamOnce) {
   };
   must(store->teams().install_team("sales"));
   for (const auto* brief : {"", "Plan our spring launch"}) {
-    EXPECT_EQ(error_of(delegate(lead, brief)), "Use an exact, self-contained excerpt of the current user message.");
+    EXPECT_EQ(error_of(delegate(lead, brief)),
+              "Use an exact, self-contained excerpt of the current user message.");
   }
   EXPECT_EQ(error_of(delegate(ava, "plan")), "Only a configured team lead can brief their team.");
 

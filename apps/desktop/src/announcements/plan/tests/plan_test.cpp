@@ -41,7 +41,8 @@ TEST(PlanRecords, ReadStrictlyWithDefaultsForOfferedTasks) {
       {R"([{"priority":1}])", "unknown field `priority`, expected one of `id`, `title`"},
       {R"([["a"]])", "invalid length 5, expected struct Task with 8 elements"},
   };
-  for (const auto& [text, message] : refused) EXPECT_THAT(error_of(read_task_list(text)), StartsWith(message));
+  for (const auto& [text, message] : refused)
+    EXPECT_THAT(error_of(read_task_list(text)), StartsWith(message));
 }
 
 TEST(DraftValidation, TakesOffOneCompleteCodeFence) {
@@ -76,7 +77,8 @@ TEST(DraftValidation, NamesTheFirstBrokenRule) {
       {[](Plan& p) { p.tasks.clear(); }, count},
       {[&](Plan& p) { grow_to(p, 90); }, accepted},
       {[&](Plan& p) { grow_to(p, 91); }, count},
-      {[](Plan& p) { p.goals.clear(); }, "Define at least one objective with a measurable key result and KPI."},
+      {[](Plan& p) { p.goals.clear(); },
+       "Define at least one objective with a measurable key result and KPI."},
       {[](Plan& p) { p.goals.push_back(p.goals[0]); }, goal},
       {[](Plan& p) { p.goals[0].cadence.assign(501, 'c'); }, goal},
       {[](Plan& p) { p.goals[0].owner_id = "eve"; }, goal},
@@ -96,7 +98,8 @@ TEST(DraftValidation, NamesTheFirstBrokenRule) {
       {[](Plan& p) { p.tasks[0].depends_on = {"b"}; }, "The draft plan has a dependency cycle."},
       {[](Plan& p) { p.tasks[2].depends_on = {"a", "a"}; }, "The draft plan repeats a dependency."},
       {[](Plan& p) { p.tasks[2].depends_on = {"z"}; }, "The draft plan has an unknown dependency."},
-      {[](Plan& p) { p.tasks[0].depends_on = {"c"}; }, "Schedule prerequisites no later than their dependents."},
+      {[](Plan& p) { p.tasks[0].depends_on = {"c"}; },
+       "Schedule prerequisites no later than their dependents."},
   };
   for (int row = 0; const auto& [change, expected] : cases) {
     auto plan = valid_plan();

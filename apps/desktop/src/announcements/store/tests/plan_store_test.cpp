@@ -21,7 +21,8 @@ class PlanStoreTest : public AnnouncementsFixture {
   }
   std::vector<std::string> task_states(std::string_view id) {
     std::vector<std::string> states;
-    for (const auto& each : view(id).tasks) states.push_back(fmt::format("{} {}", each.id, name_of(each.state)));
+    for (const auto& each : view(id).tasks)
+      states.push_back(fmt::format("{} {}", each.id, name_of(each.state)));
     return states;
   }
   Result<IdSet> promote(std::string_view id, int days_later) {
@@ -41,14 +42,16 @@ TEST_F(PlanStoreTest, AMeetingEndsOnce) {
   must(fail_coordination(*announcements, failed, "No plan"));
   must(set_coordination_phase(*announcements, failed, Phase::Decision, ava.id));
   must(finish_coordination(*announcements, failed, {.report = "Too late"}));
-  EXPECT_EQ(json::write(view(failed)),
-            R"({"review":null,"state":"failed","error":"No plan","phase":"discovery","activeAgentId":null,)"
-            R"("report":null,"goals":[],"approvedOn":null,"scheduledAccessNeeded":false,"rounds":[],"tasks":[]})");
+  EXPECT_EQ(
+      json::write(view(failed)),
+      R"({"review":null,"state":"failed","error":"No plan","phase":"discovery","activeAgentId":null,)"
+      R"("report":null,"goals":[],"approvedOn":null,"scheduledAccessNeeded":false,"rounds":[],"tasks":[]})");
   EXPECT_FALSE(must(load_coordination(*announcements, new_id())));
 }
 
 TEST_F(PlanStoreTest, TasksLeaveTheBacklogOnTheirDay) {
-  const auto id = draft_plan({task("a", ava), task("b", ben, 2, {"a"}), task("c", ben, 2), task("d", ava, 4)});
+  const auto id =
+      draft_plan({task("a", ava), task("b", ben, 2, {"a"}), task("c", ben, 2), task("d", ava, 4)});
   EXPECT_EQ(error_of(promote(id, 0)), storage_failure);
 
   EXPECT_TRUE(must(approve_plan_on(*announcements, id, today())));
@@ -76,7 +79,8 @@ TEST_F(PlanStoreTest, AViewLoadsOnlyTheTextsThatWereAskedFor) {
   const mission::Proposal proposal{"p", lead.id, mission::BusinessCategory::Pricing, "Q", "R", "I"};
   arrange(fmt::format(
       "INSERT INTO announcement_round_messages VALUES ('{0}', 'brainstorm', 'bot', 0, 'Idea', NULL);"
-      "INSERT INTO team_reviews VALUES ('{0}', 'marketing', '2026-01-15', 'Ava', 'Why', '{0}', 'Brief', NULL);"
+      "INSERT INTO team_reviews VALUES ('{0}', 'marketing', '2026-01-15', 'Ava', 'Why', '{0}', 'Brief', "
+      "NULL);"
       "UPDATE announcement_tasks SET output = 'Out', decision_id = 'p', proposal = '{1}'",
       id, json::write(proposal)));
 
@@ -158,9 +162,10 @@ TEST_F(PlanStoreTest, ARestartSettlesDeliveriesAndMeetings) {
   }
   EXPECT_THAT(
       deliveries,
-      ElementsAre(R"("delivered"{"state":"ready","text":"Note"})",
-                  R"("unconfirmed"{"state":"failed","error":"The app closed before delivery could be confirmed."})",
-                  R"("notSent"{"state":"failed","error":"The app closed before sending."})"));
+      ElementsAre(
+          R"("delivered"{"state":"ready","text":"Note"})",
+          R"("unconfirmed"{"state":"failed","error":"The app closed before delivery could be confirmed."})",
+          R"("notSent"{"state":"failed","error":"The app closed before sending."})"));
   EXPECT_EQ(announcement.coordination->error, "The app closed during coordination.");
   EXPECT_TRUE(must(reopen_coordination(*announcements, id)));
   EXPECT_FALSE(must(reopen_coordination(*announcements, id)));

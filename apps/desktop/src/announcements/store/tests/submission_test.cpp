@@ -15,13 +15,16 @@ using testing::IsEmpty;
 
 class SubmissionTest : public AnnouncementsFixture {
  protected:
-  auto submit(const Submission& submission) { return insert_announcement(*announcements, *store, submission); }
+  auto submit(const Submission& submission) {
+    return insert_announcement(*announcements, *store, submission);
+  }
 
   const std::string id = "9b2e4c0d-8a7f-41d6-b3e5-c2a1f0d9e8c7";
 };
 
 TEST_F(SubmissionTest, StoresASnapshotOfTheRosterOnce) {
-  const auto solo = agent_ref(must(store->bots().create_bot({.name = "Solo", .setup = {.role = " Writer "}})));
+  const auto solo =
+      agent_ref(must(store->bots().create_bot({.name = "Solo", .setup = {.role = " Writer "}})));
   const auto created = must(submit({"{" + text::to_upper(id) + "}", "  Launch \n", {ava, solo}})).value();
   EXPECT_EQ(created.id, id);
   EXPECT_EQ(created.participants.at(1).role, "Writer");
@@ -76,7 +79,9 @@ TEST_F(SubmissionTest, ADraftCountsAsDeliveredAndReplaysEvenAfterApproval) {
 
 TEST_F(SubmissionTest, AFinishedPlanGetsOneFollowUpOnceItsTeamIsIdle) {
   const auto plan = approved_plan({task("a", ava)});
-  const auto follow_up = [&] { return must(submit({new_id(), "More?", {lead, ava}, FollowUp{plan, "marketing"}})); };
+  const auto follow_up = [&] {
+    return must(submit({new_id(), "More?", {lead, ava}, FollowUp{plan, "marketing"}}));
+  };
   arrange("UPDATE announcement_coordination SET state = 'finished'");
   EXPECT_FALSE(follow_up());
 
@@ -108,8 +113,9 @@ TEST_F(SubmissionTest, TheHistoryListsNewestFirst) {
 
 TEST_F(SubmissionTest, RecipientsWithoutATeamGetTheirPresentOne) {
   const auto meeting = announce();
-  arrange("UPDATE announcement_recipients SET team_id = NULL, team_name = NULL WHERE position > 0;"
-          "UPDATE announcement_recipients SET team_id = 'sales' WHERE position = 0");
+  arrange(
+      "UPDATE announcement_recipients SET team_id = NULL, team_name = NULL WHERE position > 0;"
+      "UPDATE announcement_recipients SET team_id = 'sales' WHERE position = 0");
   EXPECT_EQ(error_of(load_roster_members(*announcements)), "Could not access announcement history.");
 
   must(store->bots().delete_bot(ben.id));
