@@ -1,0 +1,122 @@
+#include "agent_bridge/tool_dispatcher.h"
+
+#include <tavix/base/text.h>
+
+#include "agent_bridge/call_app.h"
+#include "agent_bridge/mcp_tools.h"
+#include "agent_bridge/routine_tools.h"
+#include "agent_bridge/skill_tools.h"
+#include "agent_bridge/tool_arguments.h"
+#include "chat_store/company_channels.h"
+#include "host_tools/workspace_tools.h"
+#include "memory_store/memory_store.h"
+
+namespace tavix::agent_bridge {
+namespace {
+
+using core::ToolCall;
+using core::ToolResult;
+
+constexpr std::size_t recall_limit = 8;
+
+bool is_company_tool(std::string_view name) {
+  return name.starts_with("company.");
+}
+
+template <typename Job>
+Result<ToolResult> run_job(Workers& workers, Job job) {
+  auto output = TRY(call_app(workers, std::move(job)));
+  return ToolResult{true, std::move(output)};
+}
+
+}  // namespace
+
+Result<ToolResult, core::ExecutorError> ToolDispatcher::execute(const ToolCall& call) {
+  auto result = dispatch_tool(call);
+  if (!result) return fail(core::ExecutorError::tool(result.error().message()));
+  if (context_.activity_sink && !is_company_tool(call.name)) context_.activity_sink(call, *result);
+  return std::move(*result);
+}
+
+ToolDispatcher::Outcome ToolDispatcher::dispatch_tool(const ToolCall& call) const {
+  const std::string_view name = call.name;
+  if (name == "team.plan") return plan_with_team(call);
+  if (name.starts_with("team.")) return run_team_tool(call);
+  if (is_company_tool(name)) return run_company_tool(call);
+  if (name.starts_with("mail.")) return run_mail_tool(call);
+  if (name.starts_with("routine.")) return run_routine_job(call);
+  if (name.starts_with("mcp.")) return run_mcp_tool(services_.plugs.mcp, call);
+  if (name == "skill.search") return search_skills(services_.plugs.skills, call);
+  if (name == "skill.read") return read_skill(services_.plugs.skills, call);
+  if (name == "memory.remember") return remember(call);
+  if (name == "memory.recall") return recall(call);
+  if (name == "filesystem.read_file") return host_tools::workspace_read_file(context_.sandbox, call);
+  if (name == "filesystem.write_file") return host_tools::workspace_write_file(context_.sandbox, call);
+  if (name == "filesystem.list_dir") return host_tools::workspace_list_dir(context_.sandbox, call);
+  if (name == "computer.run") return host_tools::run_workspace_command(context_.sandbox, call);
+  if (name.starts_with("computer.")) return control_computer(call);
+  // Only a turn on the host is offered these.
+  if (name.starts_with("browser.")) return fail("browser tools are not available on this platform yet");
+  return fail("handler not found: {}", name);
+}
+
+ToolDispatcher::Outcome ToolDispatcher::run_team_tool(const ToolCall& call) const {
+  auto* const teams = services_.plugs.teams;
+  if (!context_.turn || !teams) return fail("Team tools are unavailable in this turn.");
+  return run_job(services_.workers,
+                 [teams, bot_id = bot_id_, call] { return teams->team_tools_job(bot_id, call); });
+}
+
+ToolDispatcher::Outcome ToolDispatcher::plan_with_team(const ToolCall& call) const {
+  auto* const planning = services_.plugs.planning;
+  const auto* const lead = std::get_if<LeadContext>(context_.turn);
+  if (!lead || !planning) return fail("Team planning is unavailable.");
+
+  const std::string brief(text::trim(call.arguments["brief"].as_string().value_or("")));
+  return run_job(services_.workers,
+                 [planning, source = *lead, brief] { return planning->delegate_to_team(source, brief); });
+}
+
+ToolDispatcher::Outcome ToolDispatcher::run_company_tool(const ToolCall& call) const {
+  return run_job(services_.workers, [&store = services_.store, bot_id = bot_id_, call] {
+    return store.company().company_channel_tool(bot_id, call.name, call.arguments);
+  });
+}
+
+ToolDispatcher::Outcome ToolDispatcher::run_routine_job(const ToolCall& call) const {
+  return run_job(services_.workers, [&store = services_.store, bot_id = bot_id_, call] {
+    return run_routine_tool(store, bot_id, call);
+  });
+}
+
+ToolDispatcher::Outcome ToolDispatcher::run_mail_tool(const ToolCall& call) const {
+  if (!services_.plugs.mail) return fail("Mailbox unavailable");
+  return services_.plugs.mail->run_mail_tool(bot_id_, call);
+}
+
+ToolDispatcher::Outcome ToolDispatcher::remember(const ToolCall& call) const {
+  auto content = TRY(required_text(call, "content"));
+  auto record = core::MemoryRecord::create(context_.agent_id, std::move(content), services_.clock.now());
+  TRY(services_.memory.remember(std::move(record)));
+  return ToolResult{true, json::Object{{"ok", true}}};
+}
+
+ToolDispatcher::Outcome ToolDispatcher::recall(const ToolCall& call) const {
+  core::MemoryQuery query{.agent_id = context_.agent_id, .limit = recall_limit};
+  query.query = TRY(required_text(call, "query"));
+  const auto records = TRY(services_.memory.recall(query));
+  json::Array contents;
+  for (const auto& record : records) contents.emplace_back(record.content);
+  return ToolResult{true, json::Object{{"memory", std::move(contents)}}};
+}
+
+ToolDispatcher::Outcome ToolDispatcher::control_computer(const ToolCall&) const {
+  if (context_.computer && !context_.computer->desktop) {
+    return host_tools::blocked_result(
+        "this mission runs in a headless microVM; there is no screen to drive. Use computer.run and the "
+        "filesystem tools.");
+  }
+  return fail("native computer automation is not implemented for this platform yet");
+}
+
+}  // namespace tavix::agent_bridge

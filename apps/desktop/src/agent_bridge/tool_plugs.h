@@ -1,0 +1,82 @@
+// What the tools of a turn need from other features. Each is called from many turns at once.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <tavix/core/conversation.h>
+#include <tavix/core/tools.h>
+
+namespace tavix {
+struct Skill;
+}
+
+namespace tavix::agent_bridge {
+
+struct LeadContext;
+
+class McpServers {
+ public:
+  virtual ~McpServers() = default;
+
+  // Their ids, sorted.
+  virtual std::vector<std::string> connected_servers() = 0;
+  // Connects the saved server unless it is connected; one that is not saved is no error. It refuses a server
+  // that the user disconnected.
+  virtual Result<> connect_on_demand(const std::string& server_id) = 0;
+  // The tools of a connected server, as a JSON array of {name, description, inputSchema, annotations}.
+  virtual Result<json::Value> list_tools(const std::string& server_id) = 0;
+  // The server's result object. Every tool may be called, not only those that read.
+  virtual Result<json::Value> call_tool(const std::string& server_id, const std::string& tool,
+                                        const json::Value& arguments) = 0;
+};
+
+class SkillLibrary {
+ public:
+  virtual ~SkillLibrary() = default;
+
+  // The whole library as it is now, by name; never null. The tools do the searching and the filtering.
+  virtual std::shared_ptr<const std::vector<Skill>> skills() = 0;
+};
+
+class MailTools {
+ public:
+  virtual ~MailTools() = default;
+
+  // Nothing unless the bot's mailbox is active.
+  virtual Result<std::optional<std::string>> mailbox_address(const std::string& bot_id) = 0;
+  // mail.list, mail.read, mail.send and mail.reply.
+  virtual Result<> mail_tool_definitions(core::ToolRegistry& registry) = 0;
+  // A failure is the output {"error": text}.
+  virtual core::ToolResult run_mail_tool(const std::string& bot_id, const core::ToolCall& call) = 0;
+};
+
+class TeamTools {
+ public:
+  virtual ~TeamTools() = default;
+
+  // team.status, team.board and team.create_task.
+  virtual Result<json::Value> team_tools_job(const std::string& bot_id, const core::ToolCall& call) = 0;
+};
+
+class TeamPlanning {
+ public:
+  virtual ~TeamPlanning() = default;
+
+  // team.plan
+  virtual Result<json::Value> delegate_to_team(const LeadContext& source, const std::string& brief) = 0;
+};
+
+// The application owns this and fills it during start-up, before any turn runs. Where a member is null,
+// the feature has nothing to offer, and a call of one of its tools fails as unavailable.
+struct ToolPlugs {
+  McpServers* mcp = nullptr;
+  SkillLibrary* skills = nullptr;
+  MailTools* mail = nullptr;
+  TeamTools* teams = nullptr;
+  TeamPlanning* planning = nullptr;
+};
+
+}  // namespace tavix::agent_bridge

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "agent_bridge/tool_plugs.h"
+
+namespace tavix {
+class ChatStore;
+class Clock;
+class MemoryStore;
+class Workers;
+}  // namespace tavix
+
+namespace tavix::agent_bridge {
+
+// The parts of the application that tools work on. All last as long as the program.
+struct ToolServices {
+  ChatStore& store;
+  MemoryStore& memory;
+  Clock& clock;
+  Workers& workers;
+  const ToolPlugs& plugs;
+};
+
+}  // namespace tavix::agent_bridge
