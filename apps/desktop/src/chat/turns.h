@@ -7,14 +7,12 @@
 #include "chat/running_threads.h"
 #include "chat/turn_request.h"
 
-namespace tavix {
-namespace ipc {
-class EventBus;
-}
-namespace approval {
+namespace tavix::approval {
 class ApprovalBroker;
 }
-}  // namespace tavix
+namespace tavix::ipc {
+class EventBus;
+}
 
 namespace tavix::chat {
 

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+
+#include <tavix/base/workers.h>
+#include <tavix/core/conversation.h>
+
+#include "chat_store/messages.h"
+
+namespace tavix::ipc {
+class EventBus;
+}
+
+namespace tavix::chat {
+
+// What a turn did between two messages, as one line of its thread.
+struct ActivityLine {
+  MessageKind kind = MessageKind::Tool;
+  std::string content;
+  json::Value payload;
+};
+
+// A picture that the tool returned for the model is left out.
+ActivityLine tool_line(const core::ToolCall& call, const core::ToolResult& result);
+
+// Stores and then announces the lines of one turn, in order and on a worker, so that the turn never waits
+// for the disk. Any thread may record.
+class ActivityRecorder {
+ public:
+  ActivityRecorder(ChatStore& store, ipc::EventBus& events, Workers& workers, std::string thread_id);
+  ~ActivityRecorder() { close(); }
+
+  void record(ActivityLine line);
+  // Returns when every line so far is stored and announced. Later ones are dropped.
+  void close();
+
+ private:
+  void drain();
+  void publish(const ActivityLine& line);
+
+  ChatStore& store_;
+  ipc::EventBus& events_;
+  Workers& workers_;
+  const std::string thread_id_;
+
+  std::mutex mutex_;
+  std::condition_variable drained_;
+  // A line stays until it is published, so a worker is draining exactly while this is not empty.
+  std::deque<ActivityLine> lines_;
+  bool closed_ = false;
+};
+
+}  // namespace tavix::chat

@@ -1,0 +1,112 @@
+#include "turn_fixture.h"
+
+namespace tavix::chat {
+namespace {
+
+using enum core::ApprovalDecision;
+using test::ScriptedReply;
+
+struct Replier final : core::ToolExecutor {
+  explicit Replier(agent_bridge::ActivitySink sink) : activity(std::move(sink)) {}
+
+  Result<core::ToolResult, core::ExecutorError> execute(const core::ToolCall& call) override {
+    activity(call, {.success = true});
+    return core::ToolResult{.success = true};
+  }
+
+  agent_bridge::ActivitySink activity;
+};
+
+class Approvals : public TurnFixture, TurnMail {
+ protected:
+  Approvals() { plugs.mail = this; }
+
+  // Starts a turn whose agent wants consent for one call, and answers with what it was told.
+  std::future<TurnEnd> start_asking(std::string tool, json::Value to, TurnRequest request) {
+    agent = [call = core::ToolCall{.name = tool, .arguments = json::Object{{"to", to}}}](const Input& input) {
+      auto& gate = input.approval_gate;
+      const bool allowed =
+          !gate.needs_approval(call, {}) || gate.request(input.task.task_id, call, {}) == Approve;
+      return core::ExecutionResult{allowed ? "allowed" : "refused"};
+    };
+    return must(start(std::move(request))).end;
+  }
+
+  Uuid open_request() {
+    EXPECT_TRUE(test::eventually([&] { return !broker.pending().empty(); }));
+    return broker.pending_requests().at(0).request_id;
+  }
+
+ private:
+  Result<EmailMissionTools> email_mission_tools(const std::string&, TriggeringMail,
+                                                agent_bridge::ActivitySink activity) override {
+    EmailMissionTools tools{.executor = std::make_unique<Replier>(std::move(activity))};
+    TRY(tools.registry.register_tool(
+        {.name = "mail.reply", .input_schema = json::Object{{"type", "object"}}, .requires_approval = true}));
+    return tools;
+  }
+
+  Result<std::vector<std::string>> mail_recipients(const std::string&) override {
+    return std::vector<std::string>{"ann@example.test"};
+  }
+};
+
+TEST_F(Approvals, WhoIsAskedDependsOnTheToolAndOnWhatStartedTheTurn) {
+  struct Case {
+    std::string tool;
+    json::Value to;
+    TurnRequest request;
+    bool asks;
+  };
+  const Case cases[] = {
+      {"mail.send", "ann@example.test", {}, true},
+      {"mail.send", "ann@example.test", {.scheduled = true}, false},
+      {"mail.send", "Ann@example.test", {.scheduled = true}, true},
+      {"mail.send", json::Array{"ann@example.test"}, {.scheduled = true}, true},
+      {"mail.reply", "ann@example.test", {.scheduled = true}, true},
+      {"mcp.call_tool", nullptr, {}, false},
+      {"mcp.call_tool", nullptr, {.mobile_command_id = "1"}, true},
+      {"filesystem.write_file", nullptr, {.mobile_command_id = "2"}, false},
+      {"mail.send", nullptr, {.mobile_command_id = "3"}, true},
+  };
+  for (const auto& [tool, to, request, asks] : cases) {
+    auto end = start_asking(tool, to, request);
+    if (asks) broker.resolve_request(open_request(), Reject);
+    EXPECT_EQ(must(end.get()), asks ? "refused" : "allowed") << tool << to.dump();
+  }
+}
+
+TEST_F(Approvals, CancellingClosesTheQuestion) {
+  auto end = start_asking("mail.send", "bob@example.test", {});
+  const auto id = open_request().to_string();
+  running.cancel(thread.id);
+
+  EXPECT_EQ(must(end.get()), "refused");
+  EXPECT_THAT(broker.pending(), IsEmpty());
+  EXPECT_THAT(column("SELECT payload FROM messages WHERE kind = 'approval' ORDER BY created_at"),
+              ElementsAre(R"({"arguments":{"to":"bob@example.test"},"requestId":")" + id +
+                              R"(","status":"requested","tool":"mail.send"})",
+                          R"({"requestId":")" + id + R"(","status":"resolved","tool":"mail.send"})"));
+}
+
+TEST_F(Approvals, AnEmailMissionGetsNoComputerAndOnlyTheReplyTool) {
+  choose_computer(ComputerKind::E2b);
+  model.answer_by([](const json::Value& request) {
+    if (request["messages"].elements().size() > 2) return ScriptedReply::saying("Replied");
+    return ScriptedReply::calling(request["tools"].at(0)["function"]["name"].string_or(), json::Object());
+  });
+
+  auto end = must(start({.kind = EmailMission(), .scheduled = true})).end;
+  broker.resolve_request(open_request(), Approve);
+
+  EXPECT_EQ(must(end.get()), "Replied");
+  EXPECT_THAT(messages(), ElementsAre("Hello", "Allow this email?", "Email approval closed", "Ran mail.reply",
+                                      "Replied"));
+  const auto request = model.requests().at(0);
+  EXPECT_EQ(request["tools"].elements().size(), 1U);
+  EXPECT_THAT(request["messages"].at(0)["content"].string_or(), HasSubstr("Triage the incoming email"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "workspaces"));
+}
+
+}  // namespace
+}  // namespace tavix::chat

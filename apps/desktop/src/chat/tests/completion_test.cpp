@@ -1,0 +1,87 @@
+#include <stdexcept>
+
+#include "turn_fixture.h"
+
+namespace tavix::chat {
+namespace {
+
+class Completion : public TurnFixture, MissionNotifier {
+ protected:
+  Completion() { plugs.notifier = this; }
+
+  void mission_completed() override { events.emit("completed"); }
+  void mission_failed() override { events.emit("failed"); }
+  std::string outcome() { return column("SELECT last_outcome FROM threads").at(0); }
+};
+
+TEST_F(Completion, EverythingIsStoredAndTheThreadIsFreeBeforeTheFinalEvent) {
+  agent = [](const Input& input) {
+    const json::Value picture = json::Object{{"__image__", "AAAA"}, {"width", 3}};
+    for (int line = 0; line < 20; ++line)
+      input.activity_sink({.name = "look", .arguments = line}, {false, picture});
+    return core::ExecutionResult{.content = "Seen", .usage = {7, 2}};
+  };
+  events.listen("chat://done", [&](std::string_view, std::string_view) {
+    EXPECT_THAT(running.thread_ids(), IsEmpty());
+    EXPECT_EQ(outcome(), "completed");
+    EXPECT_EQ(count("usage WHERE model = 'scripted' AND input_tokens = 7 AND output_tokens = 2"), 1);
+  });
+  EXPECT_EQ(must(run()), "Seen");
+
+  std::vector<std::string> expected(20, "chat://activity");
+  expected.insert(expected.end(), {"chat://done", "completed"});
+  EXPECT_EQ(event_names(), expected);
+  const auto stored = must(store->messages().list_messages(thread.id));
+  EXPECT_EQ(stored.at(20).payload, R"({"arguments":19,"output":{"width":3},"success":false,"tool":"look"})");
+  EXPECT_EQ(stored.at(21).content, "Seen");
+}
+
+TEST_F(Completion, AnAgentThatThrowsFailsItsTurn) {
+  agent = [](const Input&) -> AgentResult { throw std::logic_error("a bug"); };
+  EXPECT_EQ(run().error().kind(), TurnFailure::Failed);
+  EXPECT_THAT(messages(), ElementsAre("Hello", "agent task panicked: a bug (failed)"));
+  EXPECT_THAT(event_names(), ElementsAre("chat://error", "failed"));
+}
+
+TEST_F(Completion, AReplyThatCannotBeStoredIsAFailure) {
+  execute(
+      "CREATE TRIGGER full BEFORE INSERT ON messages WHEN new.role = 'assistant' "
+      "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+  EXPECT_EQ(error_of(run({.attachments = {{"n", "text/plain", "eA=="}}})),
+            "The mission result could not be saved.");
+  EXPECT_EQ(outcome(), "failed");
+  EXPECT_THAT(messages(), ElementsAre("Hello (failed)"));
+  EXPECT_EQ(count("usage"), 0);
+  EXPECT_THAT(event_names(), ElementsAre("chat://error", "failed"));
+  EXPECT_THAT(running.thread_ids(), IsEmpty());
+}
+
+TEST_F(Completion, ACancelCountsOnlyWhenItStoppedTheAgentAndNotifiesNobody) {
+  AgentResult result = fail("Mission cancelled");
+  agent = [&](const Input& input) {
+    EXPECT_TRUE(running.cancel(thread.id) && input.cancel.stop_requested());
+    return result;
+  };
+  EXPECT_EQ(run().error().kind(), TurnFailure::Cancelled);
+  EXPECT_EQ(outcome(), "cancelled");
+
+  result = core::ExecutionResult{"Just in time"};
+  must(run());
+  EXPECT_EQ(outcome(), "completed");
+  EXPECT_THAT(event_names(), ElementsAre("chat://error", "chat://done", "completed"));
+}
+
+TEST_F(Completion, QuittingStoresNoOutcome) {
+  agent = [&](const Input& input) -> AgentResult {
+    workers.request_stop();
+    EXPECT_TRUE(input.cancel.stop_requested());
+    return fail("Mission cancelled");
+  };
+  EXPECT_EQ(run().error().kind(), TurnFailure::Interrupted);
+  EXPECT_EQ(outcome(), "");
+  EXPECT_THAT(messages(), ElementsAre("Hello"));
+  EXPECT_THAT(event_names(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace tavix::chat

@@ -1,0 +1,54 @@
+#include "support/chat_driver.h"
+
+#include <tavix/testing/testing.h>
+
+#include "chat_store/bots.h"
+#include "chat_store/messages.h"
+#include "chat_store/providers.h"
+#include "chat_store/threads.h"
+
+namespace tavix::test {
+
+ChatDriver::ChatDriver(DriverOptions options)
+    : driver(std::move(options)),
+      credentials_(os::open_credential_file(driver.credential_file())),
+      store(must(ChatStore::open(driver.data_folder() / "chat.db", clock_, *credentials_))) {
+  must(store->providers().save_provider({.name = "Scripted",
+                                         .base_url = model.base_url(),
+                                         .models = {ScriptedModel::model_name},
+                                         .fill_default_model = true}));
+}
+
+ChatDriver::~ChatDriver() = default;
+
+std::string ChatDriver::new_bot(std::string name) {
+  return must(store->bots().create_bot({.name = std::move(name), .setup = {.role = "Assistant"}})).id;
+}
+
+std::string ChatDriver::new_thread(const std::string& bot_id) {
+  return must(store->threads().create_thread(bot_id, "")).id;
+}
+
+std::string ChatDriver::send(const std::string& thread_id, const std::string& content) {
+  return driver.ok("chat_send", {{"threadId", thread_id}, {"content", content}})["messageId"].string_or();
+}
+
+json::Value ChatDriver::next_event(std::string_view name, const std::string& thread_id) {
+  return driver.next_event(name,
+                           [&](const json::Value& payload) { return payload["threadId"] == thread_id; });
+}
+
+void ChatDriver::ask(const std::string& thread_id, const std::string& content) {
+  send(thread_id, content);
+  next_event("chat://done", thread_id);
+}
+
+std::vector<std::string> ChatDriver::lines(const std::string& thread_id) {
+  std::vector<std::string> texts;
+  for (const auto& message : must(store->messages().list_messages(thread_id))) {
+    texts.push_back(message.content + (message.failed ? " (failed)" : ""));
+  }
+  return texts;
+}
+
+}  // namespace tavix::test
