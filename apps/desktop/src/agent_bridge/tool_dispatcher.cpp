@@ -1,6 +1,7 @@
 #include "agent_bridge/tool_dispatcher.h"
 
 #include <tavix/base/text.h>
+#include <tavix/core/computer_control.h>
 
 #include "agent_bridge/call_app.h"
 #include "agent_bridge/mcp_tools.h"
@@ -110,13 +111,13 @@ ToolDispatcher::Outcome ToolDispatcher::recall(const ToolCall& call) const {
   return ToolResult{true, json::Object{{"memory", std::move(contents)}}};
 }
 
-ToolDispatcher::Outcome ToolDispatcher::control_computer(const ToolCall&) const {
+ToolDispatcher::Outcome ToolDispatcher::control_computer(const ToolCall& call) const {
   if (context_.computer && !context_.computer->desktop) {
     return host_tools::blocked_result(
         "this mission runs in a headless microVM; there is no screen to drive. Use computer.run and the "
         "filesystem tools.");
   }
-  return fail("native computer automation is not implemented for this platform yet");
+  return core::execute_computer_call(call, context_.computer ? context_.computer->desktop.get() : nullptr);
 }
 
 }  // namespace tavix::agent_bridge

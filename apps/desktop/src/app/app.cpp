@@ -13,6 +13,8 @@ constexpr auto quit_limit = 10s;
 Result<> add_features(Assembly& assembly) {
   TRY(add_chat_store(assembly));
   add_updates(assembly);
+  add_agent_bridge(assembly);
+  add_agent_runs(assembly);
   add_system(assembly);
   add_teams(assembly);
   return {};
