@@ -12,6 +12,7 @@ Result<> add_chat_store(Assembly& assembly);
 void add_updates(Assembly& assembly);
 void add_agent_bridge(Assembly& assembly);
 void add_agent_runs(Assembly& assembly);
+Result<> add_announcements(Assembly& assembly);
 void add_system(Assembly& assembly);
 void add_teams(Assembly& assembly);
 
