@@ -14,6 +14,7 @@ Result<> add_features(Assembly& assembly) {
   TRY(add_chat_store(assembly));
   add_updates(assembly);
   add_agent_bridge(assembly);
+  add_chat(assembly);
   add_agent_runs(assembly);
   TRY(add_announcements(assembly));
   add_system(assembly);

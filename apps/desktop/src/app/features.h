@@ -11,6 +11,7 @@ class Assembly;
 Result<> add_chat_store(Assembly& assembly);
 void add_updates(Assembly& assembly);
 void add_agent_bridge(Assembly& assembly);
+void add_chat(Assembly& assembly);
 void add_agent_runs(Assembly& assembly);
 Result<> add_announcements(Assembly& assembly);
 void add_system(Assembly& assembly);

@@ -1,0 +1,193 @@
+#include <tavix/base/encoding.h>
+#include <tavix/base/text.h>
+#include <tavix/testing/testing.h>
+
+#include "chat_store/messages.h"
+#include "chat_store/routines.h"
+#include "chat_store/threads.h"
+#include "support/chat_driver.h"
+
+namespace tavix::test {
+namespace {
+
+using json::Array;
+using json::Object;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::Not;
+
+const json::Value& last_message(const json::Value& request) {
+  return request["messages"].elements().back();
+}
+
+Object sample_file(const std::string& name, const std::string& type) {
+  const auto bytes = read_file(source_path("apps/desktop/src/chat_attachments/tests/files/" + name));
+  return {{"name", name}, {"mimeType", type}, {"contentBase64", encode_base64(bytes)}};
+}
+
+class Turns : public testing::Test, protected ChatDriver {
+ protected:
+  // Starts a turn that stands in the middle of the model's reply until `hold` is released.
+  void send_and_hold(ScriptedReply reply) {
+    reply.hold = hold;
+    model.enqueue(std::move(reply));
+    send(thread, "Wait");
+    hold->wait_until_reached();
+  }
+
+  std::vector<std::string> chat_events() const {
+    std::vector<std::string> names;
+    for (const auto& event : driver.events()) {
+      if (const auto name = text::strip_prefix(event.name, "chat://")) names.emplace_back(*name);
+    }
+    return names;
+  }
+
+  ThreadOutcome outcome() { return must(store->threads().thread_outcomes(bot)).at(thread); }
+
+  const std::string bot = new_bot();
+  const std::string thread = new_thread(bot);
+  const std::shared_ptr<Hold> hold = std::make_shared<Hold>();
+};
+
+TEST_F(Turns, AReplyStreamsAndIsStored) {
+  model.enqueue({.chunks = {"Good ", "día"}, .hold = hold});
+  const auto question_id = send(thread, "Hello");
+  EXPECT_EQ(next_event("chat://delta", thread)["text"], "Good ");
+  EXPECT_EQ(next_event("chat://delta", thread)["text"], "día");
+  hold->release();
+  const auto done = next_event("chat://done", thread);
+
+  EXPECT_THAT(lines(thread), ElementsAre("Hello", "Good día"));
+  const auto messages = must(store->messages().list_messages(thread));
+  EXPECT_EQ(messages.at(0).id, question_id);
+  EXPECT_EQ(done["messageId"], messages.at(1).id);
+  EXPECT_THAT(model.requests().at(0)["messages"].at(0)["content"].string_or(), HasSubstr("Role: Assistant"));
+}
+
+TEST_F(Turns, AToolWritesAWorkspaceFileAndLeavesItsLine) {
+  model.enqueue(
+      ScriptedReply::calling("filesystem_write_file", Object{{"path", "a.txt"}, {"content", "text"}}));
+  model.enqueue(ScriptedReply::saying("Written"));
+  ask(thread, "Write");
+
+  EXPECT_EQ(read_file(driver.data_folder() / "workspaces" / bot / "a.txt"), "text");
+  EXPECT_THAT(lines(thread), ElementsAre("Write", "Ran filesystem.write_file", "Written"));
+  EXPECT_EQ(parse_json(next_event("chat://activity", thread)["payload"].string_or())["success"], true);
+}
+
+TEST_F(Turns, ABusyThreadRefusesASecondSendWhileOthersRun) {
+  send_and_hold(ScriptedReply::saying("First"));
+  EXPECT_EQ(error_of(driver.call("chat_send", {{"threadId", thread}, {"content", "Again"}})),
+            "A turn is already running in this mission.");
+
+  model.enqueue(ScriptedReply::saying("Meanwhile"));
+  ask(new_thread(bot), "Other");
+  EXPECT_EQ(driver.ok("chat_running_threads"), json::Value(Array{thread}));
+
+  hold->release();
+  next_event("chat://done", thread);
+  EXPECT_THAT(lines(thread), ElementsAre("Wait", "First"));
+}
+
+TEST_F(Turns, EachEndsWithOneFinalEventAndFreesItsThread) {
+  model.enqueue({.chunks = {"bad key"}, .status = 401});
+  send(thread, "Fail");
+  const auto failure = next_event("chat://error", thread)["message"].string_or();
+  EXPECT_THAT(failure, HasSubstr("401"));
+  EXPECT_EQ(outcome(), ThreadOutcome::Failed);
+
+  send_and_hold(ScriptedReply::calling("filesystem_list_dir", Object()));
+  EXPECT_EQ(driver.ok("chat_thread_cancel", {{"threadId", thread}}), true);
+  hold->release();
+  next_event("chat://error", thread);
+  EXPECT_EQ(outcome(), ThreadOutcome::Cancelled);
+  EXPECT_EQ(driver.ok("chat_thread_cancel", {{"threadId", thread}}), false);
+
+  model.enqueue(ScriptedReply::saying("Fine"));
+  ask(thread, "Succeed");
+  EXPECT_EQ(outcome(), ThreadOutcome::Completed);
+
+  driver.quit();
+  EXPECT_THAT(chat_events(), ElementsAre("error", "error", "delta", "done"));
+  EXPECT_THAT(lines(thread), ElementsAre("Fail", failure + " (failed)", "Wait", "Mission cancelled (failed)",
+                                         "Succeed", "Fine"));
+}
+
+TEST_F(Turns, FiftyAtOnceLoseNoMemoryAndEachBotRecallsItsOwn) {
+  constexpr std::size_t count = 50;
+  model.answer_by([this](const json::Value& request) {
+    const auto said = last_message(request)["content"].string_or();
+    if (!said.starts_with("fact")) return ScriptedReply::saying("Noted");
+    auto reply = ScriptedReply::calling("memory_remember", Object{{"content", said}});
+    reply.hold = hold;
+    return reply;
+  });
+
+  std::vector<std::string> threads;
+  while (threads.size() < count) threads.push_back(new_thread(bot));
+  for (const auto& id : threads) driver.send("chat_send", {{"threadId", id}, {"content", "fact " + id}});
+  hold->wait_until_reached(count);
+  hold->release();
+  for (const auto& id : threads) {
+    next_event("chat://done", id);
+    EXPECT_THAT(lines(id), ElementsAre("fact " + id, "Ran memory.remember", "Noted"));
+  }
+  EXPECT_EQ(parse_json(read_file(driver.data_folder() / "memory.json"))["records"].elements().size(), count);
+
+  ask(thread, "Any fact");
+  EXPECT_THAT(model.requests().back().dump(), HasSubstr("Relevant memory: fact"));
+  ask(new_thread(new_bot("Bob")), "Any fact");
+  EXPECT_THAT(model.requests().back().dump(), Not(HasSubstr("Relevant memory")));
+}
+
+TEST_F(Turns, ARoutineFiresInANewThread) {
+  model.answer_by([](const json::Value&) { return ScriptedReply::saying("All quiet"); });
+  must(store->routines().create_routine(
+      {.bot_id = bot, .name = "Watch", .prompt = "Look", .interval_seconds = 1}));
+
+  const auto fired =
+      must(store->threads().get_thread(driver.next_event("chat://done")["threadId"].string_or()));
+  EXPECT_EQ(fired.title, "Watch");
+  EXPECT_THAT(lines(fired.id), ElementsAre("Look", "All quiet"));
+}
+
+TEST_F(Turns, DocumentsReachTheModelAndRefusedOnesStoreNothing) {
+  const auto workbook =
+      sample_file("sales.xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+  const auto send_with = [&](const std::string& pdf) {
+    const Array files{workbook, sample_file(pdf, "application/pdf")};
+    return driver.call("chat_send", {{"threadId", thread}, {"content", ""}, {"attachments", files}});
+  };
+
+  EXPECT_EQ(error_of(send_with("drawing.pdf")), "drawing.pdf: no extractable text in this PDF.");
+  EXPECT_THAT(lines(thread), IsEmpty());
+
+  model.enqueue(ScriptedReply::saying("Read"));
+  must(send_with("letter.pdf"));
+  next_event("chat://done", thread);
+  const auto content = last_message(model.requests().at(0))["content"].string_or();
+  EXPECT_THAT(content,
+              HasSubstr(R"({"name":"sales.xlsx","text":"Sheet: Sales & costs\nR1C1: Café <north>\n)"));
+  EXPECT_THAT(content, HasSubstr(R"({"name":"letter.pdf","text":"The café opens on Monday.)"));
+}
+
+class InterruptedTurns : public Turns, public testing::WithParamInterface<bool> {};
+
+TEST_P(InterruptedTurns, KeepTheirMessageAndLeaveTheThreadFree) {
+  send_and_hold(ScriptedReply::saying("Half a rep"));
+  GetParam() ? driver.kill() : driver.quit();
+  driver.restart();
+
+  EXPECT_THAT(lines(thread), ElementsAre("Wait"));
+  EXPECT_EQ(outcome(), ThreadOutcome::None);
+  model.enqueue(ScriptedReply::saying("Back"));
+  ask(thread, "Still there?");
+}
+
+INSTANTIATE_TEST_SUITE_P(, InterruptedTurns, testing::Bool(),
+                         [](const auto& row) { return row.param ? "ByKill" : "ByQuit"; });
+
+}  // namespace
+}  // namespace tavix::test
