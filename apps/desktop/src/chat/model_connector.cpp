@@ -39,8 +39,8 @@ Result<std::unique_ptr<core::ModelClient>> ModelConnector::open_model_client(
 }
 
 Result<core::ModelResponse> ModelConnector::ask_once(const ModelConnection& connection,
-                                                     const core::ModelRequest& request,
-                                                     Duration limit) const {
+                                                     const core::ModelRequest& request, Duration limit,
+                                                     std::string_view too_late) const {
   const auto authorized = TRY(authorize(connection));
   const auto over = std::make_shared<LinkedStop>(workers_.stopping());
   const auto client = TRY(open_model_client(authorized, {.abort = over->token()}));
@@ -50,7 +50,9 @@ Result<core::ModelResponse> ModelConnector::ask_once(const ModelConnection& conn
     over->request_stop();
   });
   const ScopeExit end_timer([&] { over->request_stop(); });
-  return TRY(client->complete_detached(request));
+  auto reply = client->complete_detached(request);
+  if (!reply && over->token().stop_requested()) return fail(too_late);
+  return TRY(std::move(reply));
 }
 
 Result<std::vector<std::string>> ModelConnector::load_provider_models(

@@ -37,9 +37,10 @@ class ModelConnector {
   Result<std::unique_ptr<core::ModelClient>> open_model_client(const AuthorizedConnection& authorized,
                                                                const ModelUse& use) const;
 
-  // One call for a person who is waiting: it is not repeated, and it fails after `limit`.
+  // One call for a person who is waiting: it is not repeated, and it fails with `too_late` after `limit`.
   Result<core::ModelResponse> ask_once(const ModelConnection& connection, const core::ModelRequest& request,
-                                       Duration limit) const;
+                                       Duration limit,
+                                       std::string_view too_late = "The model did not answer in time.") const;
 
   Result<std::vector<std::string>> load_provider_models(const ApiKeyConnection& provider) const;
 
