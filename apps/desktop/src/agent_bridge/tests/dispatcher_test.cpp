@@ -1,0 +1,158 @@
+#include <latch>
+
+#include "agent_bridge/call_app.h"
+#include "agent_bridge/tests/bridge_fixture.h"
+#include "agent_bridge/tool_dispatcher.h"
+
+namespace tavix::agent_bridge {
+namespace {
+
+using test::error_of;
+using test::must;
+using test::parse_json;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::SizeIs;
+
+class Dispatcher : public BridgeFixture {
+ protected:
+  Result<core::ToolResult, core::ExecutorError> call(std::string name, std::string_view arguments = "{}") {
+    return ToolDispatcher(services, context)
+        .execute({.name = std::move(name), .arguments = parse_json(arguments)});
+  }
+  json::Value output(std::string name, std::string_view arguments = "{}") {
+    return must(call(std::move(name), arguments)).output;
+  }
+
+  std::vector<std::string> activity;
+  DispatcherContext context{.agent_id = bot,
+                            .sandbox = *sandbox,
+                            .activity_sink = [this](const core::ToolCall& call, const core::ToolResult&) {
+                              activity.push_back(call.name);
+                            }};
+};
+
+TEST_F(Dispatcher, RefusesWhatItCannotRunAndLeavesNoActivity) {
+  const std::array<std::string, 3> cases[] = {
+      {"team.board", "{}", "Team tools are unavailable in this turn."},
+      {"team.plan", "{}", "Team planning is unavailable."},
+      {"filesystem.remove", "{}", "handler not found: filesystem.remove"},
+      {"browser.navigate", "{}", "browser tools are not available on this platform yet"},
+      {"computer.screen.capture", "{}",
+       "native computer automation is not implemented for this platform yet"},
+      {"memory.remember", "[]", "memory.remember requires content"},
+      {"memory.recall", R"({"query":1})", "memory.recall requires query"},
+      {"mcp.list_tools", "{}", "mcp.list_tools requires serverId"},
+      {"mcp.list_tools", R"({"serverId":"saved"})", "MCP server not connected: saved"},
+      {"mcp.call_tool", R"({"serverId":"a"})", "mcp.call_tool requires tool"},
+      {"skill.read", R"({"name":"none"})", "unknown skill: none"},
+      {"company.read", R"({"channel":"team:other"})", "You don't have access to this channel."},
+      {"routine.create", R"({"name":"  "})", "routine.create requires a name"},
+      {"routine.create", R"({"name":"n"})", "routine.create requires a prompt"},
+      {"routine.create", R"({"name":"n","prompt":"p","interval_seconds":60.0})",
+       "routine.create requires interval_seconds"},
+      {"routine.create", R"({"name":"n","prompt":"p","interval_seconds":59})",
+       "interval_seconds must be at least 60; routines are for recurring work, not loops"},
+      {"routine.create", R"({"name":"n","prompt":"p","interval_seconds":4294967297})",
+       "interval_seconds must be at most 2147483647"},
+  };
+  for (const auto& [name, arguments, error] : cases)
+    EXPECT_EQ(error_of(call(name, arguments)), "tool error: " + error);
+  EXPECT_THAT(activity, IsEmpty());
+  EXPECT_EQ(count("routines"), 0);
+}
+
+TEST_F(Dispatcher, AFeatureThatIsNotPluggedInIsUnavailable) {
+  plugs = {};
+  const TurnContext lead = LeadContext();
+  context.turn = &lead;
+  for (const auto* name : {"team.status", "team.plan", "mail.list", "mcp.call_tool", "skill.read"}) {
+    EXPECT_FALSE(call(name, R"({"serverId":"a","tool":"b","name":"c"})")) << name;
+  }
+  EXPECT_EQ(output("skill.search").dump(), R"({"nextOffset":null,"skills":[]})");
+}
+
+TEST_F(Dispatcher, EveryResultLeavesActivityExceptThoseOfCompanyChannels) {
+  const TurnContext lead = LeadContext{.message_id = "m1"};
+  const IsolatedComputer headless{.sandbox = sandbox};
+  context.turn = &lead;
+  context.computer = &headless;
+
+  EXPECT_EQ(output("team.plan", R"({"brief":" Ship it\n"})").dump(), R"(["m1","Ship it"])");
+  EXPECT_EQ(output("team.status"), "team.status");
+  EXPECT_EQ(output("mail.list"), bot.to_string());
+  EXPECT_EQ(output("company.channels").dump(), R"({"channels":["general"]})");
+  EXPECT_EQ(output("computer.mouse")["blocked"], true);
+  EXPECT_THAT(activity, ElementsAre("team.plan", "team.status", "mail.list", "computer.mouse"));
+}
+
+TEST_F(Dispatcher, MemoryAndRoutinesBelongToTheCallingBot) {
+  for (int index = 0; index < 9; ++index) must(call("memory.remember", R"({"content":"likes tea"})"));
+  auto routine = output("routine.create", R"({"name":" Digest ","prompt":" Sum up ","interval_seconds":60})");
+  EXPECT_EQ(routine["name"], "Digest");
+  routine.set("prompt", "Sum up");
+  routine.set("enabled", true);
+
+  EXPECT_THAT(output("memory.recall", R"({"query":"tea"})")["memory"].elements(), SizeIs(8));
+  EXPECT_EQ(output("routine.list")["routines"], json::Value(json::Array{routine}));
+
+  context.agent_id = create_bot();
+  EXPECT_EQ(output("memory.recall", R"({"query":"tea"})").dump(), R"({"memory":[]})");
+  EXPECT_EQ(output("routine.list").dump(), R"({"routines":[]})");
+}
+
+TEST_F(Dispatcher, AnMcpCallThatSucceedsShowsItsFirstImage) {
+  const auto answered_with = [&](std::string_view is_error) {
+    return must(call("mcp.call_tool", fmt::format(R"({{"serverId":"a","tool":"echo","arguments":{{
+      "isError":{},"content":[{{"type":"image"}},{{"type":"image","data":"AA==","mimeType":"image/png"}},
+                              {{"type":"image","data":"BB==","mimeType":"image/gif"}}]}}}})",
+                                                  is_error)));
+  };
+  EXPECT_EQ(answered_with("\"yes\"").output["__image__"].dump(), R"({"base64":"AA==","mime":"image/png"})");
+  EXPECT_FALSE(answered_with("true").success);
+  EXPECT_FALSE(answered_with("true").output.find("__image__"));
+
+  EXPECT_EQ(output("mcp.call_tool", R"({"serverId":"a","tool":"echo"})").dump(), "{}");
+  EXPECT_EQ(output("mcp.list_tools", R"({"serverId":"mirroir"})").dump(),
+            R"({"serverId":"mirroir","tools":["echo"]})");
+}
+
+TEST_F(Dispatcher, SkillsAreSearchedByEveryWordAndInPages) {
+  features.library.push_back({.name = "sales-other", .content = "Text"});
+  for (int index = 0; index < 30; ++index) {
+    features.library.push_back({.name = fmt::format("sales-{}", index), .description = "Écrire un devis"});
+  }
+
+  const std::tuple<std::string, std::size_t, json::Value> pages[] = {{"-1", 15, 15},
+                                                                     {"14", 15, 29},
+                                                                     {"15", 15, nullptr},
+                                                                     {"29", 1, nullptr},
+                                                                     {"18446744073709551615", 0, nullptr}};
+  for (const auto& [offset, size, next] : pages) {
+    const auto page = output("skill.search", R"({"query":"SALES  éCRIRE","offset":)" + offset + "}");
+    EXPECT_THAT(page["skills"].elements(), SizeIs(size)) << offset;
+    EXPECT_EQ(page["nextOffset"], next) << offset;
+  }
+  EXPECT_EQ(output("skill.read", R"({"name":"sales-other"})").dump(),
+            R"({"content":"Text","name":"sales-other"})");
+}
+
+TEST(CallApp, GivesUpOnAJobThatIsLateOrBreaksButLetsItFinish) {
+  std::latch go(1);
+  std::atomic finished = false;
+  Workers workers;
+  const auto late = [&]() -> Result<int> {
+    go.wait();
+    finished = true;
+    return 1;
+  };
+  EXPECT_EQ(error_of(call_app(workers, late, 10ms)), "the app runtime did not answer");
+  go.count_down();
+  EXPECT_TRUE(test::eventually([&] { return finished.load(); }));
+
+  const auto broken = []() -> Result<int> { throw std::logic_error("a bug"); };
+  EXPECT_EQ(error_of(call_app(workers, broken, 1h)), "the app runtime did not answer");
+}
+
+}  // namespace
+}  // namespace tavix::agent_bridge
