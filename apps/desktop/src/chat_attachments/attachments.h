@@ -16,6 +16,9 @@
 
 namespace tavix::chat_attachments {
 
+// On one message.
+inline constexpr std::size_t max_files = 4;
+
 // A file as the window sends it and gets it back.
 struct MissionAttachment {
   std::string name;

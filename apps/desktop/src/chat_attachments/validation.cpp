@@ -9,7 +9,6 @@
 namespace tavix::chat_attachments {
 namespace {
 
-constexpr std::size_t max_files = 4;
 constexpr std::size_t max_name_characters = 255;
 
 bool is_valid_name(std::string_view name) {

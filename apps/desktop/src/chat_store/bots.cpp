@@ -79,6 +79,23 @@ Result<> BotStore::delete_bot(std::string_view id) {
   return {};
 }
 
+Result<> BotStore::set_bot_setup(std::string_view id, const BotSetup& setup) {
+  TRY(database().execute("UPDATE bots SET setup = ? WHERE id = ?", json::write(setup), id));
+  return {};
+}
+
+Result<> BotStore::set_system_prompt(std::string_view id, std::string_view prompt) {
+  TRY(database().execute("UPDATE bots SET system_prompt = ? WHERE id = ?", text::trim(prompt), id));
+  return {};
+}
+
+Result<> BotStore::set_professional_profile(std::string_view id, const ProfessionalProfile& profile) {
+  TRY(database().execute(
+      "UPDATE bots SET professional_profile = ? WHERE id = ? AND professional_profile IS NULL",
+      json::write(profile), id));
+  return {};
+}
+
 Result<BotSandbox> BotStore::update_bot_sandbox(std::string_view id, FunctionRef<void(BotSandbox&)> change) {
   return database().transaction([&](sql::Transaction& transaction) -> Result<BotSandbox> {
     auto sandbox = TRY(find_bot(transaction, id)).sandbox;

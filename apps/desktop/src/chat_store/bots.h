@@ -107,6 +107,12 @@ class BotStore : public StorePart {
   // With its threads, routines, membership and mailbox. An unknown id is no error.
   Result<> delete_bot(std::string_view id);
 
+  // For these too an unknown id is no error.
+  Result<> set_bot_setup(std::string_view id, const BotSetup& setup);
+  Result<> set_system_prompt(std::string_view id, std::string_view prompt);
+  // A bot that has a profile keeps it.
+  Result<> set_professional_profile(std::string_view id, const ProfessionalProfile& profile);
+
   // Lets `change` edit the sandbox as it is stored now, and returns the result. There is no way to store
   // a whole record: a stale copy would bring back a grant that was revoked meanwhile. `change` runs
   // inside a transaction and must do nothing but set fields.

@@ -9,6 +9,9 @@ namespace {
 constexpr std::size_t title_characters = 48;
 constexpr int recent_line_count = 8;
 constexpr int recent_line_characters = 1600;
+// What a message's files can come to, even as base64; and one row more than a message can have.
+constexpr int saved_attachment_bytes = 13'981'028;
+constexpr int saved_attachment_rows = 5;
 
 const std::string select_messages =
     "SELECT id, thread_id, role, content, failed, kind, payload, created_at FROM messages ";
@@ -92,6 +95,22 @@ Result<std::vector<ChatLine>> MessageStore::recent_chat_lines(std::string_view t
       "0 "
       "ORDER BY created_at DESC, id DESC LIMIT ?",
       recent_line_characters, thread_id, recent_line_count);
+}
+
+Result<SavedAttachments> MessageStore::message_attachments(std::string_view thread_id,
+                                                           std::string_view message_id) {
+  return database().snapshot([&](sql::Transaction& snapshot) -> Result<SavedAttachments> {
+    auto payload = TRY(snapshot.query_optional<std::string>(
+        "SELECT payload FROM messages WHERE id = ? AND thread_id = ? AND kind = 'chat' AND role = 'user'",
+        message_id, thread_id));
+    if (!payload) return SavedAttachments();
+    auto files = TRY(snapshot.query<SavedFile>(
+        "SELECT name, mime_type, legacy_base64, "
+        "CASE WHEN (SELECT sum(length(bytes)) FROM mission_attachments WHERE message_id = ?2) <= ?1 "
+        "THEN bytes ELSE '' END FROM mission_attachments WHERE message_id = ?2 ORDER BY position LIMIT ?3",
+        saved_attachment_bytes, message_id, saved_attachment_rows));
+    return SavedAttachments{.payload = std::move(*payload), .files = std::move(files)};
+  });
 }
 
 std::string_view thread_title_from_message(MessageRole role, std::string_view content) {

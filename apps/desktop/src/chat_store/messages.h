@@ -71,6 +71,61 @@ struct ChatLine {
   static constexpr auto fields = json::fields("role", &ChatLine::role, "text", &ChatLine::text);
 };
 
+struct SavedFile {
+  std::string name;
+  std::string mime_type;
+  bool is_base64 = false;  // as early versions stored it
+  std::string bytes;       // left unread when the message's files are larger than any that are accepted
+
+  static constexpr auto fields = json::fields("name", &SavedFile::name,           //
+                                              "mimeType", &SavedFile::mime_type,  //
+                                              "isBase64", &SavedFile::is_base64,  //
+                                              "bytes", &SavedFile::bytes);
+};
+
+struct SavedAttachments {
+  std::string payload;
+  std::vector<SavedFile> files;
+};
+
+struct ActivityItem {
+  std::string id;
+  std::string bot_id;
+  std::string bot_name;
+  std::string thread_id;
+  std::string thread_title;
+  MessageKind kind = MessageKind::Tool;
+  std::string content;
+  std::string created_at;
+
+  static constexpr auto fields = json::fields("id", &ActivityItem::id,                     //
+                                              "botId", &ActivityItem::bot_id,              //
+                                              "botName", &ActivityItem::bot_name,          //
+                                              "threadId", &ActivityItem::thread_id,        //
+                                              "threadTitle", &ActivityItem::thread_title,  //
+                                              "kind", &ActivityItem::kind,                 //
+                                              "content", &ActivityItem::content,           //
+                                              "createdAt", &ActivityItem::created_at);
+};
+
+struct SearchHit {
+  std::string thread_id;
+  std::string bot_id;
+  std::string thread_title;
+  std::string message_id;
+  MessageKind kind = MessageKind::Chat;
+  std::string snippet;  // with the matching words in square brackets
+  std::string created_at;
+
+  static constexpr auto fields = json::fields("threadId", &SearchHit::thread_id,        //
+                                              "botId", &SearchHit::bot_id,              //
+                                              "threadTitle", &SearchHit::thread_title,  //
+                                              "messageId", &SearchHit::message_id,      //
+                                              "kind", &SearchHit::kind,                 //
+                                              "snippet", &SearchHit::snippet,           //
+                                              "createdAt", &SearchHit::created_at);
+};
+
 class MessageStore : public StorePart {
  public:
   using StorePart::StorePart;
@@ -91,6 +146,13 @@ class MessageStore : public StorePart {
   Result<std::vector<Message>> chat_history(std::string_view thread_id);
   // The beginnings of the last few chat messages that did not fail, newest first.
   Result<std::vector<ChatLine>> recent_chat_lines(std::string_view thread_id);
+  // Empty unless this is a message of the person in that thread.
+  Result<SavedAttachments> message_attachments(std::string_view thread_id, std::string_view message_id);
+
+  // The activity lines of all threads, newest first.
+  Result<std::vector<ActivityItem>> activity_feed(int limit);
+  // The lines of all threads that hold every word, best match first. No text is read as query syntax.
+  Result<std::vector<SearchHit>> search(std::string_view words, int limit);
 };
 
 // Points into `content`. Empty unless the person wrote the message.

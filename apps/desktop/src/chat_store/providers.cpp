@@ -40,6 +40,12 @@ Result<std::vector<ProviderView>> query_providers(sql::Executor& executor, std::
   return providers;
 }
 
+Result<ProviderView> find_provider(sql::Executor& executor, std::string_view id) {
+  auto providers = TRY(query_providers(executor, "WHERE id = ?", id));
+  if (providers.empty()) return fail(not_found);
+  return std::move(providers.front());
+}
+
 bool serves(const ProviderView& provider, std::string_view model) {
   return std::ranges::find(provider.models, model) != provider.models.end();
 }
@@ -49,10 +55,7 @@ Result<ProviderDraft> cleaned(const ProviderDraft& typed) {
   auto draft = typed;
   draft.name = text::trim(typed.name);
   if (draft.name.empty()) return fail("provider name is required");
-  draft.base_url = text::trim_end(text::trim(typed.base_url), "/");
-  if (!draft.base_url.starts_with("http://") && !draft.base_url.starts_with("https://")) {
-    return fail("base URL must start with http:// or https://");
-  }
+  draft.base_url = TRY(clean_base_url(typed.base_url));
   draft.models.clear();
   for (const auto& model : typed.models) {
     if (!text::is_blank(model)) draft.models.emplace_back(text::trim(model));
@@ -60,7 +63,21 @@ Result<ProviderDraft> cleaned(const ProviderDraft& typed) {
   return draft;
 }
 
+// A plain model name may stay with any API-key connection: the one that lists it serves it.
+bool suits_as_default(const ProviderView& provider, std::string_view model) {
+  return provider.auth_kind == AuthKind::ChatGpt ? serves(provider, model)
+                                                 : !model.starts_with(chatgpt_model_prefix);
+}
+
 }  // namespace
+
+Result<std::string> clean_base_url(std::string_view typed) {
+  const auto url = text::trim_end(text::trim(typed), "/");
+  if (!url.starts_with("http://") && !url.starts_with("https://")) {
+    return fail("base URL must start with http:// or https://");
+  }
+  return std::string(url);
+}
 
 ProviderStore ChatStore::providers() {
   return ProviderStore(*this);
@@ -71,9 +88,7 @@ Result<std::vector<ProviderView>> ProviderStore::list_providers() {
 }
 
 Result<ProviderView> ProviderStore::get_provider(std::string_view id) {
-  auto providers = TRY(query_providers(database(), "WHERE id = ?", id));
-  if (providers.empty()) return fail(not_found);
-  return std::move(providers.front());
+  return find_provider(database(), id);
 }
 
 Result<ApiKeyConnection> ProviderStore::provider_credentials(std::string_view id) {
@@ -134,6 +149,44 @@ Result<std::string> ProviderStore::update_provider(const ProviderDraft& draft) {
                          "models = ? WHERE id = ?",
                          draft.name, draft.base_url, new_key, json::write(draft.models), draft.id));
   return draft.id;
+}
+
+Result<> ProviderStore::set_provider_models(std::string_view id, const std::vector<std::string>& models) {
+  const auto changed =
+      TRY(database().execute("UPDATE model_providers SET models = ? WHERE id = ?", json::write(models), id));
+  if (changed == 0) return fail(not_found);
+  return {};
+}
+
+Result<> ProviderStore::set_default_provider(std::string_view id) {
+  return database().transaction([&](sql::Transaction& transaction) -> Result<> {
+    const auto provider = TRY(find_provider(transaction, id));
+    if (provider.auth_kind == AuthKind::ChatGpt && provider.models.empty()) {
+      return fail("connect ChatGPT and refresh its models first");
+    }
+    TRY(transaction.execute("UPDATE model_providers SET is_default = (id = ?)", id));
+
+    const auto model = TRY(transaction.query_optional<std::string>("SELECT value FROM settings WHERE key = ?",
+                                                                   setting::model_default));
+    if (suits_as_default(provider, model.value_or(""))) return {};
+    TRY(transaction.execute("INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)",
+                            setting::model_default, provider.models.empty() ? "" : provider.models.front()));
+    return {};
+  });
+}
+
+Result<> ProviderStore::remove_provider(std::string_view id) {
+  return database().transaction([&](sql::Transaction& transaction) -> Result<> {
+    const auto was_default = TRY(transaction.query_optional<bool>(
+        "DELETE FROM model_providers WHERE id = ? RETURNING is_default", id));
+    if (!was_default.has_value()) return fail(not_found);
+    if (*was_default) {
+      TRY(
+          transaction.execute("UPDATE model_providers SET is_default = 1 "
+                              "WHERE id = (SELECT id FROM model_providers ORDER BY created_at LIMIT 1)"));
+    }
+    return {};
+  });
 }
 
 Result<ModelConnection> ProviderStore::resolve_model_connection(std::string_view model, bool scheduled) {

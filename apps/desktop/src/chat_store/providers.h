@@ -66,6 +66,9 @@ struct ProviderDraft {
   bool fill_default_model = false;
 };
 
+// The URL as it is stored. Fails unless it says that it is http or https.
+Result<std::string> clean_base_url(std::string_view typed);
+
 class ProviderStore : public StorePart {
  public:
   using StorePart::StorePart;
@@ -80,6 +83,13 @@ class ProviderStore : public StorePart {
 
   // A new connection becomes the default when no other is.
   Result<ProviderView> save_provider(const ProviderDraft& draft);
+
+  // Each of these fails for an unknown id.
+  Result<> set_provider_models(std::string_view id, const std::vector<std::string>& models);
+  // Also replaces a default model that belongs to another ChatGPT connection, or to another kind.
+  Result<> set_default_provider(std::string_view id);
+  // If it was the default, the oldest of the others takes its place.
+  Result<> remove_provider(std::string_view id);
 
   // The connection that serves `model`. `scheduled` is for work that no person started, which a ChatGPT
   // connection must have been allowed to do.

@@ -45,4 +45,13 @@ Result<> RoutineStore::mark_routine_run(std::string_view id, Timestamp last_run,
   return {};
 }
 
+Result<> RoutineStore::set_routine_enabled(std::string_view id, bool enabled) {
+  TRY(database().execute("UPDATE routines SET enabled = ? WHERE id = ?", enabled, id));
+  return {};
+}
+
+Result<bool> RoutineStore::delete_routine(std::string_view id) {
+  return TRY(database().execute("DELETE FROM routines WHERE id = ?", id)) > 0;
+}
+
 }  // namespace tavix

@@ -54,6 +54,10 @@ class RoutineStore : public StorePart {
   // Oldest first.
   Result<std::vector<Routine>> list_routines();
   Result<> mark_routine_run(std::string_view id, Timestamp last_run, Timestamp next_run);
+  // Its next run stays where it is. An unknown id is no error.
+  Result<> set_routine_enabled(std::string_view id, bool enabled);
+  // False when there was no such routine.
+  Result<bool> delete_routine(std::string_view id);
 };
 
 }  // namespace tavix

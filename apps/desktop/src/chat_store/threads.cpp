@@ -52,6 +52,11 @@ Result<> ThreadStore::set_thread_outcome(std::string_view id, ThreadOutcome outc
   return {};
 }
 
+Result<> ThreadStore::set_thread_environment(std::string_view id, ComputerKind environment) {
+  TRY(database().execute("UPDATE threads SET environment = ? WHERE id = ?", environment, id));
+  return {};
+}
+
 Result<> ThreadStore::set_thread_vm_ref(std::string_view id, std::string_view vm_name) {
   TRY(database().execute("UPDATE threads SET vm_ref = ? WHERE id = ?", vm_name, id));
   return {};

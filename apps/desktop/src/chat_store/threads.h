@@ -61,6 +61,7 @@ class ThreadStore : public StorePart {
 
   // For these an unknown id is no error.
   Result<> set_thread_outcome(std::string_view id, ThreadOutcome outcome);
+  Result<> set_thread_environment(std::string_view id, ComputerKind environment);
   Result<> set_thread_vm_ref(std::string_view id, std::string_view vm_name);
 };
 

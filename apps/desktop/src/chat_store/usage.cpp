@@ -21,6 +21,15 @@ constexpr std::string_view dashboard_query = R"(
      ORDER BY newest.created_at DESC, newest.id DESC LIMIT 1)
   FROM bots ORDER BY bots.created_at)";
 
+constexpr std::string_view stats_query = R"(
+  SELECT count(*),
+    (SELECT count(*) FROM usage WHERE created_at >= ?),
+    (SELECT count(*) FROM messages INDEXED BY messages_replies WHERE kind = 'chat' AND role = 'assistant'),
+    (SELECT count(*) FROM messages INDEXED BY messages_replies
+     WHERE kind = 'chat' AND role = 'assistant' AND failed = 1),
+    coalesce(sum(input_tokens), 0), coalesce(sum(output_tokens), 0)
+  FROM usage)";
+
 }  // namespace
 
 UsageStore ChatStore::usage() {
@@ -34,6 +43,16 @@ Result<> UsageStore::record_usage(const NewUsage& usage) {
       new_id(), usage.thread_id, usage.bot_id, usage.model, usage.input_tokens, usage.output_tokens,
       store_.now()));
   return {};
+}
+
+Result<UsageTotals> UsageStore::usage_totals() {
+  return database().query_one<UsageTotals>(
+      "SELECT count(*), coalesce(sum(input_tokens), 0), coalesce(sum(output_tokens), 0) FROM usage");
+}
+
+Result<ChatStats> UsageStore::stats() {
+  return database().query_one<ChatStats>(stats_query,
+                                         stored_time(store_.clock().now() - std::chrono::days(30)));
 }
 
 Result<std::vector<DashboardEntry>> UsageStore::dashboard() {

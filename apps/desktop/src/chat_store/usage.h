@@ -35,11 +35,40 @@ struct DashboardEntry {
                                               "currentActivity", &DashboardEntry::current_activity);
 };
 
+struct UsageTotals {
+  std::int64_t turns = 0;
+  std::int64_t input_tokens = 0;
+  std::int64_t output_tokens = 0;
+
+  static constexpr auto fields = json::fields("turns", &UsageTotals::turns,               //
+                                              "inputTokens", &UsageTotals::input_tokens,  //
+                                              "outputTokens", &UsageTotals::output_tokens);
+};
+
+struct ChatStats {
+  std::int64_t turns_total = 0;
+  std::int64_t turns_last_30_days = 0;
+  // These two count the replies that are still stored; the others go on counting those of removed bots.
+  std::int64_t assistant_turns = 0;
+  std::int64_t failed_turns = 0;
+  std::int64_t input_tokens = 0;
+  std::int64_t output_tokens = 0;
+
+  static constexpr auto fields = json::fields("turnsTotal", &ChatStats::turns_total,           //
+                                              "turnsLast30d", &ChatStats::turns_last_30_days,  //
+                                              "assistantTurns", &ChatStats::assistant_turns,   //
+                                              "failedTurns", &ChatStats::failed_turns,         //
+                                              "inputTokens", &ChatStats::input_tokens,         //
+                                              "outputTokens", &ChatStats::output_tokens);
+};
+
 class UsageStore : public StorePart {
  public:
   using StorePart::StorePart;
 
   Result<> record_usage(const NewUsage& usage);
+  Result<UsageTotals> usage_totals();
+  Result<ChatStats> stats();
   // One entry for each bot, the oldest bot first.
   Result<std::vector<DashboardEntry>> dashboard();
 };

@@ -44,6 +44,7 @@ CREATE TABLE messages (
 CREATE INDEX messages_thread_created ON messages (thread_id, created_at, id);
 CREATE INDEX messages_kind_created ON messages (kind, created_at, id);
 CREATE INDEX messages_thread_activity ON messages (thread_id, created_at, id) WHERE kind <> 'chat';
+CREATE INDEX messages_replies ON messages (failed) WHERE kind = 'chat' AND role = 'assistant';
 CREATE UNIQUE INDEX messages_mobile_command ON messages (mobile_command_id) WHERE mobile_command_id IS NOT NULL;
 
 CREATE TABLE mission_attachments (

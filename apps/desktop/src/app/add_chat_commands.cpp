@@ -1,0 +1,29 @@
+#include "app/assembly.h"
+#include "app/features.h"
+#include "approval/approval_broker.h"
+#include "chat/commands/command_plugs.h"
+#include "chat/commands/commands.h"
+#include "chat/model_connector.h"
+#include "chat/running_threads.h"
+
+namespace tavix::app {
+
+// Later features plug themselves into get<chat::CommandPlugs>().
+void add_chat_commands(Assembly& assembly) {
+  auto& table = assembly.commands;
+  auto& store = assembly.get<ChatStore>();
+  const auto& running = assembly.get<chat::RunningThreads>();
+  const auto& models = assembly.get<chat::ModelConnector>();
+  const auto& plugs = assembly.make<chat::CommandPlugs>();
+
+  chat::add_bot_commands(table, store, models, plugs);
+  chat::add_provider_commands(table, store, models, plugs);
+  chat::add_setting_commands(table, store);
+  chat::add_thread_commands(table, store);
+  chat::add_workspace_commands(table, assembly.data_folder);
+  chat::add_approval_commands(table, assembly.get<approval::ApprovalBroker>());
+  chat::add_routine_commands(table, store);
+  chat::add_overview_commands(table, store, running);
+}
+
+}  // namespace tavix::app
