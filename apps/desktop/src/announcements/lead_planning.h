@@ -1,5 +1,6 @@
 #pragma once
 
+#include "agent_bridge/agent_turn.h"
 #include "agent_bridge/tool_plugs.h"
 #include "announcements/agents/delegation.h"
 
