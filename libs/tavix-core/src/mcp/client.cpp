@@ -1,0 +1,73 @@
+#include <tavix/mcp/client.h>
+
+#include "transport.h"
+
+namespace tavix::mcp {
+namespace {
+
+constexpr std::string_view protocol_version = "2025-06-18";
+constexpr std::int64_t unspecified_error_code = -32000;
+
+json::Value message(std::string_view method, json::Value params) {
+  json::Value value = json::Object{{"jsonrpc", "2.0"}, {"method", method}};
+  value.set("params", std::move(params));
+  return value;
+}
+
+McpResult<json::Value> result_of(json::Value reply) {
+  if (const auto* const error = reply.find("error")) {
+    return fail_mcp(McpFailure::Server,
+                    fmt::format("{}: {}", (*error)["code"].as_int().value_or(unspecified_error_code),
+                                (*error)["message"].string_or("unknown MCP error")));
+  }
+  auto* const result = reply.find("result");
+  return result ? std::move(*result) : json::Value();
+}
+
+}  // namespace
+
+bool McpTool::is_read_only() const {
+  return annotations && (*annotations)["readOnlyHint"].as_bool() == true &&
+         (*annotations)["destructiveHint"].as_bool() != true;
+}
+
+McpClient::McpClient(std::unique_ptr<Transport> transport) : transport_(std::move(transport)) {}
+McpClient::McpClient(McpClient&&) noexcept = default;
+McpClient::~McpClient() = default;
+
+McpResult<McpClient> McpClient::open(const McpServerSpec& spec, const net::HttpClient& http) {
+  if (!spec.is_stdio()) return McpClient(open_http_transport(spec, http));
+  return McpClient(TRY(open_stdio_transport(spec)));
+}
+
+McpResult<> McpClient::initialize(const std::stop_token& stop) {
+  const json::Object params{{"protocolVersion", protocol_version},
+                            {"capabilities", json::Object()},
+                            {"clientInfo", json::Object{{"name", "tavix"}, {"version", "0.1.0"}}}};
+  TRY(request("initialize", params, stop));
+  return transport_->notify(message("notifications/initialized", json::Object()).dump(), stop);
+}
+
+McpResult<std::vector<McpTool>> McpClient::list_tools(const std::stop_token& stop) {
+  const auto result = TRY(request("tools/list", json::Object(), stop));
+  const auto* const listed = result.find("tools");
+  if (!listed) return std::vector<McpTool>();
+  return json::from_value<std::vector<McpTool>>(*listed).map_error([](const Error& cause) {
+    return McpError(McpFailure::Protocol, "invalid tools/list response: " + cause.message());
+  });
+}
+
+McpResult<json::Value> McpClient::call_tool(std::string_view name, json::Value arguments,
+                                            const std::stop_token& stop) {
+  return request("tools/call", json::Object{{"name", name}, {"arguments", std::move(arguments)}}, stop);
+}
+
+McpResult<json::Value> McpClient::request(std::string_view method, json::Value params,
+                                          const std::stop_token& stop) {
+  const auto id = next_id_++;
+  auto request = message(method, std::move(params));
+  request.set("id", id);
+  return result_of(TRY(transport_->exchange(id, request.dump(), stop)));
+}
+
+}  // namespace tavix::mcp

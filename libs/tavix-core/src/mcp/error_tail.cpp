@@ -1,0 +1,54 @@
+#include "error_tail.h"
+
+#include <tavix/base/text.h>
+
+namespace tavix::mcp {
+namespace {
+
+constexpr std::size_t max_tail_size = 4000;
+
+}  // namespace
+
+ErrorTail::ErrorTail(const os::Descriptor& stream)
+    : thread_([this, &stream](const std::stop_token& stop) { drain(stream, stop); }) {}
+
+void ErrorTail::wait_for_end(Duration limit) {
+  std::unique_lock lock(mutex_);
+  ended_changed_.wait_for(lock, limit, [&] { return ended_; });
+}
+
+std::string ErrorTail::text() {
+  const std::scoped_lock lock(mutex_);
+  return std::string(text::trim(tail_));
+}
+
+void ErrorTail::drain(const os::Descriptor& stream, const std::stop_token& stop) {
+  LineSplitter lines;
+  while (true) {
+    const auto piece = stream.read_some(Wait::until_stopped(stop));
+    if (!piece || piece->empty()) break;
+    lines.feed(*piece);
+    while (const auto line = lines.next_line()) append(*line);
+    // Of a line that never ends, only the end could be shown.
+    if (lines.pending() > max_tail_size) {
+      const auto unfinished = lines.take_rest();
+      lines.feed(text::last_bytes(unfinished, max_tail_size));
+    }
+  }
+  append(lines.take_rest());
+
+  const std::scoped_lock lock(mutex_);
+  ended_ = true;
+  ended_changed_.notify_all();
+}
+
+void ErrorTail::append(std::string_view line) {
+  const auto decoded = text::decode_lossy(line);
+  if (text::is_blank(decoded)) return;
+  const std::scoped_lock lock(mutex_);
+  if (!tail_.empty()) tail_ += '\n';
+  tail_ += text::trim_end(decoded);
+  tail_.erase(0, tail_.size() - text::last_bytes(tail_, max_tail_size).size());
+}
+
+}  // namespace tavix::mcp

@@ -1,0 +1,89 @@
+#include <tavix/mcp/client.h>
+#include <tavix/net/http.h>
+#include <tavix/testing/testing.h>
+
+namespace tavix::mcp {
+namespace {
+
+using test::error_of;
+using test::must;
+using testing::EndsWith;
+using testing::StartsWith;
+
+const std::string answer = R"(echo '{"id":1,"result":"answer"}')";
+
+class StdioClient : public testing::Test {
+ protected:
+  McpClient serving(std::string script) {
+    return must(McpClient::open({.command = "sh", .args = {"-c", std::move(script)}}, http));
+  }
+
+  // What a first call gives, as text.
+  std::string outcome_with(std::string script, json::Value arguments = json::Object()) {
+    const auto result = serving(std::move(script)).call_tool("tool", std::move(arguments));
+    return result ? result->dump() : error_of(result);
+  }
+
+  net::HttpClient http;
+};
+
+TEST_F(StdioClient, FindsTheReplyAmongWhateverElseTheServerWrites) {
+  const std::string distractions[] = {
+      "yes junk | head -n 128; echo; echo '  '",
+      R"(echo '{"id":1,"method":"roots/list"}')",
+      R"(echo '{"id":"1","result":0}'; echo '{"id":2,"result":0}'; yes '[]' | head -n 200)",
+      // More than a pipe holds, after a line that is not text.
+      R"(printf '\377\n' >&2; head -c 1000000 /dev/zero >&2 || exit)",
+  };
+  for (const auto& distraction : distractions)
+    EXPECT_EQ(outcome_with("read request; " + distraction + "; " + answer), R"("answer")") << distraction;
+}
+
+TEST_F(StdioClient, ReportsEachWayInWhichAServerFails) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"read r; yes junk", "MCP protocol error: MCP server sent over 129 lines of non-JSON output"},
+      {R"(read r; printf '\377\n')", "MCP transport error: stream did not contain valid UTF-8"},
+      {R"(printf 'no key \n\n\377' >&2)",
+       "MCP transport error: MCP server closed stdout; server stderr: no key\n\uFFFD"},
+      {R"(read r; echo '{"id":1,"error":{"code":-32601,"message":"unknown"}}')",
+       "MCP server error -32601: unknown"},
+      {R"(read r; echo '{"id":1,"error":null,"result":1}')", "MCP server error -32000: unknown MCP error"},
+  };
+  for (const auto& [script, message] : cases) EXPECT_EQ(outcome_with(script), message);
+
+  EXPECT_THAT(error_of(McpClient::open({.command = "sh", .env = {{"PATH", "/nowhere"}}}, http)),
+              StartsWith("failed to spawn MCP server: failed to start sh ("));
+}
+
+TEST_F(StdioClient, KeepsOnlyTheEndOfStandardError) {
+  const auto message = outcome_with("seq 50000 >&2; yes | tr -d '\\n' | head -c 1000000 >&2; echo last >&2");
+  EXPECT_THAT(message, EndsWith("yylast"));
+  EXPECT_LT(message.size(), 4100U);
+}
+
+TEST_F(StdioClient, SendsALargeRequestToAServerThatWritesBeforeItReads) {
+  EXPECT_EQ(
+      outcome_with("yes '{}' | head -n 50000; head -n 1 >/dev/null; " + answer, std::string(1'000'000, 'x')),
+      R"("answer")");
+}
+
+TEST_F(StdioClient, ReadsTheToolList) {
+  auto client = serving(R"(
+    read r; echo '{"id":1,"result":{"tools":[{"name":"look","inputSchema":{},"annotations":{"readOnlyHint":true}},' \
+      '{"name":"wipe","inputSchema":{},"annotations":{"readOnlyHint":true,"destructiveHint":true}},' \
+      '{"name":"plain","inputSchema":{},"annotations":null}]}}'
+    read r; echo '{"id":2,"result":{}}'
+    read r; echo '{"id":3,"result":{"tools":[{"name":"bare"}]}}')");
+
+  const auto tools = must(client.list_tools());
+  ASSERT_EQ(tools.size(), 3U);
+  EXPECT_TRUE(tools[0].is_read_only());
+  EXPECT_FALSE(tools[1].is_read_only());
+  EXPECT_EQ(json::write(tools[2]), R"({"name":"plain","description":null,"inputSchema":{}})");
+  EXPECT_TRUE(must(client.list_tools()).empty());
+  EXPECT_THAT(error_of(client.list_tools()),
+              StartsWith("MCP protocol error: invalid tools/list response: missing field"));
+}
+
+}  // namespace
+}  // namespace tavix::mcp
