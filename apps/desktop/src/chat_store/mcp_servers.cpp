@@ -56,11 +56,20 @@ Result<std::vector<McpServerConfig>> McpServerStore::list_mcp_servers() {
 }
 
 Result<> McpServerStore::upsert_mcp_server(const McpServerConfig& server) {
+  return upsert_mcp_server(database(), TRY(seal(server)));
+}
+
+Result<SealedMcpServer> McpServerStore::seal(const McpServerConfig& server) {
   // Writing such a record back would replace secrets that are only out of reach with nothing.
   if (server.unreadable) return fail(*server.unreadable);
   auto stored = server;
   for (auto* secret : secrets_of(stored)) *secret = TRY(store_.secrets().protect(*secret));
-  TRY(database().execute(
+  return SealedMcpServer{std::move(stored)};
+}
+
+Result<> McpServerStore::upsert_mcp_server(sql::Executor& transaction, const SealedMcpServer& server) {
+  const auto& stored = server.row;
+  TRY(transaction.execute(
       "INSERT INTO mcp_servers (id, command, args, env, plugin_id, url, headers, created_at) "
       "VALUES (?, ?, ?, ?, ?, ?, ?, ?) "
       "ON CONFLICT (id) DO UPDATE SET command = excluded.command, args = excluded.args, env = excluded.env, "

@@ -10,6 +10,10 @@
 
 namespace tavix {
 
+namespace sql {
+class Executor;
+}
+
 // A saved MCP server: reached over HTTP when it has a `url`, started as a child process otherwise.
 // The url, the arguments and the values of both maps may hold tokens, and are stored encrypted.
 struct McpServerConfig {
@@ -28,6 +32,11 @@ struct McpServerConfig {
   bool operator==(const McpServerConfig&) const = default;
 };
 
+// A server whose secrets are encrypted, ready to be written.
+struct SealedMcpServer {
+  McpServerConfig row;
+};
+
 class McpServerStore : public StorePart {
  public:
   using StorePart::StorePart;
@@ -36,6 +45,9 @@ class McpServerStore : public StorePart {
   Result<std::vector<McpServerConfig>> list_mcp_servers();
   // A server that is replaced keeps its place in the list.
   Result<> upsert_mcp_server(const McpServerConfig& server);
+  // The same in two halves, for a caller's transaction: sealing may wait for the keyring, so it comes before.
+  Result<SealedMcpServer> seal(const McpServerConfig& server);
+  Result<> upsert_mcp_server(sql::Executor& transaction, const SealedMcpServer& server);
   // False when there was none.
   Result<bool> delete_mcp_server(std::string_view id);
 };

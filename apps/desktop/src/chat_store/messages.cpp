@@ -89,6 +89,11 @@ Result<std::vector<Message>> MessageStore::chat_history(std::string_view thread_
       select_messages + "WHERE thread_id = ? AND +kind = 'chat' ORDER BY created_at, id", thread_id);
 }
 
+Result<std::vector<std::string>> MessageStore::recent_tool_payloads(int limit) {
+  return database().query<std::string>(
+      "SELECT payload FROM messages WHERE kind = 'tool' ORDER BY created_at DESC LIMIT ?", limit);
+}
+
 Result<std::vector<ChatLine>> MessageStore::recent_chat_lines(std::string_view thread_id) {
   return database().query<ChatLine>(
       "SELECT role, substr(content, 1, ?) FROM messages WHERE thread_id = ? AND +kind = 'chat' AND failed = "

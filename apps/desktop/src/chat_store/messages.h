@@ -153,6 +153,8 @@ class MessageStore : public StorePart {
   Result<std::vector<ActivityItem>> activity_feed(int limit);
   // The lines of all threads that hold every word, best match first. No text is read as query syntax.
   Result<std::vector<SearchHit>> search(std::string_view words, int limit);
+  // Of the last tool calls in all threads, newest first.
+  Result<std::vector<std::string>> recent_tool_payloads(int limit);
 };
 
 // Points into `content`. Empty unless the person wrote the message.

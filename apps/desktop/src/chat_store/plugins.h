@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <tavix/json/record.h>
@@ -27,6 +28,11 @@ class PluginStore : public StorePart {
 
   // Oldest first.
   Result<std::vector<Plugin>> list_plugins();
+  // Saves the folder's skills and MCP servers under the plugin's id, all or nothing. Installing again
+  // replaces the skills, updates the servers and keeps those that the folder no longer lists.
+  Result<Plugin> install_plugin(std::string_view folder);
+  // Gives the ids of the servers that went with it. An unknown id is no error.
+  Result<std::vector<std::string>> remove_plugin(std::string_view id);
   // Reads every plugin's skills from its folder again. A plugin for which that fails keeps those it has.
   Result<> sync_plugin_skills();
 };

@@ -67,14 +67,22 @@ Result<Skill> SkillStore::save_skill(const std::optional<std::string>& id, const
   return std::move(*updated);
 }
 
+Result<bool> SkillStore::delete_skill(std::string_view id) {
+  return TRY(database().execute("DELETE FROM skills WHERE id = ? AND source = 'user'", id)) > 0;
+}
+
 Result<> SkillStore::replace_plugin_skills(std::string_view plugin_id,
                                            const std::vector<SkillDraft>& skills) {
-  return database().transaction([&](sql::Transaction& transaction) -> Result<> {
-    TRY(transaction.execute("DELETE FROM skills WHERE plugin_id = ?", plugin_id));
-    const auto now = store_.now();
-    for (const auto& skill : skills) TRY(insert_skill(transaction, skill, plugin_id, now));
-    return {};
-  });
+  return database().transaction(
+      [&](sql::Transaction& transaction) { return replace_plugin_skills(transaction, plugin_id, skills); });
+}
+
+Result<> SkillStore::replace_plugin_skills(sql::Executor& transaction, std::string_view plugin_id,
+                                           const std::vector<SkillDraft>& skills) {
+  TRY(transaction.execute("DELETE FROM skills WHERE plugin_id = ?", plugin_id));
+  const auto now = store_.now();
+  for (const auto& skill : skills) TRY(insert_skill(transaction, skill, plugin_id, now));
+  return {};
 }
 
 Result<> SkillStore::seed_builtin_skills() {

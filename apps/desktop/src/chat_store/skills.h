@@ -12,6 +12,10 @@
 
 namespace tavix {
 
+namespace sql {
+class Executor;
+}
+
 enum class SkillSource { User, Default, Plugin };
 
 constexpr auto enum_names(SkillSource) {
@@ -51,8 +55,13 @@ class SkillStore : public StorePart {
   Result<std::vector<Skill>> list_skills();
   // Adds a skill of the person's own or, given an id, overwrites one.
   Result<Skill> save_skill(const std::optional<std::string>& id, const SkillDraft& draft);
+  // False unless it was a skill of the person's own.
+  Result<bool> delete_skill(std::string_view id);
   // All or nothing: when a name is taken, the plugin keeps the skills it had.
   Result<> replace_plugin_skills(std::string_view plugin_id, const std::vector<SkillDraft>& skills);
+  // The same, as one step of the caller's transaction.
+  Result<> replace_plugin_skills(sql::Executor& transaction, std::string_view plugin_id,
+                                 const std::vector<SkillDraft>& skills);
 
   // Adds the built-in skills that are missing and updates those whose text has changed. A skill of the
   // person or of a plugin that has such a name is left alone.
