@@ -15,6 +15,7 @@ Result<> add_features(Assembly& assembly) {
   add_updates(assembly);
   add_agent_bridge(assembly);
   add_chat(assembly);
+  add_integrations(assembly);
   add_agent_runs(assembly);
   TRY(add_announcements(assembly));
   add_chat_commands(assembly);

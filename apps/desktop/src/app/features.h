@@ -9,6 +9,7 @@ namespace tavix::app {
 class Assembly;
 
 Result<> add_chat_store(Assembly& assembly);
+void add_integrations(Assembly& assembly);
 void add_updates(Assembly& assembly);
 void add_agent_bridge(Assembly& assembly);
 void add_chat(Assembly& assembly);
