@@ -30,8 +30,7 @@ class ProcessFamily {
     for (std::string id; ids >> id;) {
       // A zombie has no program.
       std::error_code gone;
-      std::filesystem::read_symlink("/proc/" + id + "/exe", gone);
-      if (!gone) ++count;
+      if (!std::filesystem::read_symlink("/proc/" + id + "/exe", gone).empty()) ++count;
     }
     return count;
   }
@@ -112,9 +111,15 @@ TEST(Mcp, LeavesNoProcessOfAConnectedOrASilentServer) {
       const ProcessFamily family;
       driver.send("chat_mcp_connect", family.server(script));
       ASSERT_TRUE(eventually([&] { return family.living() == 2; }));
-      if (script == answering) EXPECT_EQ(settled_view(driver, "family")["connected"], true);
+      if (script == answering) {
+        EXPECT_EQ(settled_view(driver, "family")["connected"], true);
+      }
 
-      ending == "quit" ? driver.quit() : void(driver.ok(ending, {{"id", "family"}}));
+      if (ending == "quit") {
+        driver.quit();
+      } else {
+        driver.ok(ending, {{"id", "family"}});
+      }
       EXPECT_TRUE(eventually([&] { return family.living() == 0; }));
     }
     driver.restart();

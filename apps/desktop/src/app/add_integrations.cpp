@@ -15,9 +15,14 @@ class McpServersForTurns final : public agent_bridge::McpServers {
   McpServersForTurns(McpState& state, SavedMcpServers& saved) : state_(state), saved_(saved) {}
 
   std::vector<std::string> connected_servers() override { return state_.connected_servers(); }
-  Result<> connect_on_demand(const std::string& server_id) override { return saved_.connect_on_demand(server_id); }
-  Result<json::Value> list_tools(const std::string& server_id) override { return json::to_value(TRY(state_.tools(server_id))); }
-  Result<json::Value> call_tool(const std::string& server_id, const std::string& tool, const json::Value& arguments) override {
+  Result<> connect_on_demand(const std::string& server_id) override {
+    return saved_.connect_on_demand(server_id);
+  }
+  Result<json::Value> list_tools(const std::string& server_id) override {
+    return json::to_value(TRY(state_.tools(server_id)));
+  }
+  Result<json::Value> call_tool(const std::string& server_id, const std::string& tool,
+                                const json::Value& arguments) override {
     return state_.call_tool(server_id, tool, arguments, ToolAccess::Any);
   }
 
