@@ -17,6 +17,7 @@ Result<> add_features(Assembly& assembly) {
   add_chat(assembly);
   add_integrations(assembly);
   add_agent_runs(assembly);
+  add_suggestions(assembly);
   TRY(add_announcements(assembly));
   add_chat_commands(assembly);
   add_system(assembly);

@@ -14,6 +14,7 @@ void add_updates(Assembly& assembly);
 void add_agent_bridge(Assembly& assembly);
 void add_chat(Assembly& assembly);
 void add_agent_runs(Assembly& assembly);
+void add_suggestions(Assembly& assembly);
 Result<> add_announcements(Assembly& assembly);
 void add_chat_commands(Assembly& assembly);
 void add_system(Assembly& assembly);

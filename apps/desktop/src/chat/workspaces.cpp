@@ -32,10 +32,6 @@ Result<> list_folder(const fs::path& root, const fs::path& folder, unsigned dept
 
 }  // namespace
 
-fs::path workspace_folder(const fs::path& data_folder, Uuid bot_id) {
-  return data_folder / "workspaces" / bot_id.to_string();
-}
-
 Result<std::vector<std::string>> list_workspace_files(const fs::path& workspace) {
   std::vector<std::string> files;
   std::error_code error;
