@@ -11,7 +11,6 @@ namespace tavix::mcp {
 namespace {
 
 constexpr auto connect_limit = 5s;
-// Once for the reply's head, and once more for its body.
 constexpr auto answer_limit = 30s;
 constexpr const char* session_header = "mcp-session-id";
 
@@ -77,8 +76,7 @@ class HttpTransport final : public Transport {
         .headers = {{"content-type", "application/json"}, {"accept", "application/json, text/event-stream"}},
         .body = std::move(message),
         .connect_timeout = connect_limit,
-        .timeout = 2 * answer_limit,
-        .stall_timeout = answer_limit,
+        .timeout = answer_limit,
         .follow_redirects = true,
         .stop = stop};
     for (const auto& [name, value] : headers_) request.headers.push_back({name, value});
