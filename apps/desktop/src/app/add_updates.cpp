@@ -1,14 +1,29 @@
 #include "app/assembly.h"
 #include "app/features.h"
 #include "context/identity.h"
+#include "updates/feed_updater.h"
 #include "updates/updates.h"
 
 namespace tavix::app {
+namespace {
+
+updates::Updater* make_updater(Assembly& assembly) {
+  const auto& deployment = assembly.deployment;
+  if (deployment.update_feed.empty() || deployment.update_public_key.empty()) return nullptr;
+  return &assembly.make<updates::FeedUpdater>(
+      updates::FeedOptions{.feed = deployment.update_feed,
+                           .public_key = deployment.update_public_key,
+                           .current_version = std::string(context::version()),
+                           .program_folder = assembly.program.parent_path()},
+      assembly.http, assembly.desktop.lifecycle);
+}
+
+}  // namespace
 
 void add_updates(Assembly& assembly) {
-  auto& updates =
-      assembly.make<updates::Updates>(std::string(context::version()), nullptr, assembly.data_folder,
-                                      assembly.events, assembly.workers, assembly.clock);
+  auto& updates = assembly.make<updates::Updates>(std::string(context::version()), make_updater(assembly),
+                                                  assembly.data_folder, assembly.events, assembly.workers,
+                                                  assembly.clock);
   assembly.provide<updates::UpdateGate>(updates);
   updates::add_update_commands(assembly.commands, updates);
   assembly.on_start(StartStep::Updates, [&updates] { updates.spawn_update_checks(); });

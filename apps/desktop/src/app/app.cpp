@@ -1,5 +1,7 @@
 #include "app/app.h"
 
+#include <tavix/os/environment.h>
+
 #include "app/assembly.h"
 #include "app/features.h"
 #include "context/identity.h"
@@ -32,8 +34,9 @@ App::App(std::unique_ptr<Assembly> assembly) : assembly_(std::move(assembly)) {}
 App::~App() = default;
 
 Result<std::unique_ptr<App>> App::create(Host host) {
+  auto program = TRY(os::own_executable());
   auto data_folder = TRY(context::app_data_dir());
-  auto assembly = std::make_unique<Assembly>(std::move(host), std::move(data_folder));
+  auto assembly = std::make_unique<Assembly>(std::move(host), std::move(program), std::move(data_folder));
   TRY(add_features(*assembly));
   return std::unique_ptr<App>(new App(std::move(assembly)));
 }

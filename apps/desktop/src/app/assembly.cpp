@@ -4,9 +4,10 @@
 
 namespace tavix::app {
 
-Assembly::Assembly(Host host, os::Path folder)
+Assembly::Assembly(Host host, os::Path executable, os::Path folder)
     : desktop(host.desktop),
       deployment(std::move(host.deployment)),
+      program(std::move(executable)),
       data_folder(std::move(folder)),
       http(std::move(host.network), workers.stopping()),
       credentials(host.open_credential_store(workers.stopping())) {}

@@ -28,12 +28,14 @@ enum class StartStep {
 // functions of features.h see it, during start-up: a feature gets what it uses through its constructor.
 class Assembly {
  public:
-  Assembly(Host host, os::Path data_folder);
+  Assembly(Host host, os::Path program, os::Path data_folder);
   // Waits for the workers, then destroys the parts, last made first.
   ~Assembly();
 
   const desktop::Desktop desktop;
   const context::Deployment deployment;
+  // Our executable, as it was named at the start: an update replaces the file.
+  const os::Path program;
   const os::Path data_folder;
   SystemClock clock;
   Workers workers;

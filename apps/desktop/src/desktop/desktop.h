@@ -2,6 +2,9 @@
 // records the calls. Any thread may call them; none waits for the page.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include <tavix/base/result.h>
@@ -36,11 +39,50 @@ class Opener {
   ~Opener() = default;
 };
 
+// The number on the program's icon, on desktops that show one. Zero removes it.
+class Badge {
+ public:
+  virtual void set_badge(std::uint32_t count) = 0;
+
+ protected:
+  ~Badge() = default;
+};
+
+// The program's one key combination that works in every other program too.
+class GlobalShortcut {
+ public:
+  // An accelerator is written as "CmdOrCtrl+Alt+Space". It takes the place of the former one, which stays
+  // in force when the new one is refused. The handler must not block.
+  virtual Result<> register_shortcut(const std::string& accelerator, std::function<void()> on_press) = 0;
+  virtual void unregister_shortcut() = 0;
+
+ protected:
+  ~GlobalShortcut() = default;
+};
+
+class Lifecycle {
+ public:
+  // Returns at once; the program then quits and starts again.
+  virtual void restart() = 0;
+
+ protected:
+  ~Lifecycle() = default;
+};
+
+// Whether closing the window only hides it.
+struct BackgroundState {
+  std::atomic<bool> enabled = true;
+};
+
 // All of them, as `app` receives them. A feature takes only those it uses.
 struct Desktop {
   Window& window;
   Notifier& notifier;
   Opener& opener;
+  Badge& badge;
+  GlobalShortcut& shortcut;
+  Lifecycle& lifecycle;
+  BackgroundState& background;
 };
 
 }  // namespace tavix::desktop

@@ -13,7 +13,7 @@ namespace tavix::system {
 // The http or https origin that server.txt names. Nothing when the file is missing or holds anything else.
 std::optional<std::string> read_server_origin(const os::Path& data_folder);
 
-// runtime_health
+// runtime_health, and server_set, which takes effect at the next start.
 void add_server_commands(ipc::CommandTable& table, const os::Path& data_folder);
 
 }  // namespace tavix::system

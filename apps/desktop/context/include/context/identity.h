@@ -9,6 +9,8 @@ namespace tavix::context {
 
 inline constexpr std::string_view product_name = "tavix";
 inline constexpr std::string_view identifier = "com.tavix.desktop";
+inline constexpr std::string_view main_program = "tavix-desktop";
+inline constexpr std::string_view link_scheme = "tvix";
 
 std::string_view version();
 

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include <webkit2/webkit2.h>
+
+#include "app/app.h"
+#include "shell/glib.h"
+#include "shell/main_window.h"
+#include "shell/page.h"
+
+namespace tavix::shell {
+
+// The native end of window.__TAVIX__ (page_scripts/bridge.js).
+//
+// Any frame can post to a script message handler, and WebKit does not say which did. So the top frame of
+// each allowed origin is given a secret, made at each launch, and every message must carry it. The page
+// fetches what waits for it with a message of its own; nothing is ever evaluated in it.
+//
+// For the main thread. It listens to the application's events, so it must outlive the application.
+class PageBridge {
+ public:
+  PageBridge(WebKitWebView* view, const std::optional<std::string>& server_origin,
+             const context::Deployment& deployment, app::App& app, MainWindow& window,
+             MainThread& main_thread);
+  PageBridge(const PageBridge&) = delete;
+  PageBridge& operator=(const PageBridge&) = delete;
+
+  // Null between pages. Safe on any thread.
+  std::shared_ptr<Page> page() const;
+
+ private:
+  Result<> receive(JSCValue* posted, WebKitScriptMessageReply* reply);
+  void invoke(const std::shared_ptr<Page>& caller, json::Value message);
+  void deliver();
+  void replace_page(std::shared_ptr<Page> page);
+
+  app::App& app_;
+  MainWindow& window_;
+  MainThread& main_thread_;
+  const std::string embedded_secret_;
+  const std::string server_secret_;
+
+  mutable std::mutex page_mutex_;
+  std::shared_ptr<Page> page_;
+
+  // The page's request for its next messages, while there are none.
+  struct Fetch {
+    CHandle<WebKitScriptMessageReply, webkit_script_message_reply_unref> reply;
+    Object<JSCContext> context;
+  };
+  std::optional<Fetch> fetch_;
+};
+
+}  // namespace tavix::shell

@@ -1,0 +1,113 @@
+#include "shell/program.h"
+
+#include <csignal>
+#include <cstdlib>
+
+#include <glib-unix.h>
+#include <sys/file.h>
+
+#include <tavix/base/log.h>
+#include <tavix/os/environment.h>
+
+#include "context/identity.h"
+#include "shell/shell.h"
+
+namespace tavix::shell {
+namespace {
+
+constexpr Log logger{"tavix_desktop"};
+
+// A launch on another session bus, or without one, does not find the running instance. It must not open
+// the same data: it would take the other's work for the remains of a crash.
+Result<os::Descriptor> lock_data_folder(const os::Path& folder) {
+  auto lock = TRY(os::Descriptor::adopt(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+  if (flock(lock.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+    return fail("{} is already running in another session", context::product_name);
+  return lock;
+}
+
+void start_log(const os::Path& data_folder) {
+  const auto folder = data_folder / "logs";
+  os::create_private_folders(folder).ignore();
+  configure_log({.console = LogOutputs::Console::StandardOutput, .file = folder / "tavix.log"});
+}
+
+// GApplication's signals, which only the first instance receives.
+class Instance {
+ public:
+  Instance(GtkApplication* application, const context::Deployment& deployment) {
+    connect(application, "startup", [=, this, &deployment](GApplication*) {
+      if (const auto started = start(application, deployment); !started) {
+        logger.error("{}", started.error().message());
+        has_failed_ = true;
+        g_application_quit(G_APPLICATION(application));
+      }
+    });
+    connect(application, "command-line", [this](GApplication*, GApplicationCommandLine* launch) {
+      if (has_failed_) return EXIT_FAILURE;
+      int count = 0;
+      const CHandle<char*, g_strfreev> arguments(g_application_command_line_get_arguments(launch, &count));
+      shell_->handle_launch({arguments.get(), static_cast<std::size_t>(count)});
+      return EXIT_SUCCESS;
+    });
+  }
+
+  // For when the main loop has ended.
+  int finish(int exit_code) {
+    if (has_failed_) exit_code = EXIT_FAILURE;
+    if (!shell_) return exit_code;
+    const bool has_stopped = shell_->stop();
+    const bool wants_restart = shell_->wants_restart();
+    if (has_stopped) {
+      shell_.reset();
+    } else {
+      logger.error("a worker did not stop");
+    }
+    if (wants_restart) {
+      execl(program_.c_str(), program_.c_str(), nullptr);
+      logger.error("could not start again: {}", os::fail_system().error().message());
+      exit_code = EXIT_FAILURE;
+    }
+    if (!has_stopped) std::_Exit(exit_code);
+    return exit_code;
+  }
+
+ private:
+  Result<> start(GtkApplication* application, const context::Deployment& deployment) {
+    program_ = TRY(os::own_executable());
+    const auto data_folder = TRY(context::app_data_dir());
+    data_lock_ = TRY(lock_data_folder(data_folder));
+    start_log(data_folder);
+    logger.info("{} {} is starting", context::product_name, context::version());
+
+    const auto quit = [](gpointer running) -> gboolean {
+      g_application_quit(G_APPLICATION(running));
+      return G_SOURCE_CONTINUE;
+    };
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, quit, application);
+    return shell_.emplace(application, program_, data_folder).start(deployment);
+  }
+
+  os::Path program_;
+  os::Descriptor data_lock_;
+  std::optional<Shell> shell_;
+  bool has_failed_ = false;
+};
+
+}  // namespace
+
+int run_program(std::span<char*> command_line, const context::Deployment& deployment) {
+  os::ignore_broken_pipes();
+  const std::string identifier(context::identifier);
+  // The desktop matches the window to our entry, and so to its icon, by this name.
+  g_set_prgname(identifier.c_str());
+  g_set_application_name(std::string(context::product_name).c_str());
+
+  const Object<GtkApplication> application(
+      gtk_application_new(identifier.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE));
+  Instance instance(application.get(), deployment);
+  return instance.finish(g_application_run(G_APPLICATION(application.get()),
+                                           static_cast<int>(command_line.size()), command_line.data()));
+}
+
+}  // namespace tavix::shell
