@@ -23,6 +23,7 @@ Result<> add_features(Assembly& assembly) {
   TRY(add_announcements(assembly));
   add_chat_commands(assembly);
   add_system(assembly);
+  add_voice(assembly);
   add_teams(assembly);
   return {};
 }

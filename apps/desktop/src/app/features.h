@@ -18,6 +18,7 @@ void add_suggestions(Assembly& assembly);
 Result<> add_announcements(Assembly& assembly);
 void add_chat_commands(Assembly& assembly);
 void add_system(Assembly& assembly);
+void add_voice(Assembly& assembly);
 void add_teams(Assembly& assembly);
 
 }  // namespace tavix::app

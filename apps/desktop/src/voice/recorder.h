@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "voice/microphone.h"
+
+namespace tavix::voice {
+
+// One recording of the microphone, reduced to 16 kHz mono as it arrives. It keeps the first two minutes.
+class VoiceRecorder {
+ public:
+  static Result<std::unique_ptr<VoiceRecorder>> start();
+
+  std::size_t sample_count() const;
+  // Releases the microphone.
+  std::vector<float> finish();
+
+ private:
+  void push_voice_samples(std::span<const float> block, std::size_t channels, std::uint32_t rate);
+
+  mutable std::mutex mutex_;
+  std::vector<float> samples_;
+  std::unique_ptr<Capture> capture_;
+};
+
+}  // namespace tavix::voice
