@@ -10,8 +10,6 @@ namespace tavix::test {
 // A driver with the scripted model, one bot and one empty thread.
 class ChatCommands : public testing::Test, protected ChatDriver {
  protected:
-  explicit ChatCommands(DriverOptions options = {}) : ChatDriver(std::move(options)) {}
-
   std::string refusal(std::string_view command, json::Object arguments = {}) {
     return error_of(driver.call(command, std::move(arguments)));
   }

@@ -1,3 +1,6 @@
+#include <tavix/e2b/service.h>
+#include <tavix/vm/pool.h>
+
 #include "app/assembly.h"
 #include "app/features.h"
 #include "approval/approval_broker.h"
@@ -5,6 +8,7 @@
 #include "chat/commands/commands.h"
 #include "chat/model_connector.h"
 #include "chat/running_threads.h"
+#include "memory_store/memory_store.h"
 
 namespace tavix::app {
 
@@ -21,9 +25,13 @@ void add_chat_commands(Assembly& assembly) {
   chat::add_setting_commands(table, store);
   chat::add_thread_commands(table, store);
   chat::add_workspace_commands(table, assembly.data_folder);
+  chat::add_memory_commands(table, store, assembly.get<MemoryStore>());
   chat::add_approval_commands(table, assembly.get<approval::ApprovalBroker>());
   chat::add_routine_commands(table, store);
   chat::add_overview_commands(table, store, running);
+  chat::add_thread_computer_commands(table, store, assembly.get<chat::DesktopRegistry>());
+  chat::add_bot_computer_commands(table, store, assembly.get<e2b::E2bService>(), assembly.desktop.opener);
+  chat::add_vm_runtime_commands(table, store, assembly.get<vm::VmPool>(), assembly.events);
 }
 
 }  // namespace tavix::app

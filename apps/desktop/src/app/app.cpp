@@ -21,6 +21,7 @@ Result<> add_features(Assembly& assembly) {
   add_agent_runs(assembly);
   add_suggestions(assembly);
   TRY(add_announcements(assembly));
+  add_computers(assembly);
   add_chat_commands(assembly);
   add_system(assembly);
   add_voice(assembly);

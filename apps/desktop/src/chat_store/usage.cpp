@@ -13,12 +13,11 @@ constexpr std::string_view dashboard_query = R"(
     (SELECT count(*) FROM usage WHERE bot_id = bots.id),
     (SELECT max((SELECT max(created_at) FROM messages WHERE thread_id = threads.id))
      FROM threads WHERE bot_id = bots.id),
-    (SELECT newest.content
-     FROM threads CROSS JOIN messages AS newest ON newest.rowid = (
-       SELECT rowid FROM messages WHERE thread_id = threads.id AND kind <> 'chat'
-       ORDER BY created_at DESC, id DESC LIMIT 1)
-     WHERE threads.bot_id = bots.id
-     ORDER BY newest.created_at DESC, newest.id DESC LIMIT 1)
+    (SELECT content FROM messages WHERE kind <> 'chat' AND thread_id = (
+       SELECT id FROM threads WHERE bot_id = bots.id
+       ORDER BY (SELECT created_at || id FROM messages WHERE thread_id = threads.id AND kind <> 'chat'
+                 ORDER BY created_at DESC, id DESC LIMIT 1) DESC LIMIT 1)
+     ORDER BY created_at DESC, id DESC LIMIT 1)
   FROM bots ORDER BY bots.created_at)";
 
 constexpr std::string_view stats_query = R"(

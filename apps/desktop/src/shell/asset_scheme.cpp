@@ -1,6 +1,7 @@
 #include "shell/asset_scheme.h"
 
 #include "context/assets.h"
+#include "context/identity.h"
 #include "context/interface_files.h"
 #include "shell/glib.h"
 
@@ -21,7 +22,8 @@ void respond(WebKitURISchemeRequest* request, std::optional<context::Asset> foun
   const std::string content_type(asset->content_type);
   auto* const headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", content_type.c_str());
-  soup_message_headers_append(headers, "Access-Control-Allow-Origin", std::string(embedded_origin).c_str());
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin",
+                              std::string(context::embedded_origin).c_str());
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);
   webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
   webkit_uri_scheme_response_set_status(response.get(),

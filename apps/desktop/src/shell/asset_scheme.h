@@ -10,9 +10,7 @@
 
 namespace tavix::shell {
 
-inline constexpr std::string_view embedded_origin = "tavix://localhost";
-
-// Serves the embedded interface at that origin, to every frame. Files are decompressed on `workers`.
+// Serves the embedded interface at its origin, to every frame. Files are decompressed on `workers`.
 void serve_embedded_interface(WebKitWebContext* context, Workers& workers, MainThread& main_thread);
 
 }  // namespace tavix::shell

@@ -4,8 +4,8 @@
 #include <tavix/base/encoding.h>
 
 #include "context/grant.h"
+#include "context/identity.h"
 #include "embedded/page_scripts.h"
-#include "shell/asset_scheme.h"
 #include "shell/shell_commands.h"
 
 namespace tavix::shell {
@@ -49,7 +49,7 @@ PageBridge::PageBridge(WebKitWebView* view, const std::optional<std::string>& se
       embedded_secret_(make_secret()),
       server_secret_(make_secret()) {
   auto* const content = webkit_web_view_get_user_content_manager(view);
-  add_bridge_script(content, embedded_origin, embedded_secret_, deployment);
+  add_bridge_script(content, context::embedded_origin, embedded_secret_, deployment);
   if (server_origin) add_bridge_script(content, *server_origin, server_secret_, deployment);
 
   connect(content, "script-message-with-reply-received::tavix",

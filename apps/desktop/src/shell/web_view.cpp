@@ -63,7 +63,7 @@ WebView::WebView(WebViewOptions options, GtkWindow* window, Workers& workers, Ma
 }
 
 void WebView::load_start_page() {
-  const auto address = options_.server_origin.value_or(std::string(embedded_origin)) + "/";
+  const auto address = options_.server_origin.value_or(std::string(context::embedded_origin)) + "/";
   webkit_web_view_load_uri(get(), address.c_str());
 }
 
@@ -72,7 +72,7 @@ bool WebView::may_show(const char* address) const {
   const auto is_at = [text = text_or_empty(address)](std::string_view origin) {
     return text.starts_with(fmt::format("{}/", origin));
   };
-  return is_at(embedded_origin) || (options_.server_origin && is_at(*options_.server_origin));
+  return is_at(context::embedded_origin) || (options_.server_origin && is_at(*options_.server_origin));
 }
 
 // Frames may show anything, and only a response says which frame it is for.

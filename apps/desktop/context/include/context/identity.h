@@ -11,6 +11,8 @@ inline constexpr std::string_view product_name = "tavix";
 inline constexpr std::string_view identifier = "com.tavix.desktop";
 inline constexpr std::string_view main_program = "tavix-desktop";
 inline constexpr std::string_view link_scheme = "tvix";
+// Where the window finds the embedded interface.
+inline constexpr std::string_view embedded_origin = "tavix://localhost";
 
 std::string_view version();
 

@@ -1,3 +1,4 @@
+#include <tavix/base/text.h>
 #include <tavix/core/workspace_files.h>
 #include <tavix/os/files.h>
 
@@ -12,6 +13,16 @@ Result<os::Path> workspace_of(const os::Path& data_folder, std::string_view bot_
   return workspace_folder(data_folder, TRY(Uuid::parse(bot_id).or_fail("invalid bot id")));
 }
 
+Result<std::string> read_text(const os::Path& workspace, std::string_view path) {
+  TRY(os::create_private_folders(workspace));
+  const auto files = TRY(core::WorkspaceFiles::create(workspace));
+  auto content = TRY(files.read_file(path));
+  if (!text::is_valid_utf8(content)) {
+    return fail(core::ToolRuntimeError::filesystem("stream did not contain valid UTF-8"));
+  }
+  return content;
+}
+
 }  // namespace
 
 void add_workspace_commands(ipc::CommandTable& table, const std::filesystem::path& data_folder) {
@@ -22,10 +33,7 @@ void add_workspace_commands(ipc::CommandTable& table, const std::filesystem::pat
 
   table.add("chat_workspace_read", {"botId", "path"},
             [data_folder](const std::string& bot_id, const std::string& path) -> Result<std::string> {
-              const auto workspace = TRY(workspace_of(data_folder, bot_id));
-              TRY(os::create_private_folders(workspace));
-              const auto files = TRY(core::WorkspaceFiles::create(workspace));
-              return TRY(files.read_file(path));
+              return read_text(TRY(workspace_of(data_folder, bot_id)), path);
             });
 }
 

@@ -1,0 +1,110 @@
+#include <tavix/core/memory.h>
+
+#include "fixture.h"
+
+namespace tavix::test {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ElementsAre;
+using testing::StartsWith;
+
+class Workspace : public ChatCommands {
+ protected:
+  Result<json::Value> read(const std::string& path) {
+    return driver.call("chat_workspace_read", {{"botId", bot}, {"path", path}});
+  }
+
+  const fs::path folder = driver.data_folder() / "workspaces" / bot;
+};
+
+TEST_F(Workspace, ItsFilesAreListedAndRead) {
+  EXPECT_EQ(driver.ok("chat_workspace_files", {{"botId", bot}}), json::Array());
+  EXPECT_FALSE(exists(folder));
+  EXPECT_THAT(error_of(read("a")), StartsWith("filesystem error: "));
+
+  fs::create_directories(folder / "notes");
+  write_file(folder / "notes/plan.md", "Première");
+  write_file(folder / "large", std::string(1'048'577, 'x'));
+  write_file(folder / "Binary", "\xFF");
+  EXPECT_EQ(driver.ok("chat_workspace_files", {{"botId", bot}}),
+            json::Array({"Binary", "large", "notes/plan.md"}));
+
+  EXPECT_EQ(must(read("notes/plan.md")), "Première");
+  EXPECT_EQ(error_of(read("large")), "file exceeds limit: 1048577 bytes");
+  EXPECT_EQ(error_of(read("Binary")), "filesystem error: stream did not contain valid UTF-8");
+}
+
+TEST_F(Workspace, NothingOutsideItIsRead) {
+  fs::create_directories(folder);
+  fs::create_symlink(driver.data_folder() / "chat.db", folder / "link");
+  for (const std::string path : {"../../chat.db", "link", "/etc/passwd"}) {
+    EXPECT_EQ(error_of(read(path)), "path escapes workspace: " + path);
+  }
+  for (const auto* command : {"chat_workspace_files", "chat_workspace_read"}) {
+    EXPECT_EQ(refusal(command, {{"botId", ".."}, {"path", "chat.db"}}), "invalid bot id");
+  }
+}
+
+class Memory : public ChatCommands {
+ protected:
+  // Oldest first, as pairs of a bot and a text.
+  void start_with(const std::vector<std::pair<std::string, std::string>>& remembered) {
+    core::MemoryFile content;
+    for (const auto& [owner, text] : remembered) {
+      content.records.push_back(
+          core::MemoryRecord::create(must(Uuid::parse(owner)), text, store->clock().now()));
+    }
+    write_file(file, json::write(content));
+  }
+
+  json::Array listed(std::string_view member) { return column(driver.ok("chat_memory_list"), member); }
+
+  const fs::path file = driver.data_folder() / "memory.json";
+};
+
+TEST_F(Memory, IsListedAcrossBotsAndRemovedByRecordOrByBot) {
+  const auto other = new_bot("Grace");
+  const auto removed = new_id();
+  start_with({{bot, "first"}, {other, "second"}, {removed, "left over"}, {bot, "third"}, {other, "fourth"}});
+  EXPECT_THAT(listed("content"), ElementsAre("fourth", "third", "second", "first"));
+
+  const json::Object newest{{"id", listed("id").front()}};
+  EXPECT_EQ(driver.ok("chat_memory_remove", newest), true);
+  EXPECT_EQ(driver.ok("chat_memory_remove", newest), false);
+  EXPECT_EQ(driver.ok("chat_memory_clear", {{"botId", bot}}), 2);
+  EXPECT_EQ(driver.ok("chat_memory_clear", {{"botId", removed}}), 1);
+  EXPECT_EQ(refusal("chat_memory_remove", {{"id", "x"}}), "invalid memory id");
+  EXPECT_EQ(refusal("chat_memory_clear", {{"botId", "x"}}), "invalid bot id");
+
+  driver.restart();
+  EXPECT_THAT(listed("botId"), ElementsAre(other));
+}
+
+TEST_F(Memory, ARunningTurnDoesNotBringBackWhatWasCleared) {
+  start_with({{bot, "stale"}});
+  auto remembering = ScriptedReply::calling("memory_remember", json::Object{{"content", "fresh"}});
+  remembering.hold = std::make_shared<Hold>();
+  model.enqueue(remembering);
+  model.enqueue(ScriptedReply::saying("Noted."));
+
+  send(thread, "Remember this");
+  remembering.hold->wait_until_reached();
+  EXPECT_EQ(driver.ok("chat_memory_clear", {{"botId", bot}}), 1);
+  remembering.hold->release();
+  next_event("chat://done", thread);
+
+  driver.restart();
+  EXPECT_THAT(listed("content"), ElementsAre("fresh"));
+}
+
+TEST_F(Memory, ADamagedFileIsReportedAndLeftAlone) {
+  write_file(file, "{");
+  for (const auto* command : {"chat_memory_list", "chat_memory_remove", "chat_memory_clear"}) {
+    EXPECT_THAT(refusal(command, {{"id", "x"}, {"botId", bot}}), StartsWith("invalid memory store: "));
+  }
+  EXPECT_EQ(file_size(file), 1);
+}
+
+}  // namespace
+}  // namespace tavix::test
