@@ -48,6 +48,10 @@ TEST_F(Overview, UsageOutgrows32BitsAndOutlivesItsBot) {
 TEST_F(Overview, TheDashboardHasACardForEachBot) {
   const auto idle_bot = new_bot("Idle");
   must(store->usage().record_usage({thread, bot, "scripted"}));
+  activity("Listed a folder");
+  must(store->messages().append_event(new_thread(bot), MessageRole::Assistant, "Ran elsewhere",
+                                      MessageKind::Tool, "{}"));
+  new_thread(bot);
   activity("Read a file");
   const auto last = reply("Done");
 
@@ -56,7 +60,7 @@ TEST_F(Overview, TheDashboardHasACardForEachBot) {
                           {"currentActivity", nullptr}, {"working", false}};
   const auto busy = with(idle, {{"botId", bot},
                                 {"name", "Ada"},
-                                {"threadCount", 1},
+                                {"threadCount", 3},
                                 {"runs", 1},
                                 {"lastActivityAt", last.created_at},
                                 {"currentActivity", "Read a file"}});
