@@ -3,6 +3,17 @@
 #include "ipc/command_table.h"
 
 namespace tavix::chat {
+namespace {
+
+// What the window expects from a system that can capture its screen.
+struct Screenshot {
+  std::string mime;
+  std::string base64;
+
+  static constexpr auto fields = json::fields("mime", &Screenshot::mime, "base64", &Screenshot::base64);
+};
+
+}  // namespace
 
 void add_approval_commands(ipc::CommandTable& table, approval::ApprovalBroker& approvals) {
   // The id is that of the request, or of the task that waits for it.
@@ -14,7 +25,7 @@ void add_approval_commands(ipc::CommandTable& table, approval::ApprovalBroker& a
       });
 
   table.add("chat_screenshot", {},
-            []() -> Result<std::string> { return fail("screen capture is only available on macOS today"); });
+            []() -> Result<Screenshot> { return fail("screen capture is only available on macOS today"); });
 }
 
 }  // namespace tavix::chat
