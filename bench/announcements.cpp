@@ -31,6 +31,7 @@ constexpr std::string_view history = R"sql(
 
 TEST(Announcements, ViewsOfALongHistory) {
   test::Driver driver;
+  driver.ok("team_install", {{"id", "marketing"}});
   driver.quit();
   {
     SystemClock clock;
@@ -44,6 +45,9 @@ TEST(Announcements, ViewsOfALongHistory) {
   const double one = median_milliseconds_of(
       21, [&] { driver.ok("announcement_get", {{"id", "00000000-0000-4000-8000-000000000500"}}); });
   report({"announcement_get among 1,000 announcements", one, "ms", 10});
+  const double board =
+      median_milliseconds_of(9, [&] { driver.ok("announcement_workspace", {{"view", "kanban"}}); });
+  report({"kanban workspace of 1,000 finished plans", board, "ms", 250});
 }
 
 }  // namespace

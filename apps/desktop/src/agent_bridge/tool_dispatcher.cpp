@@ -34,6 +34,8 @@ Result<ToolResult> run_job(Workers& workers, Job job) {
 
 Result<ToolResult, core::ExecutorError> ToolDispatcher::execute(const ToolCall& call) {
   auto result = dispatch_tool(call);
+  // Quitting may have cut the tool short, and may reach the executor's own stop a moment later.
+  if (services_.workers.stopping().stop_requested()) return fail(core::ExecutorError::cancelled());
   if (!result) return fail(core::ExecutorError::tool(result.error().message()));
   if (context_.activity_sink && !is_company_tool(call.name)) context_.activity_sink(call, *result);
   return std::move(*result);

@@ -1,5 +1,6 @@
 #include "announcements/commands.h"
 
+#include "announcements/coordination/workspace.h"
 #include "announcements/mission/channel.h"
 #include "announcements/mission/decisions.h"
 #include "announcements/store/announcement_view.h"
@@ -48,6 +49,13 @@ void add_planning_commands(ipc::CommandTable& table, Announcements& announcement
       plan_runs.spawn_plan_execution(plan_id, /*scheduled=*/false);
     }
     return {};
+  });
+}
+
+void add_workspace_command(ipc::CommandTable& table, Announcements& announcements, ChatStore& chat,
+                           MissionTurns& turns) {
+  table.add("announcement_workspace", {"view", "team"}, [&](View view, std::optional<std::string> team) {
+    return load_workspace(announcements, chat, {view, std::move(team), turns.running_bot_ids()});
   });
 }
 

@@ -13,4 +13,8 @@ void add_announcement_commands(ipc::CommandTable& table, Announcements& announce
 void add_planning_commands(ipc::CommandTable& table, Announcements& announcements, Deliveries& deliveries,
                            PlanRuns& plan_runs, const updates::UpdateGate& update_gate);
 
+// announcement_workspace
+void add_workspace_command(ipc::CommandTable& table, Announcements& announcements, ChatStore& chat,
+                           MissionTurns& turns);
+
 }  // namespace tavix::announcements

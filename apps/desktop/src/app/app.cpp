@@ -22,6 +22,7 @@ Result<> add_features(Assembly& assembly) {
   add_suggestions(assembly);
   TRY(add_announcements(assembly));
   add_computers(assembly);
+  add_coordination(assembly);
   add_chat_commands(assembly);
   add_system(assembly);
   add_voice(assembly);

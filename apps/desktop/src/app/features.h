@@ -17,6 +17,7 @@ void add_agent_runs(Assembly& assembly);
 void add_suggestions(Assembly& assembly);
 Result<> add_announcements(Assembly& assembly);
 void add_computers(Assembly& assembly);
+void add_coordination(Assembly& assembly);
 void add_chat_commands(Assembly& assembly);
 void add_system(Assembly& assembly);
 void add_voice(Assembly& assembly);

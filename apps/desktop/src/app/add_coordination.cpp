@@ -1,0 +1,38 @@
+#include "announcements/commands.h"
+#include "announcements/coordination/plan_execution.h"
+#include "announcements/coordination/roadmap.h"
+#include "announcements/coordination/roundtable.h"
+#include "announcements/turn_tools.h"
+#include "app/assembly.h"
+#include "app/features.h"
+
+namespace tavix::app {
+
+void add_coordination(Assembly& assembly) {
+  using namespace announcements;
+  auto& history = assembly.get<Announcements>();
+  auto& store = assembly.get<ChatStore>();
+  auto& contributors = assembly.get<Contributors>();
+  auto& turns = assembly.get<MissionTurns>();
+  auto& notifications = assembly.get<MissionNotifications>();
+  const auto& gate = assembly.get<updates::UpdateGate>();
+  auto& workers = assembly.workers;
+
+  auto& roundtable = assembly.make<Roundtable>(history, store, contributors, workers.stopping());
+  auto& deliveries = assembly.make<Deliveries>(history, store, assembly.get<SecondBrain>(), contributors,
+                                               roundtable, workers);
+  auto& execution = assembly.make<PlanExecution>(ExecutionContext{history, store, turns, gate}, workers);
+  add_planning_commands(assembly.commands, history, deliveries, execution, gate);
+  add_workspace_command(assembly.commands, history, store, turns);
+
+  auto& tools = assembly.make<TurnTools>(TeamTools(history, store, turns, notifications, gate),
+                                         Delegation(store, deliveries, gate));
+  auto& plugs = assembly.get<agent_bridge::ToolPlugs>();
+  plugs.teams = &tools;
+  plugs.planning = &tools;
+
+  auto& roadmap = assembly.make<Roadmap>(history, store, execution, notifications);
+  assembly.on_start(StartStep::Coordination, [&] { roadmap.run_daily_roadmap(workers, gate); });
+}
+
+}  // namespace tavix::app

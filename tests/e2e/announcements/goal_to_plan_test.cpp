@@ -1,0 +1,353 @@
+// The whole road from a goal to a finished plan, and what becomes of it when the program dies on the way.
+#include <tavix/base/uuid.h>
+#include <tavix/testing/testing.h>
+
+#include "support/chat_driver.h"
+
+namespace tavix {
+namespace {
+
+using json::Array;
+using json::Object;
+using test::ScriptedReply;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using Reply = std::optional<ScriptedReply>;
+
+// A request to the model, as the scripts below tell them apart.
+struct Request {
+  explicit Request(const json::Value& body) : text(body.dump()) {
+    for (const auto& message : body["messages"].elements()) {
+      const auto content = message["content"].string_or();
+      if (message["role"] == "system" && instructions.empty()) instructions = content;
+      if (message["role"] == "tool") tool_results.push_back(content);
+      if (message["role"] == "user" && !input.is_object())
+        input = json::parse(content).value_or(json::Value());
+    }
+    task = input["task"]["id"].string_or();
+  }
+
+  std::string text;
+  std::string instructions;
+  json::Value input;  // a meeting's context or a mission's brief
+  std::string task;   // of a mission
+  std::vector<std::string> tool_results;
+};
+
+const auto consultation =
+    ScriptedReply::calling("director_consult", Object{{"question", "Ads?"}, {"recommendation", "Yes"}});
+const std::string blocked = "blocked: A prerequisite task did not complete.";
+
+// The marketing lead, Ava and Ben plan two tasks: Ava's "item1", and Ben's "item2", which depends on it.
+class GoalToPlan : public testing::Test, protected test::ChatDriver {
+ protected:
+  using Script = std::function<Reply(const Request&)>;
+
+  GoalToPlan() {
+    driver.ok("team_install", {{"id", "marketing"}});
+    const auto roster = driver.ok("announcement_roster")["agents"];
+    recipients = {roster.at(0), roster.at(1), roster.at(2)};
+    lead = roster.at(0)["id"].string_or();
+    ava = roster.at(1)["id"].string_or();
+    ben = roster.at(2)["id"].string_or();
+    script({});
+  }
+
+  // Where the script says nothing, all goes well.
+  void script(Script special) {
+    model.answer_by([special, offers = offers(), plan = plan()](const json::Value& body) -> Reply {
+      const Request request(body);
+      if (auto reply = special ? special(request) : std::nullopt) return reply;
+      if (request.instructions.starts_with("Team backlog")) return ScriptedReply::saying(offers.dump());
+      if (request.instructions.starts_with("Decide on")) return ScriptedReply::saying(plan.dump());
+      if (request.instructions.starts_with("Director policy")) {
+        return ScriptedReply::saying(
+            R"({"kind":"business","category":"budget","question":"Spend?","recommendation":"Spend 5","impact":"5"})");
+      }
+      return ScriptedReply::saying(request.task.empty() ? "A note" : "Result of " + request.task);
+    });
+  }
+
+  json::Value offers() const {
+    const auto item = [](std::string title, std::string owner) {
+      return Object{{"title", title},
+                    {"instructions", "Work"},
+                    {"ownerId", owner},
+                    {"value", "Use"},
+                    {"acceptance", "Test"}};
+    };
+    return Object{{"tasks", Array{item("Research", ava), item("Launch", ben)}}};
+  }
+
+  json::Value plan(std::string prerequisite = "item1") const {
+    const Object goal{
+        {"id", "g"},         {"objective", "Grow"}, {"keyResult", "20 leads"}, {"kpi", "leads"},
+        {"target", ">= 20"}, {"deadline", "day 7"}, {"source", "unavailable"}, {"cadence", "daily"},
+        {"ownerId", ava}};
+    const auto task = [](std::string id, Array depends_on) {
+      return Object{{"id", id}, {"dependsOn", depends_on}, {"day", 1}, {"goalId", "g"}};
+    };
+    return Object{{"report", "# Plan"},
+                  {"goals", Array{goal}},
+                  {"tasks", Array{task("item1", {}), task("item2", {prerequisite})}}};
+  }
+
+  ScriptedReply held() const { return {.chunks = {"Half"}, .hold = hold}; }
+
+  void submit() {
+    driver.ok("announcement_submit", {{"id", id}, {"prompt", "Launch it"}, {"reviewed", recipients}});
+  }
+  void approve() { driver.ok("announcement_approve", {{"id", id}}); }
+  void submit_and_approve() {
+    submit();
+    await_state("draft");
+    approve();
+  }
+
+  json::Value announcement() { return driver.ok("announcement_get", {{"id", id}}); }
+  json::Value await(std::function<bool(const json::Value& coordination)> condition) {
+    json::Value seen;
+    if (test::eventually([&] { return condition(seen = announcement()["coordination"]); })) return seen;
+    throw std::runtime_error("the plan stays at " + seen.dump());
+  }
+  json::Value await_state(std::string state) {
+    return await([&](const json::Value& coordination) { return coordination["state"] == state; });
+  }
+  std::string await_decision() {
+    const auto open =
+        await([](const json::Value& plan) { return plan["tasks"].at(0)["awaitingApproval"] == true; });
+    return open["tasks"].at(0)["businessDecision"]["id"].string_or();
+  }
+  // A restart marks a plan finished until its queued tasks are taken up again.
+  std::vector<std::string> final_tasks() {
+    const auto finished = await([](const json::Value& plan) {
+      return plan["state"] == "finished" && plan["tasks"].elements().back()["state"] != "queued";
+    });
+    std::vector<std::string> tasks;
+    for (const auto& task : finished["tasks"].elements()) {
+      tasks.push_back(task["state"].string_or() + ": " + task["output"].string_or(task["error"].string_or()));
+    }
+    return tasks;
+  }
+  void expect_success() {
+    EXPECT_THAT(final_tasks(), ElementsAre("ready: Result of item1", "ready: Result of item2"));
+  }
+
+  std::vector<std::string> deliveries() {
+    const auto view = announcement();
+    std::vector<std::string> states;
+    for (const auto& recipient : view["recipients"].elements())
+      states.push_back(recipient["delivery"].string_or());
+    return states;
+  }
+  std::size_t requests_starting(std::string_view instructions) {
+    std::size_t count = 0;
+    for (const auto& body : model.requests()) count += Request(body).instructions.starts_with(instructions);
+    return count;
+  }
+
+  // A command that leaves a line in Ava's workspace each time it runs.
+  static ScriptedReply counted_command(std::string then = "true") {
+    return ScriptedReply::calling(
+        "computer_run", Object{{"program", "sh"}, {"args", Array{"-c", "echo ran >> runs; " + then}}});
+  }
+  std::string runs() {
+    const auto file = driver.data_folder() / "workspaces" / ava / "runs";
+    return std::filesystem::exists(file) ? test::read_file(file) : "";
+  }
+
+  std::string id = new_id();
+  Array recipients;
+  std::string lead, ava, ben;
+  const std::shared_ptr<test::Hold> hold = std::make_shared<test::Hold>();
+};
+
+TEST_F(GoalToPlan, TheWholeRoad) {
+  script([](const Request& request) -> Reply {
+    if (request.task != "item1") return std::nullopt;
+    if (request.tool_results.empty())
+      return ScriptedReply::calling("team_send", Object{{"kind", "update"}, {"body", "On it"}});
+    return request.tool_results.size() == 1 ? Reply(consultation) : std::nullopt;
+  });
+  submit();
+  submit();
+  const auto draft = await_state("draft");
+  EXPECT_THAT(deliveries(), testing::Each("delivered"));
+  EXPECT_EQ(draft["rounds"].elements().size(), 9);
+  EXPECT_EQ(draft["tasks"].at(1)["title"], "Launch");
+  EXPECT_EQ(draft["tasks"].at(1)["state"], "backlog");
+
+  approve();
+  approve();
+  const auto decision = await_decision();
+  const auto board = driver.ok("announcement_workspace", {{"view", "kanban"}, {"team", "marketing"}});
+  EXPECT_EQ(board["meetings"].at(0)["pending"], 1);
+  EXPECT_EQ(board["workload"].at(2)["state"], "waiting");
+  EXPECT_THAT(driver.ok("announcement_channel_list", {{"id", id}}).dump(), HasSubstr("On it"));
+  driver.ok("announcement_channel_send", {{"id", id},
+                                          {"requestId", new_id()},
+                                          {"post", Object{{"kind", "message"}, {"body", "Keep it cheap"}}}});
+  driver.ok("announcement_decide", {{"id", decision}, {"approved", true}});
+  expect_success();
+  submit();
+  approve();
+
+  // Three deliveries, nine notes, the offers and the plan; Ava's three steps, the Director and Ben.
+  const auto requests = model.requests();
+  ASSERT_EQ(requests.size(), 19);
+  EXPECT_THAT(Request(requests[17]).tool_results.at(1), HasSubstr("Approved: Spend 5"));
+  EXPECT_THAT(Request(requests[17]).text, HasSubstr("Keep it cheap"));
+  EXPECT_EQ(Request(requests[18]).input["prerequisites"].at(0)["output"], "Result of item1");
+  const auto thread_id = announcement()["coordination"]["tasks"].at(1)["threadId"].string_or();
+  EXPECT_EQ(lines(thread_id).back(), "Result of item2");
+}
+
+TEST_F(GoalToPlan, AnInvalidDraftFailsTheMeetingWithTheRuleItBroke) {
+  script([cyclic = plan("item2")](const Request& request) {
+    return request.instructions.starts_with("Decide on") ? Reply(ScriptedReply::saying(cyclic.dump()))
+                                                         : std::nullopt;
+  });
+  submit();
+  EXPECT_EQ(await_state("failed")["error"], "The draft plan has a dependency cycle.");
+  EXPECT_EQ(requests_starting("Decide on"), 3);
+}
+
+TEST_F(GoalToPlan, AFailedTaskBlocksItsDependents) {
+  script(
+      [](const Request& request) { return request.task == "item1" ? Reply({.status = 400}) : std::nullopt; });
+  submit_and_approve();
+  EXPECT_THAT(final_tasks(),
+              ElementsAre("failed: The mission could not complete. Open the mission for details.", blocked));
+}
+
+TEST_F(GoalToPlan, ARejectedProposalFailsItsTask) {
+  script([](const Request& request) { return request.task == "item1" ? Reply(consultation) : std::nullopt; });
+  submit_and_approve();
+  driver.ok("announcement_decide", {{"id", await_decision()}, {"approved", false}});
+  EXPECT_THAT(final_tasks(), ElementsAre("failed: Business proposal rejected.", blocked));
+}
+
+TEST_F(GoalToPlan, ALeadHandsTheUsersGoalToTheTeam) {
+  script([](const Request& request) {
+    const bool is_first_step = request.text.contains("Please: Launch it") && request.tool_results.empty();
+    return is_first_step ? Reply(ScriptedReply::calling("team_plan", Object{{"brief", "Launch it"}}))
+                         : std::nullopt;
+  });
+  id = send(new_thread(lead), "Please: Launch it");
+  driver.next_event("chat://done");
+  await_state("draft");
+  EXPECT_EQ(deliveries().size(), 6);
+}
+
+TEST_F(GoalToPlan, ATaskThatABotCreatedRunsWithAWorkingChannel) {
+  const Object task{{"requestId", id}, {"title", "Post"}, {"instructions", "Write it"}, {"ownerId", ben}};
+  script([task](const Request& request) -> Reply {
+    if (!request.tool_results.empty()) return ScriptedReply::saying(request.tool_results[0]);
+    return request.task.empty()
+               ? ScriptedReply::calling("team_create_task", task)
+               : ScriptedReply::calling("team_send", Object{{"kind", "update"}, {"body", "On it"}});
+  });
+  ask(new_thread(ava), "Have Ben write a post");
+  driver.restart();
+  EXPECT_THAT(deliveries(), ElementsAre("delivered", "delivered"));
+
+  approve();
+  EXPECT_THAT(final_tasks(), ElementsAre(testing::StartsWith("ready")));
+  EXPECT_THAT(driver.ok("announcement_channel_list", {{"id", id}}).dump(), HasSubstr("On it"));
+}
+
+// Quitting must leave what a crash leaves.
+class Interrupted : public GoalToPlan, public testing::WithParamInterface<std::string> {
+ protected:
+  void interrupt() {
+    GetParam() == "Kill" ? driver.kill() : driver.quit();
+    script({});
+    driver.restart();
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(By, Interrupted, testing::Values("Kill", "Quit"),
+                         [](const auto& way) { return way.param; });
+
+TEST_P(Interrupted, ADeliveryIsNotSentAgain) {
+  script([count = 0, held = held()](const Request&) mutable {
+    return ++count == 2 ? Reply(held) : std::nullopt;
+  });
+  submit();
+  hold->wait_until_reached();
+  interrupt();
+
+  EXPECT_THAT(deliveries(), ElementsAre("delivered", "unconfirmed", "notSent"));
+  EXPECT_EQ(announcement()["coordination"]["error"], "The app closed during coordination.");
+  submit();
+  script([](const Request& request) -> Reply {
+    if (request.instructions.starts_with("Team backlog")) return ScriptedReply::saying(R"({"tasks":[]})");
+    return ScriptedReply::saying(R"({"report":"Nothing to do alone","goals":[],"tasks":[]})");
+  });
+  driver.ok("announcement_coordinate", {{"id", id}});
+  EXPECT_EQ(await_state("finished")["rounds"].elements().size(), 3);
+  EXPECT_EQ(model.requests().size(), 2 + 3 + 2);
+}
+
+TEST_P(Interrupted, AMeetingGoesOnWhereItStopped) {
+  script([ben = ben, held = held()](const Request& request) {
+    return request.instructions.starts_with("Discuss") && request.input["selfId"] == ben ? Reply(held)
+                                                                                         : std::nullopt;
+  });
+  submit();
+  hold->wait_until_reached();
+  interrupt();
+
+  EXPECT_EQ(announcement()["coordination"]["state"], "interrupted");
+  driver.ok("announcement_coordinate", {{"id", id}});
+  driver.ok("announcement_coordinate", {{"id", id}});
+  EXPECT_EQ(await_state("draft")["rounds"].elements().size(), 9);
+  EXPECT_EQ(requests_starting("Brainstorm"), 3);
+  EXPECT_EQ(requests_starting("Discuss"), 4);
+}
+
+TEST_P(Interrupted, AMissionResumesAfterItsLastTool) {
+  script([held = held()](const Request& request) -> Reply {
+    if (request.task != "item1") return std::nullopt;
+    return request.tool_results.empty() ? counted_command() : held;
+  });
+  submit_and_approve();
+  hold->wait_until_reached();
+  const auto thread_id = announcement()["coordination"]["tasks"].at(0)["threadId"].string_or();
+  const auto requests_before = model.requests().size();
+  interrupt();
+
+  expect_success();
+  EXPECT_EQ(runs(), "ran\n");
+  EXPECT_EQ(Request(model.requests().at(requests_before)).tool_results.size(), 1);
+  EXPECT_EQ(lines(thread_id).back(), "Result of item1");
+}
+
+TEST_P(Interrupted, AClaimedToolIsNeverRunAgain) {
+  script([](const Request& request) {
+    return request.task == "item1" ? Reply(counted_command("while kill -0 $PPID; do sleep 0.1; done"))
+                                   : std::nullopt;
+  });
+  submit_and_approve();
+  ASSERT_TRUE(test::eventually([&] { return !runs().empty(); }));
+  interrupt();
+
+  EXPECT_THAT(final_tasks(),
+              ElementsAre("unconfirmed: Operation interrupted. Verify its result before retrying.", blocked));
+  EXPECT_EQ(runs(), "ran\n");
+}
+
+TEST_P(Interrupted, AnOpenDecisionStaysOpenAndIsAskedOnce) {
+  script([](const Request& request) { return request.task == "item1" ? Reply(consultation) : std::nullopt; });
+  submit_and_approve();
+  const auto decision = await_decision();
+  interrupt();
+
+  EXPECT_EQ(await_decision(), decision);
+  driver.ok("announcement_decide", {{"id", decision}, {"approved", true}});
+  expect_success();
+  EXPECT_EQ(requests_starting("Director policy"), 1);
+}
+
+}  // namespace
+}  // namespace tavix
