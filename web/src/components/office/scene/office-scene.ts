@@ -42,7 +42,11 @@ const MAX_PIXEL_RATIO = 1.6;
 const FLOOR_HIT_HEIGHT = 0.14;
 
 function createRenderer(): WebGLRenderer {
-  const renderer = new WebGLRenderer({ alpha: true, antialias: true, powerPreference: "low-power" });
+  // Asked for here, because three.js would log its absence as an error, and the floor plan serves then.
+  const canvas = document.createElement("canvas");
+  const context = canvas.getContext("webgl2", { alpha: true, antialias: true, powerPreference: "low-power" });
+  if (!context) throw new Error("WebGL is not available.");
+  const renderer = new WebGLRenderer({ canvas, context, alpha: true });
   renderer.setPixelRatio(Math.min(devicePixelRatio, MAX_PIXEL_RATIO));
   Object.assign(renderer.shadowMap, {
     enabled: true,
