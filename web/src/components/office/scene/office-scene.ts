@@ -55,7 +55,6 @@ function createRenderer(): WebGLRenderer {
     needsUpdate: true,
   });
 
-  const canvas = renderer.domElement;
   canvas.tabIndex = 0;
   canvas.className = "size-full -outline-offset-2";
   canvas.setAttribute(
