@@ -19,7 +19,7 @@ async function hide(program: Program) {
 test("opens at 1440 by 900, cannot be made too small, and comes back as it was left", async () => {
   const first = await launch(desktop);
   await expect.poll(() => sizeOf(first)).toEqual([1440, 900]);
-  await until("the interface", () => first.page.evaluate(() => document.querySelector("#root nav") !== null));
+  await first.page.waitForText("Connect your AI");
   await first.page.evaluate(() => localStorage.setItem("kept", "yes"));
   await resize(300, 750);
   await expect.poll(() => sizeOf(first)).toEqual([1024, 750]);
@@ -84,4 +84,21 @@ test("the shortcut summons the window, after a refused change and after a restar
   await first.quit();
 
   await expectSummons(await launch(desktop, { home: first.home }));
+});
+
+test("the tray's menu opens the window and quits", async () => {
+  const program = await launch(desktop);
+  const menu = ["--session", "-d", "com.tavix.desktop", "-o", "/org/ayatana/NotificationItem/tavix/Menu"];
+  const call = (method: string, ...args: string[]) =>
+    desktop.run("gdbus", "call", ...menu, "-m", `com.canonical.dbusmenu.${method}`, ...args);
+  const layout = await until("the menu", () => call("GetLayout", "0", "1", "['label']"));
+  const choose = (label: string) =>
+    call("Event", layout.match(`(\\d+), {'label': <'${label}'>`)![1]!, "clicked", "<0>", "0");
+
+  await hide(program);
+  await choose("Open tavix");
+  await desktop.waitForFocus("tavix");
+  // The program may be gone before it has answered.
+  await choose("Quit").catch(() => {});
+  await expect.poll(() => program.exitCode()).toBe(0);
 });

@@ -10,8 +10,9 @@ namespace {
 void start_at(GtkFileChooser* chooser, const FileQuestion& question) {
   const os::Path path = question.default_path;
   const bool is_saving = question.action == GTK_FILE_CHOOSER_ACTION_SAVE;
-  if (path.is_absolute())
-    gtk_file_chooser_set_current_folder(chooser, (is_saving ? path.parent_path() : path).c_str());
+  const auto folder = is_saving ? path.parent_path() : path;
+  // Left alone, it starts among the recent files, where no folder can be chosen.
+  gtk_file_chooser_set_current_folder(chooser, folder.is_absolute() ? folder.c_str() : g_get_home_dir());
   if (is_saving) gtk_file_chooser_set_current_name(chooser, path.filename().c_str());
 }
 

@@ -25,8 +25,9 @@ void add_bridge_script(WebKitUserContentManager* content, std::string_view origi
                    {"links", json::Object{{"downloadPage", deployment.download_page},
                                           {"extensionStorePage", deployment.extension_store_page},
                                           {"chatgptUsagePage", deployment.chatgpt_usage_page}}}};
-  const auto source = fmt::format("(() => {{\n\"use strict\";\n{}\nstart({});\n}})();",
-                                  page_scripts().at("bridge.js"), launch.dump());
+  std::string source = "(() => {\n'use strict';\n";
+  for (const auto& part : page_scripts()) source += part.content;
+  source += fmt::format("start({});\n}})();", launch.dump());
   const CHandle<WebKitUserScript, webkit_user_script_unref> script(
       webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
@@ -42,10 +43,11 @@ void reply_with(WebKitScriptMessageReply* reply, JSCContext* context, const std:
 
 PageBridge::PageBridge(WebKitWebView* view, const std::optional<std::string>& server_origin,
                        const context::Deployment& deployment, app::App& app, MainWindow& window,
-                       MainThread& main_thread)
+                       MainThread& main_thread, Workers& workers)
     : app_(app),
       window_(window),
       main_thread_(main_thread),
+      offered_files_(GTK_WIDGET(view), workers),
       embedded_secret_(make_secret()),
       server_secret_(make_secret()) {
   auto* const content = webkit_web_view_get_user_content_manager(view);
@@ -97,16 +99,18 @@ Result<> PageBridge::receive(JSCValue* posted, WebKitScriptMessageReply* reply) 
     deliver();
     return {};
   }
-  if (kind == "invoke") invoke(caller, std::move(message));
+  const Answer answer = [caller, id = message["id"].as_int().value_or(0)](const Result<std::string>& result) {
+    caller->answer(id, result);
+  };
+  if (kind == "invoke") invoke(caller, std::move(message), answer);
+  if (kind == "paste") offered_files_.read_pasted(answer);
+  if (kind == "drop") offered_files_.read_dropped(answer);
   reply_with(reply, context, "");
   return {};
 }
 
-void PageBridge::invoke(const std::shared_ptr<Page>& caller, json::Value message) {
+void PageBridge::invoke(const std::shared_ptr<Page>& caller, json::Value message, const Answer& answer) {
   auto command = message["command"].string_or();
-  const Answer answer = [caller, id = message["id"].as_int().value_or(0)](const Result<std::string>& result) {
-    caller->answer(id, result);
-  };
   // Moved, not copied: attachments make it large.
   auto arguments = message.find("args") != nullptr ? std::move(*message.find("args")) : json::Value();
   if (context::is_shell_command(command))

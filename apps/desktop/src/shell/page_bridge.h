@@ -10,6 +10,7 @@
 #include "app/app.h"
 #include "shell/glib.h"
 #include "shell/main_window.h"
+#include "shell/offered_files.h"
 #include "shell/page.h"
 
 namespace tavix::shell {
@@ -25,7 +26,7 @@ class PageBridge {
  public:
   PageBridge(WebKitWebView* view, const std::optional<std::string>& server_origin,
              const context::Deployment& deployment, app::App& app, MainWindow& window,
-             MainThread& main_thread);
+             MainThread& main_thread, Workers& workers);
   PageBridge(const PageBridge&) = delete;
   PageBridge& operator=(const PageBridge&) = delete;
 
@@ -34,13 +35,14 @@ class PageBridge {
 
  private:
   Result<> receive(JSCValue* posted, WebKitScriptMessageReply* reply);
-  void invoke(const std::shared_ptr<Page>& caller, json::Value message);
+  void invoke(const std::shared_ptr<Page>& caller, json::Value message, const Answer& answer);
   void deliver();
   void replace_page(std::shared_ptr<Page> page);
 
   app::App& app_;
   MainWindow& window_;
   MainThread& main_thread_;
+  OfferedFiles offered_files_;
   const std::string embedded_secret_;
   const std::string server_secret_;
 

@@ -33,7 +33,7 @@ Result<> Shell::start(const context::Deployment& deployment) {
                      .server_origin = server_origin,
                      .open_externally = [this](std::string url) { open_externally(std::move(url)); }},
       window_.get(), workers_, main_thread_);
-  bridge_.emplace(view_->get(), server_origin, deployment, *app_, window_, main_thread_);
+  bridge_.emplace(view_->get(), server_origin, deployment, *app_, window_, main_thread_, workers_);
   view_->load_start_page();
 
   // No call of the page is read before the main loop runs, so none overtakes the start-up.

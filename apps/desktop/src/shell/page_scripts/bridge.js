@@ -13,13 +13,15 @@ function start({ origin, secret, links }) {
   const listeners = new Set();
   let lastCallId = 0;
 
-  function invoke(command, args) {
+  function request(kind, details) {
     const id = ++lastCallId;
     return new Promise((resolve, reject) => {
       calls.set(id, { resolve, reject });
-      post("invoke", { id, command, args }).catch((error) => settle({ id, error: error?.message ?? error }));
+      post(kind, { id, ...details }).catch((error) => settle({ id, error: error?.message ?? error }));
     });
   }
+
+  const invoke = (command, args) => request("invoke", { command, args });
 
   function settle({ id, ok, error }) {
     const call = calls.get(id);
@@ -63,6 +65,7 @@ function start({ origin, secret, links }) {
 
   post("open");
   receive();
+  supplyOfferedFiles(request, (error) => invoke("plugin:dialog|message", { message: String(error) }));
   window.__TAVIX__ = { core: { invoke }, event: { listen }, links };
 }
 

@@ -1,0 +1,85 @@
+import { expect, test } from "vitest";
+import { useDesktop } from "./harness/desktop";
+import { freePort, serve, servePage } from "./harness/http";
+import type { Page } from "./harness/page";
+import { launch } from "./harness/program";
+import { until } from "./harness/wait";
+
+const desktop = useDesktop();
+
+/** Shows `url` in a frame and answers the first message that it posts to its parent. */
+const messageFromFrame = (page: Page, url: string) =>
+  page.evaluate((src) => {
+    document.body.append(Object.assign(document.createElement("iframe"), { src }));
+    return new Promise((resolve) => addEventListener("message", ({ data }) => resolve(data)));
+  }, url);
+
+test("the page gets answers, errors and events, and only what the grant allows of the shell", async () => {
+  const { page } = await launch(desktop);
+  expect(await page.invoke("runtime_health")).toMatchObject({ mode: "local", rpcReady: true });
+  await expect(page.invoke("background_set")).rejects.toThrow("missing required key enabled");
+  await expect(page.invoke("plugin:window|set_title")).rejects.toThrow("plugin:window|set_title not allowed by ACL");
+  await expect(page.invoke("plugin:app|name")).rejects.toThrow("is not available");
+
+  const awkward = `no such "command" \\ </script> \u2028 \0 😀`;
+  const seen = await page.evaluate(async (name) => {
+    const { core, event } = window.__TAVIX__;
+    const seen: unknown[] = [];
+    const check = async () => seen.push(await core.invoke("update_check").then(() => "answer"));
+    const unlisten = await event.listen("update://state", () => seen.push("event"));
+    await check();
+    await check();
+    unlisten();
+    await check();
+    return [...seen, await core.invoke(name).catch((error) => error)];
+  }, awkward);
+  expect(seen).toEqual(["event", "answer", "event", "answer", "answer", `Command ${awkward} not found`]);
+});
+
+test("a foreign frame that posts straight to the native handler achieves nothing", async () => {
+  const { page } = await launch(desktop);
+  const intruder = await servePage(`<script type="module">
+    const post = (message) => webkit.messageHandlers.tavix.postMessage(message).then(() => "accepted", () => "refused");
+    const call = { page: "intruder", id: 1, command: "background_set", args: { enabled: false } };
+    const outcomes = new Set([await post(call), await post("{")]);
+    for (const secret of [undefined, "", "0".repeat(64)])
+      for (const kind of ["open", "invoke", "fetch"]) outcomes.add(await post(JSON.stringify({ ...call, secret, kind })));
+    parent.postMessage([typeof __TAVIX__, ...outcomes], "*");
+  </script>`);
+  expect(await messageFromFrame(page, intruder)).toEqual(["undefined", "refused"]);
+  expect(await page.invoke("background_get")).toBe(true);
+});
+
+test("the top frame cannot be led away", async () => {
+  const { page } = await launch(desktop);
+  let wasHungUpOn = false;
+  const foreign = await serve((_, response) => {
+    response.on("close", () => (wasHungUpOn = true));
+    response.setHeader("content-type", "text/html").write("foreign page ".repeat(1000));
+  });
+  const leadTo = (url: string) => page.evaluate((href) => void setTimeout(() => (location.href = href)), url);
+  const isHome = () => page.evaluate(() => location.protocol === "tavix:" && "__TAVIX__" in window);
+
+  await page.evaluate(() => (document.body.dataset.load = "first"));
+  await leadTo(`http://127.0.0.1:${await freePort()}/`);
+  await leadTo(foreign);
+  await until("the refusal", () => wasHungUpOn);
+  expect(await page.invoke("background_get")).toBe(true);
+  expect(await page.evaluate(() => document.body.dataset.load)).toBe("first");
+
+  await leadTo("about:blank");
+  await until("a new start page", async () => (await isHome()) && !(await page.evaluate(() => document.body.dataset.load)));
+});
+
+test("the server's page calls the program, but not the shell, and cannot name another server", async () => {
+  const origin = await servePage("<p>The server's page</p>");
+  const first = await launch(desktop);
+  await first.page.invoke("server_set", { origin: `${origin}/ignored` });
+  await first.quit();
+
+  const { page } = await launch(desktop, { home: first.home });
+  await page.waitForText("The server's page");
+  expect(await page.invoke("runtime_health")).toMatchObject({ mode: "remote", origin });
+  await expect(page.invoke("plugin:dialog|open")).rejects.toThrow("not allowed by ACL");
+  await expect(page.invoke("server_set", { origin: null })).rejects.toThrow("Only the program's own page");
+});

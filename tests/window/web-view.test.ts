@@ -1,0 +1,135 @@
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { expect, test } from "vitest";
+import { useDesktop } from "./harness/desktop";
+import type { Page } from "./harness/page";
+import { serve } from "./harness/http";
+import { dataFolder, launch, sourcePath } from "./harness/program";
+import { until } from "./harness/wait";
+
+const desktop = useDesktop();
+
+/** Starts the program, and puts `html` in the place of the interface. */
+async function launchWith(html: string, home?: string) {
+  const program = await launch(desktop, { home });
+  await program.page.evaluate((markup) => void (document.body.innerHTML = markup), html);
+  await desktop.waitForFocus("tavix");
+  return program;
+}
+
+const noted = (page: Page) => until("the page's note", () => page.evaluate(() => document.body.dataset.note));
+
+async function answerDialog(title: string, path: string) {
+  await desktop.waitForFocus(title);
+  await desktop.press("ctrl+l", "ctrl+a");
+  await desktop.run("xdotool", "type", path);
+  await until("the dialog's end", async () => {
+    await desktop.press("Return");
+    return !(await desktop.findWindow(title));
+  });
+}
+
+test("frames load the live desktop's page and the diagram renderer", async () => {
+  const { page } = await launchWith(`<iframe src="/novnc/tavix.html?port=1"></iframe><iframe src="/diagram.html"></iframe>`);
+  const frames = () => page.evaluate(() => [window[0]?.document.title, "drawDiagram" in window[1]!]);
+  await expect.poll(frames).toEqual(["Desktop", true]);
+});
+
+test("the folder picker answers a path, or null when it is cancelled", async () => {
+  const { page } = await launchWith("");
+  const pick = () => page.invoke("plugin:dialog|open", { options: { directory: true } });
+
+  const cancelled = pick();
+  await desktop.waitForFocus("Select Folder");
+  await desktop.press("Escape");
+  expect(await cancelled).toBeNull();
+
+  const folder = desktop.newFolder();
+  const [chosen] = await Promise.all([pick(), answerDialog("Select Folder", `${folder}/`)]);
+  expect(chosen).toBe(folder);
+});
+
+test("a blob is saved where the user says", async () => {
+  const { page } = await launchWith("");
+  await page.evaluate(() => {
+    const href = URL.createObjectURL(new Blob(["a,b"], { type: "text/csv" }));
+    Object.assign(document.createElement("a"), { href, download: "table.csv" }).click();
+    setTimeout(() => URL.revokeObjectURL(href));
+  });
+  const file = join(desktop.newFolder(), "saved.csv");
+  await answerDialog("Save File", file);
+  await expect.poll(() => readFileSync(file, "utf8")).toBe("a,b");
+});
+
+test("links that want a window go to the user's browser, unless they are no web addresses", async () => {
+  const home = desktop.newFolder();
+  const opened = join(home, "opened");
+  mkdirSync(join(home, ".config"));
+  writeFileSync(join(home, "browser"), `#!/bin/sh\necho "$1" >>${opened}`, { mode: 0o755 });
+  mkdirSync(join(home, ".local/share/applications"), { recursive: true });
+  writeFileSync(join(home, ".local/share/applications/browser.desktop"), `[Desktop Entry]\nType=Application\nName=Browser\nExec=${home}/browser %u\n`);
+  const defaults = ["https", "ftp"].map((scheme) => `x-scheme-handler/${scheme}=browser.desktop`);
+  writeFileSync(join(home, ".config/mimeapps.list"), ["[Default Applications]", ...defaults].join("\n"));
+
+  const { page } = await launchWith(
+    `<a target="_blank" href="ftp://example.com/">refused</a> <a target="_blank" href="https://example.com/link">link</a>
+     <button onclick="window.open('https://example.com/script', '_blank', 'noopener,noreferrer')">script</button>`,
+    home,
+  );
+  for (const selector of ["a", "a + a", "button"]) await page.click(selector);
+  const urls = () => readFileSync(opened, "utf8").trim().split("\n").sort();
+  await expect.poll(urls).toEqual(["https://example.com/link", "https://example.com/script"]);
+});
+
+test("text is copied, pasted and undone, and pictures and files are pasted as files", async () => {
+  const { page } = await launchWith(
+    `<button onclick="navigator.clipboard.writeText('copied')">copy</button><textarea></textarea>`,
+  );
+  const text = () => page.evaluate(() => document.querySelector("textarea")!.value);
+  await page.click("button");
+  await expect.poll(() => desktop.run("xclip", "-selection", "clipboard", "-o")).toBe("copied");
+  await page.click("textarea");
+  await desktop.press("ctrl+v");
+  await expect.poll(text).toBe("copied");
+  await desktop.press("ctrl+z");
+  await expect.poll(text).toBe("");
+
+  async function paste(type: string, file: string) {
+    await page.evaluate(() => {
+      delete document.body.dataset.note;
+      document.body.onpaste = async ({ clipboardData }) => {
+        const describe = async (file: File) => `${file.name} ${file.type} ${(await file.arrayBuffer()).byteLength}`;
+        document.body.dataset.note = JSON.stringify(await Promise.all([...clipboardData!.files].map(describe)));
+      };
+    });
+    desktop.service("xclip", "-quiet", "-selection", "clipboard", "-t", type, file);
+    await expect.poll(() => desktop.run("xclip", "-selection", "clipboard", "-o", "-t", "TARGETS")).toContain(type);
+    await desktop.press("ctrl+v");
+    return JSON.parse(await noted(page));
+  }
+
+  const picture = sourcePath("apps/desktop/icons/32x32.png");
+  expect(await paste("image/png", picture)).toEqual([`image.png image/png ${readFileSync(picture).length}`]);
+  const folder = desktop.newFolder();
+  writeFileSync(`${folder}/my notes.txt`, "12345");
+  writeFileSync(`${folder}/list`, `file://${folder}/my%20notes.txt\r\n`);
+  expect(await paste("text/uri-list", `${folder}/list`)).toEqual(["my notes.txt text/plain 5"]);
+});
+
+test("the page is loaded again after its process has died", async () => {
+  // WebDriver does not survive that, so the page is a server's and reports there.
+  let reports = 0;
+  const origin = await serve(({ url }, response) => {
+    if (url === "/report") reports++;
+    response.setHeader("content-type", "text/html");
+    response.end(`<script>__TAVIX__.core.invoke("runtime_health").then(() => fetch("/report"))</script>`);
+  });
+  const home = desktop.newFolder();
+  mkdirSync(dataFolder(home), { recursive: true });
+  writeFileSync(join(dataFolder(home), "server.txt"), `${origin}\n`);
+  const program = await launch(desktop, { home });
+  await expect.poll(() => reports).toBe(1);
+
+  process.kill(Number(await desktop.run("pgrep", "-P", `${program.pid}`, "WebKitWeb")), "SIGKILL");
+  await expect.poll(() => reports).toBe(2);
+});
