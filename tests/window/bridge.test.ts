@@ -18,7 +18,9 @@ test("the page gets answers, errors and events, and only what the grant allows o
   const { page } = await launch(desktop);
   expect(await page.invoke("runtime_health")).toMatchObject({ mode: "local", rpcReady: true });
   await expect(page.invoke("background_set")).rejects.toThrow("missing required key enabled");
-  await expect(page.invoke("plugin:window|set_title")).rejects.toThrow("plugin:window|set_title not allowed by ACL");
+  await expect(page.invoke("plugin:window|set_title")).rejects.toThrow(
+    "plugin:window|set_title not allowed by ACL",
+  );
   await expect(page.invoke("plugin:app|name")).rejects.toThrow("is not available");
 
   const awkward = `no such "command" \\ </script> \u2028 \0 😀`;
@@ -68,7 +70,10 @@ test("the top frame cannot be led away", async () => {
   expect(await page.evaluate(() => document.body.dataset.load)).toBe("first");
 
   await leadTo("about:blank");
-  await until("a new start page", async () => (await isHome()) && !(await page.evaluate(() => document.body.dataset.load)));
+  await until(
+    "a new start page",
+    async () => (await isHome()) && !(await page.evaluate(() => document.body.dataset.load)),
+  );
 });
 
 test("the server's page calls the program, but not the shell, and cannot name another server", async () => {

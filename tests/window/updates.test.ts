@@ -19,7 +19,16 @@ beforeAll(async () => {
   installedHome = desktop.newFolder();
   copyFileSync(programPath("tavix-desktop-updatable"), join(programs, "tavix-desktop"));
   await desktop.run("minisign", "-G", "-W", "-p", `${release}/key.pub`, "-s", `${release}/key`);
-  const options = ["--from", programs, "--version", "99.0.0", "--sign", `${release}/key`, "--output", release];
+  const options = [
+    "--from",
+    programs,
+    "--version",
+    "99.0.0",
+    "--sign",
+    `${release}/key`,
+    "--output",
+    release,
+  ];
   await desktop.run("env", `HOME=${installedHome}`, sourcePath("scripts/package"), "--install", ...options);
 
   publicKey = readFileSync(`${release}/key.pub`, "utf8");
@@ -73,7 +82,8 @@ test("a signed package replaces the program, which starts again", async () => {
   });
   await stateIn("up-to-date", program);
   isOffered = true;
-  await program.page.evaluate(() => void window.__TAVIX__.core.invoke("update_check"));
+  // The page may be gone before it has answered.
+  await program.page.invoke("update_check").catch(() => {});
 
   const read = (name: string) => readFileSync(join(dataFolder(program.home), name), "utf8");
   await expect.poll(() => read("logs/tavix.log").match(/is starting/g)).toHaveLength(2);
@@ -87,7 +97,9 @@ test("a signed package replaces the program, which starts again", async () => {
 test("a package with one byte flipped touches nothing, and its progress reaches the page in order", async () => {
   const damaged = Buffer.from(archive);
   damaged[damaged.length >> 1]! ^= 1;
-  const { program, expectUntouched } = await launchOldProgram((isFeed) => (isFeed ? JSON.stringify(feed) : damaged));
+  const { program, expectUntouched } = await launchOldProgram((isFeed) =>
+    isFeed ? JSON.stringify(feed) : damaged,
+  );
   expect((await stateIn("error", program)).message).toBe("the signature does not verify");
   expect(await refusalOfWork(program)).toContain("Update tavix before continuing.");
 
@@ -96,7 +108,12 @@ test("a package with one byte flipped touches nothing, and its progress reaches 
   await expect.poll(async () => (await recorded()).at(-1)?.phase).toBe("error");
   const states = await recorded();
   const percents = states.flatMap(({ percent }) => percent ?? []);
-  expect(states.map(({ phase }) => phase)).toEqual(["checking", "available", ...percents.map(() => "downloading"), "error"]);
+  expect(states.map(({ phase }) => phase)).toEqual([
+    "checking",
+    "available",
+    ...percents.map(() => "downloading"),
+    "error",
+  ]);
   expect(percents).toEqual([0, ...percents.slice(1, -1).toSorted((a, b) => a - b), 100]);
   expectUntouched();
 });

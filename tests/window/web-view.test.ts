@@ -29,10 +29,13 @@ async function answerDialog(title: string, path: string) {
   });
 }
 
-test("frames load the live desktop's page and the diagram renderer", async () => {
-  const { page } = await launchWith(`<iframe src="/novnc/tavix.html?port=1"></iframe><iframe src="/diagram.html"></iframe>`);
-  const frames = () => page.evaluate(() => [window[0]?.document.title, "drawDiagram" in window[1]!]);
-  await expect.poll(frames).toEqual(["Desktop", true]);
+test("a frame loads the live desktop's page, which may connect to loopback", async () => {
+  let origin: string | undefined;
+  const { port } = new URL(await serve(({ headers }) => (origin = headers.origin)));
+  await launchWith(
+    `<iframe src="/novnc/tavix.html?host=127.0.0.1&port=${port}&path=websockify&secure=0"></iframe>`,
+  );
+  await expect.poll(() => origin).toBe("tavix://localhost");
 });
 
 test("the folder picker answers a path, or null when it is cancelled", async () => {
@@ -67,7 +70,10 @@ test("links that want a window go to the user's browser, unless they are no web 
   mkdirSync(join(home, ".config"));
   writeFileSync(join(home, "browser"), `#!/bin/sh\necho "$1" >>${opened}`, { mode: 0o755 });
   mkdirSync(join(home, ".local/share/applications"), { recursive: true });
-  writeFileSync(join(home, ".local/share/applications/browser.desktop"), `[Desktop Entry]\nType=Application\nName=Browser\nExec=${home}/browser %u\n`);
+  writeFileSync(
+    join(home, ".local/share/applications/browser.desktop"),
+    `[Desktop Entry]\nType=Application\nName=Browser\nExec=${home}/browser %u\n`,
+  );
   const defaults = ["https", "ftp"].map((scheme) => `x-scheme-handler/${scheme}=browser.desktop`);
   writeFileSync(join(home, ".config/mimeapps.list"), ["[Default Applications]", ...defaults].join("\n"));
 
@@ -98,12 +104,17 @@ test("text is copied, pasted and undone, and pictures and files are pasted as fi
     await page.evaluate(() => {
       delete document.body.dataset.note;
       document.body.onpaste = async ({ clipboardData }) => {
-        const describe = async (file: File) => `${file.name} ${file.type} ${(await file.arrayBuffer()).byteLength}`;
-        document.body.dataset.note = JSON.stringify(await Promise.all([...clipboardData!.files].map(describe)));
+        const describe = async (file: File) =>
+          `${file.name} ${file.type} ${(await file.arrayBuffer()).byteLength}`;
+        document.body.dataset.note = JSON.stringify(
+          await Promise.all([...clipboardData!.files].map(describe)),
+        );
       };
     });
     desktop.service("xclip", "-quiet", "-selection", "clipboard", "-t", type, file);
-    await expect.poll(() => desktop.run("xclip", "-selection", "clipboard", "-o", "-t", "TARGETS")).toContain(type);
+    await expect
+      .poll(() => desktop.run("xclip", "-selection", "clipboard", "-o", "-t", "TARGETS"))
+      .toContain(type);
     await desktop.press("ctrl+v");
     return JSON.parse(await noted(page));
   }

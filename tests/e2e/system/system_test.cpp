@@ -9,8 +9,9 @@ using testing::HasSubstr;
 
 TEST(System, OnlyWebAndMailAddressesAreOpened) {
   Driver driver;
-  for (const std::string& url : {std::string("file:///etc/passwd"), std::string("tvix://open"), std::string("--help"),
-                                std::string(" https://example.com"), std::string("https://a\0b", 11)}) {
+  for (const std::string& url :
+       {std::string("file:///etc/passwd"), std::string("tvix://open"), std::string("--help"),
+        std::string(" https://example.com"), std::string("https://a\0b", 11)}) {
     EXPECT_EQ(error_of(driver.call("open_external", {{"url", url}})),
               "Only http, https and mailto URLs can be opened externally");
   }
@@ -26,7 +27,8 @@ TEST(System, StartAtLoginFollowsTheEntryEvenWhenTheDesktopSwitchesItOff) {
   const auto entry = config / "autostart/com.tavix.desktop.desktop";
   EXPECT_EQ(driver.ok("autostart_get"), false);
   EXPECT_EQ(driver.ok("autostart_set", {{"enabled", true}}), true);
-  EXPECT_THAT(read_file(entry), HasSubstr(fmt::format("Exec=\"{}\"\n", canonical(program_path("tavix-driver")).string())));
+  EXPECT_THAT(read_file(entry),
+              HasSubstr(fmt::format("Exec=\"{}\"\n", canonical(program_path("tavix-driver")).string())));
 
   write_file(entry, read_file(entry) + "Hidden=true\n");
   EXPECT_EQ(driver.ok("autostart_get"), false);

@@ -21,9 +21,10 @@ std::vector<std::string> local_paths_in(const GtkSelectionData* selection) {
 }
 
 json::Value describe(const std::string& name, std::string_view content) {
-  const OwnedText type(
-      g_content_type_guess(name.c_str(), reinterpret_cast<const guchar*>(content.data()), content.size(), nullptr));
-  return json::Object{{"name", name}, {"type", text_or_empty(type.get())}, {"contentBase64", encode_base64(content)}};
+  const OwnedText type(g_content_type_guess(name.c_str(), reinterpret_cast<const guchar*>(content.data()),
+                                            content.size(), nullptr));
+  return json::Object{
+      {"name", name}, {"type", text_or_empty(type.get())}, {"contentBase64", encode_base64(content)}};
 }
 
 Result<std::string> read_files(const std::vector<std::string>& paths) {
@@ -51,7 +52,8 @@ void request_clipboard(const char* type, std::function<void(const GtkSelectionDa
 void read_pasted_picture(const Answer& answer) {
   request_clipboard("image/png", [answer](const GtkSelectionData* selection) {
     int size = 0;
-    const auto* bytes = reinterpret_cast<const char*>(gtk_selection_data_get_data_with_length(selection, &size));
+    const auto* bytes =
+        reinterpret_cast<const char*>(gtk_selection_data_get_data_with_length(selection, &size));
     json::Value files = json::Array();
     if (size > 0 && gtk_selection_data_get_data_type(selection) == gtk_selection_data_get_target(selection))
       files.push_back(describe("image.png", {bytes, static_cast<std::size_t>(size)}));

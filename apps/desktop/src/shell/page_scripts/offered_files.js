@@ -31,7 +31,8 @@ function supplyOfferedFiles(request, complain) {
   function onDrop(event) {
     const { dataTransfer: offered, clientX, clientY } = event;
     if (!event.isTrusted || offered.files.length > 0 || !namesAddresses(offered)) return;
-    const makeEvent = (dataTransfer) => new DragEvent("drop", { ...bubbling, clientX, clientY, dataTransfer });
+    const makeEvent = (dataTransfer) =>
+      new DragEvent("drop", { ...bubbling, clientX, clientY, dataTransfer });
     repeatWithFiles(event, offered, makeEvent).catch(complain);
   }
 
