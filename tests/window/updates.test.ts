@@ -1,5 +1,5 @@
 import { appendFileSync, copyFileSync, mkdirSync, readdirSync, readFileSync, statSync } from "node:fs";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
 import { beforeAll, expect, test } from "vitest";
 import { useDesktop } from "./harness/desktop";
 import { serve } from "./harness/http";
@@ -18,12 +18,16 @@ beforeAll(async () => {
   const [programs, release] = [desktop.newFolder(), desktop.newFolder()];
   installedHome = desktop.newFolder();
   copyFileSync(programPath("tavix-desktop-updatable"), join(programs, "tavix-desktop"));
+  for (const name of ["skerv-windows", "tavix-browser-host"])
+    copyFileSync(programPath(name), join(programs, name));
   await desktop.run("minisign", "-G", "-W", "-p", `${release}/key.pub`, "-s", `${release}/key`);
   const options = [
     "--from",
     programs,
     "--version",
     "99.0.0",
+    "--companion-key",
+    `${release}/key`,
     "--sign",
     `${release}/key`,
     "--output",
@@ -90,6 +94,8 @@ test("a signed package replaces the program, which starts again", async () => {
   await expect.poll(() => read("updates.json")).toBe('{"availableVersion":null}');
   await expect.poll(() => program.isVisible()).toBe(true);
   expect(readFileSync(file).equals(readFileSync(join(installedHome, ".local/bin/tavix-desktop")))).toBe(true);
+  expect(readdirSync(dirname(file))).toEqual(readdirSync(join(installedHome, ".local/lib/tavix")));
+  expect(readdirSync(dirname(file))).toContain("skerv-windows.minisig");
   expect(statSync(`/proc/${program.pid}/exe`).ino).toBe(statSync(file).ino);
   expect(await program.quit()).toBe(0);
 });
