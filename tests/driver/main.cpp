@@ -82,7 +82,7 @@ Result<> run(std::span<char*> options) {
   const auto emit = [&](std::string_view name, std::string_view payload) { output.event(name, payload); };
   RecordingDesktop desktop(emit);
   Calls calls(output);
-  app::Host host{.desktop = desktop.interfaces()};
+  app::Host host{.desktop = desktop.interfaces(), .guest_network = false};
   for (; !options.empty(); options = options.subspan(2)) {
     if (options.size() < 2) return fail("{} needs a value", options[0]);
     TRY(apply_option(host, options[0], options[1]));

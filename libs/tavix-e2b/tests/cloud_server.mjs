@@ -1,14 +1,15 @@
 // A local stand-in for the E2B service: its control API, and a sandbox agent on Connect that runs real commands.
 //
-//   node cloud_server.mjs FOLDER API_KEY     prints its port, and serves until its input ends
+//   node cloud_server.mjs FOLDER API_KEY [CERTIFICATE KEY]     prints its port, and serves until its input ends
 //
 // Each sandbox is a folder under FOLDER, into which the fixed paths of a real sandbox are redirected. The desktop's
-// programs only append their command lines to `desktop.log` there.
+// programs only append their command lines to `desktop.log` there, and a file `paused` marks a paused sandbox.
 import { spawn } from "node:child_process";
 import { randomUUID } from "node:crypto";
 import { on } from "node:events";
-import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
-import { createServer } from "node:http";
+import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import http from "node:http";
+import https from "node:https";
 import { dirname, join } from "node:path";
 import { buffer, json } from "node:stream/consumers";
 import { createFileRegistry, fromJson } from "@bufbuild/protobuf";
@@ -16,7 +17,7 @@ import { FileDescriptorProtoSchema } from "@bufbuild/protobuf/wkt";
 import { Code, ConnectError } from "@connectrpc/connect";
 import { connectNodeAdapter } from "@connectrpc/connect-node";
 
-const [folder, apiKey] = process.argv.slice(2);
+const [folder, apiKey, certificateFile, keyFile] = process.argv.slice(2);
 const sandboxes = new Map();
 
 /** A protobuf message from `{field: 'type'}`; `[]` marks a list, and a capital letter another message. */
@@ -83,19 +84,20 @@ function createSandbox() {
   const redirect = (text) =>
     text.replace(/\/home\/user|\/opt\/noVNC|\/tmp\/\w+\.log/g, (path) => root + path);
   mkdirSync(join(root, "tmp"));
-  const sandbox = { id, redirect };
+  const sandbox = { id, redirect, pauseMark: join(root, "paused") };
   sandboxes.set(id, sandbox);
   return sandbox;
 }
 
 /** Every create and connect makes a new access token, and only the newest one works. */
 function wake(sandbox) {
-  Object.assign(sandbox, { paused: false, token: randomUUID() });
+  rmSync(sandbox.pauseMark, { force: true });
+  sandbox.token = randomUUID();
   return { sandboxID: sandbox.id, envdAccessToken: sandbox.token };
 }
 
 const runningSandbox = (token) =>
-  [...sandboxes.values()].find((each) => each.token === token && !each.paused);
+  [...sandboxes.values()].find((each) => each.token === token && !existsSync(each.pauseMark));
 
 async function* runProcess({ process: { cmd, args } }, context) {
   const sandbox = runningSandbox(context.requestHeader.get("x-access-token"));
@@ -143,14 +145,16 @@ async function control(request, url) {
   const sandbox = sandboxes.get(id);
   if (!sandbox?.token) return [404, "no such sandbox"];
   if (route === "POST /v2/sandboxes/ID/connect") return [200, JSON.stringify(wake(sandbox))];
-  if (route === "POST /sandboxes/ID/pause") sandbox.paused = true;
+  if (route === "POST /sandboxes/ID/pause") write(sandbox.pauseMark, "");
   else if (route === "DELETE /sandboxes/ID") sandbox.token = null;
   else if (route !== "POST /sandboxes/ID/timeout") return [404, "no such route"];
   return [204];
 }
 
 const service = createFileRegistry(schema, () => undefined).getService("process.Process");
-const server = createServer(
+const tls = certificateFile && { cert: readFileSync(certificateFile), key: readFileSync(keyFile) };
+const server = (tls ? https : http).createServer(
+  tls ?? {},
   connectNodeAdapter({
     routes: (router) => router.service(service, { start: runProcess }),
     requireConnectProtocolHeader: true,

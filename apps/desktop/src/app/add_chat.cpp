@@ -1,6 +1,7 @@
 #include "app/assembly.h"
 #include "app/features.h"
 #include "approval/approval_broker.h"
+#include "chat/computers.h"
 #include "chat/model_connector.h"
 #include "chat/routine_scheduler.h"
 #include "chat/turn_commands.h"
@@ -21,6 +22,8 @@ void add_chat(Assembly& assembly) {
       .runner = assembly.get<agent_bridge::AgentTurnRunner>(),
       .approvals = assembly.get<approval::ApprovalBroker>(),
       .running = running,
+      .cloud_computers = assembly.get<chat::CloudComputers>(),
+      .local_computers = assembly.get<chat::LocalComputers>(),
       .desktops = assembly.make<chat::DesktopRegistry>(),
       .events = assembly.events,
       .workers = assembly.workers,

@@ -6,6 +6,7 @@
 #include "approval/approval_broker.h"
 #include "chat/commands/command_plugs.h"
 #include "chat/commands/commands.h"
+#include "chat/desktop_registry.h"
 #include "chat/model_connector.h"
 #include "chat/running_threads.h"
 #include "memory_store/memory_store.h"

@@ -16,12 +16,12 @@ Result<> add_features(Assembly& assembly) {
   TRY(add_chat_store(assembly));
   add_updates(assembly);
   add_agent_bridge(assembly);
+  add_computers(assembly);
   add_chat(assembly);
   add_integrations(assembly);
   add_agent_runs(assembly);
   add_suggestions(assembly);
   TRY(add_announcements(assembly));
-  add_computers(assembly);
   add_coordination(assembly);
   add_chat_commands(assembly);
   add_system(assembly);

@@ -22,6 +22,8 @@ struct Host {
   desktop::Desktop desktop;
   context::Deployment deployment = context::Deployment::built_in();
   net::NetworkOptions network;
+  // Whether local VMs can reach the network.
+  bool guest_network = true;
   std::function<std::unique_ptr<os::CredentialStore>(std::stop_token quitting)> open_credential_store =
       os::open_keyring;
 };

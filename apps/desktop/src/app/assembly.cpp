@@ -7,6 +7,7 @@ namespace tavix::app {
 Assembly::Assembly(Host host, os::Path executable, os::Path folder)
     : desktop(host.desktop),
       deployment(std::move(host.deployment)),
+      guest_network(host.guest_network),
       program(std::move(executable)),
       data_folder(std::move(folder)),
       http(std::move(host.network), workers.stopping()),

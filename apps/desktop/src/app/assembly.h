@@ -34,6 +34,7 @@ class Assembly {
 
   const desktop::Desktop desktop;
   const context::Deployment deployment;
+  const bool guest_network;
   // Our executable, as it was named at the start: an update replaces the file.
   const os::Path program;
   const os::Path data_folder;

@@ -12,7 +12,7 @@ namespace tavix::chat {
 // The live view of a local VM. The address works for as long as anyone keeps `hold`.
 struct LiveDesktop {
   std::string page_url;
-  std::shared_ptr<void> hold;
+  std::shared_ptr<const void> hold;
 };
 
 // The desktops that the window may show, by thread. An entry outlives the turn that made it.

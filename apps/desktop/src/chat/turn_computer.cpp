@@ -2,6 +2,7 @@
 
 #include <tavix/base/scope_exit.h>
 
+#include "chat/computers.h"
 #include "chat/events.h"
 #include "chat/log.h"
 
@@ -9,16 +10,14 @@ namespace tavix::chat {
 namespace {
 
 Result<CloudSandbox> reach_cloud_sandbox(const TurnServices& services, const PreparedTurn& turn) {
-  auto* const cloud = services.plugs.cloud_computers;
-  if (!cloud) return fail("not available");
-
+  auto& cloud = services.cloud_computers;
   const core::LocalSandboxConfig settings{.workspace = turn.workspace,
                                           .stopping = services.workers.stopping()};
   const auto& stored = turn.bot.sandbox.e2b;
   if (!stored.sandbox_id.empty()) {
-    if (auto resumed = cloud->connect(turn.cloud_api_key, stored, settings)) return resumed;
+    if (auto resumed = cloud.connect(turn.cloud_api_key, stored, settings)) return resumed;
   }
-  return cloud->create(turn.cloud_api_key, settings);
+  return cloud.create(turn.cloud_api_key, settings);
 }
 
 Result<TurnComputer> start_cloud_sandbox(const TurnServices& services, const PreparedTurn& turn) {
@@ -35,18 +34,15 @@ Result<TurnComputer> start_cloud_sandbox(const TurnServices& services, const Pre
 }
 
 Result<LeasedVm> acquire_vm(const TurnServices& services, const PreparedTurn& turn) {
-  auto* const local = services.plugs.local_computers;
-  if (!local) return fail("not available");
-
   const auto& name = turn.bot.sandbox.vm.empty() ? turn.thread.vm_ref : turn.bot.sandbox.vm;
-  return local->acquire_thread_vm(
+  return services.local_computers.acquire_thread_vm(
       name, {.workspace = turn.workspace, .grants = turn.grants, .stopping = services.workers.stopping()});
 }
 
 // Without the list of names, every VM would look like an orphan.
 Result<> prune_orphan_vms(const TurnServices& services) {
   const auto referenced = TRY(services.store.bots().referenced_vm_names());
-  return services.plugs.local_computers->prune_orphan_vms(referenced);
+  return services.local_computers.prune_orphan_vms(referenced);
 }
 
 void remember_vm(const TurnServices& services, const PreparedTurn& turn, const std::string& name) {

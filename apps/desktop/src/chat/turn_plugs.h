@@ -3,17 +3,14 @@
 
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <tavix/core/executor_hooks.h>
-#include <tavix/core/local_sandbox.h>
 
 #include "agent_bridge/agent_turn.h"
-#include "chat/desktop_registry.h"
 #include "chat_store/bots.h"
 #include "chat_store/model_connection.h"
 
@@ -43,40 +40,6 @@ class ChatGptSignIn {
   virtual ~ChatGptSignIn() = default;
 
   virtual Result<std::shared_ptr<ChatGptAuthorization>> authorize(const ChatGptConnection& connection) = 0;
-};
-
-struct CloudSandbox {
-  E2bRef reference;
-  agent_bridge::IsolatedComputer computer;
-};
-
-class CloudComputers {
- public:
-  virtual ~CloudComputers() = default;
-
-  // Resumes a sandbox that is paused.
-  virtual Result<CloudSandbox> connect(const std::string& api_key, const E2bRef& reference,
-                                       const core::LocalSandboxConfig& settings) = 0;
-  virtual Result<CloudSandbox> create(const std::string& api_key,
-                                      const core::LocalSandboxConfig& settings) = 0;
-};
-
-struct LeasedVm {
-  std::string name;
-  agent_bridge::IsolatedComputer computer;
-  LiveDesktop desktop;
-  // The pool does not stop the VM while this is kept.
-  std::shared_ptr<void> lease;
-};
-
-class LocalComputers {
- public:
-  virtual ~LocalComputers() = default;
-
-  // The VM of that name, or else a fresh one; the name may be empty.
-  virtual Result<LeasedVm> acquire_thread_vm(const std::string& name,
-                                             const core::LocalSandboxConfig& settings) = 0;
-  virtual Result<> prune_orphan_vms(std::span<const std::string> referenced_names) = 0;
 };
 
 // The incoming mail that opened a mission.
@@ -130,8 +93,6 @@ class MissionNotifier {
 // a turn that needs the feature fails as "not available", and one that can do without it goes on.
 struct TurnPlugs {
   ChatGptSignIn* chatgpt = nullptr;
-  CloudComputers* cloud_computers = nullptr;
-  LocalComputers* local_computers = nullptr;
   TurnMail* mail = nullptr;
   MissionCheckpoints* missions = nullptr;
   TeamMemory* team_memory = nullptr;

@@ -16,6 +16,9 @@ class EventBus;
 
 namespace tavix::chat {
 
+class CloudComputers;
+class DesktopRegistry;
+class LocalComputers;
 class ModelConnector;
 
 // All of these outlive the workers' tasks.
@@ -25,6 +28,8 @@ struct TurnServices {
   agent_bridge::AgentTurnRunner& runner;
   approval::ApprovalBroker& approvals;
   RunningThreads& running;
+  CloudComputers& cloud_computers;
+  LocalComputers& local_computers;
   DesktopRegistry& desktops;
   ipc::EventBus& events;
   Workers& workers;

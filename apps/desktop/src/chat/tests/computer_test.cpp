@@ -28,11 +28,9 @@ struct PausableSandbox final : core::SandboxBackend {
   Calls& calls;
 };
 
-class Computers : public TurnFixture, CloudComputers, LocalComputers {
+class Computers : public TurnFixture {
  protected:
   Computers() {
-    plugs.cloud_computers = this;
-    plugs.local_computers = this;
     must(store->settings().set_setting(setting::e2b_api_key, "key"));
     must(store->bots().update_bot_sandbox(bot.id,
                                           [](BotSandbox& sandbox) { sandbox.grants = {{"/srv", "ro"}}; }));
@@ -118,15 +116,6 @@ TEST_F(Computers, NoVmIsPrunedWhenTheReferencesCannotBeRead) {
   choose_computer(ComputerKind::Vm);
   while_starting = [&] { execute("ALTER TABLE threads RENAME COLUMN vm_ref TO unreadable"); };
   EXPECT_THAT(calls_of_a_turn(), ElementsAre("acquire '' with 1", "run", "release"));
-}
-
-TEST_F(Computers, OneThatIsNotAvailableNeverFallsBackToTheHost) {
-  plugs = {};
-  choose_computer(ComputerKind::Vm);
-  EXPECT_EQ(failure_of(), "could not start the local microVM: not available");
-  choose_computer(ComputerKind::E2b);
-  EXPECT_EQ(failure_of(), "could not start the cloud computer: not available");
-  EXPECT_THAT(calls, IsEmpty());
 }
 
 }  // namespace

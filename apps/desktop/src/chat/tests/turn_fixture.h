@@ -7,6 +7,7 @@
 #include <tavix/net/http.h>
 
 #include "approval/approval_broker.h"
+#include "chat/computers.h"
 #include "chat/model_connector.h"
 #include "chat/turns.h"
 #include "chat_store/testing/store_fixture.h"
@@ -22,8 +23,8 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
 
-// Real turns over a real store, in which the test plays the agent.
-class TurnFixture : public test::StoreFixture, agent_bridge::AgentTurnRunner {
+// Real turns over a real store, in which the test plays the agent. No computer but the host can be had.
+class TurnFixture : public test::StoreFixture, agent_bridge::AgentTurnRunner, CloudComputers, LocalComputers {
  protected:
   using Input = agent_bridge::AgentTurnInput;
   using AgentResult = Result<core::ExecutionResult>;
@@ -54,10 +55,21 @@ class TurnFixture : public test::StoreFixture, agent_bridge::AgentTurnRunner {
   Workers workers;
   net::HttpClient http;
   ModelConnector models{http, clock, workers, plugs};
-  Turns turns{{*store, models, *this, broker, running, desktops, events, workers, plugs, folder.path()}};
+  Turns turns{{*store, models, *this, broker, running, *this, *this, desktops, events, workers, plugs,
+               folder.path()}};
 
  private:
   AgentResult run_agent_turn(Input input) override { return agent(input); }
+  Result<CloudSandbox> connect(const std::string&, const E2bRef&, const core::SandboxSettings&) override {
+    return fail("no cloud");
+  }
+  Result<CloudSandbox> create(const std::string&, const core::SandboxSettings&) override {
+    return fail("no cloud");
+  }
+  Result<LeasedVm> acquire_thread_vm(const std::string&, const core::SandboxSettings&) override {
+    return fail("no VM");
+  }
+  Result<> prune_orphan_vms(std::span<const std::string>) override { return {}; }
 
   std::mutex mutex_;
   std::vector<std::string> event_names_;
