@@ -314,12 +314,16 @@ TEST_P(Interrupted, AMissionResumesAfterItsLastTool) {
   submit_and_approve();
   hold->wait_until_reached();
   const auto thread_id = announcement()["coordination"]["tasks"].at(0)["threadId"].string_or();
-  const auto requests_before = model.requests().size();
   interrupt();
 
   expect_success();
   EXPECT_EQ(runs(), "ran\n");
-  EXPECT_EQ(Request(model.requests().at(requests_before)).tool_results.size(), 1);
+  std::vector<std::size_t> results_seen;
+  for (const auto& body : model.requests()) {
+    if (const Request request(body); request.task == "item1")
+      results_seen.push_back(request.tool_results.size());
+  }
+  EXPECT_THAT(results_seen, ElementsAre(0, 1, 1));
   EXPECT_EQ(lines(thread_id).back(), "Result of item1");
 }
 

@@ -2,9 +2,13 @@
 #include "announcements/coordination/plan_execution.h"
 #include "announcements/coordination/roadmap.h"
 #include "announcements/coordination/roundtable.h"
+#include "announcements/schedulers/crew_outbox.h"
+#include "announcements/schedulers/metric_monitor.h"
+#include "announcements/schedulers/review_scan.h"
 #include "announcements/turn_tools.h"
 #include "app/assembly.h"
 #include "app/features.h"
+#include "mcp_state/mcp_state.h"
 
 namespace tavix::app {
 
@@ -14,13 +18,14 @@ void add_coordination(Assembly& assembly) {
   auto& store = assembly.get<ChatStore>();
   auto& contributors = assembly.get<Contributors>();
   auto& turns = assembly.get<MissionTurns>();
+  const auto& second_brain = assembly.get<SecondBrain>();
   auto& notifications = assembly.get<MissionNotifications>();
   const auto& gate = assembly.get<updates::UpdateGate>();
   auto& workers = assembly.workers;
 
   auto& roundtable = assembly.make<Roundtable>(history, store, contributors, workers.stopping());
-  auto& deliveries = assembly.make<Deliveries>(history, store, assembly.get<SecondBrain>(), contributors,
-                                               roundtable, workers);
+  auto& deliveries =
+      assembly.make<Deliveries>(history, store, second_brain, contributors, roundtable, workers);
   auto& execution = assembly.make<PlanExecution>(ExecutionContext{history, store, turns, gate}, workers);
   add_planning_commands(assembly.commands, history, deliveries, execution, gate);
   add_workspace_command(assembly.commands, history, store, turns);
@@ -31,8 +36,17 @@ void add_coordination(Assembly& assembly) {
   plugs.teams = &tools;
   plugs.planning = &tools;
 
+  auto& monitor = assembly.make<MetricMonitor>(
+      MetricContext{history, store, contributors, assembly.get<McpState>(), assembly.data_folder}, workers);
+  auto& reviews = assembly.make<ReviewScan>(ReviewContext{history, store, contributors, deliveries, turns,
+                                                          second_brain, workers, assembly.data_folder});
   auto& roadmap = assembly.make<Roadmap>(history, store, execution, notifications);
-  assembly.on_start(StartStep::Coordination, [&] { roadmap.run_daily_roadmap(workers, gate); });
+  assembly.on_start(StartStep::Coordination, [&] {
+    monitor.run_kpi_monitor(gate);
+    run_crew_outbox_drain(workers, history, second_brain);
+    reviews.run_review_scan(gate);
+    roadmap.run_daily_roadmap(workers, gate);
+  });
 }
 
 }  // namespace tavix::app

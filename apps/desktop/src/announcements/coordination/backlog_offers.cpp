@@ -65,8 +65,8 @@ Result<> ask_lead(const Meeting& meeting, const InstalledTeam& team, const Parti
 }  // namespace
 
 Result<BacklogOffers> collect_backlog_offers(const Meeting& meeting) {
-  const auto guides = meeting.planning_guides(
-      {"backlog-refinement-advisor", "epic-breakdown-advisor", "user-story", "decision-rights-matrix"});
+  const auto guides = planning_guides(meeting.chat, {"backlog-refinement-advisor", "epic-breakdown-advisor",
+                                                     "user-story", "decision-rights-matrix"});
   BacklogOffers offers;
   for (const auto& team : meeting.teams) {
     const auto lead = std::ranges::find_if(meeting.participants,

@@ -43,7 +43,7 @@ Result<> decide_plan(const Meeting& meeting, std::vector<Participant> validators
   auto input = meeting.context;
   input.set("offers", std::move(offered));
   input.set("planningGuides",
-            meeting.planning_guides({"prioritization-advisor", "roadmap-planning", "sprint-planning"}));
+            planning_guides(meeting.chat, {"prioritization-advisor", "roadmap-planning", "sprint-planning"}));
 
   Plan plan;
   const auto accept = [&](std::string_view answer) -> Result<> {

@@ -21,7 +21,7 @@ Result<ContributionOutcome> Meeting::ask(Phase phase, const Participant& agent, 
   return std::move(*outcome);
 }
 
-json::Value Meeting::planning_guides(const std::vector<std::string_view>& skills) const {
+json::Value planning_guides(ChatStore& chat, const std::vector<std::string_view>& skills) {
   const auto concepts = chat.skills().key_concepts(skills);
   return json::Object(concepts.begin(), concepts.end());
 }

@@ -34,10 +34,10 @@ struct Meeting {
   // Shows the agent as the active one, and waits for its answer. Fails when the program quits.
   Result<ContributionOutcome> ask(Phase phase, const Participant& agent, std::string_view instructions,
                                   const json::Value& input) const;
-
-  // The key concepts of the named built-in skills, by name.
-  json::Value planning_guides(const std::vector<std::string_view>& skills) const;
 };
+
+// The key concepts of the named built-in skills, by name.
+json::Value planning_guides(ChatStore& chat, const std::vector<std::string_view>& skills);
 
 // How a model is told of an agent.
 json::Value agent_entry(const Participant& agent);

@@ -20,6 +20,12 @@ Recipient agent_ref(const Bot& bot) {
   return {bot.id, bot.name};
 }
 
+std::vector<Recipient> recipients_of(std::span<const Participant> participants) {
+  std::vector<Recipient> recipients;
+  for (const auto& agent : participants) recipients.push_back({agent.id, agent.name});
+  return recipients;
+}
+
 Participant participant_of(ChatStore& chat, const Bot& bot) {
   return {bot.id, bot.name, std::string(role_text(bot)), chat.bots().model_for_bot(bot).ok()};
 }

@@ -59,6 +59,7 @@ struct RosterView {
 // The bot's role, or else its system prompt. A bot for which this is empty is not configured.
 std::string_view role_text(const Bot& bot);
 Recipient agent_ref(const Bot& bot);
+std::vector<Recipient> recipients_of(std::span<const Participant> participants);
 Participant participant_of(ChatStore& chat, const Bot& bot);
 
 enum class RosterScope { Configured, AllBots };

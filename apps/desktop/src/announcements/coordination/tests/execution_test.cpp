@@ -1,7 +1,7 @@
 #include "announcements/coordination/plan_execution.h"
 #include "announcements/coordination/roadmap.h"
-#include "announcements/coordination/tests/coordination_fixture.h"
 #include "announcements/mission/decisions.h"
+#include "announcements/testing/coordination_fixture.h"
 #include "chat_store/messages.h"
 
 namespace tavix::announcements {

@@ -6,9 +6,9 @@
 
 #include "announcements/coordination/report_files.h"
 #include "announcements/coordination/team_tools.h"
-#include "announcements/coordination/tests/coordination_fixture.h"
 #include "announcements/mission/decisions.h"
 #include "announcements/store/backlog.h"
+#include "announcements/testing/coordination_fixture.h"
 
 namespace tavix::announcements {
 namespace {

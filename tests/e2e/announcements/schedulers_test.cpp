@@ -1,0 +1,70 @@
+#include <tavix/testing/testing.h>
+
+#include "announcements/store/announcements.h"
+#include "support/chat_driver.h"
+
+namespace tavix {
+namespace {
+
+using test::must;
+
+// Its first task is done, which has queued a crew event. The day of the second has come, and that of the
+// third is far off.
+constexpr std::string_view plan_under_way = R"sql(
+  INSERT INTO announcements VALUES ('00000000-0000-4000-8000-000000000001', 'Launch', '2026-01-15T12:00:00.000Z');
+  INSERT INTO announcement_recipients
+    SELECT id, 0, '{0}', 'Lead', 'delivered', 'Note', NULL, 'marketing', 'Marketing' FROM announcements;
+  INSERT INTO announcement_coordination (announcement_id, state, report, approved_on, goals, backlog)
+    SELECT id, 'finished', 'Report', '2000-01-01',
+      json_array(json_object('id', 'g', 'objective', 'o', 'keyResult', 'r', 'kpi', 'k', 'target', '>= 20',
+                             'deadline', 'd', 'source', 'file:reports/leads.csv', 'cadence', 'c', 'ownerId', '{0}')),
+      json_array(json_object('id', 'b', 'ownerId', '{0}', 'dependsOn', json_array(), 'day', 2, 'goalId', 'g'),
+                 json_object('id', 'c', 'ownerId', '{0}', 'dependsOn', json_array(), 'day', 99999, 'goalId', 'g'))
+    FROM announcements;
+  INSERT INTO announcement_tasks (announcement_id, position, id, title, instructions, owner_id, depends_on)
+    SELECT id, 0, 'a', 'Write the brief', 'Do it', '{0}', '[]' FROM announcements;
+  UPDATE announcement_tasks SET state = 'ready';
+)sql";
+
+TEST(Schedulers, CarryAPlanOnWithoutBeingAsked) {
+  test::ChatDriver chat;
+  auto& driver = chat.driver;
+  driver.ok("team_install", {{"id", "marketing"}});
+  const auto lead_id = driver.ok("announcement_roster")["agents"].at(0)["id"].string_or();
+  driver.quit();
+  {
+    SystemClock clock;
+    const auto store =
+        must(announcements::Announcements::open(driver.data_folder() / "announcements.db", clock));
+    must(store->database().transaction([&](sql::Transaction& transaction) {
+      return transaction.execute_script(fmt::format(plan_under_way, lead_id));
+    }));
+  }
+  test::write_file(driver.data_folder() / "workspaces" / lead_id / "reports/leads.csv", "Leads: 32");
+  chat.model.answer_by([](const json::Value& request) {
+    return test::ScriptedReply::saying(
+        request.dump().contains("Team review rubric")
+            ? R"({"meet": false, "reason": "On track"})"
+            : R"({"operation": "direct", "inputs": [{"quote": "Leads: 32", "number": "32"}]})");
+  });
+  driver.restart();
+
+  const auto view = [&](const char* name) { return driver.ok("announcement_workspace", {{"view", name}}); };
+  EXPECT_TRUE(test::eventually([&] { return view("roundtables")["reviews"].at(0)["reason"] == "On track"; }));
+  EXPECT_TRUE(test::eventually(
+      [&] { return view("metrics")["meetings"].at(0)["measurements"].at(0)["targetMet"] == true; }));
+  const auto tasks = [&] { return view("kanban")["meetings"].at(0)["coordination"]["tasks"]; };
+  EXPECT_TRUE(test::eventually([&] { return tasks().at(1)["state"] == "ready"; }));
+  EXPECT_EQ(tasks().at(2)["state"], "backlog");
+  EXPECT_TRUE(test::eventually([&] {
+    std::error_code missing;
+    for (const auto& day : std::filesystem::directory_iterator(
+             driver.data_folder() / "Second Brain/marketing/wiki/team", missing)) {
+      if (test::read_file(day).contains("Write the brief")) return true;
+    }
+    return false;
+  }));
+}
+
+}  // namespace
+}  // namespace tavix
