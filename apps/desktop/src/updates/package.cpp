@@ -1,12 +1,8 @@
 #include "updates/package.h"
 
-#include <array>
 #include <list>
 
-#include <archive.h>
-#include <archive_entry.h>
-
-#include <tavix/base/c_handle.h>
+#include <tavix/archive/tar_reader.h>
 #include <tavix/base/text.h>
 
 #include "context/identity.h"
@@ -15,6 +11,7 @@ namespace tavix::updates {
 namespace {
 
 constexpr std::string_view programs_prefix = "tavix/bin/";
+constexpr std::string_view damaged = "the package is damaged: ";
 constexpr unsigned program_mode = 0755;
 constexpr unsigned data_mode = 0644;
 
@@ -23,41 +20,26 @@ struct NewFile {
   os::StagedFile content;
 };
 
-std::unexpected<Error> fail_archive(archive* reader) {
-  const char* cause = archive_error_string(reader);
-  return fail("the package is damaged: {}", cause != nullptr ? cause : "unknown cause");
-}
-
-Result<NewFile> stage_entry(archive* reader, archive_entry* entry, os::Path destination) {
-  const bool is_program = (archive_entry_perm(entry) & S_IXUSR) != 0;
-  auto content = TRY(os::StagedFile::create(destination, is_program ? program_mode : data_mode));
-  std::array<char, 64 * 1024> buffer{};
+Result<NewFile> stage_entry(TarReader& reader, const TarEntry& entry, os::Path destination) {
+  auto content = TRY(os::StagedFile::create(destination, entry.is_executable ? program_mode : data_mode));
   while (true) {
-    const auto size = archive_read_data(reader, buffer.data(), buffer.size());
-    if (size < 0) return fail_archive(reader);
-    if (size == 0) return NewFile{std::move(destination), std::move(content)};
-    TRY(content.write({buffer.data(), static_cast<std::size_t>(size)}));
+    const auto piece = TRY(reader.read_some().context(damaged));
+    if (piece.empty()) return NewFile{std::move(destination), std::move(content)};
+    TRY(content.write(piece));
   }
 }
 
 // Writes every file beside its destination. The main program ends the list.
 Result<std::list<NewFile>> stage_package(std::string_view package, const os::Path& folder) {
-  const CHandle<archive, archive_read_free> reader(archive_read_new());
-  archive_read_support_filter_gzip(reader.get());
-  archive_read_support_format_tar(reader.get());
-  if (archive_read_open_memory(reader.get(), package.data(), package.size()) != ARCHIVE_OK)
-    return fail_archive(reader.get());
-
+  auto reader = TRY(TarReader::open(package).context(damaged));
   std::list<NewFile> files;
-  archive_entry* entry = nullptr;
-  for (int state = 0; (state = archive_read_next_header(reader.get(), &entry)) != ARCHIVE_EOF;) {
-    if (state != ARCHIVE_OK || archive_entry_pathname(entry) == nullptr) return fail_archive(reader.get());
-    const auto name = text::strip_prefix(archive_entry_pathname(entry), programs_prefix).value_or("");
+  while (const auto entry = TRY(reader.next().context(damaged))) {
+    const auto name = text::strip_prefix(entry->path, programs_prefix).value_or("");
     if (name.empty()) continue;
-    if (archive_entry_filetype(entry) != AE_IFREG || name.contains('/') || name.starts_with('.'))
+    if (!entry->is_regular_file || name.contains('/') || name.starts_with('.'))
       return fail("the package holds an unexpected entry");
     const auto place = name == context::main_program ? files.end() : files.begin();
-    files.insert(place, TRY(stage_entry(reader.get(), entry, folder / name)));
+    files.insert(place, TRY(stage_entry(reader, *entry, folder / name)));
   }
   if (files.empty() || files.back().destination.filename() != context::main_program)
     return fail("the package does not hold {}", context::main_program);
