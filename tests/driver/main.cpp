@@ -39,18 +39,21 @@ Result<> apply_option(app::Host& host, std::string_view option, std::string_view
 // Turns input lines into calls, and knows how many still lack their answer.
 class Calls {
  public:
-  explicit Calls(Output& output) : output_(output) {}
+  Calls(Output& output, RecordingDesktop& desktop) : output_(output), desktop_(desktop) {}
 
   void start(app::App& app, std::string_view line) {
     auto call = json::parse(line);
     if (!call) return output_.answer(nullptr, fail("invalid request: {}", call.error().message()));
+    if (const auto* folder = call->find("pickedFolder"))
+      return desktop_.answer_picker(std::optional<std::string>(folder->as_string()));
     const auto command = (*call)["command"].as_string();
     if (!command) return output_.answer((*call)["id"], fail("invalid request: it names no command"));
 
-    const ipc::Caller caller{.send_on_channel = [this](std::string_view channel, std::string_view message) {
-      output_.event(fmt::format("channel://{}", channel), message);
-      return true;
-    }};
+    const ipc::Caller caller{.is_embedded_page = !(*call)["remote"].as_bool().value_or(false),
+                             .send_on_channel = [this](std::string_view channel, std::string_view message) {
+                               output_.event(fmt::format("channel://{}", channel), message);
+                               return true;
+                             }};
     count(+1);
     app.dispatch(std::string(*command), (*call)["args"], caller,
                  [this, id = (*call)["id"]](Result<std::string> result) {
@@ -72,6 +75,7 @@ class Calls {
   }
 
   Output& output_;
+  RecordingDesktop& desktop_;
   std::mutex mutex_;
   std::condition_variable changed_;
   int unanswered_ = 0;
@@ -81,7 +85,7 @@ Result<> run(std::span<char*> options) {
   Output output;
   const auto emit = [&](std::string_view name, std::string_view payload) { output.event(name, payload); };
   RecordingDesktop desktop(emit);
-  Calls calls(output);
+  Calls calls(output, desktop);
   app::Host host{.desktop = desktop.interfaces(), .guest_network = false};
   for (; !options.empty(); options = options.subspan(2)) {
     if (options.size() < 2) return fail("{} needs a value", options[0]);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <mutex>
 
 #include <tavix/json/value.h>
 
@@ -12,6 +15,7 @@ namespace tavix::driver {
 class RecordingDesktop final : desktop::Window,
                                desktop::Notifier,
                                desktop::Opener,
+                               desktop::FolderPicker,
                                desktop::Badge,
                                desktop::GlobalShortcut,
                                desktop::Lifecycle {
@@ -20,7 +24,14 @@ class RecordingDesktop final : desktop::Window,
 
   explicit RecordingDesktop(Emit emit) : emit_(std::move(emit)) {}
 
-  desktop::Desktop interfaces() { return {*this, *this, *this, *this, *this, *this, background_}; }
+  desktop::Desktop interfaces() { return {*this, *this, *this, *this, *this, *this, *this, background_}; }
+
+  // What the user does in the open folder picker, or else in the next one. Nothing cancels it.
+  void answer_picker(std::optional<std::string> folder) {
+    const std::scoped_lock lock(picker_mutex_);
+    picker_answers_.push_back(std::move(folder));
+    picker_answered_.notify_all();
+  }
 
  private:
   void present() override {}
@@ -35,6 +46,15 @@ class RecordingDesktop final : desktop::Window,
   }
   Result<> open_folder(const std::string& path) override { return open_url("file://" + path); }
 
+  std::optional<std::string> pick_folder(const std::string& title, std::stop_token stop) override {
+    record("driver://pick-folder", json::Object{{"title", title}}).ignore();
+    std::unique_lock lock(picker_mutex_);
+    if (!picker_answered_.wait(lock, stop, [&] { return !picker_answers_.empty(); })) return std::nullopt;
+    auto folder = std::move(picker_answers_.front());
+    picker_answers_.pop_front();
+    return folder;
+  }
+
   void set_badge(std::uint32_t) override {}
   Result<> register_shortcut(const std::string&, std::function<void()>) override { return {}; }
   void unregister_shortcut() override {}
@@ -46,6 +66,10 @@ class RecordingDesktop final : desktop::Window,
   }
 
   Emit emit_;
+
+  std::mutex picker_mutex_;
+  std::condition_variable_any picker_answered_;
+  std::deque<std::optional<std::string>> picker_answers_;
 
   desktop::BackgroundState background_;
 };

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <stop_token>
 #include <string>
 
 #include <tavix/base/result.h>
@@ -37,6 +39,15 @@ class Opener {
 
  protected:
   ~Opener() = default;
+};
+
+class FolderPicker {
+ public:
+  // Waits for the user. Nothing when they cancel, or when `stop` ends the wait.
+  virtual std::optional<std::string> pick_folder(const std::string& title, std::stop_token stop) = 0;
+
+ protected:
+  ~FolderPicker() = default;
 };
 
 // The number on the program's icon, on desktops that show one. Zero removes it.
@@ -79,6 +90,7 @@ struct Desktop {
   Window& window;
   Notifier& notifier;
   Opener& opener;
+  FolderPicker& folder_picker;
   Badge& badge;
   GlobalShortcut& shortcut;
   Lifecycle& lifecycle;

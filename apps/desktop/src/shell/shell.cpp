@@ -20,11 +20,12 @@ Shell::Shell(GtkApplication* application, os::Path program, os::Path data_folder
       data_folder_(std::move(data_folder)),
       services_(g_application_get_dbus_connection(G_APPLICATION(application))),
       key_grab_(main_thread_),
-      window_(application, main_thread_, load_window_state(data_folder_),
-              [this] { handle_close_request(); }) {}
+      window_(application, main_thread_, load_window_state(data_folder_), [this] { handle_close_request(); }),
+      folder_dialog_(window_.get(), main_thread_) {}
 
 Result<> Shell::start(const context::Deployment& deployment) {
-  const desktop::Desktop desktop{window_, services_, services_, services_, key_grab_, *this, background_};
+  const desktop::Desktop desktop{window_,   services_, services_, folder_dialog_,
+                                 services_, key_grab_, *this,     background_};
   app_ = TRY(app::App::create({.desktop = desktop, .deployment = deployment}));
 
   const auto server_origin = system::read_server_origin(data_folder_);

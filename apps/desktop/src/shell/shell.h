@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "shell/desktop_services.h"
+#include "shell/folder_dialog.h"
 #include "shell/key_grab.h"
 #include "shell/main_window.h"
 #include "shell/page_bridge.h"
@@ -45,6 +46,7 @@ class Shell final : desktop::Lifecycle {
   DesktopServices services_;
   KeyGrab key_grab_;
   MainWindow window_;
+  FolderDialog folder_dialog_;
   std::optional<WebView> view_;
   std::optional<PageBridge> bridge_;
   std::optional<Tray> tray_;
