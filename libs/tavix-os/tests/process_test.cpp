@@ -5,6 +5,7 @@
 #include <tavix/base/text.h>
 #include <tavix/os/process.h>
 #include <tavix/testing/paths.h>
+#include <tavix/testing/processes.h>
 #include <tavix/testing/testing.h>
 
 namespace tavix::os {
@@ -16,10 +17,7 @@ Command shell(std::string script) {
   return {.program = "sh", .arguments = {"-c", std::move(script)}};
 }
 
-bool is_running(std::string_view id) {
-  const auto status = read_file(fmt::format("/proc/{}/stat", text::trim(id)), 4096);
-  return status && !status->contains(") Z ");
-}
+using test::is_running;
 
 TEST(Process, GetsExactlyWhatItWasGiven) {
   const test::TempFolder folder;
