@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include <tavix/base/big_endian.h>
+#include <tavix/base/literal.h>
 #include <tavix/base/text.h>
 #include <tavix/core/shell.h>
 #include <tavix/core/x11_desktop.h>
@@ -110,7 +111,7 @@ Result<std::vector<WindowInfo>, AutomationError> X11Desktop::list_windows() {
 
 Result<void, AutomationError> X11Desktop::focus_window(std::string_view id) {
   if (id.empty() || id.find_first_not_of("0123456789") != std::string_view::npos) {
-    return fail(AutomationError::invalid_request("window id must be numeric, got " + json::Value(id).dump()));
+    return fail(AutomationError::invalid_request("window id must be numeric, got " + as_literal(id)));
   }
   TRY(desktop_command(fmt::format("xdotool windowactivate {}", id)));
   return {};

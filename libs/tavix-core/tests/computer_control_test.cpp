@@ -73,7 +73,7 @@ TEST(ComputerControl, RefusesBadCallsBeforeRunningAnything) {
        "automation error: invalid automation request: typed text exceeds 16 KiB"},
       {"window.focus", R"({"id": 12})", "missing string argument: id"},
       {"window.focus", R"({"id": "  "})", "window id cannot be empty"},
-      {"window.focus", R"({"id": "1; reboot"})", R"(window id must be numeric, got "1; reboot")"},
+      {"window.focus", R"({"id": "1; reboot\u001b"})", R"(window id must be numeric, got "1; reboot\u{1b}")"},
   };
   ScriptedDesktop desktop;
   for (const auto& [tool, arguments, expected] : cases) {

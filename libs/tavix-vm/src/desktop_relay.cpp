@@ -71,26 +71,29 @@ class Relay final : public DesktopRelay {
   Result<> serve_client(os::Descriptor socket) {
     LinkedStop done(stopping_);
     ViewerSocket viewer(std::move(socket), options_, done.token());
+    // Closing a lane can take a while, so the seat is given up before that.
+    std::unique_ptr<RfbLane> lane;
     // The seat is taken only after a good request, so that no stranger can keep the window out.
     const auto reply = TRY(viewer.read_handshake());
     const auto seat = seat_.enter(Wait::at_most(handover_time, stopping_));
     if (!seat) return fail("another viewer is connected");
     TRY(viewer.write(reply));
 
-    const auto lane = open_lane_(stopping_);
-    if (!lane) {
-      logger.debug("rfb relay could not open the guest lane: {}", lane.error().message());
+    auto opened = open_lane_(stopping_);
+    if (!opened) {
+      logger.debug("rfb relay could not open the guest lane: {}", opened.error().message());
       return viewer.write_frame(Opcode::Close);
     }
+    lane = std::move(*opened);
 
     // Whichever direction ends first ends the other.
     Workers pump;
     const ScopeExit end_pump([&] { done.request_stop(); });
     pump.post([&] {
-      pump_guest_frames(**lane, viewer, done.token());
+      pump_guest_frames(*lane, viewer, done.token());
       done.request_stop();
     });
-    return pump_viewer_frames(viewer, **lane);
+    return pump_viewer_frames(viewer, *lane);
   }
 
   os::Listener listener_;

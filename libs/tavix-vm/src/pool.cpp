@@ -12,12 +12,33 @@ namespace tavix::vm {
 
 using core::SandboxError;
 
-// A name's gate is held to boot, wake, pause, stop or remove that VM, to change its count of leases, and to
-// put its entry into the pool or take it out.
-struct VmPoolEntry {
-  std::shared_ptr<const VmSession> session;
+namespace {
+constexpr Log logger{"tavix_vm::vm"};
+}  // namespace
+
+// Who is using one boot of a VM. The gate of its name is held to boot, wake, pause, stop or remove the VM, to
+// change its count of leases, and to put its entry into the pool or take it out.
+struct VmUse {
+  std::shared_ptr<MicroVm> vm;
   std::shared_ptr<Gate> gate;
   std::atomic<int> leases = 0;
+  // Paused under a viewer, the VM would look live, and get the keys typed meanwhile when it wakes. Unlike a
+  // lease, a viewer does not keep it from being stopped: that ends the view, which the window can tell.
+  std::atomic<int> viewers = 0;
+  bool retired = false;
+
+  void pause_if_unused() const {
+    if (leases > 0 || viewers > 0 || retired) return;
+    if (const auto paused = vm->pause(); !paused) {
+      logger.warn("could not suspend {}: {}", vm->name(), paused.error().message());
+    }
+  }
+};
+
+struct VmPoolEntry {
+  std::shared_ptr<const VmSession> session;
+  // Shared with the session's relay, which may outlive the entry.
+  std::shared_ptr<VmUse> use;
   // Larger means used more recently. Guarded by the pool's mutex.
   std::uint64_t generation = 0;
 
@@ -30,8 +51,6 @@ struct VmPool::Request {
 };
 
 namespace {
-
-constexpr Log logger{"tavix_vm::vm"};
 
 constexpr std::size_t vm_pool_limit = 2;
 constexpr std::string_view vm_name_prefix = "tavix-";
@@ -47,30 +66,53 @@ Result<void, SandboxError> wake_vm_desktop(MicroVm& vm, Clock& clock, const std:
   return vm.boot_desktop(clock, stop);
 }
 
+// Counts its viewer for as long as it is open. Made with the gate held.
+class WatchedLane final : public RfbLane {
+ public:
+  WatchedLane(std::unique_ptr<RfbLane> lane, std::shared_ptr<VmUse> use, std::stop_token relay_stopping)
+      : lane_(std::move(lane)), use_(std::move(use)), relay_stopping_(std::move(relay_stopping)) {
+    ++use_->viewers;
+  }
+
+  ~WatchedLane() override {
+    lane_.reset();
+    --use_->viewers;
+    // Whoever stops the relay may hold the gate, and waits for this thread.
+    if (const auto pass = use_->gate->enter(Wait::until_stopped(relay_stopping_))) use_->pause_if_unused();
+  }
+
+  Result<> write(std::string_view bytes) override { return lane_->write(bytes); }
+  Result<std::string> read(const Wait& wait) override { return lane_->read(wait); }
+
+ private:
+  std::unique_ptr<RfbLane> lane_;
+  const std::shared_ptr<VmUse> use_;
+  const std::stop_token relay_stopping_;
+};
+
 // A new viewer wakes the VM, which may have been paused since its turn.
-OpenLane lane_opener(std::shared_ptr<MicroVm> vm, std::shared_ptr<Gate> gate, Clock& clock) {
-  return [vm = std::move(vm), gate = std::move(gate),
-          &clock](const std::stop_token& stop) -> Result<std::unique_ptr<RfbLane>> {
-    const auto pass = gate->enter(Wait::until_stopped(stop));
+OpenLane lane_opener(std::shared_ptr<VmUse> use, Clock& clock) {
+  return [use = std::move(use), &clock](const std::stop_token& stop) -> Result<std::unique_ptr<RfbLane>> {
+    const auto pass = use->gate->enter(Wait::until_stopped(stop));
     if (!pass) return fail("the relay is stopping");
-    TRY(wake_vm_desktop(*vm, clock, stop));
-    return open_guest_lane(vm->machine());
+    TRY(wake_vm_desktop(*use->vm, clock, stop));
+    auto lane = TRY(open_guest_lane(use->vm->machine()));
+    return std::make_unique<WatchedLane>(std::move(lane), use, stop);
   };
 }
 
 }  // namespace
 
 VmLease::VmLease(std::shared_ptr<VmPoolEntry> entry) : entry_(std::move(entry)) {
-  ++entry_->leases;
+  ++entry_->use->leases;
 }
 
 VmLease::~VmLease() {
   if (!entry_) return;
-  const auto pass = entry_->gate->enter();
-  if (--entry_->leases > 0) return;
-  if (const auto paused = entry_->vm().pause(); !paused) {
-    logger.warn("could not suspend {}: {}", entry_->vm().name(), paused.error().message());
-  }
+  auto& use = *entry_->use;
+  const auto pass = use.gate->enter();
+  --use.leases;
+  use.pause_if_unused();
 }
 
 const std::shared_ptr<const VmSession>& VmLease::session() const {
@@ -101,7 +143,7 @@ Result<VmLease, SandboxError> VmPool::reuse(const std::string& name, const Reque
   const auto pass = gate->enter();
 
   if (const auto entry = find(name)) {
-    if (entry->leases > 0 || entry->vm().mounts() == request.mounts) {
+    if (entry->use->leases > 0 || entry->vm().mounts() == request.mounts) {
       const auto woken = wake_vm_desktop(entry->vm(), clock_, request.settings.stopping);
       if (woken) return lease(entry);
       if (request.settings.stopping.stop_requested()) return fail(woken.error());
@@ -136,9 +178,11 @@ Result<VmLease, SandboxError> VmPool::admit(const std::string& name, std::shared
   TRY(vm->boot_desktop(clock_, request.settings.stopping));
 
   const auto entry = std::make_shared<VmPoolEntry>();
-  entry->gate = gate_of(name);
-  auto relay = TRY(
-      DesktopRelay::start(lane_opener(vm, entry->gate, clock_), relay_options_).map_error(acquire_failed));
+  entry->use = std::make_shared<VmUse>();
+  entry->use->vm = vm;
+  entry->use->gate = gate_of(name);
+  auto relay =
+      TRY(DesktopRelay::start(lane_opener(entry->use, clock_), relay_options_).map_error(acquire_failed));
   entry->session = std::make_shared<VmSession>(std::move(vm), std::move(relay));
   return lease(entry);
 }
@@ -152,6 +196,7 @@ VmLease VmPool::lease(const std::shared_ptr<VmPoolEntry>& entry) {
 
 void VmPool::retire(const VmPoolEntry& entry) {
   const auto& name = entry.vm().name();
+  entry.use->retired = true;
   {
     const std::lock_guard lock(mutex_);
     entries_.erase(name);
@@ -163,7 +208,7 @@ void VmPool::retire(const VmPoolEntry& entry) {
 
 void VmPool::evict() {
   while (const auto entry = surplus_entry()) {
-    const auto pass = entry->gate->enter();
+    const auto pass = entry->use->gate->enter();
     if (surplus_entry() == entry) retire(*entry);
   }
 }
@@ -214,7 +259,7 @@ std::shared_ptr<VmPoolEntry> VmPool::surplus_entry() {
   if (entries_.size() <= vm_pool_limit) return nullptr;
   std::shared_ptr<VmPoolEntry> oldest;
   for (const auto& [name, entry] : entries_) {
-    if (entry->leases == 0 && (!oldest || entry->generation < oldest->generation)) oldest = entry;
+    if (entry->use->leases == 0 && (!oldest || entry->generation < oldest->generation)) oldest = entry;
   }
   return oldest;
 }

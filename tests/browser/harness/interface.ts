@@ -43,7 +43,8 @@ function defineShellObject() {
   };
 }
 
-function serveFolder(folder: string): Promise<string> {
+/** Serves a build of the interface, and answers its origin. */
+export function serveInterface(folder = interfaceFolder): Promise<string> {
   return serve(async (request, response) => {
     const { pathname } = new URL(request.url ?? "/", "http://localhost");
     const file = join(folder, pathname === "/" ? "index.html" : pathname);
@@ -66,6 +67,8 @@ export type InterfaceOptions = {
   webGl?: boolean;
   /** Another build of the interface. */
   folder?: string;
+  /** Where the interface is being served already. */
+  origin?: string;
 };
 
 /** The interface in Chromium, talking to the driver. A page that logs an error fails the test. */
@@ -75,7 +78,7 @@ export async function openInterface(driver: Driver, options: InterfaceOptions = 
     args: [options.webGl ? "--enable-unsafe-swiftshader" : "--disable-3d-apis"],
   });
   const errors: string[] = [];
-  const origin = await serveFolder(options.folder ?? interfaceFolder);
+  const origin = options.origin ?? (await serveInterface(options.folder));
   onTestFinished(async () => {
     await browser.close();
     expect(errors, "errors that the page logged").toEqual([]);

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include <tavix/base/literal.h>
 #include <tavix/base/text.h>
 #include <tavix/json/value.h>
 #include <tavix/mcp/config.h>

@@ -52,22 +52,6 @@ std::string_view site_name(std::string_view url) {
   return host.substr(0, host.find_first_of(":."));
 }
 
-std::string escaped(char32_t character) {
-  switch (character) {
-    case '"': return "\\\"";
-    case '\\': return "\\\\";
-    case '\n': return "\\n";
-    case '\r': return "\\r";
-    case '\t': return "\\t";
-    case '\0': return "\\0";
-    default: break;
-  }
-  if (text::is_control(character)) return fmt::format("\\u{{{:x}}}", std::uint32_t{character});
-  std::string plain;
-  text::append_character(plain, character);
-  return plain;
-}
-
 }  // namespace
 
 Result<std::string> expand_env_vars(std::string_view text) {
@@ -94,12 +78,6 @@ std::optional<std::string> slugify_server_id(std::string_view name) {
 std::string fallback_server_id(const McpServerSpec& spec) {
   const auto program = spec.command.substr(spec.command.find_last_of("/\\") + 1);
   return slugify_server_id(spec.is_stdio() ? program : site_name(spec.url)).value_or("mcp-server");
-}
-
-std::string as_literal(std::string_view text) {
-  std::string literal = "\"";
-  for (const auto character : text::characters(text)) literal += escaped(character);
-  return literal + '"';
 }
 
 }  // namespace tavix::mcp

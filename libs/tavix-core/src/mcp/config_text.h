@@ -18,7 +18,4 @@ std::optional<std::string> slugify_server_id(std::string_view name);
 // For a server without a usable name: from its program or its host.
 std::string fallback_server_id(const McpServerSpec& spec);
 
-// In double quotes and with escapes, for a message.
-std::string as_literal(std::string_view text);
-
 }  // namespace tavix::mcp

@@ -4,13 +4,15 @@
 #include <map>
 #include <mutex>
 
+#include <tavix/base/clock.h>
 #include <tavix/vm/runtime.h>
 
 namespace tavix::vm {
 
 enum class VmState { Gone, Running, Paused, Stopped };
 
-// VMs that are nothing but a state. Every program in them exits at once with success.
+// VMs that are nothing but a state. Every shell in them exits at once with success; any other program
+// prints a line and runs on.
 class FakeRuntime final : public VmRuntime {
  public:
   // Called before each operation ("create", "attach", "start", "pause", …); it may block or make that fail.
@@ -62,12 +64,25 @@ class FakeRuntime final : public VmRuntime {
     }
   };
 
+  struct FakeServer final : GuestProcess {
+    Result<> write(std::string_view) override { return {}; }
+    Result<> close_input() override { return {}; }
+    Result<std::optional<GuestEvent>> next_event(const Wait& wait) override {
+      if (!std::exchange(greeted, true)) return GuestEvent{GuestEvent::Kind::Output, "hello\n"};
+      while (SystemClock().sleep_for(1h, wait.stop)) continue;
+      return std::nullopt;
+    }
+
+    bool greeted = false;
+  };
+
   struct FakeMachine final : Machine {
     FakeMachine(FakeRuntime& runtime, std::string name) : runtime(runtime), name(std::move(name)) {}
 
-    Result<std::unique_ptr<GuestProcess>> start(const std::vector<std::string>&) override {
+    Result<std::unique_ptr<GuestProcess>> start(const std::vector<std::string>& command) override {
       TRY(runtime.before("start", name));
       if (runtime.state_of(name) != VmState::Running) return fail("not running");
+      if (command.front() != "sh") return std::make_unique<FakeServer>();
       return std::make_unique<FakeProcess>();
     }
     Result<> pause() override { return runtime.change("pause", name, VmState::Paused); }

@@ -42,7 +42,7 @@ class PoolTest : public testing::Test {
   VmPool pool{runtime, clock, {}};
 };
 
-TEST_F(PoolTest, PausesAVmWithItsLastLeaseAndWakesItForATurnOrAViewer) {
+TEST_F(PoolTest, PausesAVmWithItsLastLeaseAndWakesItForTheNextTurn) {
   std::optional first = acquire();
   const auto session = first->session();
   const auto name = name_of(*first);
@@ -53,11 +53,30 @@ TEST_F(PoolTest, PausesAVmWithItsLastLeaseAndWakesItForATurnOrAViewer) {
   EXPECT_EQ(runtime.state_of(name), Paused);
 
   EXPECT_EQ(acquire(name).session(), session);
+}
 
-  Viewer viewer(session->relay->port());
-  viewer.reply();
-  viewer.read_frame();
+TEST_F(PoolTest, AViewerKeepsAVmAwakeButNotItsRevokedGrants) {
+  settings.grants = {{folder / "docs", true}};
+  const auto name = use();
+  const auto port = acquire(name).session()->relay->port();
+  const auto watch = [&] {
+    Viewer viewer(port);
+    viewer.reply();
+    viewer.read_frame();
+    return viewer;
+  };
+
+  std::optional viewer = watch();
   EXPECT_EQ(runtime.state_of(name), Running);
+  use(name);
+  EXPECT_EQ(runtime.state_of(name), Running);
+  viewer.reset();
+  EXPECT_TRUE(test::eventually([&] { return runtime.state_of(name) == Paused; }));
+
+  viewer = watch();
+  settings.grants.clear();
+  EXPECT_EQ(acquire(name).session()->vm->mounts().size(), 1);
+  EXPECT_TRUE(viewer->is_hung_up());
 }
 
 TEST_F(PoolTest, StopsTheIdleVmUsedLeastRecentlyAndNeverABusyOne) {

@@ -26,7 +26,7 @@ struct VmSession {
   std::unique_ptr<DesktopRelay> relay;
 };
 
-// Keeps a VM running. The VM is paused when its last lease ends.
+// Keeps a VM running. The VM is paused once it has neither a lease nor a viewer.
 class VmLease {
  public:
   VmLease(VmLease&&) noexcept = default;
