@@ -24,6 +24,7 @@ Result<> add_features(Assembly& assembly) {
   TRY(add_announcements(assembly));
   add_coordination(assembly);
   add_chat_commands(assembly);
+  add_chatgpt(assembly);
   add_system(assembly);
   add_official_agents(assembly);
   add_voice(assembly);

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <mutex>
+
+#include <tavix/auth_chatgpt/vault.h>
+
+namespace tavix::os {
+class CredentialStore;
+}
+
+namespace tavix::chatgpt {
+
+// Keeps each secret in the keyring as small pieces and a manifest that names them. A save writes a fresh
+// set of pieces and only then switches the manifest over, so an interrupted one leaves the former secret
+// readable. The application has one, whose lock keeps a load from seeing half a save.
+class CredentialVault final : public auth_chatgpt::Vault {
+ public:
+  explicit CredentialVault(os::CredentialStore& store) : store_(store) {}
+
+  auth_chatgpt::VaultResult<std::optional<std::string>> load(std::string_view connection_id) override;
+  auth_chatgpt::VaultResult<> save(std::string_view connection_id, std::string_view secret) override;
+  auth_chatgpt::VaultResult<> remove(std::string_view connection_id) override;
+
+ private:
+  os::CredentialStore& store_;
+  std::mutex mutex_;
+};
+
+}  // namespace tavix::chatgpt

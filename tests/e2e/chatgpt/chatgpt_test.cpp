@@ -1,0 +1,254 @@
+#include <atomic>
+
+#include <tavix/testing/issuer.h>
+#include <tavix/testing/testing.h>
+
+#include "support/chat_driver.h"
+
+namespace tavix::test {
+namespace {
+
+using testing::Contains;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+constexpr const char* vault_service = "tavix.chatgpt.oauth";
+
+// The catalog and the Responses endpoint. Every reply has the same text; one to "Take your time" is held.
+class Api {
+ public:
+  static constexpr const char* reply = R"(["Hello"])";
+
+  explicit Api(const Certificate& certificate)
+      : server([this](const ServedRequest& request, Responder& responder) { serve(request, responder); },
+               &certificate) {}
+
+  std::atomic<int> rejections = 0;
+  std::atomic<bool> holds_catalog = false;
+  Hold hold;
+  HttpServer server;
+
+ private:
+  void serve(const ServedRequest& request, Responder& responder) {
+    if (rejections > 0) {
+      --rejections;
+      return responder.send(401, "{}");
+    }
+    if (request.target == "/v1/models") {
+      if (holds_catalog) hold.stand(responder.stopping());
+      return responder.send(200,
+                            R"({"models":[{"slug":"large","display_name":"Large","visibility":"list"}]})");
+    }
+    const auto emit = [&](const json::Value& event) { responder.write("data: " + event.dump() + "\n\n"); };
+    responder.begin(200, {{"Content-Type", "text/event-stream"}});
+    emit(json::Object{{"type", "response.output_text.delta"}, {"delta", reply}});
+    if (request.body.contains("Take your time")) hold.stand(responder.stopping());
+    emit(parse_json(
+        R"({"type":"response.completed","response":{"status":"completed","output":[{"type":"message",)"
+        R"("role":"assistant","content":[{"type":"output_text","text":"[\"Hello\"]"}]}]}})"));
+  }
+};
+
+class ChatGpt : public testing::Test {
+ protected:
+  DriverOptions options() const {
+    DriverOptions made{.settings = {{"chatgpt_issuer", Issuer::url}, {"openai_api_base", Issuer::api_base}},
+                       .network = issuer.network()};
+    made.network.connect_to.push_back(api.server.standing_in_for(Issuer::api_host));
+    return made;
+  }
+
+  // Gives the attempt's id. The first call makes the connection.
+  json::Value begin_sign_in() {
+    const auto started = driver.ok("chat_chatgpt_sign_in", {{"id", id}, {"planConsent", false}});
+    id = started["providerId"];
+    authorize_url = driver.next_event("driver://open")["url"].string_or();
+    return started["attemptId"];
+  }
+
+  json::Value status(const json::Value& attempt) {
+    return driver.ok("chat_chatgpt_sign_in_status", {{"attemptId", attempt}});
+  }
+
+  json::Value sign_in() {
+    const auto attempt = begin_sign_in();
+    issuer.approve(authorize_url);
+    EXPECT_TRUE(eventually([&] { return status(attempt)["status"] != "pending"; }));
+    return status(attempt);
+  }
+
+  // Signs in, and makes the connection the one that turns use.
+  void connect() {
+    ASSERT_EQ(sign_in().dump(), R"({"error":null,"status":"ready"})");
+    driver.ok("chat_provider_set_default", {{"id", id}});
+  }
+
+  json::Value provider() {
+    const auto providers = driver.ok("chat_providers_list");
+    for (const auto& listed : providers.elements()) {
+      if (listed["id"] == id) return listed;
+    }
+    return nullptr;
+  }
+
+  Result<json::Value> allow_routines(bool allowed) {
+    return driver.call("chat_chatgpt_background_set", {{"id", id}, {"allowed", allowed}});
+  }
+  Result<json::Value> sign_out() { return driver.call("chat_chatgpt_sign_out", {{"id", id}}); }
+  std::string refusal_of_a_turn() {
+    return error_of(driver.call("chat_send", {{"threadId", thread}, {"content", "Hi"}}));
+  }
+  json::Value keyring() const { return parse_json(read_file(driver.credential_file())); }
+
+  Issuer issuer;
+  Api api{issuer.certificate()};
+  ChatDriver chat{options()};
+  Driver& driver = chat.driver;
+  const std::string bot = chat.new_bot();
+  const std::string thread = chat.new_thread(bot);
+  json::Value id;
+  std::string authorize_url;
+};
+
+TEST_F(ChatGpt, ServesAsAModelConnectionFromSignInToRemoval) {
+  connect();
+  const auto model = "chatgpt:" + id.string_or() + ":large";
+  EXPECT_EQ(provider()["modelNames"], (json::Object{{model, "Large"}}));
+  EXPECT_EQ(provider()["chatgpt"].dump(),
+            R"({"backgroundAllowed":false,"email":"ada@example.com","planAuthorized":true,"signedIn":true})");
+
+  driver.restart();
+  chat.ask(thread, "Hi");
+  const auto first = api.server.requests().back();
+  EXPECT_EQ(first.target, "/v1/responses");
+  EXPECT_EQ(parse_json(first.body)["model"], "large");
+  EXPECT_THAT(issuer.secrets(), Contains(first.header("Authorization").substr(std::size("Bearer"))));
+
+  api.rejections = 1;
+  chat.ask(thread, "Again");
+  EXPECT_NE(api.server.requests().back().header("Authorization"), first.header("Authorization"));
+  EXPECT_THAT(chat.lines(thread), ElementsAre("Hi", Api::reply, "Again", Api::reply));
+
+  const json::Object draft{
+      {"field", "message"}, {"draft", ""}, {"context", nullptr}, {"botId", bot}, {"threadId", thread}};
+  EXPECT_EQ(driver.ok("draft_suggestions", {{"request", draft}}).dump(), Api::reply);
+
+  EXPECT_EQ(must(sign_out())["revocationConfirmed"], true);
+  EXPECT_EQ(issuer.requests("/revoke").size(), 1);
+  EXPECT_EQ(provider()["chatgpt"]["signedIn"], false);
+  EXPECT_EQ(refusal_of_a_turn(), "Sign in to ChatGPT again.");
+
+  connect();
+  chat.ask(thread, "Back");
+  driver.ok("chat_provider_remove", {{"id", id}});
+  EXPECT_EQ(provider(), nullptr);
+  EXPECT_EQ(issuer.requests("/revoke").size(), 2);
+  EXPECT_THAT(keyring()[vault_service].members(), IsEmpty());
+
+  driver.quit();
+  auto written = driver.log();
+  for (const auto& file : std::filesystem::recursive_directory_iterator(driver.data_folder())) {
+    if (file.is_regular_file()) written += read_file(file.path());
+  }
+  ASSERT_TRUE(written.contains("Again"));
+  for (const auto& secret : issuer.secrets()) EXPECT_FALSE(written.contains(secret)) << secret;
+}
+
+TEST_F(ChatGpt, WithdrawingRoutinesStopsOnlyTheScheduledStream) {
+  connect();
+  must(allow_routines(true));
+  chat.send(thread, "Take your time");
+  chat.next_event("chat://delta", thread);
+  driver.ok("chat_routine_create", {{"botId", bot},
+                                    {"name", "Watch"},
+                                    {"prompt", "Take your time"},
+                                    {"model", ""},
+                                    {"intervalSeconds", 1}});
+  const auto scheduled = driver.next_event("chat://delta")["threadId"].string_or();
+
+  must(allow_routines(false));
+  EXPECT_EQ(chat.next_event("chat://error", scheduled)["message"], "Mission cancelled");
+  api.hold.release();
+  chat.next_event("chat://done", thread);
+  EXPECT_EQ(provider()["chatgpt"]["backgroundAllowed"], false);
+}
+
+TEST_F(ChatGpt, SigningOutEndsWhatIsUnderWay) {
+  connect();
+  chat.send(thread, "Take your time");
+  api.holds_catalog = true;
+  const auto refresh = driver.send("chat_provider_models_refresh", {{"id", id}});
+  api.hold.wait_until_reached(2);
+  const auto attempt = begin_sign_in();
+
+  must(sign_out());
+  EXPECT_EQ(status(attempt)["status"], "cancelled");
+  EXPECT_EQ(error_of(driver.await(refresh)),
+            "model provider error: ChatGPT request cancelled. Reconnect or start a new turn.");
+  EXPECT_EQ(chat.next_event("chat://error", thread)["message"], "Mission cancelled");
+}
+
+TEST_F(ChatGpt, ASignInSwitchesRoutinesOffAndCanBeReplacedOrCancelled) {
+  connect();
+  must(allow_routines(true));
+  const auto first = begin_sign_in();
+  const auto second = begin_sign_in();
+  EXPECT_EQ(status(first)["status"], "cancelled");
+  EXPECT_EQ(provider()["chatgpt"]["backgroundAllowed"], false);
+  EXPECT_EQ(error_of(allow_routines(true)), "Finish ChatGPT sign-in before enabling routines.");
+
+  driver.ok("chat_chatgpt_sign_in_cancel", {{"attemptId", second}});
+  EXPECT_EQ(status(second)["status"], "cancelled");
+  chat.ask(thread, "Still there?");
+
+  // One that still waits for the browser must not hold up quitting.
+  begin_sign_in();
+  driver.quit();
+}
+
+TEST_F(ChatGpt, ASignInSaysHowFarItGot) {
+  issuer.misbehave(R"({"signer":"stranger"})");
+  EXPECT_EQ(sign_in()["error"], "The ChatGPT identity could not be verified.");
+  EXPECT_EQ(provider()["chatgpt"]["signedIn"], false);
+
+  issuer.misbehave("{}");
+  api.rejections = 2;
+  EXPECT_THAT(sign_in()["error"].string_or(),
+              testing::StartsWith("ChatGPT connected, but its models could not"));
+  EXPECT_EQ(driver.ok("chat_provider_models_refresh", {{"id", id}}).elements().size(), 1);
+  driver.ok("chat_provider_set_default", {{"id", id}});
+
+  issuer.misbehave(R"({"reply":{"scope":"openid"}})");
+  EXPECT_EQ(sign_in()["status"], "ready");
+  EXPECT_EQ(refusal_of_a_turn(), "Authorize ChatGPT plan use for this connection in Settings.");
+  EXPECT_EQ(error_of(allow_routines(true)),
+            "Connect and authorize ChatGPT plan use before enabling routines.");
+}
+
+TEST_F(ChatGpt, SigningOutClearsADamagedEntryButNotALockedKeyring) {
+  connect();
+  auto secrets = keyring();
+  write_file(driver.credential_file(), "locked");
+  EXPECT_EQ(refusal_of_a_turn(), "Could not access protected credentials.");
+  EXPECT_EQ(error_of(sign_out()), "Could not access protected credentials.");
+  EXPECT_FALSE(driver.call("chat_provider_remove", {{"id", id}}));
+
+  secrets.find(vault_service)->as_object()->begin()->second = "a damaged piece";
+  write_file(driver.credential_file(), secrets.dump());
+  EXPECT_EQ(must(sign_out())["revocationConfirmed"], false);
+  EXPECT_THAT(keyring()[vault_service].members(), IsEmpty());
+  connect();
+}
+
+TEST(ChatGptSettings, WithoutAnIssuerNothingIsMade) {
+  Driver driver(
+      {.settings = {{"chatgpt_issuer", ""}, {"chatgpt_usage_page", "https://example.com/settings/usage"}}});
+  EXPECT_EQ(error_of(driver.call("chat_chatgpt_sign_in", {{"planConsent", false}})),
+            "ChatGPT sign-in is not configured in this build.");
+  EXPECT_EQ(driver.ok("chat_providers_list").dump(), "[]");
+  driver.ok("chat_chatgpt_usage_open");
+  EXPECT_EQ(driver.next_event("driver://open")["url"], "https://example.com/settings/usage");
+}
+
+}  // namespace
+}  // namespace tavix::test
