@@ -1,3 +1,4 @@
+#include <tavix/testing/http_server.h>
 #include <tavix/testing/testing.h>
 
 #include "support/driver.h"
@@ -24,7 +25,24 @@ TEST(Driver, SurvivesBadInput) {
     EXPECT_THAT(error_of(driver.await(nullptr)), StartsWith("invalid request: "));
   }
   EXPECT_EQ(error_of(driver.call("no_such_command")), "Command no_such_command not found");
+  EXPECT_EQ(error_of(driver.call("chat_threads_list")),
+            "command chat_threads_list missing required key botId");
+  EXPECT_EQ(
+      error_of(driver.call("chat_threads_list", {{"botId", 7}})),
+      "invalid args `botId` for command `chat_threads_list`: invalid type: integer `7`, expected a string");
   EXPECT_TRUE(driver.call("runtime_health"));
+}
+
+TEST(Driver, AHundredBlockedCommandsDelayNeitherAnotherNorTheQuit) {
+  constexpr std::size_t blocked = 100;
+  const test::HttpServer silent([](const auto&, test::Responder& responder) { responder.hang(); });
+  test::Driver driver;
+  for (std::size_t call = 0; call < blocked; ++call) {
+    driver.send("chat_provider_connect", {{"name", "Silent"}, {"baseUrl", silent.url()}, {"apiKey", "key"}});
+  }
+  ASSERT_TRUE(test::eventually([&] { return silent.requests().size() == blocked; }));
+  EXPECT_TRUE(driver.call("chat_bots_list"));
+  driver.quit();
 }
 
 }  // namespace
