@@ -25,6 +25,7 @@ Result<> add_features(Assembly& assembly) {
   add_coordination(assembly);
   add_chat_commands(assembly);
   add_chatgpt(assembly);
+  add_mobile(assembly);
   add_system(assembly);
   add_official_agents(assembly);
   add_voice(assembly);

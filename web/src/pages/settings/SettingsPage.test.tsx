@@ -5,7 +5,6 @@ import { expect, test, vi } from "vitest";
 import { deferred, installFakeShell } from "@/test/fake-shell";
 import { chatGptProvider, findButton, press, provider, show, typeInto } from "@/test/page";
 import { MobileSection } from "./MobileSection";
-import { PairingQr } from "./PairingQr";
 import { SettingsPage } from "./SettingsPage";
 
 test("a default model saved before the settings have loaded leaves automatic memory on", async () => {
@@ -87,11 +86,18 @@ test("a pairing invitation disappears when it expires", async () => {
   expect(screen.queryByLabelText("QR para parear celular")).toBeNull();
 });
 
-test("the pairing code can be scanned", () => {
-  const url = "https://example.com/pair#secret=0123456789abcdef";
-  const { container } = render(<PairingQr url={url} />);
-  const squares = container.querySelector("path")!.getAttribute("d")!;
-  const [scale, margin, width] = [4, 4, 200];
+test("the QR code decodes to the invitation", async () => {
+  const [installation, invite] = [crypto.randomUUID(), crypto.randomUUID()];
+  const url = `https://relay.example/#pair=${installation}.${invite}.1768478700.AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8`;
+  installFakeShell({
+    mobile_status: () => ({ enabled: true, connected: true, configured: true, devices: [] }),
+    mobile_invite: () => ({ url, expiresInSeconds: 300 }),
+  });
+  render(<MobileSection />);
+  fireEvent.click(await screen.findByText("Gerar QR"));
+  const code = await screen.findByLabelText("QR para parear celular");
+  const squares = code.querySelector("path")!.getAttribute("d")!;
+  const [scale, margin, width] = [4, 4, 320];
   const pixels = new Uint8ClampedArray(width * width * 4).fill(255);
   for (const [, column, row] of squares.matchAll(/M(\d+) (\d+)/g)) {
     for (let line = 0; line < scale; line++) {

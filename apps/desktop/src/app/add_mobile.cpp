@@ -1,0 +1,25 @@
+#include "app/assembly.h"
+#include "app/features.h"
+#include "approval/approval_broker.h"
+#include "chat/turns.h"
+#include "mobile/mobile_control.h"
+#include "updates/update_gate.h"
+
+namespace tavix::app {
+
+void add_mobile(Assembly& assembly) {
+  auto& control = assembly.make<mobile::MobileControl>(
+      mobile::RelayOptions{.origin = assembly.deployment.mobile_relay_origin,
+                           .network = assembly.http.options()},
+      mobile::RemoteServices{.store = assembly.get<ChatStore>(),
+                             .turns = assembly.get<chat::Turns>(),
+                             .running = assembly.get<chat::RunningThreads>(),
+                             .approvals = assembly.get<approval::ApprovalBroker>(),
+                             .gate = assembly.get<updates::UpdateGate>()},
+      *assembly.credentials, assembly.workers);
+  control.add_commands(assembly.commands);
+  assembly.on_start(StartStep::Mobile,
+                    [&control, &events = assembly.events] { control.start_mobile_control(events); });
+}
+
+}  // namespace tavix::app

@@ -1,0 +1,250 @@
+#include <tavix/base/text.h>
+#include <tavix/os/process.h>
+#include <tavix/sql/database.h>
+#include <tavix/testing/certificate.h>
+#include <tavix/testing/testing.h>
+
+#include "chat_store/messages.h"
+#include "chat_store/threads.h"
+#include "support/chat_driver.h"
+
+namespace tavix::test {
+namespace {
+
+using json::Array;
+using json::Object;
+using testing::ElementsAre;
+using testing::SizeIs;
+
+// The relay and the phones of peers.mjs.
+class Peers {
+ public:
+  json::Value call(std::string_view peer, std::string_view method, Array arguments = {}) {
+    must(child_.input().write_all(json::Value(Array{peer, method, std::move(arguments)}).dump() + '\n'));
+    return parse_json(next_line());
+  }
+
+  DriverOptions driver_options() const {
+    return {.settings = {{"mobile_relay_origin", "https://relay.example"}},
+            .network = {.ca_file = certificate_.file(),
+                        .connect_to = {{{"relay.example", 443}, {"127.0.0.1", port_}}}}};
+  }
+
+ private:
+  std::string next_line() { return must(lines_.next(Wait::at_most(patience))).value(); }
+
+  Certificate certificate_{{"relay.example"}};
+  os::Child child_ = must(os::Child::start(
+      {.program = node_path(),
+       .arguments = {source_path("tests/e2e/mobile/peers.mjs"), certificate_.file(), certificate_.key_file()},
+       .input = os::Stream::Pipe,
+       .errors = os::Stream::Inherit}));
+  os::LineReader lines_{child_.output(), 1024 * 1024};
+  std::uint16_t port_ = text::parse_integer<std::uint16_t>(next_line()).value();
+};
+
+// Begins with one phone, called "phone", paired and authenticated.
+class Mobile : public testing::Test {
+ protected:
+  void SetUp() override {
+    driver.ok("mobile_enable", {{"enabled", true}});
+    await_connection(1);
+    device_id = pair("phone");
+  }
+
+  json::Value status() { return driver.ok("mobile_status"); }
+
+  void await_connection(int number) {
+    ASSERT_TRUE(eventually([&] {
+      return peers.call("relay", "desktops") == Object{{"open", 1}, {"ever", number}} &&
+             status()["connected"] == true;
+    }));
+  }
+
+  std::string pair(const char* phone) {
+    const auto code = peers.call(phone, "requestPairing", {driver.ok("mobile_invite")["url"]});
+    EXPECT_EQ(status()["verificationCode"], code);
+    driver.ok("mobile_confirm", {{"code", code}});
+    auto id = peers.call(phone, "finishPairing").string_or();
+    EXPECT_EQ(peers.call(phone, "authenticate"), "authenticated");
+    return id;
+  }
+
+  // The result, or the error's text.
+  json::Value command(const char* op, Object args = {}, const std::string& id = new_id(),
+                      const char* phone = "phone") {
+    const auto reply = peers.call(phone, "command", {op, std::move(args), id});
+    return reply["ok"] == true ? reply["result"] : reply["error"];
+  }
+
+  json::Value events_until(const char* name, const char* phone = "phone") {
+    return peers.call(phone, "eventsUntil", {name});
+  }
+
+  std::size_t thread_count() { return must(chat.store->threads().list_threads(bot_id)).size(); }
+
+  Peers peers;
+  ChatDriver chat{peers.driver_options()};
+  Driver& driver = chat.driver;
+  const std::string bot_id = chat.new_bot();
+  const Object first_words{{"botId", bot_id}, {"content", "Count."}};
+  std::string device_id;
+};
+
+TEST_F(Mobile, StartsATurnFollowsItAndPagesThroughItsThread) {
+  const auto hold = std::make_shared<Hold>();
+  ScriptedReply reply{.hold = hold};
+  for (int number = 0; number < 300; ++number) reply.chunks.push_back(fmt::format("{} ", number));
+  chat.model.enqueue(reply);
+
+  // Replies and deltas are numbered on different threads, and the phone ends at a number out of turn.
+  peers.call("phone", "chatter", {100});
+  const auto thread_id = command("start", first_words)["threadId"].string_or();
+  peers.call("phone", "chatter", {100});
+  hold->wait_until_reached();
+  EXPECT_EQ(command("roster")["bots"], Array{Object({{"id", bot_id},
+                                                     {"name", "Ada"},
+                                                     {"working", true},
+                                                     {"missionId", thread_id},
+                                                     {"missionTitle", "Count."},
+                                                     {"activity", nullptr}})});
+  EXPECT_EQ(command("instruct", {{"threadId", thread_id}, {"content", "Faster."}}),
+            "mission is running; wait for this turn to finish");
+  hold->release();
+
+  const auto events = events_until("chat://done");
+  std::string streamed;
+  for (const auto& event : events.elements()) streamed += event["payload"]["text"].string_or();
+  EXPECT_EQ(streamed, text::join(reply.chunks, ""));
+  EXPECT_EQ(command("missions", {{"botId", bot_id}}).at(0)["state"], "completed");
+
+  for (int number = 0; number < 20; ++number) {
+    must(chat.store->messages().append_message(thread_id, MessageRole::User, "More."));
+  }
+  const auto newer = command("messages", {{"threadId", thread_id}});
+  EXPECT_THAT(newer["messages"].elements(), SizeIs(20));
+  const auto older = command("messages", {{"threadId", thread_id}, {"before", newer["next"]}});
+  EXPECT_EQ(older["messages"].at(0)["content"], "Count.");
+  EXPECT_TRUE(older["next"].is_null());
+}
+
+TEST_F(Mobile, DecidesApprovalsAndCancels) {
+  const Object arguments{{"serverId", "files"}, {"tool", "wipe"}, {"arguments", Object()}};
+  const auto thread_id = chat.new_thread(bot_id);
+  const auto await_approval = [&] {
+    chat.model.enqueue(ScriptedReply::calling("mcp_call_tool", arguments));
+    command("instruct", {{"threadId", thread_id}, {"content", "Wipe."}});
+    json::Value approval;
+    EXPECT_TRUE(eventually([&] { return (approval = command("approvals").at(0)).is_object(); }));
+    EXPECT_EQ(approval,
+              Object({{"id", approval["id"]}, {"tool", "mcp.call_tool"}, {"arguments", arguments}}));
+    return approval["id"];
+  };
+
+  for (const bool approved : {false, true}) {
+    const Object decision{{"approvalId", await_approval()}, {"approved", approved}};
+    if (approved) chat.model.enqueue(ScriptedReply::saying("Done."));
+    EXPECT_EQ(command("decide", decision)["applied"], true);
+    EXPECT_EQ(command("decide", decision)["applied"], false);
+    events_until(approved ? "chat://done" : "chat://error");
+  }
+
+  await_approval();
+  EXPECT_EQ(command("cancel", {{"threadId", thread_id}})["requested"], true);
+  events_until("chat://error");
+  EXPECT_EQ(command("approvals"), Array());
+  EXPECT_EQ(command("cancel", {{"threadId", thread_id}})["requested"], false);
+}
+
+TEST_F(Mobile, RunsARepeatedCommandOnce) {
+  chat.model.answer_by([](const json::Value&) { return ScriptedReply::saying("One."); });
+  const auto id = new_id();
+  auto started = command("start", first_words, id);
+  events_until("chat://done");
+  EXPECT_EQ(command("start", first_words, id), started);
+  EXPECT_EQ(command("start", {{"botId", bot_id}, {"content", "Else."}}, id),
+            "command id reused with different arguments");
+
+  driver.restart();
+  await_connection(2);
+  EXPECT_EQ(peers.call("phone", "authenticate"), "authenticated");
+  EXPECT_EQ(command("start", first_words, id), started);
+
+  // As after a crash between the turn's start and the storing of the result.
+  must(chat.store->database().execute("UPDATE mobile_commands SET result_json = NULL"));
+  started.set("reconciled", true);
+  EXPECT_EQ(command("start", first_words, id), started);
+  EXPECT_THAT(chat.lines(started["threadId"].string_or()), ElementsAre("Count.", "One."));
+  EXPECT_EQ(thread_count(), 1);
+
+  pair("other");
+  EXPECT_TRUE(command("start", first_words, id, "other")["reconciled"].is_null());
+  EXPECT_EQ(thread_count(), 2);
+}
+
+TEST_F(Mobile, BadPacketsAndFramesAchieveNothing) {
+  for (const auto* frame : {"", "null", "{", R"({"type":"left"})", R"({"from":"x","packet":{}})"}) {
+    peers.call("relay", "inject", {frame});
+  }
+  peers.call("phone", "attack", {"start", first_words});
+  EXPECT_EQ(command("format"), "unsupported operation");
+  EXPECT_EQ(command("missions", {{"botId", bot_id}}), Array());
+  EXPECT_EQ(peers.call("phone", "unread"), Array());
+
+  driver.quit();
+  EXPECT_EQ(thread_count(), 0);
+}
+
+TEST_F(Mobile, ARevokedPhoneIsToldAndHearsNoMore) {
+  const auto other_id = pair("other");
+  EXPECT_EQ(status()["devices"].at(0)["id"], other_id);
+  EXPECT_EQ(driver.ok("mobile_revoke", {{"deviceId", device_id}}), true);
+  EXPECT_EQ(driver.ok("mobile_revoke", {{"deviceId", device_id}}), false);
+  EXPECT_EQ(events_until("revoked"), parse_json(R"([{"event":"revoked"}])"));
+  EXPECT_THAT(status()["devices"].elements(), SizeIs(1));
+
+  peers.call("phone", "chatter", {1});
+  chat.model.enqueue(ScriptedReply::saying("Private."));
+  chat.ask(chat.new_thread(bot_id), "Hello.");
+  events_until("chat://done", "other");
+  EXPECT_EQ(peers.call("phone", "unread"), Array());
+  EXPECT_EQ(peers.call("phone", "authenticate"), "revoked");
+}
+
+TEST_F(Mobile, ComesBackAfterTheRelayDropsAndKeepsOnlyTheInvitation) {
+  const auto link = driver.ok("mobile_invite")["url"];
+  peers.call("other", "requestPairing", {link});
+  peers.call("relay", "drop");
+  await_connection(2);
+  EXPECT_TRUE(status()["verificationCode"].is_null());
+  EXPECT_EQ(peers.call("phone", "authenticate"), "authenticated");
+  EXPECT_THAT(command("roster")["bots"].elements(), SizeIs(1));
+
+  peers.call("other", "requestPairing", {link});
+  peers.call("other", "leave");
+  EXPECT_TRUE(eventually([&] { return status()["verificationCode"].is_null(); }));
+
+  peers.call("relay", "inject", {"binary", true});
+  await_connection(3);
+}
+
+TEST_F(Mobile, SwitchingOffEndsABusyConnection) {
+  peers.call("phone", "chatter", {3000});
+  driver.ok("mobile_enable", {{"enabled", false}});
+  // Sooner than the next keep-alive would notice.
+  EXPECT_TRUE(eventually([&] { return peers.call("relay", "desktops")["open"] == 0; }, 15s));
+  EXPECT_EQ(error_of(driver.call("mobile_invite")), "mobile control is disabled");
+}
+
+TEST(MobileWithoutARelay, SaysSo) {
+  Driver driver({.settings = {{"mobile_relay_origin", ""}}});
+  driver.ok("mobile_enable", {{"enabled", true}});
+  EXPECT_EQ(
+      driver.ok("mobile_status"),
+      parse_json(
+          R"({"enabled":true,"connected":false,"configured":false,"verificationCode":null,"devices":[]})"));
+  EXPECT_EQ(error_of(driver.call("mobile_invite")), "desktop disconnected");
+}
+
+}  // namespace
+}  // namespace tavix::test
