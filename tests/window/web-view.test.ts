@@ -19,16 +19,6 @@ async function launchWith(html: string, home?: string) {
 
 const noted = (page: Page) => until("the page's note", () => page.evaluate(() => document.body.dataset.note));
 
-async function answerDialog(title: string, path: string) {
-  await desktop.waitForFocus(title);
-  await desktop.press("ctrl+l", "ctrl+a");
-  await desktop.run("xdotool", "type", path);
-  await until("the dialog's end", async () => {
-    await desktop.press("Return");
-    return !(await desktop.findWindow(title));
-  });
-}
-
 test("a frame loads the live desktop's page, which may connect to loopback", async () => {
   let origin: string | undefined;
   const { port } = new URL(await serve(({ headers }) => (origin = headers.origin)));
@@ -48,7 +38,7 @@ test("the folder picker answers a path, or null when it is cancelled", async () 
   expect(await cancelled).toBeNull();
 
   const folder = desktop.newFolder();
-  const [chosen] = await Promise.all([pick(), answerDialog("Select Folder", `${folder}/`)]);
+  const [chosen] = await Promise.all([pick(), desktop.answerDialog("Select Folder", `${folder}/`)]);
   expect(chosen).toBe(folder);
 });
 
@@ -60,7 +50,7 @@ test("a blob is saved where the user says", async () => {
     setTimeout(() => URL.revokeObjectURL(href));
   });
   const file = join(desktop.newFolder(), "saved.csv");
-  await answerDialog("Save File", file);
+  await desktop.answerDialog("Save File", file);
   await expect.poll(() => readFileSync(file, "utf8")).toBe("a,b");
 });
 

@@ -99,6 +99,17 @@ export class Desktop {
     const focused = () => this.run("xdotool", "getwindowfocus", "getwindowname");
     await until(`the focus on "${title}"`, async () => (await focused()) === title);
   }
+
+  /** Types a path into the file dialog with this title, and confirms it. */
+  async answerDialog(title: string, path: string): Promise<void> {
+    await this.waitForFocus(title);
+    await this.press("ctrl+l", "ctrl+a");
+    await this.run("xdotool", "type", path);
+    await until("the dialog's end", async () => {
+      await this.press("Return");
+      return !(await this.findWindow(title));
+    });
+  }
 }
 
 async function firstLine(child: ChildProcess): Promise<string> {
