@@ -18,10 +18,6 @@ long at_least_one(Duration duration) {
   return std::max<long>(1, std::chrono::ceil<Unit>(duration).count());
 }
 
-void append(CHandle<curl_slist, curl_slist_free_all>& list, const std::string& text) {
-  list.reset(curl_slist_append(list.release(), text.c_str()));
-}
-
 HttpFailure classify(CURLcode code) {
   switch (code) {
     case CURLE_OPERATION_TIMEDOUT: return HttpFailure::Timeout;
@@ -37,7 +33,7 @@ HttpFailure classify(CURLcode code) {
 }  // namespace
 
 ConnectionPool::ConnectionPool() {
-  [[maybe_unused]] static const auto initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
+  initialise_curl();
 }
 
 ConnectionPool::Multi ConnectionPool::borrow() {
@@ -90,15 +86,7 @@ HttpResult<> Transfer::start(const HttpRequest& request, const Url& url, const W
 
 void Transfer::set_route(const Url& url, const NetworkOptions& options) {
   set(CURLOPT_URL, url.to_string().c_str());
-  if (!options.ca_file.empty()) {
-    set(CURLOPT_CAINFO, options.ca_file.c_str());
-    set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
-  }
-  const Endpoint wanted{url.host, url.effective_port()};
-  if (const auto routed = options.route(wanted); routed != wanted) {
-    append(route_, fmt::format("::{}:{}", routed.host, routed.port));
-    set(CURLOPT_CONNECT_TO, route_.get());
-  }
+  route_ = apply_network_options(easy_.get(), {url.host, url.effective_port()}, options);
   // A proxy's loopback is not ours.
   if (route_ || url.is_loopback()) set(CURLOPT_PROXY, "");
 }

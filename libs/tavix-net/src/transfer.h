@@ -9,6 +9,8 @@
 #include <tavix/net/http.h>
 #include <tavix/net/url.h>
 
+#include "curl_setup.h"
+
 namespace tavix::net {
 
 // libcurl keeps open connections in a multi handle, which only one thread may use at a time.
@@ -42,8 +44,6 @@ class Transfer {
   const std::vector<Header>& headers() const { return headers_; }
 
  private:
-  using TextList = CHandle<curl_slist, curl_slist_free_all>;
-
   static std::size_t on_header(char* data, std::size_t, std::size_t size, void* self);
   static std::size_t on_body(char* data, std::size_t, std::size_t size, void* self);
 

@@ -1,8 +1,15 @@
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
 #include <arpa/inet.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <tavix/base/c_handle.h>
 #include <tavix/os/socket.h>
 
 namespace tavix::os {
@@ -15,12 +22,31 @@ sockaddr_in loopback_address(std::uint16_t port) {
 }
 
 // Accepted connections inherit the options.
-SystemResult<Descriptor> tcp_socket() {
-  auto socket = TRY(Descriptor::adopt(::socket(AF_INET, SOCK_STREAM | socket_flags, 0)));
+SystemResult<Descriptor> tcp_socket(int family = AF_INET) {
+  auto socket = TRY(Descriptor::adopt(::socket(family, SOCK_STREAM | socket_flags, 0)));
   const int on = 1;
   ::setsockopt(socket.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   ::setsockopt(socket.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   return socket;
+}
+
+using Addresses = Result<std::vector<SocketAddress>>;
+
+SocketAddress copy_of(const void* address, std::size_t size) {
+  return {std::string(static_cast<const char*>(address), size)};
+}
+
+Addresses look_up(const std::string& host, std::uint16_t port) {
+  const addrinfo hints{.ai_flags = AI_NUMERICSERV, .ai_family = AF_UNSPEC, .ai_socktype = SOCK_STREAM};
+  addrinfo* first = nullptr;
+  const int status = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &first);
+  if (status != 0) return fail(::gai_strerror(status));
+  const CHandle<addrinfo, ::freeaddrinfo> owner(first);
+  std::vector<SocketAddress> addresses;
+  for (const auto* entry = first; entry; entry = entry->ai_next) {
+    addresses.push_back(copy_of(entry->ai_addr, entry->ai_addrlen));
+  }
+  return addresses;
 }
 
 }  // namespace
@@ -32,9 +58,40 @@ SystemResult<std::pair<Descriptor, Descriptor>> socket_pair() {
 }
 
 SystemResult<Descriptor> connect_to_loopback(std::uint16_t port, const Wait& wait) {
-  auto socket = TRY(tcp_socket());
   const auto address = loopback_address(port);
-  if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
+  return connect_to(copy_of(&address, sizeof address), wait);
+}
+
+Addresses resolve_host(const std::string& host, std::uint16_t port, std::stop_token stop) {
+  if (host.contains('\0')) return fail("the host name holds a NUL");
+  struct Lookup {
+    std::mutex mutex;
+    std::condition_variable_any ended;
+    std::optional<Addresses> addresses;
+  };
+  // The system's resolver cannot be woken, so it gets a thread that may be left behind.
+  const auto lookup = std::make_shared<Lookup>();
+  std::thread resolver([lookup, host, port] {
+    auto addresses = look_up(host, port);
+    const std::scoped_lock lock(lookup->mutex);
+    lookup->addresses = std::move(addresses);
+    lookup->ended.notify_all();
+  });
+  std::unique_lock lock(lookup->mutex);
+  if (!lookup->ended.wait(lock, stop, [&] { return lookup->addresses.has_value(); })) {
+    resolver.detach();
+    return fail("the lookup was stopped");
+  }
+  resolver.join();
+  return std::move(*lookup->addresses);
+}
+
+SystemResult<Descriptor> connect_to(const SocketAddress& target, const Wait& wait) {
+  sockaddr_storage address{};
+  const auto length = static_cast<socklen_t>(std::min(target.bytes.size(), sizeof address));
+  std::memcpy(&address, target.bytes.data(), length);
+  auto socket = TRY(tcp_socket(address.ss_family));
+  if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), length) != 0 &&
       errno != EINPROGRESS) {
     return fail_system();
   }

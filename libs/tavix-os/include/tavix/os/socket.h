@@ -1,8 +1,9 @@
-// Sockets that stay on this machine. All are non-blocking, so a Wait bounds their reads and writes.
+// Stream sockets. All are non-blocking, so a Wait bounds their reads and writes.
 #pragma once
 
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include <tavix/os/descriptor.h>
 
@@ -12,6 +13,16 @@ namespace tavix::os {
 SystemResult<std::pair<Descriptor, Descriptor>> socket_pair();
 
 SystemResult<Descriptor> connect_to_loopback(std::uint16_t port, const Wait& wait = {});
+
+// A host's address with a port, in the system's own form.
+struct SocketAddress {
+  std::string bytes;
+};
+
+// In the order in which they should be tried.
+Result<std::vector<SocketAddress>> resolve_host(const std::string& host, std::uint16_t port,
+                                                std::stop_token stop = {});
+SystemResult<Descriptor> connect_to(const SocketAddress& target, const Wait& wait = {});
 
 // A TCP port of 127.0.0.1, open for as long as this lives.
 class Listener {
