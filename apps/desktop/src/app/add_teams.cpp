@@ -1,12 +1,14 @@
 #include "app/assembly.h"
 #include "app/features.h"
+#include "corporate_mail/provisioner.h"
 #include "teams/commands.h"
 
 namespace tavix::app {
 
 void add_teams(Assembly& assembly) {
   auto& store = assembly.get<ChatStore>();
-  teams::add_team_commands(assembly.commands, store);
+  auto& mailboxes = assembly.get<corporate_mail::Provisioner>();
+  teams::add_team_commands(assembly.commands, store, [&mailboxes] { mailboxes.start_missing_mailboxes(); });
   teams::add_company_commands(assembly.commands, store);
 }
 

@@ -21,6 +21,7 @@ void add_coordination(Assembly& assembly);
 void add_chat_commands(Assembly& assembly);
 void add_chatgpt(Assembly& assembly);
 void add_mobile(Assembly& assembly);
+void add_corporate_mail(Assembly& assembly);
 void add_system(Assembly& assembly);
 void add_official_agents(Assembly& assembly);
 void add_voice(Assembly& assembly);

@@ -1,0 +1,89 @@
+#include "agent_bridge/tool_plugs.h"
+#include "app/assembly.h"
+#include "app/features.h"
+#include "chat/commands/command_plugs.h"
+#include "chat/turns.h"
+#include "corporate_mail/commands.h"
+#include "corporate_mail/inbox/inbox_poll.h"
+#include "corporate_mail/mail_store.h"
+#include "corporate_mail/tools/mission_reply_tool.h"
+#include "updates/update_gate.h"
+
+namespace tavix::app {
+namespace {
+
+using namespace corporate_mail;
+
+// Mail stands below turns and commands, and knows nothing of what they ask for.
+class MailPlug final : public agent_bridge::MailTools,
+                       public chat::TurnMail,
+                       public chat::MailboxProvisioning {
+ public:
+  MailPlug(ChatStore& store, const MailToolRunner& tools, Provisioner& provisioner)
+      : store_(store), tools_(tools), provisioner_(provisioner) {}
+
+  Result<std::optional<std::string>> mailbox_address(const std::string& bot_id) override {
+    const auto mailbox = TRY(MailStore(store_).active_mailbox(bot_id));
+    return mailbox ? std::optional(mailbox->address) : std::nullopt;
+  }
+
+  Result<> mail_tool_definitions(core::ToolRegistry& registry) override {
+    return corporate_mail::mail_tool_definitions(registry);
+  }
+
+  core::ToolResult run_mail_tool(const std::string& bot_id, const core::ToolCall& call) override {
+    return tools_.run_mail_tool(bot_id, call);
+  }
+
+  Result<chat::EmailMissionTools> email_mission_tools(const std::string& bot_id, chat::TriggeringMail mail,
+                                                      agent_bridge::ActivitySink activity) override {
+    auto registry = TRY(MissionReplyTool::registry());
+    const MailId trigger{.uid_validity = mail.uid_validity, .uid = mail.uid};
+    return chat::EmailMissionTools{std::move(registry), std::make_unique<MissionReplyTool>(
+                                                            tools_, bot_id, trigger, std::move(activity))};
+  }
+
+  Result<std::vector<std::string>> mail_recipients(const std::string& bot_id) override {
+    return MailStore(store_).mail_recipients(bot_id);
+  }
+
+  void start_mailbox_provisioning(const Bot& bot) override { provisioner_.start_mailbox_provisioning(bot); }
+
+ private:
+  ChatStore& store_;
+  const MailToolRunner& tools_;
+  Provisioner& provisioner_;
+};
+
+}  // namespace
+
+void add_corporate_mail(Assembly& assembly) {
+  auto& store = assembly.get<ChatStore>();
+  const MailVault vault(*assembly.credentials);
+  const auto& network = assembly.http.options();
+  auto& provisioner = assembly.make<Provisioner>(
+      ProvisioningSettings{assembly.deployment.mail_provisioning_origin, assembly.deployment.mail_domain},
+      store, vault, assembly.http, assembly.workers);
+  add_mail_commands(assembly.commands, store, provisioner);
+
+  const auto& tools = assembly.make<MailToolRunner>(store, vault, network, assembly.workers.stopping());
+  auto& plug = assembly.make<MailPlug>(store, tools, provisioner);
+  assembly.get<agent_bridge::ToolPlugs>().mail = &plug;
+  assembly.get<chat::TurnPlugs>().mail = &plug;
+  assembly.get<chat::CommandPlugs>().mailboxes = &plug;
+
+  auto& poll = assembly.make<InboxPoll>(InboxServices{.store = store,
+                                                      .vault = vault,
+                                                      .network = network,
+                                                      .turns = assembly.get<chat::Turns>(),
+                                                      .running = assembly.get<chat::RunningThreads>(),
+                                                      .gate = assembly.get<updates::UpdateGate>(),
+                                                      .events = assembly.events,
+                                                      .workers = assembly.workers});
+  assembly.on_start(StartStep::Mail, [&provisioner, &poll] {
+    provisioner.start_provisioning_loop();
+    poll.start();
+  });
+}
+
+}  // namespace tavix::app
