@@ -12,7 +12,7 @@ namespace tavix::vm {
 enum class VmState { Gone, Running, Paused, Stopped };
 
 // VMs that are nothing but a state. Every shell in them exits at once with success; any other program
-// prints a line and runs on.
+// warns on its standard error, says "hello" and runs on.
 class FakeRuntime final : public VmRuntime {
  public:
   // Called before each operation ("create", "attach", "start", "pause", …); it may block or make that fail.
@@ -68,12 +68,13 @@ class FakeRuntime final : public VmRuntime {
     Result<> write(std::string_view) override { return {}; }
     Result<> close_input() override { return {}; }
     Result<std::optional<GuestEvent>> next_event(const Wait& wait) override {
-      if (!std::exchange(greeted, true)) return GuestEvent{GuestEvent::Kind::Output, "hello\n"};
+      if (++events == 1) return GuestEvent{GuestEvent::Kind::ErrorOutput, "warning"};
+      if (events == 2) return GuestEvent{GuestEvent::Kind::Output, "hello"};
       while (SystemClock().sleep_for(1h, wait.stop)) continue;
       return std::nullopt;
     }
 
-    bool greeted = false;
+    int events = 0;
   };
 
   struct FakeMachine final : Machine {

@@ -62,7 +62,7 @@ TEST_F(PoolTest, AViewerKeepsAVmAwakeButNotItsRevokedGrants) {
   const auto watch = [&] {
     Viewer viewer(port);
     viewer.reply();
-    viewer.read_frame();
+    EXPECT_EQ(viewer.read_frame().second, "hello");
     return viewer;
   };
 
