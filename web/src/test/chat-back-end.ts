@@ -13,8 +13,8 @@ export function installChatBackEnd() {
     sandbox: { provider: "", e2b: {} },
   }));
 
-  function store(role: string, content: string, fields: Partial<ChatMessage> = {}): ChatMessage {
-    const row = {
+  function store(role: ChatMessage["role"], content: string, fields: Partial<ChatMessage> = {}): ChatMessage {
+    const row: ChatMessage = {
       id: `m${rows.length}`,
       threadId: "t",
       role,

@@ -22,7 +22,7 @@ export function provider(fields: Partial<ModelProviderView> = {}): ModelProvider
     id: "local",
     name: "Local",
     baseUrl: "http://localhost/v1",
-    authKind: "apiKey",
+    authKind: "api_key" as const,
     chatgpt: null,
   };
   return { ...defaults, hasApiKey: true, models: [], modelNames: {}, isDefault: false, ...fields };

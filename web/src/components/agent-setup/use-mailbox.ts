@@ -4,7 +4,7 @@ import { errorText } from "@/lib/errors";
 
 const REREAD_MS: Record<string, number | undefined> = { provisioning: 1200, unavailable: 5000 };
 
-const withoutAddress = (state: string): MailStatus => ({ state, address: null, recipients: [] });
+const withoutAddress = (state: MailStatus["state"]): MailStatus => ({ state, address: null, recipients: [] });
 
 export type Mailbox = { status: MailStatus | null; retry: () => Promise<void> };
 

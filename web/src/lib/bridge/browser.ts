@@ -1,9 +1,10 @@
+import type { BrowserState } from "./bindings";
 import { useEffect, useState } from "react";
 import { openExternal } from "../desktop-runtime";
 import { ignoreFailure } from "../errors";
 import { deploymentLink, hasShell, invoke } from "./transport";
 
-export type BrowserState = { connected: boolean; hostPath: string | null; extensionDir: string | null };
+export type { BrowserState } from "./bindings";
 
 export const browser = {
   state: () => invoke<BrowserState>("browser_state"),

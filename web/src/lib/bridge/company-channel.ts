@@ -1,7 +1,7 @@
+import type { CompanyMessage } from "./bindings";
 import { invoke } from "./transport";
 
-/** `sender` is the name to show. */
-export type CompanyMessage = { sequence: number; sender: string; body: string; createdAt: string };
+export type { CompanyMessage } from "./bindings";
 
 export const companyChannel = {
   list: () => invoke<CompanyMessage[]>("company_general_list"),

@@ -1,15 +1,7 @@
+import type { MobileInvitation, MobileStatus } from "./bindings";
 import { invoke } from "./transport";
 
-export type MobileDevice = { id: string; name: string; createdAt: string };
-export type MobileInvitation = { url: string; expiresInSeconds: number };
-
-export type MobileStatus = {
-  enabled: boolean;
-  connected: boolean;
-  configured: boolean;
-  verificationCode: string | null;
-  devices: MobileDevice[];
-};
+export type { MobileDevice, MobileInvitation, MobileStatus } from "./bindings";
 
 export const mobile = {
   status: () => invoke<MobileStatus>("mobile_status"),

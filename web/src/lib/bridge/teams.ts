@@ -1,9 +1,7 @@
-import type { BotSetup } from "./chat";
+import type { TeamTemplate } from "./bindings";
 import { invoke } from "./transport";
 
-/** `botId` is the installed bot, or null while the member is only a template. */
-export type TeamMember = { key: string; name: string; setup: BotSetup; botId: string | null };
-export type TeamTemplate = { id: string; name: string; summary: string; members: TeamMember[] };
+export type { TeamMember, TeamTemplate } from "./bindings";
 
 export const teams = {
   catalog: () => invoke<TeamTemplate[]>("team_catalog"),

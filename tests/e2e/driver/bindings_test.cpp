@@ -1,0 +1,16 @@
+#include <tavix/os/process.h>
+#include <tavix/testing/paths.h>
+#include <tavix/testing/testing.h>
+
+namespace tavix {
+namespace {
+
+TEST(Bindings, AreThoseOfTheCommandTable) {
+  const auto generated = test::must(os::run({.program = test::program_path("tavix-bindings")}));
+  ASSERT_TRUE(generated.succeeded()) << generated.errors;
+  EXPECT_TRUE(generated.output == test::read_file(test::source_path("web/src/lib/bridge/bindings.ts")))
+      << "run scripts/bindings";
+}
+
+}  // namespace
+}  // namespace tavix
