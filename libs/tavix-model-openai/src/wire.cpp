@@ -22,4 +22,9 @@ void write_member(json::Writer& object, std::string_view key, const json::Value&
   object.value(value);
 }
 
+void write_text(json::Writer& object, std::string_view key, std::string_view text) {
+  object.key(key);
+  object.string(text);
+}
+
 }  // namespace tavix::model_openai

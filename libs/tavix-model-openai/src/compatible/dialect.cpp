@@ -2,6 +2,8 @@
 
 #include <tavix/base/text.h>
 
+#include "wire.h"
+
 namespace tavix::model_openai {
 namespace {
 
@@ -22,25 +24,35 @@ std::string_view bare_gemini_model(std::string_view name) {
   return text::strip_prefix(name, "models/").value_or(name);
 }
 
-json::Value Dialect::tool_definition_json(const core::ToolSpec& tool) const {
-  json::Value function = json::Object{{"name", names.wire_tool_name(tool.name)},
-                                      {"description", tool.description},
-                                      {"parameters", tool.input_schema}};
+void Dialect::write_tool_definition(json::Writer& body, const core::ToolSpec& tool) const {
+  body.begin_object();
+  body.key("function");
+  body.begin_object();
+  write_text(body, "description", tool.description);
+  write_text(body, "name", names.wire_tool_name(tool.name));
+  body.key("parameters");
   if (tool.input_schema.is_null()) {
-    function.set("parameters", json::Object{{"type", "object"}, {"additionalProperties", true}});
+    body.raw(R"({"additionalProperties":true,"type":"object"})");
+  } else {
+    body.value(tool.input_schema);
   }
-  return json::Object{{"type", "function"}, {"function", std::move(function)}};
+  body.end_object();
+  write_text(body, "type", "function");
+  body.end_object();
 }
 
-json::Value Dialect::wire_tool_call(const core::ToolCall& call, std::uint64_t position) const {
-  const json::Object function{{"name", names.wire_tool_name(call.name)},
-                              {"arguments", call.arguments.dump()}};
-  json::Value wire =
-      json::Object{{"id", call_id(call.id, position)}, {"type", "function"}, {"function", function}};
-  if (auto extras = gemini_extra_content(kind, call.provider_metadata)) {
-    wire.set("extra_content", std::move(*extras));
-  }
-  return wire;
+void Dialect::write_tool_call(json::Writer& body, const core::ToolCall& call, std::uint64_t position) const {
+  body.begin_object();
+  if (const auto extras = gemini_extra_content(kind, call.provider_metadata))
+    write_member(body, "extra_content", *extras);
+  body.key("function");
+  body.begin_object();
+  write_text(body, "arguments", call.arguments.dump());
+  write_text(body, "name", names.wire_tool_name(call.name));
+  body.end_object();
+  write_text(body, "id", call_id(call.id, position));
+  write_text(body, "type", "function");
+  body.end_object();
 }
 
 core::ToolCall Dialect::tool_call_from_wire(const WireToolCall& call, std::uint64_t position) const {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include <tavix/core/conversation.h>
+#include <tavix/json/writer.h>
 #include <tavix/model_openai/provider.h>
 
 #include "compatible/tool_names.h"
@@ -27,9 +28,9 @@ struct Dialect {
   ProviderKind kind;
   ToolNameMap names;
 
-  json::Value tool_definition_json(const core::ToolSpec& tool) const;
+  void write_tool_definition(json::Writer& body, const core::ToolSpec& tool) const;
   // In both, `position` names a call that has no id.
-  json::Value wire_tool_call(const core::ToolCall& call, std::uint64_t position) const;
+  void write_tool_call(json::Writer& body, const core::ToolCall& call, std::uint64_t position) const;
   core::ToolCall tool_call_from_wire(const WireToolCall& call, std::uint64_t position) const;
 };
 

@@ -8,9 +8,7 @@
 namespace tavix::model_openai {
 namespace {
 
-Result<json::Value> wire_content(const core::ModelMessage& message, ProviderKind kind) {
-  if (message.images.empty() && message.media.empty()) return json::Value(message.content);
-
+Result<json::Value> content_parts(const core::ModelMessage& message, ProviderKind kind) {
   json::Value parts;
   parts.push_back(json::Object{{"type", "text"}, {"text", message.content}});
   for (const auto& image : message.images) {
@@ -25,20 +23,27 @@ Result<json::Value> wire_content(const core::ModelMessage& message, ProviderKind
   return parts;
 }
 
-Result<json::Value> wire_message(const core::ModelMessage& message, const Dialect& dialect) {
+Result<> write_message(json::Writer& body, const core::ModelMessage& message, const Dialect& dialect) {
   if (!message.media.empty() && message.role != core::Role::User) {
     return fail("Audio and video inputs must belong to a user message.");
   }
-  auto content = TRY(wire_content(message, dialect.kind));
-
-  json::Value wire;
-  wire.set("role", text::to_ascii_lower(name_of(message.role)));
-  wire.set("content", std::move(content));
-  json::Array calls;
-  for (const auto& call : message.tool_calls) calls.push_back(dialect.wire_tool_call(call, calls.size()));
-  if (!calls.empty()) wire.set("tool_calls", std::move(calls));
-  if (message.tool_call_id) wire.set("tool_call_id", *message.tool_call_id);
-  return wire;
+  body.begin_object();
+  if (message.images.empty() && message.media.empty()) {
+    write_text(body, "content", message.content);
+  } else {
+    write_member(body, "content", TRY(content_parts(message, dialect.kind)));
+  }
+  write_text(body, "role", text::to_ascii_lower(name_of(message.role)));
+  if (message.tool_call_id) write_text(body, "tool_call_id", *message.tool_call_id);
+  if (!message.tool_calls.empty()) {
+    body.key("tool_calls");
+    body.begin_array();
+    for (std::uint64_t position = 0; const auto& call : message.tool_calls)
+      dialect.write_tool_call(body, call, position++);
+    body.end_array();
+  }
+  body.end_object();
+  return {};
 }
 
 }  // namespace
@@ -53,8 +58,8 @@ Result<std::string_view> audio_format_for(const core::MediaPart& part, ProviderK
   return fail("Audio inputs must be MP3 or WAV.");
 }
 
-// Written message by message, so that the conversation is never held a second time as a JSON tree.
-// The keys stand in ascending order, like those of every object inside.
+// Every step of a turn sends the whole conversation and all tools again, so neither is copied into a JSON
+// tree. The keys stand in ascending order, like those of every object inside.
 Result<std::string> build_chat_request(const core::ModelRequest& request, const Dialect& dialect,
                                        const BodyOptions& options) {
   json::Writer body;
@@ -63,7 +68,7 @@ Result<std::string> build_chat_request(const core::ModelRequest& request, const 
 
   body.key("messages");
   body.begin_array();
-  for (const auto& message : request.messages) body.value(TRY(wire_message(message, dialect)));
+  for (const auto& message : request.messages) TRY(write_message(body, message, dialect));
   body.end_array();
 
   write_member(body, "model",
@@ -72,9 +77,12 @@ Result<std::string> build_chat_request(const core::ModelRequest& request, const 
   if (options.stream) write_member(body, "stream", true);
   if (request.temperature) write_member(body, "temperature", static_cast<double>(*request.temperature));
 
-  json::Array tools;
-  for (const auto& tool : request.tools) tools.push_back(dialect.tool_definition_json(tool));
-  if (!tools.empty()) write_member(body, "tools", std::move(tools));
+  if (!request.tools.empty()) {
+    body.key("tools");
+    body.begin_array();
+    for (const auto& tool : request.tools) dialect.write_tool_definition(body, tool);
+    body.end_array();
+  }
   body.end_object();
   return std::move(body).take();
 }
