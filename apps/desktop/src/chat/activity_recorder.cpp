@@ -1,6 +1,7 @@
 #include "chat/activity_recorder.h"
 
 #include <exception>
+#include <utility>
 
 #include "chat/events.h"
 #include "chat/log.h"
@@ -25,35 +26,36 @@ ActivityRecorder::ActivityRecorder(ChatStore& store, ipc::EventBus& events, Work
 void ActivityRecorder::record(ActivityLine line) {
   const std::scoped_lock lock(mutex_);
   if (closed_) return;
-  lines_.push_back(std::move(line));
-  if (lines_.size() == 1) workers_.post([this] { drain(); });
+  waiting_.push_back(std::move(line));
+  if (!std::exchange(draining_, true)) workers_.post([this] { drain(); });
 }
 
 void ActivityRecorder::close() {
   std::unique_lock lock(mutex_);
   closed_ = true;
-  drained_.wait(lock, [&] { return lines_.empty(); });
+  drained_.wait(lock, [&] { return !draining_; });
 }
 
 void ActivityRecorder::drain() {
   std::unique_lock lock(mutex_);
-  for (; !lines_.empty(); lines_.pop_front()) {
-    const auto line = std::move(lines_.front());
+  while (!waiting_.empty()) {
+    const auto lines = std::exchange(waiting_, {});
     lock.unlock();
-    publish(line);
+    publish(lines);
     lock.lock();
   }
+  draining_ = false;
   drained_.notify_all();
 }
 
 // Nothing may leave this, or close() would wait for ever.
-void ActivityRecorder::publish(const ActivityLine& line) try {
-  const auto stored = store_.messages().append_event(thread_id_, MessageRole::Assistant, line.content,
-                                                     line.kind, line.payload.dump());
-  warn_on_failure("could not store an activity line", stored);
-  if (stored) events_.emit(activity_event, *stored);
+void ActivityRecorder::publish(std::span<const ActivityLine> lines) try {
+  const auto stored = store_.messages().append_events(thread_id_, lines);
+  warn_on_failure("could not store activity lines", stored);
+  if (!stored) return;
+  for (const auto& message : *stored) events_.emit(activity_event, message);
 } catch (const std::exception& exception) {
-  logger.error("could not publish an activity line: {}", exception.what());
+  logger.error("could not publish activity lines: {}", exception.what());
 }
 
 }  // namespace tavix::chat

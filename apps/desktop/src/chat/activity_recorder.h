@@ -1,9 +1,10 @@
 #pragma once
 
 #include <condition_variable>
-#include <deque>
 #include <mutex>
+#include <span>
 #include <string>
+#include <vector>
 
 #include <tavix/base/workers.h>
 #include <tavix/core/conversation.h>
@@ -16,18 +17,11 @@ class EventBus;
 
 namespace tavix::chat {
 
-// What a turn did between two messages, as one line of its thread.
-struct ActivityLine {
-  MessageKind kind = MessageKind::Tool;
-  std::string content;
-  json::Value payload;
-};
-
 // A picture that the tool returned for the model is left out.
 ActivityLine tool_line(const core::ToolCall& call, const core::ToolResult& result);
 
 // Stores and then announces the lines of one turn, in order and on a worker, so that the turn never waits
-// for the disk. Any thread may record.
+// for the disk. Those that arrive during one write share the next. Any thread may record.
 class ActivityRecorder {
  public:
   ActivityRecorder(ChatStore& store, ipc::EventBus& events, Workers& workers, std::string thread_id);
@@ -39,7 +33,7 @@ class ActivityRecorder {
 
  private:
   void drain();
-  void publish(const ActivityLine& line);
+  void publish(std::span<const ActivityLine> lines);
 
   ChatStore& store_;
   ipc::EventBus& events_;
@@ -48,8 +42,8 @@ class ActivityRecorder {
 
   std::mutex mutex_;
   std::condition_variable drained_;
-  // A line stays until it is published, so a worker is draining exactly while this is not empty.
-  std::deque<ActivityLine> lines_;
+  std::vector<ActivityLine> waiting_;
+  bool draining_ = false;
   bool closed_ = false;
 };
 

@@ -73,6 +73,22 @@ Result<Message> MessageStore::append_event(std::string_view thread_id, MessageRo
                     store_.now());
 }
 
+Result<std::vector<Message>> MessageStore::append_events(std::string_view thread_id,
+                                                         std::span<const ActivityLine> lines) {
+  return database().transaction([&](sql::Transaction& transaction) -> Result<std::vector<Message>> {
+    std::vector<Message> stored;
+    for (const auto& line : lines) {
+      const auto payload = line.payload.dump();
+      const NewMessage message{.thread_id = thread_id,
+                               .role = MessageRole::Assistant,
+                               .content = line.content,
+                               .payload = payload};
+      stored.push_back(TRY(insert_row(transaction, message, line.kind, store_.now())));
+    }
+    return stored;
+  });
+}
+
 Result<> MessageStore::mark_message_failed(std::string_view id) {
   TRY(database().execute("UPDATE messages SET failed = 1 WHERE id = ? AND role = 'user'", id));
   return {};

@@ -126,6 +126,13 @@ struct SearchHit {
                                               "createdAt", &SearchHit::created_at);
 };
 
+// What a turn did between two messages, as one line of its thread.
+struct ActivityLine {
+  MessageKind kind = MessageKind::Tool;
+  std::string content;
+  json::Value payload;
+};
+
 class MessageStore : public StorePart {
  public:
   using StorePart::StorePart;
@@ -138,6 +145,8 @@ class MessageStore : public StorePart {
   // An activity line, which leaves the thread's own row as it is.
   Result<Message> append_event(std::string_view thread_id, MessageRole role, std::string_view content,
                                MessageKind kind, std::string_view payload);
+  // The assistant's lines, all or none, for the price of one write to the disk.
+  Result<std::vector<Message>> append_events(std::string_view thread_id, std::span<const ActivityLine> lines);
   // Only a message of the person can be marked.
   Result<> mark_message_failed(std::string_view id);
 
