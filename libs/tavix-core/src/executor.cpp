@@ -158,8 +158,10 @@ class AgentExecutor::Run {
     if (ready) return std::move(ready->output);
 
     auto result = executor_.tool_executor_.execute(call);
-    if (!result) return json::Value(json::Object{{"error", result.error().message()}});
-    return std::move(result->output);
+    if (result) return std::move(result->output);
+    // Saved in a checkpoint, this would count as the call's answer when the run is resumed.
+    if (result.error().kind() == ExecutorErrorKind::Cancelled) return fail(result.error());
+    return json::Value(json::Object{{"error", result.error().message()}});
   }
 
   Step<ExecutionResult> finish(std::string answer) {

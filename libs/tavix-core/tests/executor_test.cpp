@@ -66,6 +66,7 @@ class World final : public ModelClient,
   std::optional<ToolResult> ready_result;
   std::optional<ModelMessage> injected;
   std::string stored = "null";
+  ExecutorError failure = ExecutorError::tool("broken");
 
   std::vector<std::string> steps;
   std::vector<ModelRequest> requests;
@@ -76,7 +77,7 @@ class World final : public ModelClient,
   Result<void, ExecutorError> step(std::string name) {
     steps.push_back(name);
     if (name == cancel_at) cancel_.request_stop();
-    if (name == fail_at) return fail(ExecutorError::tool("broken"));
+    if (name == fail_at) return fail(failure);
     return {};
   }
 
@@ -290,6 +291,15 @@ TEST(Executor, AResumedRunRepeatsNoFinishedCall) {
   EXPECT_THAT(resumed.steps, ElementsAre("load", "before b", "run b", "save 0", "model", "finish done"));
   EXPECT_THAT(transcript(resumed.requests.at(0).messages),
               ElementsAre("User: go", "Assistant: ", R"(a: "ok")", R"(b: "ok")"));
+}
+
+TEST(Executor, ACallThatWasCutShortIsNotSavedAsAnswered) {
+  World world({calling({call("a")}), done});
+  world.fail_at = "run a";
+  world.failure = ExecutorError::cancelled();
+
+  ASSERT_FALSE(world.run_with_store());
+  EXPECT_THAT(world.steps, ElementsAre("load", "save 0", "model", "save 1", "before a", "run a"));
 }
 
 TEST(Executor, TheStoreMayAnswerACallAndAddAMessageToOneRequest) {

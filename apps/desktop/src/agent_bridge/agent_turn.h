@@ -70,6 +70,8 @@ struct AgentTurnInput {
 
   core::DeltaSink delta_sink = {};
   ActivitySink activity_sink = {};
+  // It must also be requested when the program quits. Give the gate and the checkpoints this very token: one
+  // that is only linked to it may wake them first, and their refusal would then pass for the person's.
   std::stop_token cancel = {};
 };
 

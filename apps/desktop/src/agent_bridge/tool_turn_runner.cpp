@@ -1,6 +1,5 @@
 #include "agent_bridge/tool_turn_runner.h"
 
-#include <tavix/base/wait.h>
 #include <tavix/base/workers.h>
 
 #include "agent_bridge/tool_dispatcher.h"
@@ -22,14 +21,12 @@ Result<core::ExecutionResult> ToolTurnRunner::run_agent_turn(AgentTurnInput inpu
                                         .computer = input.computer ? &*input.computer : nullptr,
                                         .turn = input.context ? &*input.context : nullptr,
                                         .activity_sink = std::move(input.activity_sink)});
-  // Quitting must not let the calls that a reply still has pending run.
-  const LinkedStop stop(input.cancel, services_.workers.stopping());
 
   core::AgentExecutor executor(input.runtime, input.model_client, setup.tools, dispatcher,
                                input.approval_gate);
   executor.with_history(std::move(input.history))
       .with_memory(services_.memory)
-      .with_cancel_flag(stop.token())
+      .with_cancel_flag(input.cancel)
       .with_delta_sink(std::move(input.delta_sink));
   if (const auto* const mission = context_as<MissionContext>(input)) {
     executor.with_checkpoint_store(*mission->checkpoints);

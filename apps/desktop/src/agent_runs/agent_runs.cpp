@@ -77,7 +77,8 @@ Result<core::ExecutionResult> AgentRuns::carry_out(Run& run, core::ApprovalGate&
                                      .approval_gate = gate,
                                      .task = run.task,
                                      .workspace_root = run.workspace,
-                                     .auto_remember = true};
+                                     .auto_remember = true,
+                                     .cancel = services_.workers.stopping()};
   auto result = TRY(services_.runner.run_agent_turn(std::move(input)));
 
   // The work is done, so its answer is not withheld for want of a record.

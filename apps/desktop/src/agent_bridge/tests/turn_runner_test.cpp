@@ -166,6 +166,7 @@ TEST_F(TurnRunner, ToolsRunOnTheGivenComputerAndStopWhenTheProgramQuits) {
   const test::TempFolder guest;
   input.computer =
       IsolatedComputer{.sandbox = must(host_tools::host_workspace_sandbox(guest.path(), {}, {}))};
+  input.cancel = workers.stopping();
   input.activity_sink = [&](const auto&...) { workers.request_stop(); };
   for (const auto* path : {"first", "second"}) {
     model.calls.push_back(
