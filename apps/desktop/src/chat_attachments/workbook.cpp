@@ -32,8 +32,12 @@ class Relationships final : public XmlVisitor {
 
   Result<> open(std::string_view element, const XmlAttributes& attributes) override {
     if (element != "Relationship") return {};
-    const auto target = folder_ / attributes.find("Target").value_or("");
-    const auto path = target.lexically_normal().relative_path().string();
+    if (++count_ > max_count) return unreadable_workbook();
+    const auto target = attributes.find("Target").value_or("");
+    // Only a link that leads out of the archive is that long.
+    if (folder_.native().size() + target.size() > max_path_size) return {};
+
+    const auto path = (folder_ / target).lexically_normal().relative_path().string();
     const auto type = attributes.find("Type").value_or("");
     by_id_.emplace(attributes.find("Id").value_or(""), path);
     by_type_.emplace(type.substr(type.rfind('/') + 1), path);
@@ -43,12 +47,17 @@ class Relationships final : public XmlVisitor {
  private:
   using Paths = std::map<std::string, std::string>;
 
+  // Each path repeats the folder, so without these a few kilobytes could ask for gigabytes.
+  static constexpr std::size_t max_count = 20'000;
+  static constexpr std::size_t max_path_size = 1024;
+
   static std::optional<std::string> look_up(const Paths& paths, const std::string& key) {
     const auto entry = paths.find(key);
     return entry == paths.end() ? std::nullopt : std::optional(entry->second);
   }
 
   std::filesystem::path folder_;
+  std::size_t count_ = 0;
   Paths by_id_;
   Paths by_type_;
 };

@@ -15,10 +15,13 @@ using test::must;
 constexpr std::size_t room = 256 * 1024;
 constexpr std::size_t expansion_limit = 32 * 1024 * 1024;
 
-std::string workbook_with_sheet(const std::string& sheet) {
+std::string workbook_with_sheet(const std::string& sheet, int idle_relationships = 0) {
+  std::string relationships = R"(<R><Relationship Id="r1" Target="/xl/s.xml"/>)";
+  while (idle_relationships-- > 0) relationships += "<Relationship/>";
+  relationships += "</R>";
   const std::pair<const char*, std::string_view> entries[] = {
       {"xl/workbook.xml", R"(<workbook><sheets><sheet name="S" r:id="r1"/></sheets></workbook>)"},
-      {"xl/_rels/workbook.xml.rels", R"(<R><Relationship Id="r1" Target="/xl/s.xml"/></R>)"},
+      {"xl/_rels/workbook.xml.rels", relationships},
       {"xl/s.xml", sheet}};
   const test::TempFolder folder;
   auto* const archive = zip_open((folder / "book").c_str(), ZIP_CREATE, nullptr);
@@ -54,6 +57,7 @@ TEST(Workbook, RefusesWhatIsBrokenOrHostile) {
   const std::string cases[] = {
       "PK\x03\x04",
       workbook_with_sheet("<worksheet><sheetData>"),
+      workbook_with_sheet("<worksheet/>", 20'000),
       workbook_with_sheet(R"(<!DOCTYPE a [<!ENTITY b "c">]><a>&b;</a>)"),
       workbook_with_cells(R"(<row><c t="s"><v>7</v></c></row>)"),
       workbook_with_cells(R"(<row><c r="1A"/></row>)"),
