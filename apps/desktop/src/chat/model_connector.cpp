@@ -41,15 +41,15 @@ Result<std::unique_ptr<core::ModelClient>> ModelConnector::open_model_client(
 Result<core::ModelResponse> ModelConnector::ask_once(const ModelConnection& connection,
                                                      const core::ModelRequest& request, Duration limit,
                                                      std::string_view too_late) const {
-  const auto authorized = TRY(authorize(connection));
   const auto over = std::make_shared<LinkedStop>(workers_.stopping());
-  const auto client = TRY(open_model_client(authorized, {.abort = over->token()}));
-
   workers_.post([&clock = clock_, limit, over] {
     clock.sleep_for(limit, over->token());
     over->request_stop();
   });
   const ScopeExit end_timer([&] { over->request_stop(); });
+
+  const auto authorized = TRY(authorize(connection));
+  const auto client = TRY(open_model_client(authorized, {.abort = over->token()}));
   auto reply = client->complete_detached(request);
   if (!reply && over->token().stop_requested()) return fail(too_late);
   return TRY(std::move(reply));
