@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include <tavix/os/process.h>
@@ -69,6 +70,8 @@ class Driver::Run {
   std::multimap<std::string, json::Value> answers;  // by the id's JSON text
   std::deque<Event> events;
   std::map<std::string, std::deque<const Event*>, std::less<>> untaken_events;
+  // No other event wakes those who wait, or a long stream of deltas would be timed with a wake-up each.
+  std::set<std::string, std::less<>> awaited_events;
   std::string log;
 
  private:
@@ -80,6 +83,7 @@ class Driver::Run {
       if (const auto name = message["event"].as_string()) {
         events.push_back({std::string(*name), message["payload"]});
         untaken_events[events.back().name].push_back(&events.back());
+        if (!awaited_events.contains(*name)) continue;
       } else {
         auto id = message["id"].dump();
         answers.emplace(std::move(id), std::move(message));
@@ -150,6 +154,7 @@ void Driver::send_line(std::string_view line) {
 
 json::Value Driver::next_event(std::string_view name, const Filter& filter) {
   return run_->wait(fmt::format("event {}", name), [&]() -> std::optional<json::Value> {
+    run_->awaited_events.emplace(name);
     auto& untaken = run_->untaken_events[std::string(name)];
     const auto found =
         std::ranges::find_if(untaken, [&](const Event* event) { return !filter || filter(event->payload); });
