@@ -36,11 +36,9 @@ Result<core::ToolResult> call_tool(McpServers& servers, const std::string& serve
 
 }  // namespace
 
-Result<core::ToolResult> run_mcp_tool(McpServers* servers, const core::ToolCall& call) {
+Result<core::ToolResult> run_mcp_tool(McpServers& servers, const core::ToolCall& call) {
   const auto server_id = TRY(required_text(call, "serverId"));
-  if (!servers) return fail("MCP server not connected: {}", server_id);
-  return call.name == "mcp.list_tools" ? list_tools(*servers, server_id)
-                                       : call_tool(*servers, server_id, call);
+  return call.name == "mcp.list_tools" ? list_tools(servers, server_id) : call_tool(servers, server_id, call);
 }
 
 }  // namespace tavix::agent_bridge

@@ -1,10 +1,10 @@
-// mcp.list_tools and mcp.call_tool. Without `servers`, none is connected.
+// mcp.list_tools and mcp.call_tool.
 #pragma once
 
 #include "agent_bridge/tool_plugs.h"
 
 namespace tavix::agent_bridge {
 
-Result<core::ToolResult> run_mcp_tool(McpServers* servers, const core::ToolCall& call);
+Result<core::ToolResult> run_mcp_tool(McpServers& servers, const core::ToolCall& call);
 
 }  // namespace tavix::agent_bridge

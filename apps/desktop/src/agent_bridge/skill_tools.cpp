@@ -13,10 +13,6 @@ namespace {
 constexpr std::size_t search_page_size = 15;
 constexpr std::string_view unlisted_packs[] = {"universal-", "rea-", "sales-", "trading-"};
 
-std::shared_ptr<const std::vector<Skill>> skills_of(SkillLibrary* library) {
-  return library ? library->skills() : std::make_shared<const std::vector<Skill>>();
-}
-
 bool is_listed_skill(const Skill& skill) {
   return skill.source != SkillSource::Default ||
          std::ranges::none_of(unlisted_packs, [&](auto pack) { return skill.name.starts_with(pack); });
@@ -31,8 +27,8 @@ bool mentions_all(const Skill& skill, const std::vector<std::string_view>& words
 
 }  // namespace
 
-std::vector<core::SkillSummary> listed_skills(SkillLibrary* library) {
-  const auto skills = skills_of(library);
+std::vector<core::SkillSummary> listed_skills(SkillLibrary& library) {
+  const auto skills = library.skills();
   std::vector<core::SkillSummary> listed;
   for (const auto& skill : *skills) {
     if (is_listed_skill(skill)) listed.push_back({skill.name, skill.description});
@@ -40,12 +36,12 @@ std::vector<core::SkillSummary> listed_skills(SkillLibrary* library) {
   return listed;
 }
 
-core::ToolResult search_skills(SkillLibrary* library, const core::ToolCall& call) {
+core::ToolResult search_skills(SkillLibrary& library, const core::ToolCall& call) {
   const auto query = text::to_lower(call.arguments["query"].string_or());
   const auto words = text::split_whitespace(query);
   const auto offset = call.arguments["offset"].as_unsigned().value_or(0);
 
-  const auto skills = skills_of(library);
+  const auto skills = library.skills();
   json::Array page;
   std::optional<std::uint64_t> next_offset;
   std::uint64_t matches = 0;
@@ -60,9 +56,9 @@ core::ToolResult search_skills(SkillLibrary* library, const core::ToolCall& call
   return {true, json::Object{{"skills", std::move(page)}, {"nextOffset", next_offset}}};
 }
 
-Result<core::ToolResult> read_skill(SkillLibrary* library, const core::ToolCall& call) {
+Result<core::ToolResult> read_skill(SkillLibrary& library, const core::ToolCall& call) {
   const auto name = TRY(required_text(call, "name"));
-  const auto skills = skills_of(library);
+  const auto skills = library.skills();
   const auto skill = std::ranges::find(*skills, name, &Skill::name);
   if (skill == skills->end()) return fail("unknown skill: {}", name);
   return core::ToolResult{true, json::Object{{"name", name}, {"content", skill->content}}};

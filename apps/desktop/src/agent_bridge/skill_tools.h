@@ -1,4 +1,4 @@
-// The skill library as a model sees it. Without a `library` it is empty.
+// The skill library as a model sees it.
 #pragma once
 
 #include <tavix/core/executor.h>
@@ -8,10 +8,10 @@
 namespace tavix::agent_bridge {
 
 // What the system prompt names. The large built-in packs are left to skill.search.
-std::vector<core::SkillSummary> listed_skills(SkillLibrary* library);
+std::vector<core::SkillSummary> listed_skills(SkillLibrary& library);
 
 // skill.search and skill.read
-core::ToolResult search_skills(SkillLibrary* library, const core::ToolCall& call);
-Result<core::ToolResult> read_skill(SkillLibrary* library, const core::ToolCall& call);
+core::ToolResult search_skills(SkillLibrary& library, const core::ToolCall& call);
+Result<core::ToolResult> read_skill(SkillLibrary& library, const core::ToolCall& call);
 
 }  // namespace tavix::agent_bridge

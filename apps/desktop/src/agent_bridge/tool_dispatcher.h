@@ -33,7 +33,6 @@ class ToolDispatcher final : public core::ToolExecutor {
   Outcome plan_with_team(const core::ToolCall& call) const;
   Outcome run_company_tool(const core::ToolCall& call) const;
   Outcome run_routine_job(const core::ToolCall& call) const;
-  Outcome run_mail_tool(const core::ToolCall& call) const;
   Outcome remember(const core::ToolCall& call) const;
   Outcome recall(const core::ToolCall& call) const;
   Outcome control_computer(const core::ToolCall& call) const;

@@ -69,8 +69,7 @@ class TeamPlanning {
   virtual Result<json::Value> delegate_to_team(const LeadContext& source, const std::string& brief) = 0;
 };
 
-// The application owns this and fills it during start-up, before any turn runs. Where a member is null,
-// the feature has nothing to offer, and a call of one of its tools fails as unavailable.
+// The application owns this and fills every member during start-up, before any turn runs.
 struct ToolPlugs {
   McpServers* mcp = nullptr;
   SkillLibrary* skills = nullptr;

@@ -62,16 +62,6 @@ TEST_F(Dispatcher, RefusesWhatItCannotRunAndLeavesNoActivity) {
   EXPECT_EQ(count("routines"), 0);
 }
 
-TEST_F(Dispatcher, AFeatureThatIsNotPluggedInIsUnavailable) {
-  plugs = {};
-  const TurnContext lead = LeadContext();
-  context.turn = &lead;
-  for (const auto* name : {"team.status", "team.plan", "mail.list", "mcp.call_tool", "skill.read"}) {
-    EXPECT_FALSE(call(name, R"({"serverId":"a","tool":"b","name":"c"})")) << name;
-  }
-  EXPECT_EQ(output("skill.search").dump(), R"({"nextOffset":null,"skills":[]})");
-}
-
 TEST_F(Dispatcher, EveryResultLeavesActivityExceptThoseOfCompanyChannels) {
   const TurnContext lead = LeadContext{.message_id = "m1"};
   const IsolatedComputer headless{.sandbox = sandbox};
