@@ -70,7 +70,7 @@ TEST(ChatReply, SaysWhatIsWrongWithAMalformedOne) {
 TEST(ChatStream, GivesTheSameResultHoweverItIsCut) {
   const std::string_view body =
       ": keep-alive\r\n\r\n"
-      "data: {\"choices\":[{\"delta\":{\"content\":\"Grü\"}}],\"error\":null}\r\n\r\n"
+      "data: {\"choices\":[{\"delta\":{\"content\":\"Grü\"},\"finish_reason\":\"\"}],\"error\":null}\r\n\r\n"
       "data: no JSON\r\n\r\n"
       "data:{\"choices\":[],\"usage\":{\"prompt_tokens\":3}}\r\n\r\n"
       "data: {\"choices\":[{\"delta\":{\"content\":\"ße 😀\"},\"finish_reason\":\"stop\"}]}\r\n\r\n"
@@ -115,6 +115,16 @@ TEST(ChatStream, NeverReportsAFailureAsSuccess) {
       {"data: \xff\n", "stream did not contain valid UTF-8"},
   };
   for (const auto& [end, error] : cases) EXPECT_EQ(error_of(read_stream(start + end)), error);
+}
+
+TEST(ChatStream, GivesUpOnALineThatNeverEnds) {
+  int megabytes = 0;
+  const auto flood = [&]() -> Result<std::string> {
+    return std::string(++megabytes < 100 ? 1 << 20 : 0, 'x');
+  };
+  EXPECT_THAT(error_of(read_chat_stream(flood, dialect(), TextRecorder{})),
+              StartsWith("stream holds more than"));
+  EXPECT_EQ(megabytes, 65);
 }
 
 }  // namespace

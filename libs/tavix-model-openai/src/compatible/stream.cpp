@@ -11,6 +11,9 @@
 namespace tavix::model_openai {
 namespace {
 
+// For one line, and for a body without events: as much as a plain reply may have.
+constexpr std::size_t max_unparsed_size = std::size_t{64} << 20;
+
 // The tool calls of a stream, pieced together from their fragments.
 class StreamedToolCalls {
  public:
@@ -67,6 +70,7 @@ class ChatStream {
     return {};
   }
 
+  std::size_t unparsed_size() const { return event_seen_ ? 0 : lines_before_first_event_.size(); }
   bool finished() const { return done_ || response_.finish_reason; }
 
   Result<core::ModelResponse> take_response(const Dialect& dialect) && {
@@ -92,7 +96,10 @@ class ChatStream {
     }
     const auto& choice = event["choices"].at(0);
     for (const auto& fragment : choice["delta"]["tool_calls"].elements()) tool_calls_.merge(fragment);
-    if (const auto reason = choice["finish_reason"].as_string()) response_.finish_reason = *reason;
+    // Some servers write "" where others write null. Stopping there would cut the answer after one piece.
+    if (auto reason = choice["finish_reason"].string_or(); !reason.empty()) {
+      response_.finish_reason = std::move(reason);
+    }
     if (const auto piece = choice["delta"]["content"].as_string().value_or(""); !piece.empty()) {
       response_.content += piece;
       on_text(piece);
@@ -116,6 +123,8 @@ Result<core::ModelResponse> read_chat_stream(ReadChunk read_chunk, const Dialect
   while (!stream.finished()) {
     if (const auto line = lines.next_line()) {
       TRY(stream.add_line(*line, ChatStream::LineEnd::LineBreak, on_text));
+    } else if (stream.unparsed_size() + lines.pending() > max_unparsed_size) {
+      return fail("stream holds more than {} bytes outside any complete event", max_unparsed_size);
     } else if (const auto chunk = TRY(read_chunk()); !chunk.empty()) {
       lines.feed(chunk);
     } else {
