@@ -109,12 +109,13 @@ TEST_F(LocalSandbox, AProcessLeftHoldingTheOutputDelaysNothingAndLivesOn) {
   EXPECT_TRUE(test::eventually([&] { return exists(home_ / "ws/alive"); }));
 }
 
-TEST_F(LocalSandbox, TheTimeOutHoldsAgainstAProcessThatLeftTheGroup) {
+TEST_F(LocalSandbox, TheTimeOutHoldsAgainstAProcessThatLeftTheGroupAndAgainstEndlessOutput) {
   config_.timeout = 300ms;
 
   // The job holds the output until the test's folder is gone.
   EXPECT_EQ(error_of(run(shell("setsid sh -c 'while [ -e sub ]; do sleep 0.05; done' & sleep 600"))),
             "command timed out after 300 ms");
+  EXPECT_EQ(error_of(run({.program = "yes"})), "command timed out after 300 ms");
 }
 
 TEST_F(LocalSandbox, QuittingEndsARunningCommand) {
