@@ -22,19 +22,29 @@ Result<std::string> read_text(const fs::path& file) {
 }
 
 // Links are resolved first, so that one cannot lead out of the plugin either.
-Result<fs::path> skills_folder(const fs::path& plugin, const std::string& relative) {
-  const auto folder = plugin / relative;
+Result<bool> lies_inside(const fs::path& plugin, const fs::path& path) {
   std::error_code error;
   const auto root = fs::canonical(plugin, error);
-  const auto resolved = error ? fs::path() : fs::weakly_canonical(root / relative, error);
+  const auto resolved = error ? fs::path() : fs::weakly_canonical(path, error);
   if (error) return fail(error.message());
-  if (relative.contains('\0') || std::ranges::mismatch(root, resolved).in1 != root.end()) {
+  return std::ranges::mismatch(root, resolved).in1 == root.end();
+}
+
+// A skill's text is shown to the model, so a link must not make one of any file of the user's.
+Result<std::string> read_skill_file(const fs::path& plugin, const fs::path& file) {
+  if (!TRY(lies_inside(plugin, file))) return fail("it lies outside the plugin's folder");
+  return read_text(file);
+}
+
+Result<fs::path> skills_folder(const fs::path& plugin, const std::string& relative) {
+  const auto folder = plugin / relative;
+  if (relative.contains('\0') || !TRY(lies_inside(plugin, folder))) {
     return fail("{}the skills folder must lie inside the plugin's folder", invalid_manifest);
   }
   return folder;
 }
 
-Result<std::vector<SkillDraft>> read_skills(const fs::path& folder) {
+Result<std::vector<SkillDraft>> read_skills(const fs::path& plugin, const fs::path& folder) {
   std::vector<SkillDraft> skills;
   std::error_code error;
   if (!fs::is_directory(folder, error)) return skills;
@@ -50,8 +60,8 @@ Result<std::vector<SkillDraft>> read_skills(const fs::path& folder) {
   for (const auto& entry : entries) {
     const auto file = entry / "SKILL.md";
     if (!fs::is_regular_file(file, error)) continue;
-    auto content =
-        TRY(read_text(file).context(fmt::format("unreadable {}: ", text::decode_lossy(file.string()))));
+    auto content = TRY(read_skill_file(plugin, file)
+                           .context(fmt::format("unreadable {}: ", text::decode_lossy(file.string()))));
     auto [name, description] =
         parse_skill_frontmatter(text::decode_lossy(entry.filename().string()), content);
     skills.push_back({std::move(name), std::move(description), std::move(content)});
@@ -69,7 +79,7 @@ Result<PluginBundle> load_plugin_bundle(const fs::path& folder) {
     return fail("plugin manifest needs id and name");
 
   const auto skills_path = TRY(skills_folder(folder, manifest.skills.value_or("skills")));
-  auto skills = TRY(read_skills(skills_path));
+  auto skills = TRY(read_skills(folder, skills_path));
   return PluginBundle{.manifest = std::move(manifest), .skills = std::move(skills)};
 }
 

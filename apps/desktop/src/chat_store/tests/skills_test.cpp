@@ -88,6 +88,8 @@ TEST(PluginBundle, RefusesBadManifestsAndSkillsFromOutsideItsFolder) {
   write_file(folder / "plugin-other/secret/SKILL.md", "");
   write_file(plugin / "binary/a/SKILL.md", "\xff");
   std::filesystem::create_directory_symlink(folder / "plugin-other", plugin / "link");
+  std::filesystem::create_directories(plugin / "leaky/a");
+  std::filesystem::create_symlink(folder / "plugin-other/secret/SKILL.md", plugin / "leaky/a/SKILL.md");
   const auto with_skills = [](const std::string& path) {
     return R"({"id":"p","name":"P","skills":")" + path + "\"}";
   };
@@ -99,6 +101,7 @@ TEST(PluginBundle, RefusesBadManifestsAndSkillsFromOutsideItsFolder) {
       {with_skills("link"), "invalid plugin manifest: "},
       {with_skills("..\\u0000"), "invalid plugin manifest: "},
       {with_skills("binary"), "unreadable " + (plugin / "binary/a/SKILL.md").string()},
+      {with_skills("leaky"), "unreadable " + (plugin / "leaky/a/SKILL.md").string() + ": it lies outside"},
       {with_skills("absent"), "(no error)"},
       {with_skills("./"), "(no error)"},
   };
