@@ -18,8 +18,8 @@ constexpr std::size_t max_request_id_bytes = 128;
 
 const std::string select_messages =
     "SELECT sequence, iif(sender_id = '', 'Manager', coalesce(bots.name, 'Former agent')), body, "
-    "message.created_at "
-    "FROM company_messages AS message LEFT JOIN bots ON bots.id = sender_id WHERE channel = ? ";
+    "message.created_at FROM company_messages AS message LEFT JOIN bots ON bots.id = sender_id "
+    "WHERE channel = ? ";
 
 // Agents read these errors too, so the cause goes to the log alone.
 Error storage_error(const Error& cause) {
@@ -90,9 +90,8 @@ Result<std::int64_t> CompanyChannels::send_company_message(std::optional<std::st
         send.channel, sender_id, send.request_id));
     if (earlier) return std::move(*earlier);
     return transaction.query_one<Stored>(
-        "INSERT INTO company_messages (channel, sender_id, request_id, body, created_at) VALUES (?, ?, ?, ?, "
-        "?) "
-        "RETURNING sequence, body",
+        "INSERT INTO company_messages (channel, sender_id, request_id, body, created_at) "
+        "VALUES (?, ?, ?, ?, ?) RETURNING sequence, body",
         send.channel, sender_id, send.request_id, body, store_.now());
   };
   const auto [sequence, stored_body] = TRY(database().transaction(find_or_insert).map_error(storage_error));

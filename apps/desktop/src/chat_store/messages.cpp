@@ -112,9 +112,8 @@ Result<std::vector<std::string>> MessageStore::recent_tool_payloads(int limit) {
 
 Result<std::vector<ChatLine>> MessageStore::recent_chat_lines(std::string_view thread_id) {
   return database().query<ChatLine>(
-      "SELECT role, substr(content, 1, ?) FROM messages WHERE thread_id = ? AND +kind = 'chat' AND failed = "
-      "0 "
-      "ORDER BY created_at DESC, id DESC LIMIT ?",
+      "SELECT role, substr(content, 1, ?) FROM messages WHERE thread_id = ? AND +kind = 'chat' "
+      "AND failed = 0 ORDER BY created_at DESC, id DESC LIMIT ?",
       recent_line_characters, thread_id, recent_line_count);
 }
 

@@ -16,8 +16,7 @@ constexpr std::string_view not_found = "provider not found";
 
 const std::string select_providers =
     "SELECT id, name, base_url, auth_kind = 'api_key' AND api_key <> '', models, is_default, auth_kind, "
-    "model_names, "
-    "background_allowed FROM model_providers ";
+    "model_names, background_allowed FROM model_providers ";
 
 template <typename... Values>
 Result<std::vector<ProviderView>> query_providers(sql::Executor& executor, std::string_view clause,

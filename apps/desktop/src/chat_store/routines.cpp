@@ -35,8 +35,7 @@ Result<Routine> RoutineStore::create_routine(NewRoutine routine) {
 Result<std::vector<Routine>> RoutineStore::list_routines() {
   return database().query<Routine>(
       "SELECT id, bot_id, name, prompt, model, interval_seconds, enabled, last_run_at, next_run_at, "
-      "created_at "
-      "FROM routines ORDER BY created_at");
+      "created_at FROM routines ORDER BY created_at");
 }
 
 Result<> RoutineStore::mark_routine_run(std::string_view id, Timestamp last_run, Timestamp next_run) {

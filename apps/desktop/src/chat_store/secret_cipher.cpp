@@ -16,8 +16,7 @@ constexpr std::string_view version_prefix = "tavix-secret:v1:";
 
 constexpr std::string_view keyring_unavailable =
     "Tavix keeps keys and tokens under the protection of the system keyring, which is not available. Unlock "
-    "it, or "
-    "install one such as GNOME Keyring, and try again. Cause: ";
+    "it, or install one such as GNOME Keyring, and try again. Cause: ";
 constexpr std::string_view undecryptable = "A saved key or token can no longer be decrypted. Enter it again.";
 
 }  // namespace

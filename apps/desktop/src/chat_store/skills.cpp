@@ -55,9 +55,8 @@ Result<std::vector<Skill>> SkillStore::list_skills() {
 Result<Skill> SkillStore::save_skill(const std::optional<std::string>& id, const SkillDraft& draft) {
   if (!id) return insert_skill(database(), draft, std::nullopt, store_.now());
   const auto update =
-      "UPDATE skills SET name = ?, description = ?, content = ?, updated_at = ? WHERE id = ? AND source = "
-      "'user' "
-      "RETURNING " +
+      "UPDATE skills SET name = ?, description = ?, content = ?, updated_at = ? "
+      "WHERE id = ? AND source = 'user' RETURNING " +
       skill_columns;
   auto updated =
       TRY(database()

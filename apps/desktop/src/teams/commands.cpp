@@ -10,7 +10,7 @@ void add_team_commands(ipc::CommandTable& table, ChatStore& store, std::function
 
   table.add("team_install", {"id"}, [&store, on_installed = std::move(on_installed)](const std::string& id) {
     auto team = store.teams().install_team(id);
-    if (team && on_installed) on_installed();
+    if (team) on_installed();
     return team;
   });
 

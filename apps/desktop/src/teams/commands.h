@@ -10,7 +10,7 @@ namespace tavix::teams {
 
 // team_catalog, team_install, team_remove. `on_installed` runs after each installation, before the window
 // is answered, so it should only start what the new bots need, such as their mailboxes.
-void add_team_commands(ipc::CommandTable& table, ChatStore& store, std::function<void()> on_installed = {});
+void add_team_commands(ipc::CommandTable& table, ChatStore& store, std::function<void()> on_installed);
 
 // company_general_list, company_general_send
 void add_company_commands(ipc::CommandTable& table, ChatStore& store);
