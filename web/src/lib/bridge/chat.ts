@@ -78,7 +78,8 @@ export const chat = {
   setE2bKey: call(commands.chatE2bKeySet),
 
   listBots: call(commands.chatBotsList),
-  createBot: call(commands.chatBotCreate),
+  createBot: (name: string, role: string, duties: string, boundaries: string, model: string) =>
+    call(commands.chatBotCreate)(name, model, role, duties, boundaries),
   createBotProfile: call(commands.chatBotCreateProfile),
   setBotSetup: call(commands.chatBotSetSetup),
   setBotInstructions: call(commands.chatBotSetInstructions),
