@@ -43,7 +43,8 @@ function Diagram({ code }: { code: string }) {
   if (!image) return <CodeBlock code={code} copyable />;
   return (
     <figure className="group/block relative rounded-lg border bg-card">
-      <div className="overflow-x-auto p-3">
+      {/* WebKit leaves no room in the frame for a scrollbar that appears only once it is needed. */}
+      <div className="overflow-x-scroll px-3 pt-3 pb-1.5">
         <img {...image} className="mx-auto block" style={{ minWidth: image.width * MIN_DIAGRAM_SCALE }} />
       </div>
       <CopyButton

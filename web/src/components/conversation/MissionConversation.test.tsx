@@ -167,3 +167,33 @@ it("adds dictation to the draft, and never leaves the microphone open behind a c
   await slowStart.resolve(null);
   expect(backEnd.callsOf("chat_voice_cancel")).toHaveLength(2);
 });
+
+it("downloads the voice model once, and drops a transcription that outlasts its session", async () => {
+  const words = deferred<string>();
+  Object.assign(backEnd.handlers, {
+    chat_voice_status: () => ({ supported: true, modelInstalled: false, skervPreviewSupported: false }),
+    chat_voice_ensure: () => null,
+    chat_voice_start: () => null,
+    chat_voice_stop: () => Promise.reject("the microphone returned silence"),
+  });
+  await open("t");
+  for (const name of ["Mission options", "Start voice input", "Stop voice input"]) await press(name);
+  expect((await screen.findByRole("alert")).textContent).toBe("the microphone returned silence");
+
+  backEnd.handlers.chat_voice_stop = () => words.promise;
+  for (const name of ["Start voice input", "Stop voice input", "Minimize chat"]) await press(name);
+  await words.resolve("too late");
+  expect([field().value, backEnd.callsOf("chat_voice_ensure").length]).toEqual(["", 1]);
+  expect(backEnd.callsOf("chat_voice_stop").at(-1)).toEqual({ language: "en" });
+});
+
+it("keeps the mission's place when the microVM's runtime cannot be prepared", async () => {
+  backEnd.handlers.chat_vm_status = () => ({ supported: true, runtimeInstalled: false });
+  backEnd.handlers.chat_vm_runtime_ensure = () => Promise.reject("no space left");
+  await open("t");
+  for (const name of ["Mission options", "Local microVM"]) await press(name);
+
+  expect((await screen.findByRole("alert")).textContent).toBe("no space left");
+  screen.getByRole("button", { name: "Local machine", pressed: true });
+  expect(backEnd.callsOf("chat_thread_environment_set")).toEqual([]);
+});
