@@ -163,6 +163,8 @@ class GoalToPlan : public testing::Test, protected test::ChatDriver {
 };
 
 TEST_F(GoalToPlan, TheWholeRoad) {
+  // The team's notes stand before each mission's brief, which the Director must still find.
+  test::write_file(driver.data_folder() / "Second Brain/marketing/CRITICAL_FACTS.md", "We sell tea.");
   script([](const Request& request) -> Reply {
     if (request.task != "item1") return std::nullopt;
     if (request.tool_results.empty())
@@ -195,6 +197,7 @@ TEST_F(GoalToPlan, TheWholeRoad) {
   // Three deliveries, nine notes, the offers and the plan; Ava's three steps, the Director and Ben.
   const auto requests = model.requests();
   ASSERT_EQ(requests.size(), 19);
+  EXPECT_THAT(Request(requests[17]).text, HasSubstr("We sell tea."));
   EXPECT_THAT(Request(requests[17]).tool_results.at(1), HasSubstr("Approved: Spend 5"));
   EXPECT_THAT(Request(requests[17]).text, HasSubstr("Keep it cheap"));
   EXPECT_EQ(Request(requests[18]).input["prerequisites"].at(0)["output"], "Result of item1");

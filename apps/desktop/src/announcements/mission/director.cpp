@@ -1,7 +1,5 @@
 #include "announcements/mission/director.h"
 
-#include <algorithm>
-
 #include <tavix/base/text.h>
 #include <tavix/core/executor_hooks.h>
 
@@ -26,12 +24,13 @@ struct RunningTask {
   }
 };
 
-// The first thing that the user said in a mission is its brief.
+// The first user message that is JSON: the note with the team's wiki, which is prose, may come before it.
 Result<json::Value> brief_of(const RunningTask& task) {
-  const auto& history = task.checkpoint.first;
-  const auto first = std::ranges::find(history, core::Role::User, &core::ModelMessage::role);
-  if (first == history.end()) return fail("Missing approved task");
-  return stored(json::parse(first->content));
+  for (const auto& message : task.checkpoint.first) {
+    if (message.role != core::Role::User) continue;
+    if (auto brief = json::parse(message.content)) return std::move(*brief);
+  }
+  return fail("Missing approved task");
 }
 
 // The lead of the owner's team if it took part in the plan, else who decided the plan, else the goal's owner.
