@@ -50,9 +50,8 @@ bool was_rejected(Announcements& announcements, const std::string& thread_id) {
       .value_or(false);
 }
 
-TaskOutcome run_turn(const ExecutionContext& context, const MissionJob& job, const std::string& thread_id) {
-  // The user's approval started the tasks of the first day, and no later one.
-  auto end = context.turns.run_mission_turn(thread_id, job.brief, job.scheduled || job.task.day > 1);
+TaskOutcome settle_turn(const ExecutionContext& context, const std::string& thread_id,
+                        Result<MissionTurns::End> end) {
   if (!end) {
     record_refusal(context.chat, thread_id, end.error());
     return failed(mission_incomplete);
@@ -79,9 +78,10 @@ std::optional<TaskOutcome> run_plan_task(const ExecutionContext& context, const 
   if (!updates::wait_until_up_to_date(context.update_gate, context.announcements.clock(), stop))
     return std::nullopt;
 
-  auto outcome = run_turn(context, job, *thread_id);
+  // The user's approval started the tasks of the first day, and no later one.
+  auto end = context.turns.run_mission_turn(*thread_id, job.brief, job.scheduled || job.task.day > 1);
   if (stop.stop_requested()) return std::nullopt;
-  return outcome;
+  return settle_turn(context, *thread_id, std::move(end));
 }
 
 }  // namespace tavix::announcements

@@ -145,6 +145,16 @@ TEST_F(ExecutionTest, APendingUpdateHoldsATaskBackAndQuittingSettlesNothing) {
   EXPECT_THAT(tasks(), ElementsAre("ready: Done", "queued"));
 }
 
+TEST_F(ExecutionTest, ATurnThatQuittingRefusedIsNoFailure) {
+  work = [&](const Turn&) -> Result<End> {
+    workers.request_stop();
+    return fail("Quitting");
+  };
+  run(approved_plan({task("a", ava)}));
+  EXPECT_THAT(tasks(), ElementsAre("running"));
+  EXPECT_THAT(must(store->messages().list_messages(turns().at(0).thread_id)), SizeIs(0));
+}
+
 TEST_F(ExecutionTest, TheRoadmapStartsEachDaysTasksOnceAndPostsTheirDeadlines) {
   const auto notices = [&] {
     return values(
