@@ -73,11 +73,12 @@ TEST(Announcements, ViewsOfALongHistory) {
   open_long_history(driver.data_folder(), clock);
   driver.restart();
 
-  const double one = median_milliseconds_of(
-      21, [&] { driver.ok("announcement_get", {{"id", "00000000-0000-4000-8000-000000000500"}}); });
+  const double one = median_milliseconds(21, [&] {
+    return driver.time_to_answer("announcement_get", {{"id", "00000000-0000-4000-8000-000000000500"}});
+  });
   report({"announcement_get among 1,000 announcements", one, "ms", 10});
-  const double board =
-      median_milliseconds_of(9, [&] { driver.ok("announcement_workspace", {{"view", "kanban"}}); });
+  const double board = median_milliseconds(
+      9, [&] { return driver.time_to_answer("announcement_workspace", {{"view", "kanban"}}); });
   report({"kanban workspace of 1,000 finished plans", board, "ms", 250});
 }
 

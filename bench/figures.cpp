@@ -9,7 +9,15 @@
 namespace tavix::bench {
 namespace {
 
+using Milliseconds = std::chrono::duration<double, std::milli>;
+
 std::vector<Figure> figures;
+
+std::chrono::nanoseconds time_of(FunctionRef<void()> work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::steady_clock::now() - start;
+}
 
 void print_table() {
   fmt::print("\n{:<64}{:>12}{:>12}{:>12}  unit\n", "figure", "measured", "floor", "target");
@@ -26,14 +34,16 @@ void report(Figure figure) {
 }
 
 double milliseconds_of(FunctionRef<void()> work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return Milliseconds(time_of(work)).count();
 }
 
 double median_milliseconds_of(int runs, FunctionRef<void()> work) {
+  return median_milliseconds(runs, [&] { return time_of(work); });
+}
+
+double median_milliseconds(int runs, FunctionRef<std::chrono::nanoseconds()> timed_work) {
   std::vector<double> times(static_cast<std::size_t>(runs));
-  std::ranges::generate(times, [&] { return milliseconds_of(work); });
+  std::ranges::generate(times, [&] { return Milliseconds(timed_work()).count(); });
   std::ranges::sort(times);
   return times[times.size() / 2];
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -22,6 +23,8 @@ void report(Figure figure);
 
 double milliseconds_of(FunctionRef<void()> work);
 double median_milliseconds_of(int runs, FunctionRef<void()> work);
+// For work that times itself.
+double median_milliseconds(int runs, FunctionRef<std::chrono::nanoseconds()> timed_work);
 
 // The memory that a process holds in RAM.
 double resident_mebibytes(int process_id);

@@ -68,6 +68,7 @@ class Driver::Run {
 
   std::mutex mutex;
   std::multimap<std::string, json::Value> answers;  // by the id's JSON text
+  std::chrono::steady_clock::time_point last_answer_arrival;
   std::deque<Event> events;
   std::map<std::string, std::deque<const Event*>, std::less<>> untaken_events;
   // No other event wakes those who wait, or a long stream of deltas would be timed with a wake-up each.
@@ -78,6 +79,7 @@ class Driver::Run {
   void read_output(std::stop_token stop) {
     os::LineReader lines(child.output(), SIZE_MAX);
     while (const auto line = lines.next(Wait::until_stopped(stop)).value_or(std::nullopt)) {
+      const auto arrival = std::chrono::steady_clock::now();
       auto message = json::parse(*line).value_or(json::Value());
       const std::scoped_lock lock(mutex);
       if (const auto name = message["event"].as_string()) {
@@ -85,6 +87,7 @@ class Driver::Run {
         untaken_events[events.back().name].push_back(&events.back());
         if (!awaited_events.contains(*name)) continue;
       } else {
+        last_answer_arrival = arrival;
         auto id = message["id"].dump();
         answers.emplace(std::move(id), std::move(message));
       }
@@ -128,6 +131,13 @@ Result<json::Value> Driver::call(std::string_view command, json::Object argument
 
 json::Value Driver::ok(std::string_view command, json::Object arguments) {
   return must(call(command, std::move(arguments)).context(fmt::format("{}: ", command)));
+}
+
+std::chrono::nanoseconds Driver::time_to_answer(std::string_view command, json::Object arguments) {
+  const auto start = std::chrono::steady_clock::now();
+  ok(command, std::move(arguments));
+  const std::scoped_lock lock(run_->mutex);
+  return run_->last_answer_arrival - start;
 }
 
 std::int64_t Driver::send(std::string_view command, json::Object arguments) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -39,6 +40,9 @@ class Driver {
   Result<json::Value> call(std::string_view command, json::Object arguments = {});
   // For a call that must succeed.
   json::Value ok(std::string_view command, json::Object arguments = {});
+  // How long such a call takes until its whole answer has arrived, not counting the parsing of it here. No
+  // other call may be under way.
+  std::chrono::nanoseconds time_to_answer(std::string_view command, json::Object arguments = {});
 
   // The two halves of call().
   std::int64_t send(std::string_view command, json::Object arguments = {});
