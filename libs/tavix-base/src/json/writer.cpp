@@ -1,5 +1,5 @@
-#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <tavix/base/text.h>
 #include <tavix/json/writer.h>
@@ -7,9 +7,14 @@
 namespace tavix::json {
 namespace {
 
-bool is_plain(char byte) {
-  const auto code = static_cast<unsigned char>(byte);
-  return code >= 0x20 && code < 0x80 && byte != '"' && byte != '\\';
+// How many leading bytes are ASCII that needs no escape. Nearly every byte written passes through this loop.
+std::size_t plain_prefix_size(std::string_view text) {
+  const char* byte = text.data();
+  for (const char* const end = byte + text.size(); byte != end; ++byte) {
+    const auto code = static_cast<unsigned char>(*byte);
+    if (code < 0x20 || code >= 0x80 || code == '"' || code == '\\') break;
+  }
+  return static_cast<std::size_t>(byte - text.data());
 }
 
 void append_escaped(std::string& text, char32_t character) {
@@ -68,7 +73,7 @@ void Writer::string(std::string_view value) {
   separate();
   text_ += '"';
   while (!value.empty()) {
-    const auto plain = static_cast<std::size_t>(std::ranges::find_if_not(value, is_plain) - value.begin());
+    const auto plain = plain_prefix_size(value);
     text_ += value.substr(0, plain);
     value.remove_prefix(plain);
     if (!value.empty()) append_escaped(text_, text::pop_character(value));

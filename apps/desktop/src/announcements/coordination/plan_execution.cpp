@@ -194,8 +194,8 @@ class PlanRun {
       (outcome.state == TaskState::Ready ? output : error) = std::move(outcome.text);
       TRY(stored(database_.execute(
           "UPDATE announcement_tasks SET "
-          "state = CASE WHEN dispatching = 1 THEN 'unconfirmed' WHEN output IS NOT NULL THEN 'ready' ELSE ? "
-          "END, "
+          "state = CASE WHEN dispatching = 1 THEN 'unconfirmed' "
+          "WHEN output IS NOT NULL THEN 'ready' ELSE ? END, "
           "output = coalesce(output, ?), error = CASE WHEN output IS NULL THEN ? END, checkpoint = NULL "
           "WHERE announcement_id = ? AND id = ? AND state = 'running'",
           outcome.state, output, error, plan_id_, task_id)));
@@ -207,8 +207,8 @@ class PlanRun {
   Result<bool> finish_plan() {
     return TRY(stored(database_.execute("UPDATE announcement_coordination SET state = 'finished' "
                                         "WHERE announcement_id = ?1 AND state = 'running' AND NOT EXISTS ("
-                                        "SELECT 1 FROM announcement_tasks WHERE announcement_id = ?1 AND "
-                                        "state IN ('queued', 'running'))",
+                                        "SELECT 1 FROM announcement_tasks WHERE announcement_id = ?1 "
+                                        "AND state IN ('queued', 'running'))",
                                         plan_id_))) == 1;
   }
 

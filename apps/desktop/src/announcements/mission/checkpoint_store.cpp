@@ -43,8 +43,8 @@ bool is_company_channel_tool(std::string_view name) {
 
 Result<std::optional<core::Checkpoint>, ExecutorError> MissionCheckpointStore::load() {
   const auto text = TRY(for_executor(stored(announcements_.database().query_one<std::string>(
-      "SELECT checkpoint FROM announcement_tasks WHERE thread_id = ? AND state = 'running' AND dispatching = "
-      "0",
+      "SELECT checkpoint FROM announcement_tasks "
+      "WHERE thread_id = ? AND state = 'running' AND dispatching = 0",
       turn_.thread_id))));
   return for_executor(stored(json::read<std::optional<core::Checkpoint>>(text)));
 }

@@ -13,14 +13,6 @@ bool Goal::is_valid(const IdSet& participant_ids) const {
          std::ranges::all_of(texts, [](std::string_view field) { return is_filled(field, max_field_bytes); });
 }
 
-Result<std::vector<PlanTask>> read_task_list(std::string_view text) {
-  return json::read<std::vector<PlanTask>>(text);
-}
-
-Result<std::vector<Goal>> read_goal_list(std::string_view text) {
-  return json::read<std::vector<Goal>>(text);
-}
-
 std::string write_task_list(const std::vector<PlanTask>& tasks) {
   return json::write(tasks);
 }

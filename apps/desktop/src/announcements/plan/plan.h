@@ -111,9 +111,7 @@ struct Proposal {
 
 }  // namespace backlog
 
-// The texts of the columns `backlog`, `goals` and `depends_on`.
-Result<std::vector<PlanTask>> read_task_list(std::string_view text);
-Result<std::vector<Goal>> read_goal_list(std::string_view text);
+// The texts of the columns `backlog`, `goals` and `depends_on`. A query reads them straight into these types.
 std::string write_task_list(const std::vector<PlanTask>& tasks);
 std::string write_goal_list(const std::vector<Goal>& goals);
 std::string write_dependency_list(const std::vector<std::string>& task_ids);

@@ -78,10 +78,9 @@ Result<std::optional<CoordinationView>> load_coordination(sql::Executor& databas
   if (!row) return std::nullopt;
 
   auto view = std::move(row->view);
-  view.review = TRY(stored(database.query_optional<ReviewRow>(
-      "SELECT plan_id, reason, iif(?2, brief, ''), report FROM team_reviews WHERE meeting_id = ?1", id,
-      with_meeting)));
   if (with_meeting) {
+    view.review = TRY(stored(database.query_optional<ReviewRow>(
+        "SELECT plan_id, reason, brief, report FROM team_reviews WHERE meeting_id = ?", id)));
     view.rounds = TRY(stored(
         database.query<RoundMessage>("SELECT phase, bot_id, content, error FROM announcement_round_messages "
                                      "WHERE announcement_id = ? ORDER BY position",
@@ -107,8 +106,8 @@ Result<> set_coordination_phase(Announcements& announcements, std::string_view i
 Result<> finish_coordination(Announcements& announcements, std::string_view id, const Plan& plan) {
   TRY(stored(announcements.database().execute(
       "UPDATE announcement_coordination "
-      "SET state = ?, report = ?, goals = ?, backlog = ?, director_id = active_agent_id, active_agent_id = "
-      "NULL "
+      "SET state = ?, report = ?, goals = ?, backlog = ?, "
+      "director_id = active_agent_id, active_agent_id = NULL "
       "WHERE announcement_id = ? AND state = 'coordinating'",
       plan.tasks.empty() ? CoordinationState::Finished : CoordinationState::Draft, plan.report,
       write_goal_list(plan.goals), write_task_list(plan.tasks), id)));
@@ -157,8 +156,8 @@ Result<std::vector<InstalledTeam>> backfill_recipient_teams(Announcements& annou
     for (const auto& bot_id : bot_ids) {
       const auto team = recipient_team(teams, bot_id);
       TRY(
-          transaction.execute("UPDATE announcement_recipients SET team_id = ?, team_name = ? WHERE bot_id = "
-                              "? AND team_id IS NULL",
+          transaction.execute("UPDATE announcement_recipients SET team_id = ?, team_name = ? "
+                              "WHERE bot_id = ? AND team_id IS NULL",
                               team.id, team.name, bot_id));
     }
     return {};

@@ -91,7 +91,7 @@ struct CoordinationView {
 // How much of a coordination is loaded. Views over many plans leave out the long texts they do not show.
 enum class Detail {
   Full,
-  Tasks,    // without the rounds, the report and the review's brief
+  Tasks,    // without the rounds, the report and the review
   Outline,  // also without each task's instructions, output and business decision
 };
 

@@ -29,6 +29,7 @@ std::string verdict(const Plan& plan, const BacklogOffers& offers = {}) {
 }
 
 TEST(PlanRecords, ReadStrictlyWithDefaultsForOfferedTasks) {
+  const auto read_task_list = [](std::string_view text) { return json::read<std::vector<PlanTask>>(text); };
   const auto tasks = must(read_task_list(R"([{"goalId":"g","day":2,"dependsOn":[],"id":"item1"}])"));
   EXPECT_EQ(write_task_list(tasks),
             R"([{"id":"item1","title":"","instructions":"","ownerId":"","textOnly":false,)"

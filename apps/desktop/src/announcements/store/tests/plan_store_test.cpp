@@ -92,6 +92,7 @@ TEST_F(PlanStoreTest, AViewLoadsOnlyTheTextsThatWereAskedFor) {
   auto expected = json::to_value(full);
   expected.set("rounds", json::Array{});
   expected.set("report", nullptr);
+  expected.set("review", nullptr);
   EXPECT_EQ(json::to_value(view(id, Detail::Tasks)), expected);
   for (auto& each : *expected.find("tasks")->as_array()) {
     each.set("instructions", "");
