@@ -13,16 +13,14 @@
 
 namespace tavix::app {
 
-// Later features plug themselves into get<chat::CommandPlugs>().
 void add_chat_commands(Assembly& assembly) {
   auto& table = assembly.commands;
   auto& store = assembly.get<ChatStore>();
   const auto& running = assembly.get<chat::RunningThreads>();
   const auto& models = assembly.get<chat::ModelConnector>();
-  const auto& plugs = assembly.make<chat::CommandPlugs>();
 
-  chat::add_bot_commands(table, store, models, plugs);
-  chat::add_provider_commands(table, store, models, plugs);
+  chat::add_bot_commands(table, store, models, assembly.get<chat::MailboxProvisioning>());
+  chat::add_provider_commands(table, store, models, assembly.get<chat::ChatGptConnections>());
   chat::add_setting_commands(table, store);
   chat::add_thread_commands(table, store);
   chat::add_workspace_commands(table, assembly.data_folder);

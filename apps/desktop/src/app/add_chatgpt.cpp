@@ -91,7 +91,7 @@ void add_chatgpt(Assembly& assembly) {
 
   auto& plug = assembly.make<ChatGptPlug>(session, models, connections);
   assembly.get<chat::TurnPlugs>().chatgpt = &plug;
-  assembly.get<chat::CommandPlugs>().chatgpt = &plug;
+  assembly.provide<chat::ChatGptConnections>(plug);
 }
 
 }  // namespace tavix::app

@@ -70,7 +70,7 @@ void add_corporate_mail(Assembly& assembly) {
   auto& plug = assembly.make<MailPlug>(store, tools, provisioner);
   assembly.get<agent_bridge::ToolPlugs>().mail = &plug;
   assembly.get<chat::TurnPlugs>().mail = &plug;
-  assembly.get<chat::CommandPlugs>().mailboxes = &plug;
+  assembly.provide<chat::MailboxProvisioning>(plug);
 
   auto& poll = assembly.make<InboxPoll>(InboxServices{.store = store,
                                                       .vault = vault,

@@ -23,10 +23,10 @@ Result<> add_features(Assembly& assembly) {
   add_suggestions(assembly);
   TRY(add_announcements(assembly));
   add_coordination(assembly);
-  add_chat_commands(assembly);
   add_chatgpt(assembly);
   add_mobile(assembly);
   add_corporate_mail(assembly);
+  add_chat_commands(assembly);
   add_system(assembly);
   add_official_agents(assembly);
   add_voice(assembly);

@@ -33,8 +33,8 @@ Result<std::vector<GrantView>> clean_grants(const std::vector<GrantView>& grants
 // Makes bots and their profiles. Both wait for the bot's model, and can do without it.
 class Recruiter {
  public:
-  Recruiter(ChatStore& store, const ModelConnector& models, const CommandPlugs& plugs)
-      : store_(store), models_(models), plugs_(plugs) {}
+  Recruiter(ChatStore& store, const ModelConnector& models, MailboxProvisioning& mailboxes)
+      : store_(store), models_(models), mailboxes_(mailboxes) {}
 
   Result<Bot> create_bot(NewBot draft) const {
     draft.profile = resolve_bot_model(store_, models_, draft.model, draft.setup);
@@ -58,13 +58,13 @@ class Recruiter {
 
  private:
   Bot with_mailbox(Bot bot) const {
-    if (plugs_.mailboxes) plugs_.mailboxes->start_mailbox_provisioning(bot);
+    mailboxes_.start_mailbox_provisioning(bot);
     return bot;
   }
 
   ChatStore& store_;
   const ModelConnector& models_;
-  const CommandPlugs& plugs_;
+  MailboxProvisioning& mailboxes_;
 };
 
 void add_roster_commands(ipc::CommandTable& table, ChatStore& store, const Recruiter& recruiter) {
@@ -111,8 +111,8 @@ void add_configuration_commands(ipc::CommandTable& table, ChatStore& store) {
 }  // namespace
 
 void add_bot_commands(ipc::CommandTable& table, ChatStore& store, const ModelConnector& models,
-                      const CommandPlugs& plugs) {
-  add_roster_commands(table, store, Recruiter(store, models, plugs));
+                      MailboxProvisioning& mailboxes) {
+  add_roster_commands(table, store, Recruiter(store, models, mailboxes));
   add_configuration_commands(table, store);
 }
 

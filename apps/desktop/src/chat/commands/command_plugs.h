@@ -39,10 +39,4 @@ class MailboxProvisioning {
   virtual void start_mailbox_provisioning(const Bot& bot) = 0;
 };
 
-// The application owns this and fills it during start-up, before any command runs. A member may stay null.
-struct CommandPlugs {
-  ChatGptConnections* chatgpt = nullptr;
-  MailboxProvisioning* mailboxes = nullptr;
-};
-
 }  // namespace tavix::chat

@@ -30,15 +30,16 @@ class VmPool;
 
 namespace tavix::chat {
 
+class ChatGptConnections;
 class DesktopRegistry;
+class MailboxProvisioning;
 class ModelConnector;
 class RunningThreads;
-struct CommandPlugs;
 
 void add_bot_commands(ipc::CommandTable& table, ChatStore& store, const ModelConnector& models,
-                      const CommandPlugs& plugs);
+                      MailboxProvisioning& mailboxes);
 void add_provider_commands(ipc::CommandTable& table, ChatStore& store, const ModelConnector& models,
-                           const CommandPlugs& plugs);
+                           ChatGptConnections& chatgpt);
 void add_setting_commands(ipc::CommandTable& table, ChatStore& store);
 void add_thread_commands(ipc::CommandTable& table, ChatStore& store);
 void add_workspace_commands(ipc::CommandTable& table, const std::filesystem::path& data_folder);

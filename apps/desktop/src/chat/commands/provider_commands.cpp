@@ -13,17 +13,12 @@ namespace {
 
 using Models = std::vector<std::string>;
 
-Result<ChatGptConnections*> require_chatgpt(const CommandPlugs& plugs) {
-  if (!plugs.chatgpt) return fail("ChatGPT sign-in is unavailable");
-  return plugs.chatgpt;
-}
-
 // An account that cannot be read shows as signed out, so a locked keyring hides no connection.
-Result<std::vector<ProviderView>> list_providers(ChatStore& store, const CommandPlugs& plugs) {
+Result<std::vector<ProviderView>> list_providers(ChatStore& store, ChatGptConnections& chatgpt) {
   auto providers = TRY(store.providers().list_providers());
   for (auto& provider : providers) {
-    if (!provider.chatgpt || !plugs.chatgpt) continue;
-    const auto account = plugs.chatgpt->chatgpt_account_status(provider.id).value_or(std::nullopt);
+    if (!provider.chatgpt) continue;
+    const auto account = chatgpt.chatgpt_account_status(provider.id).value_or(std::nullopt);
     if (!account) continue;
     provider.chatgpt->signed_in = account->signed_in;
     provider.chatgpt->plan_authorized = account->plan_authorized;
@@ -56,18 +51,17 @@ Result<> sign_out_for_good(ChatGptConnections& chatgpt, const std::string& id) {
   return {};
 }
 
-Result<> remove_provider(ChatStore& store, const CommandPlugs& plugs, const std::string& id) {
+Result<> remove_provider(ChatStore& store, ChatGptConnections& chatgpt, const std::string& id) {
   if (TRY(store.providers().get_provider(id)).auth_kind == AuthKind::ChatGpt) {
-    auto* const chatgpt = TRY(require_chatgpt(plugs));
-    TRY(sign_out_for_good(*chatgpt, id));
+    TRY(sign_out_for_good(chatgpt, id));
   }
   return store.providers().remove_provider(id);
 }
 
-Result<Models> refresh_models(ChatStore& store, const ModelConnector& models, const CommandPlugs& plugs,
+Result<Models> refresh_models(ChatStore& store, const ModelConnector& models, ChatGptConnections& chatgpt,
                               const std::string& id) {
   if (TRY(store.providers().get_provider(id)).auth_kind == AuthKind::ChatGpt) {
-    return TRY(require_chatgpt(plugs))->refresh_chatgpt_models(id);
+    return chatgpt.refresh_chatgpt_models(id);
   }
   const auto connection = TRY(store.providers().provider_credentials(id));
   auto listed = TRY(models.load_provider_models(connection));
@@ -78,8 +72,8 @@ Result<Models> refresh_models(ChatStore& store, const ModelConnector& models, co
 }  // namespace
 
 void add_provider_commands(ipc::CommandTable& table, ChatStore& store, const ModelConnector& models,
-                           const CommandPlugs& plugs) {
-  table.add("chat_providers_list", {}, [&] { return list_providers(store, plugs); });
+                           ChatGptConnections& chatgpt) {
+  table.add("chat_providers_list", {}, [&] { return list_providers(store, chatgpt); });
 
   table.add("chat_provider_save", {"id", "name", "baseUrl", "apiKey", "models"},
             [&](const std::string& id, const std::string& name, const std::string& base_url,
@@ -95,13 +89,13 @@ void add_provider_commands(ipc::CommandTable& table, ChatStore& store, const Mod
             });
 
   table.add("chat_provider_remove", {"id"},
-            [&](const std::string& id) { return remove_provider(store, plugs, id); });
+            [&](const std::string& id) { return remove_provider(store, chatgpt, id); });
 
   table.add("chat_provider_set_default", {"id"},
             [&](const std::string& id) { return store.providers().set_default_provider(id); });
 
   table.add("chat_provider_models_refresh", {"id"},
-            [&](const std::string& id) { return refresh_models(store, models, plugs, id); });
+            [&](const std::string& id) { return refresh_models(store, models, chatgpt, id); });
 }
 
 }  // namespace tavix::chat

@@ -34,8 +34,8 @@ struct RecordedMailboxes : MailboxProvisioning {
 class Commands : public test::StoreFixture {
  protected:
   Commands() {
-    add_bot_commands(table, *store, models, plugs);
-    add_provider_commands(table, *store, models, plugs);
+    add_bot_commands(table, *store, models, mailboxes);
+    add_provider_commands(table, *store, models, chatgpt);
     add_approval_commands(table, approvals);
     add_thread_computer_commands(table, *store, desktops);
     execute(
@@ -53,7 +53,6 @@ class Commands : public test::StoreFixture {
   const ModelConnector models{http, clock, workers, turn_plugs};
   testing::StrictMock<MockChatGpt> chatgpt;
   RecordedMailboxes mailboxes;
-  const CommandPlugs plugs{.chatgpt = &chatgpt, .mailboxes = &mailboxes};
   approval::ApprovalBroker approvals;
   DesktopRegistry desktops;
   ipc::CommandTable table;
