@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <fstream>
 
 #include <tavix/testing/http_server.h>
@@ -79,6 +80,19 @@ TEST(Mcp, ImportsPastedServersAndAnnouncesEach) {
             "invalid MCP config: the config lists no MCP servers");
 }
 
+TEST(Mcp, NeverShowsATokenThatWasExpandedIntoAnArgument) {
+  const std::string config = R"({"command": "sh", "args": ["-c", "echo $0 >&2", "${NOTES_LOGIN}"]})";
+  setenv("NOTES_LOGIN", canary.c_str(), 1);
+  Driver driver;
+  unsetenv("NOTES_LOGIN");
+  EXPECT_EQ(driver.ok("chat_mcp_import_json", {{"json", config}}).at(0)["args"].at(2), "${NOTES_LOGIN}");
+
+  driver.restart();
+  const auto view = settled_view(driver, "sh");
+  EXPECT_THAT(view["lastError"].string_or(), testing::EndsWith("server stderr: ${NOTES_LOGIN}"));
+  EXPECT_THAT(view.dump(), Not(HasSubstr(canary)));
+}
+
 TEST(Mcp, RefusesBadEntriesAndSavesServersThatFail) {
   Driver driver;
   const std::pair<json::Object, const char*> refused[] = {
@@ -92,8 +106,11 @@ TEST(Mcp, RefusesBadEntriesAndSavesServersThatFail) {
 
   const std::pair<json::Object, const char*> failing[] = {
       {stdio_server("junk", "yes"), "MCP protocol error: MCP server sent over 129 lines of non-JSON output"},
-      {stdio_server("early", "sh", {"-c", "echo no key >&2"}),
-       "MCP transport error: MCP server closed stdout; server stderr: no key"},
+      {stdio_server("early", "sh", {"-c", "echo bad key $TOKEN >&2"}),
+       "MCP transport error: MCP server closed stdout; server stderr: bad key ${TOKEN}"},
+      {stdio_server("refusing", "sh",
+                    {"-c", R"(read r; printf '{"id":1,"error":{"code":1,"message":"%s"}}\n' $TOKEN)"}),
+       "MCP server error 1: ${TOKEN}"},
       {stdio_server("missing", "/nowhere"), "failed to spawn MCP server: failed to start /nowhere ("},
       {http_server("down", "http://127.0.0.1:1/mcp"), "MCP transport error: "},
   };

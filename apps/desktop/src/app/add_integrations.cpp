@@ -49,7 +49,7 @@ void add_integrations(Assembly& assembly) {
   auto& servers = assembly.make<SavedMcpServers>(store, mcp, assembly.events, assembly.workers);
   auto& composio = assembly.make<Composio>(
       ComposioService{assembly.deployment.composio_endpoint, assembly.deployment.composio_key_prefix}, store,
-      servers);
+      mcp, servers);
   auto& skills = assembly.make<SkillState>(store);
 
   auto& plugs = assembly.get<agent_bridge::ToolPlugs>();

@@ -31,13 +31,13 @@ void add_mcp_commands(ipc::CommandTable& table, SavedMcpServers& servers, McpSta
             [&](const std::string& pasted) { return servers.import_json(pasted); });
   table.add("chat_mcp_connect", {"id", "command", "args", "env", "url", "headers"},
             [&](std::string id, std::string command, std::vector<std::string> args, mcp::TextMap env,
-                std::optional<std::string> url, std::optional<mcp::TextMap> headers) {
+                std::string url, mcp::TextMap headers) {
               return servers.add({.id = std::move(id),
                                   .command = std::move(command),
                                   .args = std::move(args),
                                   .env = std::move(env),
-                                  .url = std::move(url).value_or(""),
-                                  .headers = std::move(headers).value_or(mcp::TextMap())});
+                                  .url = std::move(url),
+                                  .headers = std::move(headers)});
             });
   table.add("chat_mcp_list", {}, [&] { return servers.list(); });
   table.add("chat_mcp_reconnect", {"id"}, [&](const std::string& id) { return servers.reconnect(id); });

@@ -34,8 +34,8 @@ void collect_tool_apps(const json::Value& value, std::set<std::string>& apps) {
 
 }  // namespace
 
-Composio::Composio(ComposioService service, ChatStore& store, SavedMcpServers& servers)
-    : service_(std::move(service)), store_(store), servers_(servers) {}
+Composio::Composio(ComposioService service, ChatStore& store, McpState& state, SavedMcpServers& servers)
+    : service_(std::move(service)), store_(store), state_(state), servers_(servers) {}
 
 Result<McpServerView> Composio::connect(std::string_view key) {
   if (service_.endpoint.empty()) return fail("Composio is not configured in this build.");
@@ -52,8 +52,9 @@ Result<McpServerView> Composio::connect(std::string_view key) {
 }
 
 Result<bool> Composio::disconnect() {
-  const bool was_saved = TRY(servers_.remove(server_id));
+  state_.disconnect(server_id);
   TRY(store_.settings().set_setting(setting::composio_key, ""));
+  const bool was_saved = TRY(store_.mcp_servers().delete_mcp_server(server_id));
   servers_.announce(server_id, false);
   return was_saved;
 }

@@ -17,7 +17,7 @@ struct ComposioService {
 // any other under the id "composio". Safe on any thread.
 class Composio {
  public:
-  Composio(ComposioService service, ChatStore& store, SavedMcpServers& servers);
+  Composio(ComposioService service, ChatStore& store, McpState& state, SavedMcpServers& servers);
 
   Result<McpServerView> connect(std::string_view key);
   // Forgets the key too. False when no server was saved.
@@ -28,6 +28,7 @@ class Composio {
  private:
   const ComposioService service_;
   ChatStore& store_;
+  McpState& state_;
   SavedMcpServers& servers_;
 };
 

@@ -10,6 +10,12 @@
 namespace tavix {
 namespace {
 
+std::unexpected<Error> fail_disconnected(std::string_view id) {
+  return fail("MCP server disconnected in Integrations: {}", id);
+}
+
+}  // namespace
+
 mcp::McpServerSpec connect_spec(const McpServerConfig& server) {
   return {.command = server.command,
           .args = server.args,
@@ -18,15 +24,12 @@ mcp::McpServerSpec connect_spec(const McpServerConfig& server) {
           .headers = server.headers};
 }
 
-std::unexpected<Error> fail_disconnected(std::string_view id) {
-  return fail("MCP server disconnected in Integrations: {}", id);
-}
-
-}  // namespace
-
 struct McpState::Connection {
-  Connection(mcp::McpClient opened, std::vector<mcp::McpTool> listed, bool is_stdio)
-      : tools(std::move(listed)), stdio(is_stdio), client(std::move(opened)) {}
+  Connection(mcp::McpClient opened, std::vector<mcp::McpTool> listed, bool is_stdio, std::stop_token cancel)
+      : tools(std::move(listed)),
+        stdio(is_stdio),
+        disconnected(std::move(cancel)),
+        client(std::move(opened)) {}
 
   bool offers_read_only(std::string_view name) const {
     return std::ranges::any_of(tools,
@@ -35,6 +38,7 @@ struct McpState::Connection {
 
   const std::vector<mcp::McpTool> tools;
   const bool stdio;
+  const std::stop_token disconnected;
   std::mutex client_turn;
   mcp::McpClient client;
 };
@@ -49,27 +53,27 @@ Result<> McpState::connect(const McpServerConfig& server, ConnectMode mode) {
 McpState::PendingConnect McpState::prepare_connect(const McpServerConfig& server, ConnectMode mode) {
   const std::scoped_lock lock(mutex_);
   auto& slot = slots_[server.id];
-  return [this, &slot, server, mode, cancel = slot.connects.get_token()] {
+  return [this, &slot, server, mode, cancel = slot.exchanges.get_token()] {
     return run_connect(slot, server, mode, cancel);
   };
 }
 
 Result<> McpState::run_connect(Slot& slot, const McpServerConfig& server, ConnectMode mode,
                                const std::stop_token& cancel) {
-  const LinkedStop stop(cancel, quitting_);
+  const auto stopped = [&] { return cancel.stop_requested() || quitting_.stop_requested(); };
   const std::scoped_lock turn(slot.connect_turn);
   {
     const std::scoped_lock lock(mutex_);
     const bool lazy = mode == ConnectMode::Lazy;
-    if (stop.token().stop_requested() || (lazy && slot.disconnected)) return fail_disconnected(server.id);
+    if (stopped() || (lazy && slot.disconnected)) return fail_disconnected(server.id);
     if (lazy && slot.connection) return {};
     slot.disconnected = false;
   }
 
   // Outlives the lock below, and then holds whichever connection is not wanted.
-  auto opened = open_connection(server, stop.token());
+  auto opened = open_connection(server, cancel);
   const std::scoped_lock lock(mutex_);
-  if (stop.token().stop_requested()) return fail_disconnected(server.id);
+  if (stopped()) return fail_disconnected(server.id);
   if (!opened) {
     slot.last_error = opened.error().message();
     return fail(opened.error());
@@ -80,13 +84,14 @@ Result<> McpState::run_connect(Slot& slot, const McpServerConfig& server, Connec
 }
 
 Result<std::shared_ptr<McpState::Connection>> McpState::open_connection(const McpServerConfig& server,
-                                                                        const std::stop_token& stop) const {
+                                                                        const std::stop_token& cancel) const {
   if (server.unreadable) return fail(*server.unreadable);
+  const LinkedStop stop(cancel, quitting_);
   const auto spec = connect_spec(server);
   auto client = TRY(mcp::McpClient::open(spec, http_));
-  TRY(client.initialize(stop));
-  auto tools = TRY(client.list_tools(stop));
-  return std::make_shared<Connection>(std::move(client), std::move(tools), spec.is_stdio());
+  TRY(client.initialize(stop.token()));
+  auto tools = TRY(client.list_tools(stop.token()));
+  return std::make_shared<Connection>(std::move(client), std::move(tools), spec.is_stdio(), cancel);
 }
 
 bool McpState::disconnect(const std::string& id) {
@@ -95,7 +100,7 @@ bool McpState::disconnect(const std::string& id) {
   auto& slot = slots_[id];
   slot.disconnected = true;
   slot.last_error.reset();
-  std::exchange(slot.connects, std::stop_source()).request_stop();
+  std::exchange(slot.exchanges, std::stop_source()).request_stop();
   taken.swap(slot.connection);
   return taken != nullptr;
 }
@@ -151,10 +156,15 @@ Result<json::Value> McpState::call_tool(const std::string& id, std::string_view 
   if (access == ToolAccess::ReadOnly && !connection->offers_read_only(tool))
     return fail("A read-only source is required.");
 
+  // An HTTP call has a time limit, and may finish. Nothing but this ends the wait for a child.
+  const auto cancel = connection->stdio ? connection->disconnected : std::stop_token();
+  const LinkedStop stop(cancel, quitting_);
   std::unique_lock turn(connection->client_turn);
-  auto result = connection->client.call_tool(tool, std::move(arguments), quitting_);
+  if (cancel.stop_requested()) return fail_disconnected(id);
+  auto result = connection->client.call_tool(tool, std::move(arguments), stop.token());
   turn.unlock();
   if (result) return std::move(*result);
+  if (cancel.stop_requested()) return fail_disconnected(id);
 
   // A child whose pipes broke is gone for good; an HTTP server may well answer the next call.
   if (connection->stdio && result.error().kind() == mcp::McpFailure::Transport)

@@ -16,6 +16,8 @@ namespace tavix {
 
 struct McpServerConfig;
 
+mcp::McpServerSpec connect_spec(const McpServerConfig& server);
+
 enum class ConnectMode {
   // The user asked: always connects anew, and undoes an earlier disconnect.
   Explicit,
@@ -44,7 +46,7 @@ class McpState {
   Result<> connect(const McpServerConfig& server, ConnectMode mode);
   // The same, to be run later on a worker. A disconnect cancels it from now on, even before it has begun.
   PendingConnect prepare_connect(const McpServerConfig& server, ConnectMode mode);
-  // Also ends connects in progress; a call in progress may finish. True when a connection was live.
+  // Also ends connects in progress and calls that wait for a child. True when a connection was live.
   bool disconnect(const std::string& id);
   void disconnect_all();
 
@@ -68,7 +70,7 @@ class McpState {
     std::optional<std::string> last_error;
     bool disconnected = false;
     // Stopped and replaced by every disconnect.
-    std::stop_source connects;
+    std::stop_source exchanges;
     // Held for the whole of a connect, and taken before `mutex_`.
     std::mutex connect_turn;
   };
@@ -76,7 +78,7 @@ class McpState {
   Result<> run_connect(Slot& slot, const McpServerConfig& server, ConnectMode mode,
                        const std::stop_token& cancel);
   Result<std::shared_ptr<Connection>> open_connection(const McpServerConfig& server,
-                                                      const std::stop_token& stop) const;
+                                                      const std::stop_token& cancel) const;
   Result<std::shared_ptr<Connection>> find_connection(const std::string& id) const;
   void drop_broken(const std::string& id, const std::shared_ptr<Connection>& connection, std::string reason);
 

@@ -3,6 +3,7 @@
 #include <tavix/base/log.h>
 #include <tavix/base/text.h>
 #include <tavix/mcp/config.h>
+#include <tavix/mcp/secrets.h>
 
 #include "ipc/event_bus.h"
 
@@ -126,12 +127,13 @@ McpServerView SavedMcpServers::view_of(const McpServerConfig& server) const {
   auto status = state_.status(server.id);
   McpServerView view{.id = server.id,
                      .command = server.command,
-                     .args = server.args,
                      .connected = status.connected,
                      .tools = std::move(status.tool_names),
                      .plugin_id = server.plugin_id,
                      .last_error = std::move(status.last_error),
                      .transport = server.url.empty() ? "stdio" : "http"};
+  const mcp::SecretFilter secrets(connect_spec(server));
+  for (const auto& argument : server.args) view.args.push_back(secrets.conceal(argument));
   for (const auto& [name, value] : server.env) view.env_keys.push_back(name);
   return view;
 }

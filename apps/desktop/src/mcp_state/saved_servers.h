@@ -17,7 +17,8 @@ namespace ipc {
 class EventBus;
 }
 
-// What the window sees of a server: never its address, its headers or the values of its environment.
+// What the window sees of a server: never its address, its headers, the values of its environment or a
+// secret among its arguments.
 struct McpServerView {
   std::string id;
   std::string command;

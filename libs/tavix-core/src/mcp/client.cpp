@@ -31,13 +31,14 @@ bool McpTool::is_read_only() const {
          (*annotations)["destructiveHint"].as_bool() != true;
 }
 
-McpClient::McpClient(std::unique_ptr<Transport> transport) : transport_(std::move(transport)) {}
+McpClient::McpClient(std::unique_ptr<Transport> transport, const McpServerSpec& spec)
+    : transport_(std::move(transport)), secrets_(spec) {}
 McpClient::McpClient(McpClient&&) noexcept = default;
 McpClient::~McpClient() = default;
 
 McpResult<McpClient> McpClient::open(const McpServerSpec& spec, const net::HttpClient& http) {
-  if (!spec.is_stdio()) return McpClient(open_http_transport(spec, http));
-  return McpClient(TRY(open_stdio_transport(spec)));
+  if (!spec.is_stdio()) return McpClient(open_http_transport(spec, http), spec);
+  return McpClient(TRY(open_stdio_transport(spec)), spec);
 }
 
 McpResult<> McpClient::initialize(const std::stop_token& stop) {
@@ -45,7 +46,8 @@ McpResult<> McpClient::initialize(const std::stop_token& stop) {
                             {"capabilities", json::Object()},
                             {"clientInfo", json::Object{{"name", "tavix"}, {"version", "0.1.0"}}}};
   TRY(request("initialize", params, stop));
-  return transport_->notify(message("notifications/initialized", json::Object()).dump(), stop);
+  return transport_->notify(message("notifications/initialized", json::Object()).dump(), stop)
+      .map_error([&](const McpError& error) { return concealed(error); });
 }
 
 McpResult<std::vector<McpTool>> McpClient::list_tools(const std::stop_token& stop) {
@@ -67,7 +69,13 @@ McpResult<json::Value> McpClient::request(std::string_view method, json::Value p
   const auto id = next_id_++;
   auto request = message(method, std::move(params));
   request.set("id", id);
-  return result_of(TRY(transport_->exchange(id, request.dump(), stop)));
+  auto reply = transport_->exchange(id, request.dump(), stop);
+  if (!reply) return fail(concealed(reply.error()));
+  return result_of(std::move(*reply)).map_error([&](const McpError& error) { return concealed(error); });
+}
+
+McpError McpClient::concealed(const McpError& error) const {
+  return {error.kind(), secrets_.conceal(error.detail())};
 }
 
 }  // namespace tavix::mcp

@@ -4,6 +4,7 @@
 #include <tavix/base/text.h>
 #include <tavix/json/value.h>
 #include <tavix/mcp/config.h>
+#include <tavix/mcp/secrets.h>
 
 #include "config_text.h"
 
@@ -33,12 +34,12 @@ Result<> check_transport(const json::Value& entry) {
   return fail("unsupported transport {} (expected stdio, http or sse)", as_literal(transport));
 }
 
-Result<std::vector<std::string>> read_arguments(const json::Value& given) {
+Result<std::vector<std::string>> read_arguments(const json::Value& given, TextMap& variables) {
   if (!given.is_null() && !given.is_array()) return fail("args must be an array");
   if (!std::ranges::all_of(given.elements(), &json::Value::is_string)) return fail("args must be strings");
   std::vector<std::string> arguments;
   for (const auto& argument : given.elements())
-    arguments.push_back(TRY(expand_env_vars(*argument.as_string())));
+    arguments.push_back(TRY(expand_env_vars(*argument.as_string(), &variables)));
   return arguments;
 }
 
@@ -58,7 +59,8 @@ Result<TextMap> read_text_map(const json::Value& entry, std::string_view key) {
 Result<McpServerSpec> normalize_mcp_server(const json::Value& entry) {
   if (!entry.is_object()) return fail("expected an object");
   TRY(check_transport(entry));
-  auto args = TRY(read_arguments(entry["args"]));
+  TextMap in_args;
+  auto args = TRY(read_arguments(entry["args"], in_args));
   auto env = TRY(read_text_map(entry, "env"));
   auto headers = TRY(read_text_map(entry, "headers"));
 
@@ -70,6 +72,11 @@ Result<McpServerSpec> normalize_mcp_server(const json::Value& entry) {
   const auto given = text_member(entry, "command");
   if (!given) return fail("needs a command or a url");
   auto command = TRY(expand_env_vars(*given));
+  // The child would inherit these anyway. Saved with it, they are still known for secrets when the program
+  // is started without them.
+  for (const auto& [name, value] : in_args) {
+    if (may_be_secret(name, value)) env.emplace(name, value);
+  }
   return McpServerSpec{.command = std::move(command), .args = std::move(args), .env = std::move(env)};
 }
 

@@ -24,7 +24,7 @@ bool is_variable_name(std::string_view name) {
 }
 
 // What stands for "${inside}".
-Result<std::string> expand_reference(std::string_view inside) {
+Result<std::string> expand_reference(std::string_view inside, TextMap* used) {
   const auto reference = text::trim(inside);
   if (reference.starts_with("input:")) {
     return fail("${{{}}} is a VS Code prompt variable — replace it with the actual key before saving",
@@ -36,6 +36,7 @@ Result<std::string> expand_reference(std::string_view inside) {
   auto value = os::environment_variable(name.c_str());
   if (!value || !text::is_valid_utf8(*value))
     return fail("${} is not set in the environment tavix runs in", name);
+  if (used) used->emplace(name, *value);
   return std::move(*value);
 }
 
@@ -54,13 +55,13 @@ std::string_view site_name(std::string_view url) {
 
 }  // namespace
 
-Result<std::string> expand_env_vars(std::string_view text) {
+Result<std::string> expand_env_vars(std::string_view text, TextMap* used) {
   std::string expanded;
   while (const auto opened = text::split_once(text, "${")) {
     const auto closed = text::split_once(opened->after, "}");
     if (!closed) break;
     expanded += opened->before;
-    expanded += TRY(expand_reference(closed->before));
+    expanded += TRY(expand_reference(closed->before, used));
     text = closed->after;
   }
   return expanded.append(text);

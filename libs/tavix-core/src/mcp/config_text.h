@@ -11,7 +11,8 @@
 namespace tavix::mcp {
 
 // Replaces "${NAME}" and "${env:NAME}". A value is never scanned again, and what names no variable stays.
-Result<std::string> expand_env_vars(std::string_view text);
+// `used` is given each variable that was replaced.
+Result<std::string> expand_env_vars(std::string_view text, TextMap* used = nullptr);
 
 // Nothing when no usable character is left.
 std::optional<std::string> slugify_server_id(std::string_view name);

@@ -1,6 +1,9 @@
 #include "mcp_state/mcp_state.h"
 
+#include <future>
+
 #include <tavix/net/http.h>
+#include <tavix/testing/paths.h>
 #include <tavix/testing/testing.h>
 
 #include "chat_store/mcp_servers.h"
@@ -62,6 +65,25 @@ TEST_F(Registry, GuardsReadOnlyCallsAndDropsAChildThatDied) {
   EXPECT_EQ(error_of(state.call_tool("notes", "wipe", nullptr, ToolAccess::Any)),
             "MCP transport error: " + reason);
   EXPECT_EQ(error_of(state.tools("notes")), "MCP server notes: " + reason);
+}
+
+TEST_F(Registry, ADisconnectEndsACallThatIsNeverAnswered) {
+  const test::TempFolder folder;
+  const auto called = folder / "called";
+  const McpServerConfig silent{.id = "notes",
+                               .command = "sh",
+                               .args = {"-c", R"(
+    read r; echo '{"id":1}'; read r; read r; echo '{"id":2}'; read r; touch "$0"; sleep 600)",
+                                        called}};
+  must(state.connect(silent, ConnectMode::Explicit));
+  auto call = std::async(std::launch::async,
+                         [&] { return state.call_tool("notes", "look", nullptr, ToolAccess::Any); });
+  EXPECT_TRUE(test::eventually([&] { return std::filesystem::exists(called); }));
+
+  // The call is then all that holds the first child.
+  must(state.connect(notes, ConnectMode::Explicit));
+  state.disconnect("notes");
+  EXPECT_EQ(error_of(call.get()), disconnected);
 }
 
 TEST_F(Registry, DoesNotStartAServerWithoutItsSecrets) {

@@ -11,6 +11,7 @@
 
 #include <tavix/json/record.h>
 #include <tavix/mcp/error.h>
+#include <tavix/mcp/secrets.h>
 #include <tavix/mcp/server_spec.h>
 
 namespace tavix::net {
@@ -38,7 +39,7 @@ class Transport;
 
 // One session with one server, for one thread at a time. Call initialize() first. HTTP exchanges have time
 // limits; a child may take as long as it likes, and only `stop` ends the wait for it. Destroying the client
-// ends the child with all that it started.
+// ends the child with all that it started. No failure repeats a secret that the server was given.
 class McpClient {
  public:
   // Starts the child, if there is one, and sends nothing. `http` must outlive the client.
@@ -54,11 +55,13 @@ class McpClient {
                                    const std::stop_token& stop = {});
 
  private:
-  explicit McpClient(std::unique_ptr<Transport> transport);
+  McpClient(std::unique_ptr<Transport> transport, const McpServerSpec& spec);
 
   McpResult<json::Value> request(std::string_view method, json::Value params, const std::stop_token& stop);
+  McpError concealed(const McpError& error) const;
 
   std::unique_ptr<Transport> transport_;
+  SecretFilter secrets_;
   std::uint64_t next_id_ = 1;
 };
 

@@ -19,7 +19,7 @@ struct NamedServer {
 
 // Takes {"mcpServers": {…}}, {"servers": {…}}, a bare map of servers or one server, and replaces each
 // "${NAME}" from the program's environment. The servers come in the order of their names; two names may
-// give the same id.
+// give the same id. A secret that goes into a server's arguments joins its `env` too.
 McpResult<std::vector<NamedServer>> parse_mcp_servers_json(std::string_view pasted);
 
 }  // namespace tavix::mcp

@@ -1,0 +1,95 @@
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include <tavix/base/text.h>
+#include <tavix/mcp/secrets.h>
+#include <tavix/os/environment.h>
+
+namespace tavix::mcp {
+namespace {
+
+constexpr std::string_view hidden = "***";
+constexpr std::string_view secret_name_endings[] = {"key",      "token",      "secret",
+                                                    "password", "passphrase", "authorization"};
+// Shorter values would be found all over an ordinary text.
+constexpr std::size_t min_named_size = 4;
+constexpr std::size_t min_unnamed_size = 8;
+
+bool names_a_secret(std::string_view name) {
+  const auto lower = text::to_ascii_lower(text::trim(name));
+  return std::ranges::any_of(secret_name_endings, [&](auto ending) { return lower.ends_with(ending); });
+}
+
+bool is_secret_option(std::string_view argument) {
+  return argument.starts_with('-') && !argument.contains('=') && names_a_secret(argument);
+}
+
+std::string reference_to(std::string_view name) {
+  return fmt::format("${{{}}}", name);
+}
+
+}  // namespace
+
+bool may_be_secret(std::string_view name, std::string_view value) {
+  if (names_a_secret(name)) return value.size() >= min_named_size;
+  return value.size() >= min_unnamed_size && !value.starts_with('/');
+}
+
+SecretFilter::SecretFilter(const McpServerSpec& spec) {
+  for (const auto& [name, value] : spec.env) add_setting(name, value, reference_to(name));
+  for (const auto& [name, value] : spec.headers) add_setting(name, value, hidden);
+  // A child inherits these.
+  for (const auto& [name, value] : os::current_environment()) {
+    if (names_a_secret(name)) add(value, reference_to(name), min_unnamed_size);
+  }
+
+  add_embedded_in(spec.url);
+  std::string_view previous;
+  for (const auto& argument : spec.args) {
+    if (is_secret_option(previous) && !argument.starts_with('-')) add_setting(previous, argument, hidden);
+    add_embedded_in(argument);
+    previous = argument;
+  }
+}
+
+std::string SecretFilter::conceal(std::string_view text) const {
+  std::string shown;
+  while (!text.empty()) {
+    // Backwards, so that a secret is tried before any other with which it begins.
+    const auto found = std::find_if(stand_ins_.rbegin(), stand_ins_.rend(),
+                                    [&](const auto& entry) { return text.starts_with(entry.first); });
+    const bool is_secret = found != stand_ins_.rend();
+    shown += is_secret ? std::string_view(found->second) : text.substr(0, 1);
+    text.remove_prefix(is_secret ? found->first.size() : 1);
+  }
+  return shown;
+}
+
+void SecretFilter::add(std::string_view secret, std::string_view stand_in, std::size_t min_size) {
+  if (secret.size() >= min_size) stand_ins_.emplace(secret, stand_in);
+}
+
+void SecretFilter::add_setting(std::string_view name, std::string_view value, std::string_view stand_in) {
+  if (!may_be_secret(name, value)) return;
+  add(value, stand_in, min_named_size);
+  // Of "Bearer TOKEN", a server repeats only the token.
+  for (const auto word : text::split_whitespace(value)) add(word, stand_in, min_unnamed_size);
+}
+
+// Finds "scheme://user:password@host", "--token=VALUE", "?key=VALUE&…" and "Authorization: VALUE".
+void SecretFilter::add_embedded_in(std::string_view argument) {
+  if (const auto address = text::split_once(argument, "://")) {
+    const auto authority = address->after.substr(0, address->after.find_first_of("/?#"));
+    add(authority.substr(0, authority.rfind('@') + 1), fmt::format("{}@", hidden), min_named_size);
+  }
+  for (const auto setting : text::split(argument, "&")) {
+    for (auto at = setting.find_first_of("=:"); at != setting.npos;
+         at = setting.find_first_of("=:", at + 1)) {
+      const auto name = setting.substr(0, at);
+      if (names_a_secret(name)) add_setting(name, text::trim(setting.substr(at + 1)), hidden);
+    }
+  }
+}
+
+}  // namespace tavix::mcp

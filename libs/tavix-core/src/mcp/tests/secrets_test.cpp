@@ -1,0 +1,35 @@
+#include <cstdlib>
+
+#include <tavix/base/text.h>
+#include <tavix/mcp/secrets.h>
+#include <tavix/testing/testing.h>
+
+namespace tavix::mcp {
+namespace {
+
+TEST(McpSecrets, LeaveTheArgumentsAndAllElseStays) {
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{"--api-key", "1234", "--token=5678"}, "--api-key *** --token=***"},
+      {{"--header", "Authorization: Bearer abcdefgh"}, "--header Authorization: ***"},
+      {{"postgres://postgres:postgres@db/shop"}, "postgres://***@db/shop"},
+      {{"https://a.test/mcp?apiKey=abcd&team=blue"}, "https://a.test/mcp?apiKey=***&team=blue"},
+      {{"account-1", "account-12"}, "${FIRST} ${SECOND}"},
+      {{"--no-token", "--token-file", "/srv/data/t", "--max-tokens=4096", "--port", "8080", "@scope/files@2"},
+       "--no-token --token-file /srv/data/t --max-tokens=4096 --port 8080 @scope/files@2"},
+  };
+  const TextMap env{
+      {"FIRST", "account-1"}, {"SECOND", "account-12"}, {"PORT", "8080"}, {"DATA", "/srv/data"}};
+  for (const auto& [args, shown] : cases)
+    EXPECT_EQ(SecretFilter({.args = args, .env = env}).conceal(text::join(args, " ")), shown);
+}
+
+TEST(McpSecrets, LeaveWhatAServerRepeats) {
+  setenv("MCP_TEST_TOKEN", "inherited", 1);
+  const SecretFilter filter(
+      {.url = "https://a.test/?token=in-query", .headers = {{"Authorization", "Bearer in-header"}}});
+  EXPECT_EQ(filter.conceal("refused in-query, in-header and inherited"),
+            "refused ***, *** and ${MCP_TEST_TOKEN}");
+}
+
+}  // namespace
+}  // namespace tavix::mcp
