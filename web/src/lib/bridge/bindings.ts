@@ -690,7 +690,7 @@ export const commands = {
     typedError<null>(invoke("chat_e2b_key_set", { apiKey })),
   chatExport: (threadId: string) =>
     typedError<string>(invoke("chat_export", { threadId })),
-  chatMcpConnect: (id: string, command: string, args: Array<string>, env: Record<string, string>, url: string | null, headers: Record<string, string> | null) =>
+  chatMcpConnect: (id: string, command: string, args: Array<string>, env: Record<string, string>, url: string, headers: Record<string, string>) =>
     typedError<McpServerView>(invoke("chat_mcp_connect", { id, command, args, env, url, headers })),
   chatMcpDisconnect: (id: string) =>
     typedError<boolean>(invoke("chat_mcp_disconnect", { id })),

@@ -5,6 +5,7 @@
 
 #include "approval/approval_broker.h"
 #include "chat/commands/command_plugs.h"
+#include "chat/desktop_registry.h"
 #include "chat/model_connector.h"
 #include "chat_store/testing/store_fixture.h"
 #include "chat_store/threads.h"
