@@ -1,4 +1,5 @@
-import { type ReactNode, useLayoutEffect, useRef } from "react";
+import { useFollowEnd } from "@/lib/use-follow-end";
+import type { ReactNode } from "react";
 
 export const CHANNEL_SCHEDULE = { afterAnswer: () => 3000, afterFailure: 3000 };
 
@@ -11,8 +12,6 @@ export type ChannelMessage = {
   body: string;
 };
 
-const NEAR_END_PIXELS = 24;
-
 type Props = {
   /** Oldest first. */
   messages: ChannelMessage[];
@@ -21,23 +20,13 @@ type Props = {
 
 /** A channel's messages in a box that keeps the newest in view unless the reader has scrolled away. */
 export function ChannelMessages({ messages, newestOnTop = false }: Props) {
-  const list = useRef<HTMLOListElement>(null);
-  const following = useRef(true);
-  const last = messages.at(-1)?.sequence;
-
-  useLayoutEffect(() => {
-    if (list.current && following.current && !newestOnTop) list.current.scrollTop = list.current.scrollHeight;
-  }, [last, newestOnTop]);
-
+  const followEnd = useFollowEnd<HTMLOListElement>();
   if (messages.length === 0) return null;
   return (
     <ol
-      ref={list}
+      {...(newestOnTop ? {} : followEnd)}
       aria-label="Messages"
       tabIndex={0}
-      onScroll={({ currentTarget: box }) => {
-        following.current = box.scrollHeight - box.scrollTop - box.clientHeight < NEAR_END_PIXELS;
-      }}
       className="flex max-h-80 flex-col gap-2 overflow-y-auto rounded-lg"
     >
       {(newestOnTop ? messages.toReversed() : messages).map(

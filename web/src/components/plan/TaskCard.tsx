@@ -93,7 +93,7 @@ export function TaskCard({ task, plan, announcementId, owner, source }: KanbanIt
       )}
       <Disclosure summary={task.output ? "View deliverable" : "Task details"}>
         {task.output && (
-          <div className="max-h-96 overflow-y-auto">
+          <div tabIndex={0} className="max-h-96 overflow-y-auto">
             <ChatMarkdown text={task.output} draft />
           </div>
         )}

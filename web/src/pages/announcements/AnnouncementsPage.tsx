@@ -27,7 +27,7 @@ export function AnnouncementsPage({ plan = false }: { plan?: boolean }) {
   }, [pathname]);
 
   return (
-    <main ref={frame} aria-label="Announcement workspace" className="h-full overflow-y-auto">
+    <main ref={frame} aria-label="Announcement workspace" className="h-full scroll-pt-16 overflow-y-auto">
       <header className="sticky top-0 z-30 border-b border-border bg-background">
         <nav className={cn(column, "flex flex-wrap items-center gap-1 py-2.5")}>
           <Link to={plan ? "/" : "/agents"} className={cn(link, "mr-auto -ml-2")}>

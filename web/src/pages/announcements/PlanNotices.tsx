@@ -1,6 +1,6 @@
-import type { PlanProgress } from "@/components/plan/plan";
+import { nameOf, type PlanProgress } from "@/components/plan/plan";
 import { OpenMissionLink } from "@/components/plan/TaskCard";
-import type { Coordination, PlanTask } from "@/lib/bridge/announcements";
+import type { AnnouncementRecipient, Coordination, PlanTask } from "@/lib/bridge/announcements";
 import { Button } from "@tavix/ui-web";
 import { ShieldAlert } from "lucide-react";
 import { Link } from "react-router";
@@ -38,23 +38,23 @@ export function PlanNotices({ plan, progress }: { plan: Coordination; progress: 
 type WaitingTaskProps = {
   task: PlanTask;
   announcementId: string;
-  owner: string;
+  agents: AnnouncementRecipient[];
   acting: boolean;
   onDecide: Decide;
 };
 
 /** A task that cannot go on without the person's answer. */
-export function WaitingTask({ task, announcementId, owner, acting, onDecide }: WaitingTaskProps) {
+export function WaitingTask({ task, announcementId, agents, acting, onDecide }: WaitingTaskProps) {
   const decision = task.businessDecision;
   return (
     <div className="flex flex-col gap-2 rounded-xl border border-warning/60 bg-warning/5 p-4 text-sm wrap-anywhere">
       <p className="flex items-center gap-2 text-warning">
-        <ShieldAlert className="size-4 shrink-0" /> {owner} · {task.title}
+        <ShieldAlert className="size-4 shrink-0" /> {nameOf(agents, task.ownerId)} · {task.title}
       </p>
       {decision && (
         <>
           <p className="text-base font-semibold">{decision.question}</p>
-          <p className="text-xs text-muted-foreground">Director · {decision.director}</p>
+          <p className="text-xs text-muted-foreground">Director · {nameOf(agents, decision.director)}</p>
           <p className="whitespace-pre-wrap">{decision.recommendation}</p>
           <p className="whitespace-pre-wrap text-muted-foreground">{decision.impact}</p>
         </>

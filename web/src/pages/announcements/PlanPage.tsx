@@ -1,6 +1,6 @@
 import { ApprovalNotifications } from "@/components/permissions/ApprovalNotifications";
 import { PlanChannel } from "@/components/channels/PlanChannel";
-import { nameOf, planProgress } from "@/components/plan/plan";
+import { planProgress } from "@/components/plan/plan";
 import { reuseBriefPath } from "@/lib/paths";
 import type { Announcement, Coordination } from "@/lib/bridge/announcements";
 import { ChatMarkdown } from "@tavix/chat-ui";
@@ -75,7 +75,7 @@ function PlanView({
           key={task.id}
           task={task}
           announcementId={announcement.id}
-          owner={nameOf(agents, task.ownerId)}
+          agents={agents}
           acting={acting}
           onDecide={onDecide}
         />

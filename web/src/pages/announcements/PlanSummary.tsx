@@ -23,7 +23,10 @@ export function PlanSummary({ agents, plan, progress }: PlanSummaryProps) {
         </p>
         <Progress aria-label="Task progress" value={percent} />
       </div>
-      <div className="flex min-h-0 flex-col gap-3 overflow-y-auto p-4 wrap-anywhere">
+      <div
+        tabIndex={0}
+        className="flex min-h-0 -outline-offset-2 flex-col gap-3 overflow-y-auto p-4 wrap-anywhere"
+      >
         <h2 className="font-semibold">{plan.goals.length > 0 ? "OKRs & KPIs" : "Plan summary"}</h2>
         {plan.goals.map((goal, index) => (
           <Disclosure

@@ -50,7 +50,7 @@ export function Room({ announcement, acting, onCoordinate }: RoomProps) {
       <OriginCard announcement={announcement} />
       <RoundTabs phase={phase} shown={round} onChoose={setChosenRound} />
       <div className="grid items-start gap-6 lg:grid-cols-2">
-        <div className="flex min-w-0 flex-col gap-3 text-sm">
+        <div className="flex min-w-0 flex-col gap-3 text-sm lg:sticky lg:top-20">
           <RoundtableScene
             participants={agents}
             activeId={activeId}
@@ -138,6 +138,7 @@ function RoundTabs({ phase, shown, onChoose }: RoundTabsProps) {
             size="lg"
             className="w-full"
             aria-current={index === reached ? "step" : undefined}
+            aria-pressed={entry.phase === shown}
             disabled={index > reached || entry.phase === "decision"}
             onClick={() => onChoose(entry.phase)}
           >

@@ -28,7 +28,7 @@ const MONITOR_NOTES: Partial<Record<Monitor["state"], string>> = {
 export function Metric({ item, onMeasured }: { item: MeasuredGoal; onMeasured: () => void }) {
   const { meeting, goal, tasks } = item;
   const { search } = useLocation();
-  const [recording, setRecording] = useState(false);
+  const [form, setForm] = useState<"unused" | "open" | "closed">("unused");
 
   const history = measurementsOf(item);
   const monitor = meeting.monitors?.find(({ goalId }) => goalId === goal.id);
@@ -39,7 +39,7 @@ export function Metric({ item, onMeasured }: { item: MeasuredGoal; onMeasured: (
 
   async function save(value: string, evidence: string) {
     await announcements.measure(meeting.id, goal.id, value, evidence);
-    setRecording(false);
+    setForm("closed");
     onMeasured();
   }
 
@@ -75,10 +75,16 @@ export function Metric({ item, onMeasured }: { item: MeasuredGoal; onMeasured: (
         </p>
       )}
       <History meeting={meeting} entries={history} />
-      {recording ? (
-        <MeasurementForm onSave={save} onCancel={() => setRecording(false)} />
+      {form === "open" ? (
+        <MeasurementForm onSave={save} onCancel={() => setForm("closed")} />
       ) : (
-        <Button variant="outline" size="sm" className="w-fit" onClick={() => setRecording(true)}>
+        <Button
+          variant="outline"
+          size="sm"
+          className="w-fit"
+          autoFocus={form === "closed"}
+          onClick={() => setForm("open")}
+        >
           <Plus /> Record measurement
         </Button>
       )}
@@ -119,7 +125,10 @@ function History({ meeting, entries }: { meeting: Meeting; entries: Measurement[
       className="text-xs"
       summary={`History · ${latest.agentId ? "Automatic" : "Manual"} · ${stamp(latest.recordedAt)}`}
     >
-      <ol className="flex max-h-48 flex-col gap-1.5 overflow-y-auto pl-4.5 text-muted-foreground">
+      <ol
+        tabIndex={0}
+        className="flex max-h-48 flex-col gap-1.5 overflow-y-auto pl-4.5 text-muted-foreground"
+      >
         {entries.map(({ value, agentId, evidence, recordedAt }, index) => (
           <li key={index}>
             <strong className="font-medium text-foreground">{value}</strong> · {who(agentId)} · {evidence} ·{" "}

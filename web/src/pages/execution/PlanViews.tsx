@@ -77,7 +77,7 @@ export function MetricsView({ onMeasured, ...props }: ViewProps & { onMeasured: 
       {unmeasurable.map((meeting) => (
         <PlanWithoutGoals key={meeting.id} meeting={meeting} />
       ))}
-      <div className="grid items-start gap-4 lg:grid-cols-2 2xl:grid-cols-3">
+      <div className="grid items-start gap-4 lg:grid-cols-2 xl:grid-cols-3">
         {goals.map((item) => (
           <Metric key={`${item.meeting.id}/${item.goal.id}`} item={item} onMeasured={onMeasured} />
         ))}

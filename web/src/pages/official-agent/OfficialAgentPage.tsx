@@ -15,8 +15,8 @@ const isOfficialAgent = (key: string): key is OfficialAgent => Object.hasOwn(off
 export function OfficialAgentPage() {
   const { agent = "" } = useParams();
   return (
-    <div className="flex flex-col gap-4 p-6 text-sm">
-      <Link to="/agents" className={buttonVariants({ variant: "text", className: "w-fit" })}>
+    <div className="mx-auto flex h-full max-w-3xl flex-col gap-4 overflow-y-auto px-6 pt-1 pb-6 text-sm">
+      <Link to="/agents" className={buttonVariants({ variant: "text", className: "w-fit shrink-0" })}>
         <ArrowLeft /> {isOfficialAgent(agent) ? "Agents" : "Back to agents"}
       </Link>
       {isOfficialAgent(agent) && <SessionView key={agent} agent={agent} />}

@@ -30,6 +30,8 @@ export function SessionComposer({ agentName, session, state }: Props) {
     event.preventDefault();
     if (!ready || !text) return;
     setDraft("");
+    // The button that was pressed is about to be replaced.
+    field.current?.focus();
     if (!(await session.prompt(text))) setDraft((typed) => (typed ? `${text}\n${typed}` : text));
   }
 
@@ -53,6 +55,7 @@ export function SessionComposer({ agentName, session, state }: Props) {
       <div className="flex items-end gap-2 rounded-xl border border-input bg-card p-1.5 focus-within:border-ring/60">
         <ComposerTextarea
           ref={field}
+          autoFocus
           aria-label={`Message for ${agentName}`}
           placeholder={`Message ${agentName}`}
           value={draft}

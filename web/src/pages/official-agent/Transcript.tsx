@@ -1,24 +1,23 @@
 import type { AgentPermission } from "@/lib/official-agents";
+import { useFollowEnd } from "@/lib/use-follow-end";
 import { Button, cn } from "@tavix/ui-web";
-import { useLayoutEffect, useRef } from "react";
 import type { Entry } from "./session";
 
 export function Transcript({ agentName, entries }: { agentName: string; entries: Entry[] }) {
-  const box = useRef<HTMLDivElement>(null);
-  useLayoutEffect(() => {
-    if (box.current) box.current.scrollTop = box.current.scrollHeight;
-  }, [entries]);
-
+  const followEnd = useFollowEnd<HTMLDivElement>(entries.length);
   return (
     <div
-      ref={box}
+      {...followEnd}
       role="log"
       aria-label={`Conversation with ${agentName}`}
       tabIndex={0}
-      className="flex max-h-[50vh] flex-col gap-4 overflow-y-auto rounded-xl border border-border bg-card p-4"
+      className="flex max-h-[50vh] min-h-20 flex-col gap-4 overflow-y-auto rounded-xl border border-border bg-card p-4"
     >
       {entries.map(({ role, text }, index) => (
-        <div key={index}>
+        <div
+          key={index}
+          className={cn(role === "You" && "ml-auto max-w-[85%] rounded-xl bg-muted px-3 py-2")}
+        >
           <p className="mb-1 text-xs font-medium text-muted-foreground">
             {role === "Agent" ? agentName : role}
           </p>
@@ -38,16 +37,25 @@ export function Transcript({ agentName, entries }: { agentName: string; entries:
 
 type PermissionProps = { request: AgentPermission; onDecide: (optionId: string) => void };
 
+/** The agent waits for the answer, so its question must not stay below the fold. */
+function reveal(card: HTMLElement | null) {
+  card?.scrollIntoView({ block: "nearest" });
+}
+
 export function PermissionCard({ request, onDecide }: PermissionProps) {
   const title = request.title || "Agent permission request";
   return (
     <section
+      ref={reveal}
       aria-label={title}
       className="flex flex-col gap-3 rounded-xl border border-warning/60 bg-warning/5 p-4"
     >
       <h2 className="font-medium wrap-anywhere">{title}</h2>
       {request.input !== null && (
-        <pre className="max-h-48 overflow-y-auto rounded-lg bg-background p-3 font-mono text-xs wrap-anywhere whitespace-pre-wrap">
+        <pre
+          tabIndex={0}
+          className="max-h-48 overflow-y-auto rounded-lg bg-background p-3 font-mono text-xs wrap-anywhere whitespace-pre-wrap"
+        >
           {JSON.stringify(request.input, null, 2)}
         </pre>
       )}
