@@ -88,6 +88,9 @@ export async function startDriver({ options = [], environment, home = temporaryH
     onEvent: (listener: (message: DriverEvent) => void) => void listeners.push(listener),
     answerTo,
     call,
+    /** Answers the next folder dialog that the back end opens by itself; null cancels it. */
+    pickFolder: (path: string | null) =>
+      void child.stdin.write(`${JSON.stringify({ pickedFolder: path })}\n`),
     quit,
   };
 }
