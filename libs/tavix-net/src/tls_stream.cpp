@@ -1,56 +1,23 @@
 #include <openssl/err.h>
-#include <openssl/ssl.h>
-#include <openssl/x509v3.h>
 
-#include <tavix/base/c_handle.h>
 #include <tavix/base/function_ref.h>
 #include <tavix/net/tls_stream.h>
-#include <tavix/os/socket.h>
+
+#include "tls_setup.h"
 
 namespace tavix::net {
 namespace {
 
-constexpr std::size_t max_addresses_tried = 4;
 constexpr std::size_t max_record_size = 16 * 1024;
 
-using Context = CHandle<SSL_CTX, SSL_CTX_free>;
 using Session = CHandle<SSL, SSL_free>;
 
-Result<os::Descriptor, ErrorOf<TlsFailure>> open_socket(const Endpoint& server, Duration limit,
-                                                        const std::stop_token& stop) {
-  auto addresses = os::resolve_host(server.host, server.port, stop);
-  if (!addresses) return fail(TlsFailure::Resolve, addresses.error().message());
-  addresses->resize(std::min(addresses->size(), max_addresses_tried));
-
-  std::string cause = "the host has no address";
-  for (const auto& address : *addresses) {
-    auto socket = os::connect_to(address, Wait::at_most(limit, stop));
-    if (socket) return std::move(*socket);
-    cause = socket.error().message();
-  }
-  return fail(TlsFailure::Connect, cause);
-}
-
-Context trusting(const std::string& ca_file) {
-  Context context(SSL_CTX_new(TLS_client_method()));
-  if (!context || SSL_CTX_set_min_proto_version(context.get(), TLS1_2_VERSION) != 1) return nullptr;
-  SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, nullptr);
-  const int loaded = ca_file.empty() ? SSL_CTX_set_default_verify_paths(context.get())
-                                     : SSL_CTX_load_verify_file(context.get(), ca_file.c_str());
-  return loaded == 1 ? std::move(context) : nullptr;
-}
-
 // Null when it cannot be made.
-Session new_session(std::string host, const std::string& ca_file, const os::Descriptor& socket) {
+Session new_session(const std::string& host, const std::string& ca_file, const os::Descriptor& socket) {
   const auto context = trusting(ca_file);
   Session session(context ? SSL_new(context.get()) : nullptr);
-  // An empty name would turn the check of the name off.
-  if (!session || host.empty()) return nullptr;
-  SSL_set_hostflags(session.get(), X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
   const bool ready =
-      SSL_set1_host(session.get(), host.c_str()) == 1 &&
-      SSL_ctrl(session.get(), SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name, host.data()) == 1 &&
-      SSL_set_fd(session.get(), socket.get()) == 1;
+      session && expect_certificate_of(session.get(), host) && SSL_set_fd(session.get(), socket.get()) == 1;
   return ready ? std::move(session) : nullptr;
 }
 
@@ -99,7 +66,7 @@ Result<TlsStream, ErrorOf<TlsFailure>> TlsStream::connect(const Endpoint& server
                                                           const NetworkOptions& options, Duration limit,
                                                           std::stop_token stop) {
   os::ignore_broken_pipes();
-  auto socket = TRY(open_socket(options.route(server), limit, stop));
+  auto socket = TRY(open_socket(options.route(server), limit, Wait::until_stopped(stop)));
   auto session = new_session(server.host, options.ca_file, socket);
   if (!session) return fail(TlsFailure::Setup, "could not set up TLS");
 

@@ -1,8 +1,4 @@
-#include <condition_variable>
 #include <deque>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -13,12 +9,12 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 #include <boost/beast/websocket/stream.hpp>
-#include <fcntl.h>
-#include <openssl/x509v3.h>
 
 #include <tavix/base/function_ref.h>
 #include <tavix/base/text.h>
 #include <tavix/net/websocket.h>
+
+#include "tls_setup.h"
 
 namespace tavix::net {
 namespace {
@@ -27,6 +23,9 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 using Tcp = asio::ip::tcp;
 using ErrorCode = boost::system::error_code;
+
+// An address that never answers must leave time for the next.
+constexpr Duration address_limit = 10s;
 
 std::unexpected<Error> fail_wait(const Wait& wait) {
   return fail(wait.stopped() ? "stopped" : "timed out");
@@ -41,62 +40,13 @@ std::string without_brackets(std::string_view host) {
   return std::string(text::trim_end(text::trim_start(host, "["), "]"));
 }
 
-std::optional<asio::ip::address> as_address(const std::string& host) {
-  ErrorCode error;
-  const auto address = asio::ip::make_address(host, error);
-  return error ? std::nullopt : std::optional(address);
-}
-
-// The system's lookup cannot be interrupted, so it runs on a thread that nobody has to wait for.
-Result<std::vector<Tcp::endpoint>> look_up(const Endpoint& endpoint, const Wait& wait) {
-  if (const auto address = as_address(endpoint.host))
-    return std::vector{Tcp::endpoint(*address, endpoint.port)};
-
-  struct Lookup {
-    std::mutex mutex;
-    std::condition_variable_any finished;
-    std::optional<std::vector<Tcp::endpoint>> found;
-  };
-  const auto lookup = std::make_shared<Lookup>();
-  std::thread([lookup, endpoint] {
-    std::vector<Tcp::endpoint> found;
-    try {
-      asio::io_context context;
-      for (const auto& entry : Tcp::resolver(context).resolve(endpoint.host, std::to_string(endpoint.port))) {
-        found.push_back(entry.endpoint());
-      }
-    } catch (const std::exception&) {
-      found.clear();
-    }
-    const std::lock_guard lock(lookup->mutex);
-    lookup->found = std::move(found);
-    lookup->finished.notify_one();
-  }).detach();
-
-  std::unique_lock lock(lookup->mutex);
-  const auto deadline = wait.deadline.value_or(std::chrono::steady_clock::time_point::max());
-  if (!lookup->finished.wait_until(lock, wait.stop, deadline, [&] { return lookup->found.has_value(); })) {
-    return fail_wait(wait);
-  }
-  if (lookup->found->empty()) return fail("could not resolve {}", endpoint.host);
-  return *lookup->found;
-}
-
-asio::ssl::context make_tls_context(const NetworkOptions& options) {
-  asio::ssl::context context(asio::ssl::context::tls_client);
-  SSL_CTX_set_min_proto_version(context.native_handle(), TLS1_2_VERSION);
-  context.set_verify_mode(asio::ssl::verify_peer);
-  options.ca_file.empty() ? context.set_default_verify_paths() : context.load_verify_file(options.ca_file);
-  return context;
-}
-
 }  // namespace
 
 // Every handler runs inside run_until(), on the owner's thread. Those still pending at the end are
 // destroyed without being called.
 class WebSocket::Connection {
  public:
-  explicit Connection(const NetworkOptions& options) : tls_(make_tls_context(options)) {
+  explicit Connection(TlsContext tls) : tls_(tls.release()) {
     stream_.read_message_max(max_message_size);
     stream_.auto_fragment(false);
     stream_.text(true);
@@ -104,9 +54,14 @@ class WebSocket::Connection {
 
   Result<> open(const Url& url, const NetworkOptions& options, const Wait& wait) {
     const Endpoint wanted{without_brackets(url.host), url.effective_port()};
-    TRY(connect_to_any(TRY(look_up(options.route(wanted), wait)), wait));
+    auto socket = open_socket(options.route(wanted), address_limit, wait);
+    if (!socket) return wait.stopped() || wait.expired() ? fail_wait(wait) : fail(socket.error().message());
+    // Asio needs the right address family only for a socket that it opens itself.
+    beast::get_lowest_layer(stream_).assign(Tcp::v6(), socket->get());
+    socket->release();
 
-    TRY(expect_certificate_of(wanted.host));
+    if (!expect_certificate_of(stream_.next_layer().native_handle(), wanted.host))
+      return fail("invalid host name");
     stream_.next_layer().async_handshake(asio::ssl::stream_base::client, EndOfStep{this});
     TRY(check(TRY(await_step(wait))));
 
@@ -161,31 +116,6 @@ class WebSocket::Connection {
     return *std::exchange(step_outcome_, std::nullopt);
   }
 
-  Result<> connect_to_any(const std::vector<Tcp::endpoint>& endpoints, const Wait& wait) {
-    auto& socket = beast::get_lowest_layer(stream_);
-    ErrorCode error;
-    for (const auto& endpoint : endpoints) {
-      socket.close();
-      if (socket.open(endpoint.protocol(), error); error) continue;
-      fcntl(socket.native_handle(), F_SETFD, FD_CLOEXEC);
-      socket.set_option(Tcp::no_delay(true));
-      socket.async_connect(endpoint, EndOfStep{this});
-      if (error = TRY(await_step(wait)); !error) break;
-    }
-    return check(error);
-  }
-
-  Result<> expect_certificate_of(const std::string& host) {
-    SSL* session = stream_.next_layer().native_handle();
-    SSL_set_hostflags(session, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-    const bool accepted =
-        as_address(host)
-            ? X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(session), host.c_str())
-            : SSL_set1_host(session, host.c_str()) && SSL_set_tlsext_host_name(session, host.c_str());
-    if (!accepted) return fail("invalid host name");
-    return {};
-  }
-
   void start_reading() {
     is_reading_ = true;
     stream_.async_read(buffer_, [this](const ErrorCode& error, std::size_t) {
@@ -233,8 +163,10 @@ WebSocket::~WebSocket() = default;
 
 Result<WebSocket> WebSocket::connect(const Url& url, const NetworkOptions& options, const Wait& wait) {
   if (url.scheme != "wss") return fail("a WebSocket address must begin with wss://");
+  auto tls = trusting(options.ca_file);
+  if (!tls) return fail("could not set up TLS");
   try {
-    auto connection = std::make_unique<Connection>(options);
+    auto connection = std::make_unique<Connection>(std::move(tls));
     TRY(connection->open(url, options, wait));
     return WebSocket(std::move(connection));
   } catch (const std::system_error& error) {

@@ -62,7 +62,7 @@ SystemResult<Descriptor> connect_to_loopback(std::uint16_t port, const Wait& wai
   return connect_to(copy_of(&address, sizeof address), wait);
 }
 
-Addresses resolve_host(const std::string& host, std::uint16_t port, std::stop_token stop) {
+Addresses resolve_host(const std::string& host, std::uint16_t port, const Wait& wait) {
   if (host.contains('\0')) return fail("the host name holds a NUL");
   struct Lookup {
     std::mutex mutex;
@@ -78,9 +78,10 @@ Addresses resolve_host(const std::string& host, std::uint16_t port, std::stop_to
     lookup->ended.notify_all();
   });
   std::unique_lock lock(lookup->mutex);
-  if (!lookup->ended.wait(lock, stop, [&] { return lookup->addresses.has_value(); })) {
+  const auto deadline = wait.deadline.value_or(std::chrono::steady_clock::time_point::max());
+  if (!lookup->ended.wait_until(lock, wait.stop, deadline, [&] { return lookup->addresses.has_value(); })) {
     resolver.detach();
-    return fail("the lookup was stopped");
+    return fail(wait.stopped() ? "the lookup was stopped" : "the lookup timed out");
   }
   resolver.join();
   return std::move(*lookup->addresses);

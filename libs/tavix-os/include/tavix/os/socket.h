@@ -21,7 +21,7 @@ struct SocketAddress {
 
 // In the order in which they should be tried.
 Result<std::vector<SocketAddress>> resolve_host(const std::string& host, std::uint16_t port,
-                                                std::stop_token stop = {});
+                                                const Wait& wait = {});
 SystemResult<Descriptor> connect_to(const SocketAddress& target, const Wait& wait = {});
 
 // A TCP port of 127.0.0.1, open for as long as this lives.
