@@ -126,6 +126,9 @@ TEST_F(Mobile, StartsATurnFollowsItAndPagesThroughItsThread) {
   const auto older = command("messages", {{"threadId", thread_id}, {"before", newer["next"]}});
   EXPECT_EQ(older["messages"].at(0)["content"], "Count.");
   EXPECT_TRUE(older["next"].is_null());
+
+  must(chat.store->database().execute("UPDATE bots SET name = ?", std::string(450'000, 'x')));
+  EXPECT_EQ(command("roster"), "response is too large for mobile transport");
 }
 
 TEST_F(Mobile, DecidesApprovalsAndCancels) {

@@ -5,8 +5,15 @@
 #include "mobile/phone_sessions.h"
 
 namespace tavix::mobile {
+namespace {
+
+// The relay chooses the ids, and they are kept and repeated before anything is proven.
+constexpr std::size_t max_relay_id_size = 1024;
+
+}  // namespace
 
 Result<> PacketHandler::handle_relay_packet(const std::string& relay_id, std::string_view text) {
+  if (relay_id.size() > max_relay_id_size) return fail("invalid relay id");
   const auto packet = TRY(read_packet(text));
   if (packet.kind == "pair") return pairing_.request(relay_id, packet);
   if (packet.kind == "auth") return challenge(relay_id, packet);

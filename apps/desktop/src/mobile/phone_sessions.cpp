@@ -1,11 +1,14 @@
 #include "mobile/phone_sessions.h"
 
+#include <algorithm>
+
 #include "mobile/protocol.h"
 
 namespace tavix::mobile {
 namespace {
 
 constexpr std::size_t max_frame_size = 900'000;
+constexpr std::ptrdiff_t max_unproven_sessions = 64;
 
 }  // namespace
 
@@ -40,6 +43,10 @@ void PhoneSessions::broadcast_to_phones(std::string_view event, std::string_view
 
 void PhoneSessions::begin(const std::string& relay_id, PhoneSession session) {
   const std::lock_guard lock(mutex_);
+  // A device's id travels in the clear, so the relay can begin any number of sessions that it never proves.
+  const auto is_unproven = [](const auto& entry) { return !entry.second.authenticated; };
+  if (std::ranges::count_if(sessions_, is_unproven) >= max_unproven_sessions)
+    std::erase_if(sessions_, is_unproven);
   sessions_.insert_or_assign(relay_id, std::move(session));
 }
 

@@ -40,7 +40,7 @@ class PhoneSessions {
   Result<> send_to_session(const std::string& relay_id, const json::Value& message);
   void broadcast_to_phones(std::string_view event, std::string_view payload_json);
 
-  // Replaces any session of that connection.
+  // Replaces any session of that connection. When too many wait for their proof, those are ended.
   void begin(const std::string& relay_id, PhoneSession session);
   // These three are for the one thread that handles packets, and the only one that calls begin().
   std::optional<PhoneSession> find(const std::string& relay_id) const;

@@ -113,6 +113,20 @@ TEST_F(MobileTrust, ADeviceIsStoredWholeOrNotAtAll) {
   EXPECT_EQ(error_of(devices.installation_secret()), "credential store unavailable");
 }
 
+TEST_F(MobileTrust, ARelayCannotPileUpSessions) {
+  must(devices.add(device_id, secret));
+  challenge();
+  ASSERT_EQ(respond(sign_proof(secret, proof_text::auth_response(nonces))), accepted);
+
+  const auto overheard =
+      make_packet("auth", {{"deviceId", device_id}, {"clientNonce", nonces.client}}).dump();
+  EXPECT_EQ(error_of(handler.handle_relay_packet(std::string(1025, 'x'), overheard)), "invalid relay id");
+  for (int id = 0; id <= 64; ++id) must(handler.handle_relay_packet(std::to_string(id), overheard));
+  EXPECT_FALSE(sessions.find("0"));
+  EXPECT_TRUE(sessions.find("64"));
+  EXPECT_EQ(send_command(1), accepted);
+}
+
 TEST_F(MobileTrust, OnlyAProvenSessionOfAnActiveDeviceGetsCommandsThrough) {
   must(devices.add(device_id, secret));
   challenge();
