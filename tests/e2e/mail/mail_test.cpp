@@ -49,9 +49,13 @@ class Mail : public testing::Test {
     return driver.next_event("chat://activity", [](const Value& line) { return line["kind"] == "chat"; });
   }
 
+  Value next_question() {
+    return driver.next_event("chat://activity",
+                             [](const Value& line) { return line["content"] == "Allow this email?"; });
+  }
+
   void decide(bool approved) {
-    const auto question = driver.next_event(
-        "chat://activity", [](const Value& line) { return line["content"] == "Allow this email?"; });
+    const auto question = next_question();
     const auto request = parse_json(question["payload"].string_or())["requestId"];
     EXPECT_EQ(driver.ok("chat_decide", {{"taskId", request}, {"approved", approved}}), true);
   }
@@ -156,6 +160,16 @@ TEST_F(Mail, IsNotAskedAboutAgainOnceTheReplyIsDenied) {
   EXPECT_THAT(host.sent(), IsEmpty());
 }
 
+TEST_F(Mail, StaysUnsentAndWithoutAnOutcomeWhenTheProgramQuitsAtTheQuestion) {
+  host.deliver(bot, mail_about("open"));
+  chat.model.enqueue(ScriptedReply::calling("mail_reply", reply_to(1)));
+  check_inboxes();
+  next_question();
+  driver.quit();
+  EXPECT_THAT(column("SELECT last_outcome FROM threads WHERE title = 'open'"), ElementsAre(""));
+  EXPECT_THAT(host.sent(), IsEmpty());
+}
+
 TEST_F(Mail, ComesInTenAtATimeAndOnceEachWhateverItHolds) {
   host.deliver(bot, "\x01 no mail at all \xff");
   host.deliver(bot, mail_about("large") + std::string(3'000'000, 'x'));
@@ -178,6 +192,12 @@ TEST_F(Mail, ComesInTenAtATimeAndOnceEachWhateverItHolds) {
   check_inboxes();
   driver.next_event("chat://done");
   EXPECT_THAT(mail_titles(), SizeIs(21));
+
+  // As after the server has renumbered the inbox: the old claims say nothing about its mail.
+  must(chat.store->database().execute("UPDATE bot_inbound_mail SET uid_validity = 1"));
+  check_inboxes();
+  driver.next_event("chat://done");
+  EXPECT_THAT(mail_titles(), SizeIs(31));
   EXPECT_FALSE(host.has_seen_mail());
 }
 
