@@ -46,7 +46,7 @@ class TurnBody {
   }
 
   std::vector<std::string> approved_recipients() const {
-    if (!turn_.request.scheduled || !services_.plugs.mail) return {};
+    if (!turn_.request.scheduled) return {};
     return services_.plugs.mail->mail_recipients(turn_.bot.id).value_or(std::vector<std::string>());
   }
 

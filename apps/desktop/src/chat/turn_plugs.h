@@ -89,8 +89,8 @@ class MissionNotifier {
   virtual void mission_failed() = 0;
 };
 
-// The application owns this and fills it during start-up, before any turn runs. Where a member is null,
-// a turn that needs the feature fails as "not available", and one that can do without it goes on.
+// The application owns this and fills it during start-up, before any turn runs. A test may leave null what
+// its turns do not need.
 struct TurnPlugs {
   ChatGptSignIn* chatgpt = nullptr;
   TurnMail* mail = nullptr;

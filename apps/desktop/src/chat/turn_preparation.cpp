@@ -48,7 +48,6 @@ class Preparation {
 
   Result<PreparedTurn> run() && {
     TRY(read_message());
-    TRY(check_kind_is_available());
     turn_.thread = TRY(store_.threads().get_thread(turn_.request.thread_id));
     turn_.bot = TRY(store_.bots().get_bot(turn_.thread.bot_id));
     TRY(choose_environment());
@@ -79,12 +78,6 @@ class Preparation {
     turn_.text_only = assignment.has_value();
     turn_.user_message = TRY(chat_attachments::attachment_model_parts(assignment.value_or(request.content),
                                                                       files_, services_.workers.stopping()));
-    return {};
-  }
-
-  Result<> check_kind_is_available() const {
-    if (turn_.is<PlanMission>() && !services_.plugs.missions) return fail("plan missions are not available");
-    if (turn_.is<EmailMission>() && !services_.plugs.mail) return fail("mail is not available");
     return {};
   }
 

@@ -42,8 +42,6 @@ class Preparation : public TurnFixture,
 TEST_F(Preparation, ARefusedMessageStoresNothingAndLeavesTheThreadFree) {
   EXPECT_EQ(error_of(start({.content = " \n"})), "message is empty");
   EXPECT_EQ(error_of(start({.thread_id = "x"})), "thread not found: x");
-  EXPECT_EQ(error_of(start({.kind = PlanMission()})), "plan missions are not available");
-  EXPECT_EQ(error_of(start({.kind = EmailMission()})), "mail is not available");
 
   choose_computer(ComputerKind::E2b);
   EXPECT_EQ(error_of(start()), "set your E2B API key in Settings to use the cloud computer");
