@@ -2,6 +2,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <span>
+#include <utility>
 
 #include <unistd.h>
 
@@ -46,14 +47,17 @@ class Calls {
     if (!call) return output_.answer(nullptr, fail("invalid request: {}", call.error().message()));
     if (const auto* folder = call->find("pickedFolder"))
       return desktop_.answer_picker(std::optional<std::string>(folder->as_string()));
+    if (call->find("reloadPage")) return reload_page();
     const auto command = (*call)["command"].as_string();
     if (!command) return output_.answer((*call)["id"], fail("invalid request: it names no command"));
 
     const ipc::Caller caller{.is_embedded_page = !(*call)["remote"].as_bool().value_or(false),
-                             .send_on_channel = [this](std::string_view channel, std::string_view message) {
-                               output_.event(fmt::format("channel://{}", channel), message);
-                               return true;
-                             }};
+                             .send_on_channel =
+                                 [this](std::string_view channel, std::string_view message) {
+                                   output_.event(fmt::format("channel://{}", channel), message);
+                                   return true;
+                                 },
+                             .page_gone = page_.get_token()};
     count(+1);
     app.dispatch(std::string(*command), (*call)["args"], caller,
                  [this, id = (*call)["id"]](Result<std::string> result) {
@@ -68,6 +72,8 @@ class Calls {
   }
 
  private:
+  void reload_page() { std::exchange(page_, std::stop_source()).request_stop(); }
+
   void count(int change) {
     const std::scoped_lock lock(mutex_);
     unanswered_ += change;
@@ -76,6 +82,7 @@ class Calls {
 
   Output& output_;
   RecordingDesktop& desktop_;
+  std::stop_source page_;
   std::mutex mutex_;
   std::condition_variable changed_;
   int unanswered_ = 0;

@@ -254,6 +254,24 @@ TEST_F(OfficialAgents, LeaveNoProcessAfterClosingOrQuitting) {
   for (const auto& sent : driver.payloads("channel://claude")) EXPECT_NE(sent["kind"], "closed");
 }
 
+TEST_F(OfficialAgents, EndWithThePageThatStartedThem) {
+  install_peers();
+  open_session("claude");
+  driver.next_event("driver://pick-folder");
+  prompt("hang");
+  const auto processes = next("claude")["text"].string_or();
+  EXPECT_EQ(next("claude"), ready);
+  sign_in("antigravity");
+  const auto picking = driver.send("official_agent_start", start_arguments("antigravity", false));
+  driver.next_event("driver://pick-folder");
+
+  driver.send_line(R"({"reloadPage":true})");
+  EXPECT_EQ(must(driver.await(picking)), nullptr);
+  open_session("claude");
+  for (const auto id : text::split(processes, " "))
+    EXPECT_TRUE(test::eventually([&] { return !test::is_running(id); }));
+}
+
 TEST_F(OfficialAgents, RefuseThePageOfARemoteServer) {
   install_peers();
   open_session("claude");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <stop_token>
 #include <string_view>
 
 namespace tavix::ipc {
@@ -14,6 +15,9 @@ struct Caller {
   // A per-call channel is an id that the page makes up and passes as an argument. This delivers one JSON
   // text to that page alone, as the event "channel://ID", and answers false once the page is gone.
   std::function<bool(std::string_view channel_id, std::string_view json)> send_on_channel;
+
+  // Requested when the page is replaced by another load, or its process dies.
+  std::stop_token page_gone;
 };
 
 }  // namespace tavix::ipc

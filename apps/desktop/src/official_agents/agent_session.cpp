@@ -20,16 +20,19 @@ constexpr std::string_view unreadable = "Could not read from the agent.";
 
 }  // namespace
 
-Result<std::shared_ptr<AgentSession>> AgentSession::start(const Launch& launch, std::stop_token quitting) {
+Result<std::shared_ptr<AgentSession>> AgentSession::start(const Launch& launch, std::stop_token quitting,
+                                                          std::stop_token page_gone) {
   auto child = TRY(spawn_agent_process(launch));
-  auto session = std::make_shared<AgentSession>(launch, std::move(child), std::move(quitting));
+  auto session =
+      std::make_shared<AgentSession>(launch, std::move(child), std::move(quitting), std::move(page_gone));
   if (session->protocol_) TRY(session->protocol_->initialize());
   return session;
 }
 
-AgentSession::AgentSession(const Launch& launch, os::Child child, std::stop_token quitting)
+AgentSession::AgentSession(const Launch& launch, os::Child child, std::stop_token quitting,
+                           std::stop_token page_gone)
     : agent_(launch.agent),
-      closed_(std::move(quitting)),
+      closed_(std::move(quitting), std::move(page_gone)),
       input_(std::move(child.input())),
       child_(std::move(child)) {
   const auto write = [this](const json::Value& message) {

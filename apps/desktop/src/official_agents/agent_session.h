@@ -14,9 +14,10 @@ using SendEvent = std::function<bool(const AgentEvent&)>;
 // One agent process and the conversation with it. One worker calls run(); any thread may call the rest.
 class AgentSession {
  public:
-  // Starts the process and says the first word. `quitting` closes the session.
-  static Result<std::shared_ptr<AgentSession>> start(const Launch& launch, std::stop_token quitting);
-  AgentSession(const Launch& launch, os::Child child, std::stop_token quitting);
+  // Starts the process and says the first word. Either token closes the session.
+  static Result<std::shared_ptr<AgentSession>> start(const Launch& launch, std::stop_token quitting,
+                                                     std::stop_token page_gone);
+  AgentSession(const Launch& launch, os::Child child, std::stop_token quitting, std::stop_token page_gone);
 
   // Passes the agent's events on until the session is over, ends the process and gives the final event.
   AgentEvent run(const SendEvent& send);

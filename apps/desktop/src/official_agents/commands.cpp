@@ -39,7 +39,7 @@ void add_official_agent_commands(ipc::CommandTable& table, AgentPrograms& progra
               const auto program = programs.locate_agent_executable(agent);
               if (!program) return fail("The agent is still being prepared.");
               return sessions.start(agent, connect_only ? Purpose::SignIn : Purpose::Work, *program,
-                                    channel_to(caller, std::move(channel)));
+                                    channel_to(caller, std::move(channel)), caller.page_gone);
             });
 
   table.add("official_agent_input", {"id", "input"},

@@ -12,14 +12,18 @@ bool Sessions::agent_connected(Agent agent) const {
 }
 
 Result<std::optional<std::string>> Sessions::start(Agent agent, Purpose purpose, const os::Path& program,
-                                                   SendEvent send) {
-  const auto folder = TRY(choose_working_folder(agent, purpose));
-  if (!folder || workers_.stopping().stop_requested()) return std::nullopt;
+                                                   SendEvent send, std::stop_token page_gone) {
+  const LinkedStop abandoned(workers_.stopping(), page_gone);
+  const auto folder = TRY(choose_working_folder(agent, purpose, abandoned.token()));
+  if (!folder || abandoned.token().stop_requested()) return std::nullopt;
 
   const std::scoped_lock lock(mutex_);
-  if (std::ranges::any_of(sessions_, [&](const auto& entry) { return entry.second->agent() == agent; }))
-    return fail("An agent session is already open.");
-  auto session = TRY(AgentSession::start({agent, purpose, program, *folder}, workers_.stopping()));
+  const auto is_open = [&](const auto& entry) {
+    return entry.second->agent() == agent && !entry.second->is_closed();
+  };
+  if (std::ranges::any_of(sessions_, is_open)) return fail("An agent session is already open.");
+  auto session =
+      TRY(AgentSession::start({agent, purpose, program, *folder}, workers_.stopping(), std::move(page_gone)));
   auto id = new_id();
   sessions_.emplace(id, session);
   workers_.post([this, id, session = std::move(session), send = std::move(send)] {
@@ -42,14 +46,14 @@ void Sessions::close(const std::string& id) {
   if (const auto entry = sessions_.extract(id)) entry.mapped()->close();
 }
 
-Result<std::optional<os::Path>> Sessions::choose_working_folder(Agent agent, Purpose purpose) {
+Result<std::optional<os::Path>> Sessions::choose_working_folder(Agent agent, Purpose purpose,
+                                                                std::stop_token stop) {
   if (purpose == Purpose::SignIn) {
     TRY(os::create_private_folders(sign_in_folder_).or_fail("Could not prepare sign-in."));
     return sign_in_folder_;
   }
   if (!agent_connected(agent)) return fail("Sign in to the agent first.");
-  const std::optional<os::Path> folder =
-      picker_.pick_folder("Choose the agent workspace", workers_.stopping());
+  const std::optional<os::Path> folder = picker_.pick_folder("Choose the agent workspace", std::move(stop));
   if (std::error_code ignored; folder && !(folder->is_absolute() && is_directory(*folder, ignored)))
     return fail("Choose a local folder.");
   return folder;

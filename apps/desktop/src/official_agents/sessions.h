@@ -19,15 +19,15 @@ class Sessions {
   bool agent_connected(Agent agent) const;
 
   // The session's id; nothing when the user picks no folder or the program is quitting. Events may be sent
-  // before this returns.
+  // before this returns. Only the page that asked knows the id, so the session is closed when that is gone.
   Result<std::optional<std::string>> start(Agent agent, Purpose purpose, const os::Path& program,
-                                           SendEvent send);
+                                           SendEvent send, std::stop_token page_gone);
   Result<> send_input(const std::string& id, const Input& input);
   // The session sends no final event.
   void close(const std::string& id);
 
  private:
-  Result<std::optional<os::Path>> choose_working_folder(Agent agent, Purpose purpose);
+  Result<std::optional<os::Path>> choose_working_folder(Agent agent, Purpose purpose, std::stop_token stop);
   void run_agent_session(const std::string& id, AgentSession& session, const SendEvent& send);
   Result<> record_sign_in(Agent agent, const AgentEvent& final_event) const;
   os::Path sign_in_marker_path(Agent agent) const { return sign_in_folder_ / program_name(agent); }

@@ -33,7 +33,7 @@ bool Page::send(std::string_view event, std::string_view payload_json) {
 
 bool Page::enqueue(std::string_view message_json) {
   const std::scoped_lock lock(mutex_);
-  if (is_closed_) return false;
+  if (closed_.stop_requested()) return false;
   const bool is_first = queue_.empty();
   queue_.append(is_first ? "[" : ",").append(message_json);
   if (is_first) on_message_();
@@ -47,8 +47,8 @@ std::string Page::take_messages() {
 }
 
 void Page::close() {
+  closed_.request_stop();
   const std::scoped_lock lock(mutex_);
-  is_closed_ = true;
   queue_.clear();
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <mutex>
 #include <set>
+#include <stop_token>
 #include <string>
 
 #include <tavix/base/result.h>
@@ -20,6 +21,7 @@ class Page {
 
   const std::string& id() const { return id_; }
   bool is_embedded() const { return is_embedded_; }
+  std::stop_token closed() const { return closed_.get_token(); }
 
   // Each listen() is undone by one unlisten().
   void listen(std::string event);
@@ -41,12 +43,12 @@ class Page {
   const std::string id_;
   const bool is_embedded_;
   const std::function<void()> on_message_;
+  std::stop_source closed_;
 
   std::mutex mutex_;
   std::multiset<std::string, std::less<>> events_;
   // A JSON array that lacks its closing bracket.
   std::string queue_;
-  bool is_closed_ = false;
 };
 
 }  // namespace tavix::shell

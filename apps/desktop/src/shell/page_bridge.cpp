@@ -120,7 +120,10 @@ void PageBridge::invoke(const std::shared_ptr<Page>& caller, json::Value message
     return caller->send(fmt::format("channel://{}", channel_id), json);
   };
   app_.dispatch(std::move(command), std::move(arguments),
-                {.is_embedded_page = caller->is_embedded(), .send_on_channel = send_on_channel}, answer);
+                {.is_embedded_page = caller->is_embedded(),
+                 .send_on_channel = send_on_channel,
+                 .page_gone = caller->closed()},
+                answer);
 }
 
 void PageBridge::deliver() {
