@@ -28,11 +28,11 @@ struct UpdateState {
   std::optional<std::string> checked_at;
 
   static constexpr auto fields =
-      json::fields("phase", &UpdateState::phase,  //
-                   "currentVersion", &UpdateState::current_version,  //
+      json::fields("phase", &UpdateState::phase,                                                 //
+                   "currentVersion", &UpdateState::current_version,                              //
                    "availableVersion", json::omitted_if_empty(&UpdateState::available_version),  //
-                   "percent", json::omitted_if_empty(&UpdateState::percent),  //
-                   "message", json::omitted_if_empty(&UpdateState::message),  //
+                   "percent", json::omitted_if_empty(&UpdateState::percent),                     //
+                   "message", json::omitted_if_empty(&UpdateState::message),                     //
                    "checkedAt", json::omitted_if_empty(&UpdateState::checked_at));
 };
 
