@@ -116,8 +116,13 @@ Result<std::vector<std::string>> BotStore::referenced_vm_names() {
   return database().snapshot([](sql::Transaction& snapshot) -> Result<std::vector<std::string>> {
     const auto of_threads = TRY(snapshot.query<std::string>("SELECT vm_ref FROM threads WHERE vm_ref <> ''"));
     std::set names(of_threads.begin(), of_threads.end());
-    for (const auto& bot : TRY(query_bots(snapshot, ""))) {
-      if (!bot.sandbox.vm.empty()) names.insert(bot.sandbox.vm);
+    // A name that is not read would make its VM look like an orphan, so only that name must be sound.
+    for (const auto& stored : TRY(snapshot.query<std::string>("SELECT sandbox FROM bots"))) {
+      const auto sandbox = json::parse(stored).value_or(json::Value());
+      const auto& vm = sandbox["vm"];
+      if (!sandbox.is_object() || !(vm.is_null() || vm.is_string()))
+        return fail("the VM names of the bots could not be read");
+      if (!vm.string_or().empty()) names.insert(vm.string_or());
     }
     return std::vector(names.begin(), names.end());
   });

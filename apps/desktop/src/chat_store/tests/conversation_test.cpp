@@ -59,6 +59,14 @@ TEST_F(Conversation, NamingAVmLeavesTheGrantsAsTheyAreStored) {
     must(store->threads().set_thread_vm_ref(must(store->threads().create_thread(bot.id, "")).id, name));
   }
   EXPECT_THAT(must(bots.referenced_vm_names()), ElementsAre("vm-a", "vm-b"));
+
+  // A name that is missed would have its VM pruned.
+  execute(R"(UPDATE bots SET sandbox = '{"provider":"cloud","vm":"vm-c"}')");
+  EXPECT_THAT(must(bots.referenced_vm_names()), ElementsAre("vm-a", "vm-b", "vm-c"));
+  for (const auto* damaged : {"7", R"({"vm":1})"}) {
+    execute(fmt::format("UPDATE bots SET sandbox = '{}'", damaged));
+    EXPECT_EQ(error_of(bots.referenced_vm_names()), "the VM names of the bots could not be read");
+  }
 }
 
 TEST_F(Conversation, OnlyThePersonsMessagesTitleAThreadAndClearItsOutcome) {
