@@ -58,10 +58,9 @@ Result<Skill> SkillStore::save_skill(const std::optional<std::string>& id, const
       "UPDATE skills SET name = ?, description = ?, content = ?, updated_at = ? "
       "WHERE id = ? AND source = 'user' RETURNING " +
       skill_columns;
-  auto updated =
-      TRY(database()
-              .query_optional<Skill>(update, draft.name, draft.description, draft.content, store_.now(), *id)
-              .map_error(skill_conflict_message(draft.name)));
+  // Only a new skill is told apart from the one that has its name; a rename fails as the database says.
+  auto updated = TRY(database().query_optional<Skill>(update, draft.name, draft.description, draft.content,
+                                                      store_.now(), *id));
   if (!updated) return fail("user skill not found: {}", *id);
   return std::move(*updated);
 }
