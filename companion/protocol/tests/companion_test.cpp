@@ -173,6 +173,21 @@ TEST_F(Companion, AnImpostorOnEitherEndLearnsNothing) {
             "not the paired program");
 }
 
+TEST_F(Companion, AnswersAnUnknownRequestWithNoOwnerAndEndsWellOnlyWhenAcknowledged) {
+  pair(this_test, companion);
+  std::string unknown_request(16, '\0');
+  unknown_request[0] = 1;
+  unknown_request[8] = 2;
+  for (const char acknowledgement : {'\1', '\0'}) {
+    auto server = start_waiting_companion();
+    const auto pipe = must(connect_to_server(session_id, {}));
+    must(send_message(pipe, unknown_request, {}));
+    EXPECT_EQ(must(receive_message(pipe, 8, {})), std::string("\1\0\0\0\0\0\0\0", 8));
+    must(send_message(pipe, std::string(1, acknowledgement), {}));
+    EXPECT_EQ(outcome_of(server), acknowledgement == 1 ? "0 " : session_failed);
+  }
+}
+
 TEST_F(Companion, GivesUpOnAStalledClientATakenNameOrASignal) {
   pair(this_test, companion);
   auto interrupted = start_waiting_companion();
