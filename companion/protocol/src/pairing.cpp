@@ -52,9 +52,11 @@ Result<> write_pairing(std::string_view desktop_digits, std::string_view compani
       .or_fail(not_saved);
 }
 
+// Unlike pairing, this has one sentence for every failure, a folder that cannot be named included.
 Result<> remove_pairing() {
-  const auto path = TRY(pairing_folder()) / file_name;
-  return os::remove_file(path).or_fail("Could not remove Skerv pairing");
+  constexpr std::string_view not_removed = "Could not remove Skerv pairing";
+  const auto path = TRY(pairing_folder().or_fail(not_removed)) / file_name;
+  return os::remove_file(path).or_fail(not_removed);
 }
 
 }  // namespace tavix::skerv

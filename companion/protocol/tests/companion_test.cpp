@@ -29,8 +29,10 @@ std::string digest_of(const os::Path& file) {
 }
 
 // The exit code, then all that was printed.
-std::string outcome_of(const os::Path& program, std::vector<std::string> arguments) {
-  const auto result = must(os::run({.program = program, .arguments = std::move(arguments)}));
+std::string outcome_of(const os::Path& program, std::vector<std::string> arguments,
+                       std::optional<os::Environment> environment = {}) {
+  const auto result = must(os::run(
+      {.program = program, .arguments = std::move(arguments), .environment = std::move(environment)}));
   return fmt::format("{} {}{}", result.exit_code, result.output, result.errors);
 }
 
@@ -93,7 +95,10 @@ TEST_F(Companion, RefusesBadArgumentsAndDamagedPairings) {
       {desktop,
        {"--skerv-pair", digits},
        "Usage: tavix-desktop --skerv-pair <signed-tavix-sha256> <signed-skerv-sha256>"},
+      {desktop, {"--skerv-pair", digits + "0", digits}, "Invalid Tavix SHA-256"},
       {desktop, {"--skerv-pair", digits, "f"}, "Invalid Skerv SHA-256"},
+      {desktop, {"--skerv-unpair", "x"}, "Usage: tavix-desktop --skerv-unpair"},
+      {desktop, {"--skerv-observe"}, "Usage: tavix-desktop --skerv-observe <decimal-hwnd>"},
       {desktop, {"--skerv-observe", "0x10"}, "Invalid window handle"},
       {companion, {}, "Usage: skerv-windows <session-id>"},
       {companion, {"../" + std::string(29, 'a')}, "Invalid session ID"},
@@ -112,6 +117,23 @@ TEST_F(Companion, RefusesBadArgumentsAndDamagedPairings) {
   test::write_file(folder / "skerv-pairing-v1", digits + "\r\n" + digits);
   EXPECT_EQ(outcome_of(desktop, {"--skerv-observe", "+1"}),
             "1 The installed Skerv companion does not match the signed pairing\n");
+
+  // Without a data folder that can be named, and with a pairing file that can be neither replaced nor
+  // removed.
+  const os::Environment nowhere{{"XDG_DATA_HOME", "relative"}};
+  const std::tuple<os::Path, std::vector<std::string>, std::string> homeless[] = {
+      {desktop, {"--skerv-pair", digits, digits}, "Local AppData is unavailable"},
+      {desktop, {"--skerv-observe", "1"}, "Local AppData is unavailable"},
+      {companion, {session_id}, "Local AppData is unavailable"},
+      {desktop, {"--skerv-unpair"}, "Could not remove Skerv pairing"},
+  };
+  for (const auto& [program, arguments, sentence] : homeless)
+    EXPECT_EQ(outcome_of(program, arguments, nowhere), "1 " + sentence + '\n');
+  fs::remove(folder / "skerv-pairing-v1");
+  fs::create_directory(folder / "skerv-pairing-v1");
+  EXPECT_EQ(outcome_of(desktop, {"--skerv-pair", digits, digits}), "1 Could not save Skerv pairing\n");
+  EXPECT_EQ(outcome_of(desktop, {"--skerv-unpair"}), "1 Could not remove Skerv pairing\n");
+  fs::remove(folder / "skerv-pairing-v1");
 }
 
 TEST_F(Companion, WithAKeyOnlyASignedCompanionRuns) {
@@ -149,6 +171,21 @@ TEST_F(Companion, AnImpostorOnEitherEndLearnsNothing) {
   });
   EXPECT_EQ(error_of(skerv_observe_client(session_id, 1, {digest_of(companion)}, {})),
             "not the paired program");
+}
+
+TEST_F(Companion, AnswersAnUnknownRequestWithNoOwnerAndEndsWellOnlyWhenAcknowledged) {
+  pair(this_test, companion);
+  std::string unknown_request(16, '\0');
+  unknown_request[0] = 1;
+  unknown_request[8] = 2;
+  for (const char acknowledgement : {'\1', '\0'}) {
+    auto server = start_waiting_companion();
+    const auto pipe = must(connect_to_server(session_id, {}));
+    must(send_message(pipe, unknown_request, {}));
+    EXPECT_EQ(must(receive_message(pipe, 8, {})), std::string("\1\0\0\0\0\0\0\0", 8));
+    must(send_message(pipe, std::string(1, acknowledgement), {}));
+    EXPECT_EQ(outcome_of(server), acknowledgement == 1 ? "0 " : session_failed);
+  }
 }
 
 TEST_F(Companion, GivesUpOnAStalledClientATakenNameOrASignal) {

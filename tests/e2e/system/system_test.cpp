@@ -1,3 +1,4 @@
+#include <tavix/sql/database.h>
 #include <tavix/testing/testing.h>
 
 #include "support/driver.h"
@@ -50,6 +51,22 @@ TEST(System, TheServerAndAClearedShortcutHoldFromTheNextStart) {
   EXPECT_EQ(driver.ok("global_shortcut_get"), nullptr);
   driver.ok("server_set", {{"origin", nullptr}});
   EXPECT_FALSE(exists(driver.data_folder() / "server.txt"));
+}
+
+TEST(System, OnlyAStoredNoTurnsBackgroundModeOff) {
+  Driver driver;
+  EXPECT_EQ(driver.ok("background_get"), true);
+  const std::pair<std::string_view, bool> stored[] = {
+      {"FALSE", false}, {"\u3000 off\t", false}, {"0", false}, {"", true}, {"no", true}, {"1", true}};
+  for (const auto& [value, is_on] : stored) {
+    driver.quit();
+    must(must(sql::Database::open(driver.data_folder() / "chat.db"))
+             ->execute("INSERT INTO settings (key, value) VALUES ('keepInBackground', ?) "
+                       "ON CONFLICT (key) DO UPDATE SET value = excluded.value",
+                       value));
+    driver.restart();
+    EXPECT_EQ(driver.ok("background_get"), is_on) << value;
+  }
 }
 
 TEST(System, APermissionIsReadBeforeItIsRefused) {

@@ -47,6 +47,8 @@ Result<std::optional<std::string>> SystemSettings::global_shortcut() {
 Result<std::optional<std::string>> SystemSettings::set_global_shortcut(std::string_view accelerator) {
   accelerator = text::trim(accelerator);
   const std::scoped_lock lock(changing_);
+  // While the setting cannot be read, the shortcut stays as it is.
+  TRY(store_.settings().get_setting(shortcut_key));
   if (accelerator.empty()) {
     shortcut_.unregister_shortcut();
   } else {
