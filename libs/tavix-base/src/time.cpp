@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include <tavix/base/text.h>
 #include <tavix/base/time.h>
 
 namespace tavix {
@@ -31,6 +32,18 @@ class Scanner {
     if (rest_.empty() || !one_of.contains(rest_.front())) return false;
     rest_.remove_prefix(1);
     return true;
+  }
+
+  void skip_blanks() {
+    while (skip(" \t\r\n")) {
+    }
+  }
+
+  // Letters in either case.
+  bool skip_word(std::string_view word) {
+    const bool matches = text::equals_ignoring_ascii_case(rest_.substr(0, word.size()), word);
+    if (matches) rest_.remove_prefix(word.size());
+    return matches;
   }
 
   void expect(std::string_view one_of) { ok_ = skip(one_of) && ok_; }
@@ -66,11 +79,18 @@ Duration scan_fraction(Scanner& scanner) {
   return fraction;
 }
 
+// Blanks around the offset and "UTC" for "Z" are accepted too, as hand-edited files have them.
 minutes scan_offset(Scanner& scanner) {
-  if (scanner.skip("Zz")) return {};
-  if (scanner.skip("-")) return -scan_hours_and_minutes(scanner);
-  scanner.expect("+");
-  return scan_hours_and_minutes(scanner);
+  scanner.skip_blanks();
+  minutes offset{};
+  if (scanner.skip("-")) {
+    offset = -scan_hours_and_minutes(scanner);
+  } else if (!scanner.skip("Zz") && !scanner.skip_word("UTC")) {
+    scanner.expect("+");
+    offset = scan_hours_and_minutes(scanner);
+  }
+  scanner.skip_blanks();
+  return offset;
 }
 
 std::size_t fraction_digits(Duration part, Fraction fraction) {

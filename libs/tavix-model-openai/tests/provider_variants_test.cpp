@@ -2,6 +2,7 @@
 #include <tavix/testing/testing.h>
 
 #include "chunked.h"
+#include "compatible/catalog.h"
 #include "stand_in.h"
 
 namespace tavix::model_openai {
@@ -71,6 +72,11 @@ TEST(Gemini, ListsItsChatModelsThroughTheNativeCatalog) {
   EXPECT_EQ(second.target, "/v1beta/models?pageToken=next");
   EXPECT_EQ(second.header("x-goog-api-key"), "key");
   EXPECT_EQ(second.header("authorization"), "");
+}
+
+TEST(Gemini, ListsFromTheNativeBaseHoweverOftenTheCompatiblePathEndsIt) {
+  EXPECT_EQ(catalog_request(ProviderKind::Gemini, "https://gemini.test/v1beta/openai/openai", "key", "").url,
+            "https://gemini.test/v1beta/models");
 }
 
 TEST(Gemini, GetsItsThoughtSignatureBack) {

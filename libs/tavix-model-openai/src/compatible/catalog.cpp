@@ -84,7 +84,8 @@ net::HttpRequest catalog_request(ProviderKind kind, std::string_view base_url, c
   };
   if (kind == ProviderKind::Gemini) {
     // Only Gemini's native listing tells chat models from the others.
-    const auto native_base = text::strip_suffix(base_url, "/openai").value_or(base_url);
+    auto native_base = base_url;
+    while (const auto shorter = text::strip_suffix(native_base, "/openai")) native_base = *shorter;
     return {.url = fmt::format("{}/models{}", native_base, query("pageToken")),
             .headers = {{"x-goog-api-key", api_key}}};
   }
