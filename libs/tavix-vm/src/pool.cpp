@@ -147,6 +147,12 @@ Result<VmLease, SandboxError> VmPool::reuse(const std::string& name, const Reque
       const auto woken = wake_vm_desktop(entry->vm(), clock_, request.settings.stopping);
       if (woken) return lease(entry);
       if (request.settings.stopping.stop_requested()) return fail(woken.error());
+      // A restart would end what the other turn is doing; this one gets a machine of its own instead.
+      if (entry->use->leases > 0) {
+        logger.warn("could not wake the pooled VM {} ({}); creating a fresh machine", name,
+                    woken.error().message());
+        return fail(woken.error());
+      }
       logger.warn("could not wake the pooled VM {} ({}); restarting it", name, woken.error().message());
     }
     retire(*entry);

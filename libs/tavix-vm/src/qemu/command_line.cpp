@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <tavix/base/text.h>
+#include <tavix/os/files.h>
 
 #include "embedded/guest_files.h"
 
@@ -21,6 +22,25 @@ std::string property(const os::Path& path) {
 
 std::string share_tag(std::size_t index) {
   return fmt::format("share{}", index);
+}
+
+// Opening /dev/kvm is not enough. A host that is itself a VM may offer a KVM whose guests need a kernel
+// made for it, and ours would hang at once; a plain guest needs the processor's own virtualization.
+bool kvm_is_usable() {
+  constexpr std::size_t first_processor_bytes = std::size_t{64} * 1024;
+  if (::access("/dev/kvm", R_OK | W_OK) != 0) return false;
+  const auto file = os::open_regular_file("/proc/cpuinfo");
+  if (!file) return false;
+  const auto described = os::read_up_to(*file, first_processor_bytes).value_or("");
+  for (const auto line : text::lines(described)) {
+    const auto halves = text::split_once(line, ":");
+    if (!halves || text::trim(halves->before) != "flags") continue;
+    for (const auto flag : text::split(halves->after, " ")) {
+      if (flag == "vmx" || flag == "svm") return true;
+    }
+    return false;
+  }
+  return false;
 }
 
 }  // namespace
@@ -55,7 +75,7 @@ os::Command qemu_command(const BootPlan& plan, const os::Descriptor& monitor, co
   add("-sandbox", "on,spawn=deny");
   add("-machine", "q35");
   // QEMU takes the first accelerator that works. Emulated, the plainest processor is the fastest.
-  const bool has_kvm = ::access("/dev/kvm", R_OK | W_OK) == 0;
+  const bool has_kvm = kvm_is_usable();
   if (has_kvm) add("-accel", "kvm");
   add("-accel", "tcg");
   add("-cpu", has_kvm ? "max" : "qemu64");

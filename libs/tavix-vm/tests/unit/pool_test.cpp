@@ -106,6 +106,20 @@ TEST_F(PoolTest, RestartsAVmThatDiedAndReplacesOneThatCannotBeHad) {
             "failed to acquire the sandbox: no room");
 }
 
+TEST_F(PoolTest, LeavesAVmThatCannotBeWokenToTheTurnWorkingInIt) {
+  std::vector<std::string> operations;
+  const auto busy = acquire();
+  const auto name = name_of(busy);
+  runtime.before = [&](std::string_view operation, const std::string& vm) -> Result<> {
+    if (vm != name) return {};
+    operations.emplace_back(operation);
+    return operation == "resume" ? fail("no desktop") : Result<>();
+  };
+  EXPECT_NE(use(name), name);
+  EXPECT_THAT(operations, ElementsAre("resume"));
+  EXPECT_EQ(runtime.state_of(name), Running);
+}
+
 TEST_F(PoolTest, RestartsAnIdleVmWhoseGrantsHaveChanged) {
   settings.grants = {{folder / "docs", true}};
   std::optional busy = acquire();
