@@ -173,6 +173,34 @@ TEST_F(Turns, DocumentsReachTheModelAndRefusedOnesStoreNothing) {
   EXPECT_THAT(content, HasSubstr(R"({"name":"letter.pdf","text":"The café opens on Monday.)"));
 }
 
+TEST(UpdateGate, HoldsBackEveryTurnAndAgentRunUntilTheFirstCheckHasAnswered) {
+  Hold feed_answer;
+  HttpServer feed([&](const ServedRequest&, Responder& responder) {
+    feed_answer.stand(responder.stopping());
+    responder.send(200, R"({"version":"0.0.1"})");
+  });
+  ChatDriver chat({.settings = {{"update_feed", feed.url("/latest.json")}, {"update_public_key", "key"}}});
+  const auto thread = chat.new_thread(chat.new_bot());
+  const Object message{{"threadId", thread}, {"content", "Hello"}};
+  feed_answer.wait_until_reached();
+
+  const auto refusal = "Checking for updates. Try again shortly.";
+  EXPECT_EQ(error_of(chat.driver.call("chat_send", message)), refusal);
+  for (const auto* command : {"agent_start", "agent_execute"}) {
+    EXPECT_EQ(error_of(chat.driver.call(command, {{"request", Object{{"model", "m"}, {"prompt", "Hi"}}}})),
+              refusal)
+        << command;
+  }
+  EXPECT_THAT(chat.lines(thread), IsEmpty());
+  EXPECT_FALSE(std::filesystem::exists(chat.driver.data_folder() / "workspaces"));
+
+  feed_answer.release();
+  chat.model.enqueue(ScriptedReply::saying("Hi"));
+  EXPECT_TRUE(eventually([&] { return chat.driver.call("chat_send", message).has_value(); }));
+  chat.next_event("chat://done", thread);
+  EXPECT_THAT(chat.lines(thread), ElementsAre("Hello", "Hi"));
+}
+
 class InterruptedTurns : public Turns, public testing::WithParamInterface<bool> {};
 
 TEST_P(InterruptedTurns, KeepTheirMessageAndLeaveTheThreadFree) {
