@@ -22,8 +22,10 @@ std::string_view without_wrapping(std::string_view text) {
   if (text.size() == hyphenated_length + 2 && text.starts_with('{') && text.ends_with('}')) {
     return text.substr(1, hyphenated_length);
   }
-  const auto bare = text::strip_prefix(text, "urn:uuid:");
-  return bare && bare->size() == hyphenated_length ? *bare : text;
+  constexpr std::string_view urn_prefix = "urn:uuid:";
+  const bool is_urn = text.size() == urn_prefix.size() + hyphenated_length &&
+                      text::equals_ignoring_ascii_case(text.substr(0, urn_prefix.size()), urn_prefix);
+  return is_urn ? text.substr(urn_prefix.size()) : text;
 }
 
 }  // namespace

@@ -51,8 +51,8 @@ TEST(Uuid, ReadsEveryFormAndWritesOne) {
   EXPECT_THAT(new_id(),
               testing::MatchesRegex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}"));
   const std::string id = "67e55044-10b1-426f-9247-bb680e5fe0c8";
-  for (const auto& text :
-       {id, "{" + id + "}", "urn:uuid:" + id, std::string("67E5504410B1426F9247BB680E5FE0C8")}) {
+  for (const auto& text : {id, "{" + id + "}", "urn:uuid:" + id, "URN:Uuid:" + id,
+                           std::string("67E5504410B1426F9247BB680E5FE0C8")}) {
     EXPECT_EQ(must(Uuid::parse(text)).to_string(), id);
   }
   for (const auto* text :

@@ -126,6 +126,23 @@ TEST_F(ExecutionTest, AnOpenDecisionFreesItsOwner) {
   EXPECT_EQ(plan_state(), "finished");
 }
 
+// As a restart leaves them: one proposal still open, and one rejected while the task was queued.
+TEST_F(ExecutionTest, AMissionStartsNoTurnBeforeItsProposalIsApproved) {
+  const auto plan_id = approved_plan({task("a", ava), task("b", ava)});
+  arrange(
+      fmt::format("UPDATE announcement_tasks SET decision_id = 'p' || id, proposal = '{}', "
+                  "decision = iif(id = 'b', 0, NULL)",
+                  json::write(mission::Proposal{.id = "p"})));
+  start(plan_id);
+  ASSERT_TRUE(eventually([&] { return tasks()[1] == "failed: Business proposal rejected."; }));
+  EXPECT_THAT(turns(), SizeIs(0));
+
+  must(mission::decide(*announcements, "pa", true));
+  settle();
+  EXPECT_THAT(tasks(), ElementsAre("ready: Did a", "failed: Business proposal rejected."));
+  EXPECT_THAT(turns(), SizeIs(1));
+}
+
 TEST_F(ExecutionTest, APendingUpdateHoldsATaskBackAndQuittingSettlesNothing) {
   work = [&](const Turn&) {
     update_is_pending = true;
