@@ -5,7 +5,6 @@
 #include <tavix/base/log.h>
 
 #include "announcements/store/backlog.h"
-#include "updates/gate_wait.h"
 
 namespace tavix::announcements {
 namespace {
@@ -62,8 +61,8 @@ Result<bool> promote_if_still(sql::Transaction& transaction, const std::string& 
 }  // namespace
 
 void Roadmap::run_daily_roadmap(Workers& workers, const updates::UpdateGate& update_gate) {
-  workers.repeat(announcements_.clock(), period, [this, &update_gate, quitting = workers.stopping()] {
-    if (updates::wait_until_up_to_date(update_gate, announcements_.clock(), quitting)) run_once();
+  workers.repeat(announcements_.clock(), period, [this, &update_gate] {
+    if (update_gate.require_up_to_date()) run_once();
   });
 }
 

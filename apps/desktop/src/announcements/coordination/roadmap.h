@@ -19,7 +19,7 @@ class Roadmap {
           MissionNotifications& notifications)
       : announcements_(announcements), chat_(chat), plan_runs_(plan_runs), notifications_(notifications) {}
 
-  // A pass now and every minute. While the gate refuses, the next pass waits for it.
+  // A pass now and every minute, but none while the gate refuses.
   void run_daily_roadmap(Workers& workers, const updates::UpdateGate& update_gate);
 
   // Failures are logged, and the next pass tries again.

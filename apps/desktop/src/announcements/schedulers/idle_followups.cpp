@@ -73,7 +73,7 @@ Result<> run_idle_followups(const ReviewContext& context) {
     if (context.workers.stopping().stop_requested()) break;
     if (!considered.insert(team_id).second) continue;
     const auto team = std::ranges::find(teams, team_id, &InstalledTeam::id);
-    if (team != teams.end() && !has_running_turn(*team, context.turns))
+    if (team != teams.end() && team->lead && !has_running_turn(*team, context.turns))
       TRY(follow_up(context, plan_id, *team));
   }
   return {};

@@ -6,7 +6,6 @@
 #include <tavix/base/log.h>
 
 #include "mcp_state/mcp_state.h"
-#include "updates/gate_wait.h"
 
 namespace tavix::announcements {
 namespace {
@@ -79,9 +78,8 @@ Result<> record_outcome(Announcements& announcements, const DueGoal& due, const 
 }  // namespace
 
 void MetricMonitor::run_kpi_monitor(const updates::UpdateGate& update_gate) {
-  auto& clock = context_.announcements.clock();
-  workers_.repeat(clock, period, [this, &update_gate, &clock] {
-    if (updates::wait_until_up_to_date(update_gate, clock, workers_.stopping())) run_once();
+  workers_.repeat(context_.announcements.clock(), period, [this, &update_gate] {
+    if (update_gate.require_up_to_date()) run_once();
   });
 }
 

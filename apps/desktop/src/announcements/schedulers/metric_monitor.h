@@ -19,7 +19,7 @@ class MetricMonitor {
   MetricMonitor(MetricContext context, Workers& workers)
       : context_(std::move(context)), workers_(workers), observations_(workers, max_observations_at_once) {}
 
-  // A pass now and every minute. While the gate refuses, the next pass waits for it.
+  // A pass now and every minute, but none while the gate refuses.
   void run_kpi_monitor(const updates::UpdateGate& update_gate);
 
   // Claims the goals that are due and leaves them to the workers. For one thread at a time.

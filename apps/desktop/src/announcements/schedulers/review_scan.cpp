@@ -6,7 +6,6 @@
 #include "announcements/schedulers/team_review.h"
 #include "announcements/schedulers/work_queue.h"
 #include "announcements/store/coordination.h"
-#include "updates/gate_wait.h"
 
 namespace tavix::announcements {
 namespace {
@@ -35,9 +34,8 @@ constexpr std::string_view due_reviews = R"sql(
 }  // namespace
 
 void ReviewScan::run_review_scan(const updates::UpdateGate& update_gate) const {
-  auto& clock = context_.announcements.clock();
-  context_.workers.repeat(clock, period, [this, &update_gate, &clock] {
-    if (updates::wait_until_up_to_date(update_gate, clock, context_.workers.stopping())) run_once();
+  context_.workers.repeat(context_.announcements.clock(), period, [this, &update_gate] {
+    if (update_gate.require_up_to_date()) run_once();
   });
 }
 

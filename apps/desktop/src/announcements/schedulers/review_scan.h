@@ -15,7 +15,7 @@ class ReviewScan {
 
   explicit ReviewScan(ReviewContext context) : context_(std::move(context)) {}
 
-  // A pass now and every quarter of an hour. While the gate refuses, the next pass waits for it.
+  // A pass now and every quarter of an hour, but none while the gate refuses.
   void run_review_scan(const updates::UpdateGate& update_gate) const;
 
   // Blocks until every meeting that it began has ended. Failures are logged, and the next pass tries again.

@@ -205,6 +205,21 @@ TEST_F(ExecutionTest, TheRoadmapStartsEachDaysTasksOnceAndPostsTheirDeadlines) {
   EXPECT_EQ(plan_state(), "finished");
 }
 
+TEST_F(ExecutionTest, TheRoadmapDoesNothingUntilAPassFindsTheGateOpen) {
+  approved_plan({task("a", ava), task("b", ben, 2)});
+  const auto notices = [&] { return values("SELECT kind FROM announcement_channel WHERE kind = 'due'"); };
+  update_is_pending = true;
+  roadmap.run_daily_roadmap(workers, *this);
+  clock.wait_for_sleepers();
+  update_is_pending = false;
+  clock.advance(59s);
+  clock.wait_for_sleepers();
+  EXPECT_THAT(notices(), testing::IsEmpty());
+
+  clock.advance(1s);
+  EXPECT_TRUE(eventually([&] { return !notices().empty(); }));
+}
+
 TEST_F(ExecutionTest, TheRoadmapHoldsWorkBackWhileItsOwnerHasNoConnection) {
   approved_plan({task("a", ava), task("b", ben, 2)});
   execute("UPDATE bots SET model = 'chatgpt:gone'");

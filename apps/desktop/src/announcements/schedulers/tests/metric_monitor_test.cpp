@@ -79,6 +79,19 @@ TEST_F(MetricTest, MeasuresAReportOnceADay) {
   EXPECT_THAT(measurements(), SizeIs(2));
 }
 
+TEST_F(MetricTest, MeasuresNothingUntilAPassFindsTheGateOpen) {
+  update_is_pending = true;
+  monitor.run_kpi_monitor(*this);
+  clock.wait_for_sleepers();
+  update_is_pending = false;
+  clock.advance(59s);
+  clock.wait_for_sleepers();
+  EXPECT_THAT(states(), IsEmpty());
+
+  clock.advance(1s);
+  EXPECT_TRUE(test::eventually([&] { return !measurements().empty(); }));
+}
+
 TEST_F(MetricTest, CountsItsOwnTeamsTasksWithoutAModel) {
   measure_from({"office:completed", "office:blocked"});
   arrange(
