@@ -65,6 +65,35 @@ TEST_F(Secrets, ALockedKeyringFailsOnlyWhatNeedsItAndLosesNothing) {
   EXPECT_THAT(must(store->mcp_servers().list_mcp_servers()), ElementsAre(server));
 }
 
+// Writes go through, reads fail: as when the keyring stays locked for this entry alone.
+class UnreadableKeyring final : public os::CredentialStore {
+ public:
+  Result<std::optional<std::string>> read(const std::string&, const std::string&) override {
+    return fail("the keyring is locked");
+  }
+  Result<> write(const std::string&, const std::string&, const std::string&) override {
+    ++writes;
+    return {};
+  }
+  Result<> remove(const std::string&, const std::string&) override { return {}; }
+
+  int writes = 0;
+};
+
+TEST_F(Secrets, AKeyOutOfReachIsNeverReplaced) {
+  must(save_key("first"));
+  UnreadableKeyring keyring;
+  store.reset();
+  store = must(ChatStore::open(folder / "chat.db", clock, keyring));
+
+  EXPECT_THAT(error_of(save_key("second")), HasSubstr("Unlock it"));
+  EXPECT_THAT(error_of(read_key()), HasSubstr("Unlock it"));
+  EXPECT_EQ(keyring.writes, 0);
+
+  reopen();
+  EXPECT_EQ(must(read_key()), "first");
+}
+
 TEST_F(Secrets, WhatALostKeyProtectedFailsAloneAndCanBeEnteredAgain) {
   must(save_key("first"));
   must(store->mcp_servers().upsert_mcp_server(server));
