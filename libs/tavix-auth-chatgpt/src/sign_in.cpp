@@ -29,6 +29,8 @@ struct SignInRequest {
   std::optional<std::string> expected_subject;
   os::Listener listener;
   std::shared_ptr<SignInProgress> progress;
+  // Only the client that registered it can cancel it, so only that one may wait for it.
+  const ChatGptAuthClient* owner = nullptr;
   std::string attempt_id = new_id();
   std::string nonce = random_token();
   std::string state = random_token();
@@ -98,7 +100,8 @@ AuthResult<PendingSignIn> ChatGptAuthClient::begin_sign_in(const std::string& co
       .client_id = account ? account->client_id : std::string(placeholder_client_id),
       .expected_subject = account ? account->subject : std::nullopt,
       .listener = std::move(*listener),
-      .progress = std::make_shared<SignInProgress>(environment_.sign_in_limit, environment_.stopping)});
+      .progress = std::make_shared<SignInProgress>(environment_.sign_in_limit, environment_.stopping),
+      .owner = this});
   const auto query = authorization_query(*request, account, host_id_, environment_.api_base, consent);
   request->authorize_url = discovery.authorization_endpoint + '?' + net::encode_form(query);
 
@@ -110,6 +113,7 @@ AuthResult<PendingSignIn> ChatGptAuthClient::begin_sign_in(const std::string& co
 
 AuthResult<AccountSummary> ChatGptAuthClient::complete_sign_in(PendingSignIn pending) {
   auto& request = *pending.request_;
+  if (request.owner != this) return fail_auth(Cancelled);
   auto& progress = *request.progress;
   const auto grant =
       TRY(serve_sign_in_callback(request.listener, {request.state, request.client_id}, progress));

@@ -1,5 +1,8 @@
 #include "callback.h"
 
+#include <chrono>
+#include <thread>
+
 #include <tavix/auth_chatgpt/identifiers.h>
 #include <tavix/base/text.h>
 #include <tavix/testing/testing.h>
@@ -97,6 +100,22 @@ TEST_F(Callback, ARequestWithTheStateEndsTheWait) {
     EXPECT_EQ(error_of(serve("registered")), error);
     EXPECT_THAT(answer_on(browser), StartsWith("HTTP/1.1 200 OK"));
   }
+}
+
+// One connection is served at a time, so one that never finishes its head must not keep the browser out.
+TEST_F(Callback, AClientThatKeepsTricklingIsDroppedAfterASecond) {
+  const auto slow = send("GET /auth/callback?state=s&code=slow HTTP/1.1\r\nX-Padding: ");
+  const auto browser = send(get("state=s&code=c"));
+  std::jthread trickle([&](const std::stop_token& stop) {
+    while (!stop.stop_requested() && slow.write_all("x")) std::this_thread::sleep_for(100ms);
+  });
+
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(must(serve("registered")).code, "c");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+  trickle.request_stop();
+  trickle.join();
+  EXPECT_EQ(answer_on(slow), "");
 }
 
 TEST_F(Callback, TheWaitHasALimit) {

@@ -235,6 +235,10 @@ TEST_F(Client, ANewSignInASignOutOrACancelEndsTheWait) {
   EXPECT_TRUE(client->cancel_sign_in(attempt_id));
   EXPECT_EQ(error_of(waiting.get()), cancelled);
   EXPECT_FALSE(client->cancel_sign_in(attempt_id));
+
+  const auto other = must(create(new_host_id()));
+  EXPECT_EQ(error_of(client->complete_sign_in(must(other->begin_sign_in(id, PlanConsent::IfNeeded)))),
+            cancelled);
   EXPECT_EQ(vault.secret, std::nullopt);
 }
 
