@@ -97,7 +97,16 @@ class Mail : public testing::Test {
 };
 
 TEST_F(Mail, ArrivesAsAThreadAndIsAnsweredOnceApproved) {
-  host.deliver(bot, mail_about("first", "References: <a@example.org> junk\n <b@[1]>\n"));
+  // Of the ids that a reply's References carry over, only the first twenty.
+  std::string references = "References: <a@example.org> junk\n <b@[1]>";
+  Array carried{"<a@example.org>", "<b@[1]>"};
+  for (int count = 0; count < 23; ++count) {
+    const auto id = fmt::format("<{}@example.org>", count);
+    references += " " + id;
+    if (carried.size() < 20) carried.emplace_back(id);
+  }
+  carried.emplace_back("<first@example.org>");
+  host.deliver(bot, mail_about("first", references + "\n"));
   host.deliver(bot, mail_about("second"));
   const auto to_first = reply_to(1);
   auto to_second = to_first;
@@ -128,7 +137,7 @@ TEST_F(Mail, ArrivesAsAThreadAndIsAnsweredOnceApproved) {
                              {"subject", "Grüße"},
                              {"text", "Fine, thanks.\n"},
                              {"inReplyTo", "<first@example.org>"},
-                             {"references", Array{"<a@example.org>", "<b@[1]>", "<first@example.org>"}}};
+                             {"references", carried}};
   EXPECT_THAT(host.sent(), ElementsAre(reply));
   EXPECT_FALSE(host.has_seen_mail());
 
@@ -234,6 +243,7 @@ TEST_F(Mail, IsListedReadAndCheckedForAChatTurn) {
       {"mail_read", {{"uid", 2}, {"uidValidity", uid_validity}}, "Message unavailable"},
       {"mail_send", draft("Hi", "a@example.org, b@example.org"), "Invalid recipient"},
       {"mail_send", {{"to", grace}, {"subject", "a\nBcc: b@example.org"}, {"body", "Hi"}}, "Invalid subject"},
+      {"mail_send", {{"to", grace}, {"subject", std::string(256, 's')}, {"body", "Hi"}}, "Invalid subject"},
       {"mail_send", draft(std::string(32'001, 'x')), "Invalid message body"},
       {"mail_reply", reply_to(1, "Grace@example.org"), "Recipient does not match the original sender"},
       {"mail_reply", reply_to(1), "Original message has no valid Message-ID"}};
