@@ -196,6 +196,24 @@ TEST_F(OfficialAgents, StartOnlyWhenAllIsInPlace) {
   driver.send("official_agent_start", start_arguments("antigravity", false));
 }
 
+TEST_F(OfficialAgents, PreferTheUsersOwnProgramToOurCopy) {
+  // Our copy cannot sign in; the user's can.
+  write_program(driver.data_folder() / "official-agents/claude", "#!/bin/sh\nexit 1\n");
+  const test::TempFolder elsewhere;
+  write_program(elsewhere / "claude", peer("stream_json_agent.mjs"));
+  // Names that folder from wherever the driver runs. A relative entry is never searched.
+  std::string relative;
+  for (int level = 0; level < 32; ++level) relative += "../";
+  driver.options.environment["PATH"] =
+      relative + elsewhere.path().relative_path().string() + ":" + on_path.path().string();
+  driver.restart();
+
+  must(start("claude", true));
+  EXPECT_EQ(next("claude"), event("closed", "Claude Code sign-in didn't complete. Try again."));
+  install_peers();
+  sign_in("claude");
+}
+
 TEST_F(OfficialAgents, ReportASignInThatFailedAndLeaveItsBrowserOpen) {
   write_program(on_path / "claude", "#!/bin/sh\n/bin/sleep 600 &\necho $! >../browser\nexit 1\n");
   must(start("claude", true));
