@@ -82,6 +82,23 @@ describe("sending", () => {
     screen.getByRole("img", { name: "Idle" });
   });
 
+  it("shows one reply when the reply is stored before the end of its turn arrives", async () => {
+    const answer = deferred<object>();
+    backEnd.handlers.chat_send = () => (backEnd.store("user", "Hello"), answer.promise);
+    await open("t");
+    await userEvent.type(field(), "Hello{Enter}");
+    await backEnd.emit("chat://delta", { threadId: "t", text: "Hi" });
+    await waitFor(() => expect(transcript()).toBe("Hi"));
+    const reply = backEnd.store("assistant", "Hi");
+    await answer.resolve({});
+    await waitFor(() => expect(backEnd.callsOf("chat_messages_list")).toHaveLength(2));
+
+    expect(transcript()).toBe("HelloHi");
+    await backEnd.emit("chat://done", { threadId: "t", messageId: reply.id });
+    await waitFor(() => expect(screen.getByRole("img", { name: "Idle" })));
+    expect(transcript()).toBe("HelloHi");
+  });
+
   it("gives Enter and Escape to the command menu and to an input method first", async () => {
     const skills = deferred<object[]>();
     Object.assign(backEnd.handlers, {

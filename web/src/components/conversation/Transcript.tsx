@@ -13,7 +13,8 @@ import { useTranscript, type TranscriptStore } from "./transcript-store";
 import type { ComposerModel } from "./use-composer";
 
 const BUBBLE = "w-fit max-w-[85%] rounded-2xl px-3.5 py-2 leading-relaxed wrap-anywhere";
-const REPLY = `${BUBBLE} rounded-bl-md border bg-card`;
+// A reply that holds a table, code or a diagram takes the full width, which a fitted bubble would squeeze.
+const REPLY = `${BUBBLE} rounded-bl-md border bg-card has-[figure,table]:w-full`;
 
 // Older rows stand in groups that the browser neither lays out nor paints until they are scrolled to.
 const ROWS_PER_GROUP = 25;

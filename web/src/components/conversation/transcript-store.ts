@@ -96,7 +96,17 @@ export class TranscriptStore {
     const isCurrent = () => this.connected && this.revision === revision;
     if (!isCurrent()) return;
     const stored = await chat.listMessages(threadId).catch(ignoreFailure);
-    if (stored && isCurrent()) this.update({ messages: this.merged(stored) });
+    if (stored && isCurrent()) this.update({ messages: this.merged(this.withoutRunningReply(stored)) });
+  }
+
+  /**
+   * While the turn runs, its reply is the streamed text. A fast turn may have stored the reply already; that copy
+   * waits for the end of the turn, which loads it in place of the streamed text.
+   */
+  private withoutRunningReply(stored: ChatMessage[]): ChatMessage[] {
+    const asked = stored.findLastIndex(({ kind, role }) => kind === "chat" && role === "user");
+    if (!this.state.running || asked < 0) return stored;
+    return stored.filter(({ kind, role }, index) => index < asked || kind !== "chat" || role !== "assistant");
   }
 
   private async open() {
