@@ -118,6 +118,8 @@ TEST_F(PoolTest, LeavesAVmThatCannotBeWokenToTheTurnWorkingInIt) {
   EXPECT_NE(use(name), name);
   EXPECT_THAT(operations, ElementsAre("resume"));
   EXPECT_EQ(runtime.state_of(name), Running);
+  // The lease is let go after the locals that the hook refers to.
+  runtime.before = [](auto&&...) -> Result<> { return {}; };
 }
 
 TEST_F(PoolTest, RestartsAnIdleVmWhoseGrantsHaveChanged) {
