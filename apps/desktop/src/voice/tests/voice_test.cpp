@@ -100,6 +100,22 @@ TEST(VoiceRecorder, MixesDownAndResamplesWhatTheSourcePlays) {
   EXPECT_THAT(recorded, testing::Pointwise(testing::DoubleNear(0.008), expected));
 }
 
+TEST(VoiceRecorder, KeepsTheFirstTwoMinutes) {
+  constexpr std::size_t two_minutes = 120 * 16'000;
+  const SoundServer server;
+  setenv("PULSE_SERVER", server.address().c_str(), 1);  // NOLINT(concurrency-mt-unsafe): nothing reads it yet
+  const auto recorder = must(VoiceRecorder::start());
+  // The pipe plays as fast as it is fed, which would overrun the server's buffer: five seconds at a time.
+  for (std::size_t part = 1; part <= 26; ++part) {
+    server.play(std::vector<float>(source_rate * 5, 0.25F));
+    ASSERT_TRUE(test::eventually([&] {
+      return recorder->sample_count() >= std::min(two_minutes, part * 79'000);
+    })) << part;
+  }
+  // The block that crossed the limit is kept whole, and nothing after it.
+  EXPECT_FALSE(test::eventually([&] { return recorder->sample_count() > two_minutes + 16'000; }, 1s));
+}
+
 TEST(VoiceCommands, FollowTheRecordingsState) {
   const SoundServer server;
   test::Driver driver({.environment = {{"PULSE_SERVER", server.address()}}});
