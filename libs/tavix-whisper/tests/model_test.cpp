@@ -112,9 +112,13 @@ TEST(WhisperModel, ACorruptModelIsAnErrorAndCanBeDownloadedAgain) {
 }
 
 TEST(Speech, NormalisesHintsSegmentsAndBlocks) {
-  EXPECT_EQ(normalize_language(" PT_br "), "pt");
-  for (const auto* hint : {"x", "e1", "ninechars", " ", "-en"})
-    EXPECT_EQ(normalize_language(hint), std::nullopt) << hint;
+  const std::pair<const char*, std::optional<std::string>> hints[] = {
+      {"en-US", "en"},     {" PT_br ", "pt"},    {"Deutsch", "deutsch"}, {"auto", "auto"},
+      {"x", std::nullopt}, {"e1", std::nullopt}, {"en1", std::nullopt},  {"ninechars", std::nullopt},
+      {" ", std::nullopt}, {"", std::nullopt},   {"-en", std::nullopt},
+  };
+  for (const auto& [hint, code] : hints) EXPECT_EQ(normalize_language(hint), code) << hint;
+  EXPECT_EQ(normalize_language(std::nullopt), std::nullopt);
   EXPECT_EQ(join_segments(std::vector<std::string>{" Hello", "", "  ", " world. "}), "Hello world.");
 
   EXPECT_EQ(core::resample_to_16k(std::vector<float>(960), 2, 48'000).size(), 160U);
