@@ -96,15 +96,25 @@ TEST(WhisperModel, TranscribesWithTheRealEngine) {
 
 TEST(WhisperModel, ACorruptModelIsAnErrorAndCanBeDownloadedAgain) {
   const auto content = test::tiny_speech_model();
+  const test::HttpServer server(
+      [&](const auto&, test::Responder& responder) { responder.send(200, content); });
   const std::vector<float> samples(16'000, 0.1F);
   const test::TempFolder folder;
   auto damaged = content;
   damaged[44] = 99;  // The type of the weights: on this, the engine would abort.
   test::write_file(folder / "model.bin", damaged);
-  WhisperModel model(folder.path(), spec_of(content));
-  EXPECT_EQ(error_of(model.transcribe(samples, {})),
-            "speech transcription failed: load model: the model file is damaged");
+  WhisperModel model(folder.path(), spec_of(content, server.url()));
+  const auto damage_error = "speech transcription failed: load model: the model file is damaged";
+  EXPECT_EQ(error_of(model.transcribe(samples, {})), damage_error);
   EXPECT_FALSE(model.is_installed());
+
+  must(model.download(net::HttpClient(), [](float) {}));
+  EXPECT_EQ(must(model.transcribe(samples, {})), "Hello world.");
+  // A new download drops the loaded model, so the next transcription reads the file again.
+  test::write_file(folder / "model.bin", "wrong size");
+  must(model.download(net::HttpClient(), [](float) {}));
+  test::write_file(folder / "model.bin", damaged);
+  EXPECT_EQ(error_of(model.transcribe(samples, {})), damage_error);
 
   test::write_file(folder / "model.bin", "no model");
   EXPECT_THAT(error_of(WhisperModel(folder.path(), spec_of("no model")).transcribe(samples, {})),
