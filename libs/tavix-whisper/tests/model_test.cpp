@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <future>
 
 #include <tavix/base/text.h>
 #include <tavix/os/process.h>
@@ -36,20 +37,31 @@ std::vector<float> spoken(const std::string& words) {
 
 TEST(WhisperModel, DownloadsOnceWithProgress) {
   const std::string content(1'000'000, 'm');
+  std::promise<void> reported;  // The second half waits for it, so that the first is seen by itself.
   const test::HttpServer server(
-      [&](const auto&, test::Responder& responder) { responder.send(200, content); });
+      [&, told = reported.get_future().share()](const auto&, test::Responder& responder) {
+        responder.begin(200);  // Without a length, the progress goes by the expected one.
+        responder.write(content.substr(0, content.size() / 2));
+        told.wait_for(test::patience);
+        responder.write(content.substr(content.size() / 2));
+      });
   const test::TempFolder folder;
   test::write_file(folder / "voice/model.bin", "wrong size");
   WhisperModel model(folder / "voice", spec_of(content, server.url()));
   EXPECT_EQ(error_of(model.transcribe(std::vector{0.5F}, {})), "speech model not installed");
 
   std::vector<float> fractions;
-  for (int round = 0; round < 2; ++round)
-    must(model.download(net::HttpClient(), [&](float fraction) { fractions.push_back(fraction); }));
+  for (int round = 0; round < 2; ++round) {
+    must(model.download(net::HttpClient(), [&](float fraction) {
+      if (fractions.empty()) reported.set_value();
+      fractions.push_back(fraction);
+    }));
+  }
   EXPECT_EQ(test::read_file(model.model_path()), content);
   EXPECT_EQ(server.requests().size(), 1U);
-  EXPECT_THAT(fractions, testing::SizeIs(testing::AllOf(testing::Ge(1), testing::Le(4))));
+  EXPECT_THAT(fractions, testing::SizeIs(testing::AllOf(testing::Ge(2), testing::Le(4))));
   EXPECT_TRUE(std::ranges::is_sorted(fractions) && fractions.back() == 1);
+  EXPECT_THAT(fractions.front(), testing::AllOf(testing::Ge(0.25), testing::Le(0.5)));
 
   EXPECT_EQ(WhisperModel(folder / "other", spec_of(content), folder / "voice").model_path(),
             model.model_path());
