@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <future>
 
 #include <tavix/base/text.h>
 #include <tavix/os/process.h>
@@ -36,20 +37,31 @@ std::vector<float> spoken(const std::string& words) {
 
 TEST(WhisperModel, DownloadsOnceWithProgress) {
   const std::string content(1'000'000, 'm');
+  std::promise<void> reported;  // The second half waits for it, so that the first is seen by itself.
   const test::HttpServer server(
-      [&](const auto&, test::Responder& responder) { responder.send(200, content); });
+      [&, told = reported.get_future().share()](const auto&, test::Responder& responder) {
+        responder.begin(200);  // Without a length, the progress goes by the expected one.
+        responder.write(content.substr(0, content.size() / 2));
+        told.wait_for(test::patience);
+        responder.write(content.substr(content.size() / 2));
+      });
   const test::TempFolder folder;
   test::write_file(folder / "voice/model.bin", "wrong size");
   WhisperModel model(folder / "voice", spec_of(content, server.url()));
   EXPECT_EQ(error_of(model.transcribe(std::vector{0.5F}, {})), "speech model not installed");
 
   std::vector<float> fractions;
-  for (int round = 0; round < 2; ++round)
-    must(model.download(net::HttpClient(), [&](float fraction) { fractions.push_back(fraction); }));
+  for (int round = 0; round < 2; ++round) {
+    must(model.download(net::HttpClient(), [&](float fraction) {
+      if (fractions.empty()) reported.set_value();
+      fractions.push_back(fraction);
+    }));
+  }
   EXPECT_EQ(test::read_file(model.model_path()), content);
   EXPECT_EQ(server.requests().size(), 1U);
-  EXPECT_THAT(fractions, testing::SizeIs(testing::AllOf(testing::Ge(1), testing::Le(4))));
+  EXPECT_THAT(fractions, testing::SizeIs(testing::AllOf(testing::Ge(2), testing::Le(4))));
   EXPECT_TRUE(std::ranges::is_sorted(fractions) && fractions.back() == 1);
+  EXPECT_THAT(fractions.front(), testing::AllOf(testing::Ge(0.25), testing::Le(0.5)));
 
   EXPECT_EQ(WhisperModel(folder / "other", spec_of(content), folder / "voice").model_path(),
             model.model_path());
@@ -96,15 +108,25 @@ TEST(WhisperModel, TranscribesWithTheRealEngine) {
 
 TEST(WhisperModel, ACorruptModelIsAnErrorAndCanBeDownloadedAgain) {
   const auto content = test::tiny_speech_model();
+  const test::HttpServer server(
+      [&](const auto&, test::Responder& responder) { responder.send(200, content); });
   const std::vector<float> samples(16'000, 0.1F);
   const test::TempFolder folder;
   auto damaged = content;
   damaged[44] = 99;  // The type of the weights: on this, the engine would abort.
   test::write_file(folder / "model.bin", damaged);
-  WhisperModel model(folder.path(), spec_of(content));
-  EXPECT_EQ(error_of(model.transcribe(samples, {})),
-            "speech transcription failed: load model: the model file is damaged");
+  WhisperModel model(folder.path(), spec_of(content, server.url()));
+  const auto damage_error = "speech transcription failed: load model: the model file is damaged";
+  EXPECT_EQ(error_of(model.transcribe(samples, {})), damage_error);
   EXPECT_FALSE(model.is_installed());
+
+  must(model.download(net::HttpClient(), [](float) {}));
+  EXPECT_EQ(must(model.transcribe(samples, {})), "Hello world.");
+  // A new download drops the loaded model, so the next transcription reads the file again.
+  test::write_file(folder / "model.bin", "wrong size");
+  must(model.download(net::HttpClient(), [](float) {}));
+  test::write_file(folder / "model.bin", damaged);
+  EXPECT_EQ(error_of(model.transcribe(samples, {})), damage_error);
 
   test::write_file(folder / "model.bin", "no model");
   EXPECT_THAT(error_of(WhisperModel(folder.path(), spec_of("no model")).transcribe(samples, {})),
@@ -112,9 +134,13 @@ TEST(WhisperModel, ACorruptModelIsAnErrorAndCanBeDownloadedAgain) {
 }
 
 TEST(Speech, NormalisesHintsSegmentsAndBlocks) {
-  EXPECT_EQ(normalize_language(" PT_br "), "pt");
-  for (const auto* hint : {"x", "e1", "ninechars", " ", "-en"})
-    EXPECT_EQ(normalize_language(hint), std::nullopt) << hint;
+  const std::pair<const char*, std::optional<std::string>> hints[] = {
+      {"en-US", "en"},     {" PT_br ", "pt"},    {"Deutsch", "deutsch"}, {"auto", "auto"},
+      {"x", std::nullopt}, {"e1", std::nullopt}, {"en1", std::nullopt},  {"ninechars", std::nullopt},
+      {" ", std::nullopt}, {"", std::nullopt},   {"-en", std::nullopt},
+  };
+  for (const auto& [hint, code] : hints) EXPECT_EQ(normalize_language(hint), code) << hint;
+  EXPECT_EQ(normalize_language(std::nullopt), std::nullopt);
   EXPECT_EQ(join_segments(std::vector<std::string>{" Hello", "", "  ", " world. "}), "Hello world.");
 
   EXPECT_EQ(core::resample_to_16k(std::vector<float>(960), 2, 48'000).size(), 160U);

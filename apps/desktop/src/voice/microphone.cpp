@@ -17,8 +17,6 @@ constexpr auto server_patience = 10s;
 constexpr int poll_microseconds = 20'000;
 // The server's default is two seconds, which would cut the last words off.
 constexpr pa_usec_t block_microseconds = 50'000;
-// What the server makes up on a machine without a sound card.
-constexpr std::string_view dummy_source = "auto_null.monitor";
 
 void release_context(pa_context* context) {
   pa_context_disconnect(context);
@@ -34,8 +32,10 @@ class SoundServer {
       return std::nullopt;
     if (!run_until([&] { return pa_context_get_state(context()) == PA_CONTEXT_READY; })) return std::nullopt;
 
+    // Without a microphone the server makes the monitor of a sink the default source: that would record
+    // what the speakers play.
     const auto keep = [](pa_context*, const pa_source_info* source, int, void* self) {
-      if (source != nullptr && source->name != dummy_source)
+      if (source != nullptr && source->monitor_of_sink == PA_INVALID_INDEX)
         static_cast<SoundServer*>(self)->source_ = source->sample_spec;
     };
     const CHandle<pa_operation, pa_operation_unref> lookup(

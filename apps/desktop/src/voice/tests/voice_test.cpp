@@ -21,11 +21,16 @@ constexpr std::size_t source_rate = 22'050;  // espeak-ng's
 // A real PulseAudio server whose only source plays what the test writes to a pipe.
 class SoundServer {
  public:
-  SoundServer() {
+  static constexpr auto speakers_only = "module-null-sink sink_name=speakers";
+
+  // Or one with the device that `module` makes.
+  explicit SoundServer(const std::optional<std::string>& module = {})
+      : server_(start(module.value_or(fmt::format(
+            "module-pipe-source source_name=microphone file={} format=float32le channels=2 rate={}",
+            (folder_ / "pipe").string(), source_rate)))) {
+    // The server opens its socket only once the device is there.
     EXPECT_TRUE(test::eventually([&] {
-      return must(os::run({.program = "pactl",
-                           .arguments = {"--server", address(), "get-source-mute", "microphone"}}))
-          .succeeded();
+      return must(os::run({.program = "pactl", .arguments = {"--server", address(), "info"}})).succeeded();
     }));
   }
 
@@ -42,18 +47,20 @@ class SoundServer {
   }
 
  private:
+  os::Child start(const std::string& device) const {
+    return must(os::Child::start(
+        {.program = "pulseaudio",
+         .arguments = {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes",
+                       "--use-pid-file=no", "-L", device, "-L",
+                       "module-native-protocol-unix auth-anonymous=1 socket=" +
+                           (folder_ / "socket").string()},
+         .environment = os::Environment{{"HOME", folder_.path()}, {"XDG_RUNTIME_DIR", folder_.path()}},
+         .output = os::Stream::Null,
+         .errors = os::Stream::Null}));
+  }
+
   test::TempFolder folder_;
-  os::Child server_ = must(os::Child::start(
-      {.program = "pulseaudio",
-       .arguments =
-           {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes", "--use-pid-file=no", "-L",
-            fmt::format(
-                "module-pipe-source source_name=microphone file={} format=float32le channels=2 rate={}",
-                (folder_ / "pipe").string(), source_rate),
-            "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + (folder_ / "socket").string()},
-       .environment = os::Environment{{"HOME", folder_.path()}, {"XDG_RUNTIME_DIR", folder_.path()}},
-       .output = os::Stream::Null,
-       .errors = os::Stream::Null}));
+  os::Child server_;
 };
 
 std::vector<float> speech() {
@@ -93,6 +100,22 @@ TEST(VoiceRecorder, MixesDownAndResamplesWhatTheSourcePlays) {
   EXPECT_THAT(recorded, testing::Pointwise(testing::DoubleNear(0.008), expected));
 }
 
+TEST(VoiceRecorder, KeepsTheFirstTwoMinutes) {
+  constexpr std::size_t two_minutes = 120 * 16'000;
+  const SoundServer server;
+  setenv("PULSE_SERVER", server.address().c_str(), 1);  // NOLINT(concurrency-mt-unsafe): nothing reads it yet
+  const auto recorder = must(VoiceRecorder::start());
+  // The pipe plays as fast as it is fed, which would overrun the server's buffer: five seconds at a time.
+  for (std::size_t part = 1; part <= 26; ++part) {
+    server.play(std::vector<float>(source_rate * 5, 0.25F));
+    ASSERT_TRUE(test::eventually([&] {
+      return recorder->sample_count() >= std::min(two_minutes, part * 79'000);
+    })) << part;
+  }
+  // The block that crossed the limit is kept whole, and nothing after it.
+  EXPECT_FALSE(test::eventually([&] { return recorder->sample_count() > two_minutes + 16'000; }, 1s));
+}
+
 TEST(VoiceCommands, FollowTheRecordingsState) {
   const SoundServer server;
   test::Driver driver({.environment = {{"PULSE_SERVER", server.address()}}});
@@ -122,13 +145,17 @@ TEST(VoiceCommands, FollowTheRecordingsState) {
   driver.ok("chat_voice_start");  // Quitting ends it.
 }
 
-TEST(VoiceCommands, WithoutASoundServerOrTheRightModelTheySaySo) {
+TEST(VoiceCommands, WithoutAMicrophoneOrTheRightModelTheySaySo) {
   const test::HttpServer host(
       [](const auto&, test::Responder& responder) { responder.send(200, std::string(300'000, 'x')); });
-  test::Driver driver({.settings = {{"voice_model_url", host.url()}},
-                       .environment = {{"PULSE_SERVER", "unix:/no/such/socket"}}});
-  EXPECT_EQ(driver.ok("chat_voice_status")["supported"], false);
-  EXPECT_EQ(error_of(driver.call("chat_voice_start")), "no microphone available on this machine");
+  const SoundServer speakers(SoundServer::speakers_only);  // Its default source is what they play.
+  test::Driver driver({.settings = {{"voice_model_url", host.url()}}});
+  for (const auto& server : {std::string("unix:/no/such/socket"), speakers.address()}) {
+    driver.options.environment["PULSE_SERVER"] = server;
+    driver.restart();
+    EXPECT_EQ(driver.ok("chat_voice_status")["supported"], false) << server;
+    EXPECT_EQ(error_of(driver.call("chat_voice_start")), "no microphone available on this machine");
+  }
   EXPECT_THAT(error_of(driver.call("chat_voice_ensure")),
               testing::HasSubstr("failed verification: 300000 bytes"));
   EXPECT_GT(driver.next_event("voice://progress")["fraction"].as_double(), 0.8);
