@@ -5,6 +5,7 @@
 #include <tavix/testing/testing.h>
 
 #include "chat_store/messages.h"
+#include "chat_store/settings.h"
 #include "chat_store/threads.h"
 #include "support/chat_driver.h"
 
@@ -183,6 +184,23 @@ TEST_F(Mobile, RunsARepeatedCommandOnce) {
   pair("other");
   EXPECT_TRUE(command("start", first_words, id, "other")["reconciled"].is_null());
   EXPECT_EQ(thread_count(), 2);
+}
+
+TEST_F(Mobile, ChangesNothingUnlessSwitchedOnExactly) {
+  // Behind the relay's back, which rereads the setting only at its next keep-alive.
+  must(chat.store->settings().set_setting("mobileEnabled", "True"));
+  EXPECT_EQ(status()["enabled"], false);
+  const auto id = new_id();
+  EXPECT_EQ(command("start", first_words, id), "mobile control is disabled");
+  EXPECT_THAT(command("roster")["bots"].elements(), SizeIs(1));
+  EXPECT_EQ(thread_count(), 0);
+
+  // Nothing of the refusal was kept.
+  must(chat.store->settings().set_setting("mobileEnabled", "true"));
+  chat.model.enqueue(ScriptedReply::saying("One."));
+  EXPECT_TRUE(command("start", first_words, id)["threadId"].is_string());
+  events_until("chat://done");
+  EXPECT_EQ(thread_count(), 1);
 }
 
 TEST_F(Mobile, BadPacketsAndFramesAchieveNothing) {

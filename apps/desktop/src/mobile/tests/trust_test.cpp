@@ -171,6 +171,21 @@ TEST_F(MobileTrust, PacketsLeaveInTheOrderOfTheirNumbersUntilTheRelayIsGone) {
   EXPECT_EQ(error_of(sessions.queue_relay_frame("phone", Object())), "desktop disconnected");
 }
 
+TEST_F(MobileTrust, RevocationTellsTheDevicesProvenSessionsAndEndsThemAll) {
+  const auto other_key = std::string(secret_size, 'o');
+  sessions.begin("proven", {.device_id = device_id, .outbound_key = secret, .authenticated = true});
+  sessions.begin("unproven", {.device_id = device_id, .outbound_key = secret});
+  sessions.begin("other", {.device_id = new_id(), .outbound_key = other_key, .authenticated = true});
+  sessions.end_revoked(device_id);
+
+  ASSERT_THAT(sent, SizeIs(1));
+  EXPECT_EQ(must(open_mobile_packet(secret, sequence_iv(1), sent[0]["ct"].string_or())),
+            json::Value(Object{{"event", "revoked"}}));
+  EXPECT_FALSE(sessions.find("proven"));
+  EXPECT_FALSE(sessions.find("unproven"));
+  EXPECT_TRUE(sessions.find("other"));
+}
+
 TEST_F(MobileTrust, TheRelayIsTriedOnlyWhenOnAndEverLessOften) {
   RelayOptions options;
   RelayConnection relay(options, devices, sessions, pairing, handler);
