@@ -2,9 +2,9 @@ import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import jsQR from "jsqr";
 import { expect, test, vi } from "vitest";
+import type { MobileStatus } from "@/lib/bridge/mobile";
 import { deferred, installFakeShell } from "@/test/fake-shell";
 import { chatGptProvider, findButton, press, provider, show, typeInto } from "@/test/page";
-import type { MobileStatus } from "@/lib/bridge/mobile";
 import { MobileSection } from "./MobileSection";
 import { SettingsPage } from "./SettingsPage";
 
