@@ -163,8 +163,11 @@ TEST_F(Mobile, DecidesApprovalsAndCancels) {
 TEST_F(Mobile, RunsARepeatedCommandOnce) {
   chat.model.answer_by([](const json::Value&) { return ScriptedReply::saying("One."); });
   const auto id = new_id();
-  auto started = command("start", first_words, id);
+  const auto replies = peers.call("phone", "repeat", {"start", first_words, id, 3});
+  auto started = replies.at(0)["result"];
+  EXPECT_EQ(replies, Array(3, replies.at(0)));
   events_until("chat://done");
+  EXPECT_EQ(thread_count(), 1);
   EXPECT_EQ(command("start", first_words, id), started);
   EXPECT_EQ(command("start", {{"botId", bot_id}, {"content", "Else."}}, id),
             "command id reused with different arguments");
