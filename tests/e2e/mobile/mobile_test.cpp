@@ -109,8 +109,9 @@ TEST_F(Mobile, StartsATurnFollowsItAndPagesThroughItsThread) {
                                                      {"missionId", thread_id},
                                                      {"missionTitle", "Count."},
                                                      {"activity", nullptr}})});
-  EXPECT_EQ(command("instruct", {{"threadId", thread_id}, {"content", "Faster."}}),
-            "mission is running; wait for this turn to finish");
+  const Object faster{{"threadId", thread_id}, {"content", "Faster."}};
+  const auto instruction = new_id();
+  EXPECT_EQ(command("instruct", faster, instruction), "mission is running; wait for this turn to finish");
   hold->release();
 
   const auto events = events_until("chat://done");
@@ -118,6 +119,10 @@ TEST_F(Mobile, StartsATurnFollowsItAndPagesThroughItsThread) {
   for (const auto& event : events.elements()) streamed += event["payload"]["text"].string_or();
   EXPECT_EQ(streamed, text::join(reply.chunks, ""));
   EXPECT_EQ(command("missions", {{"botId", bot_id}}).at(0)["state"], "completed");
+  // The refusal was not kept as the command's answer.
+  chat.model.enqueue(ScriptedReply::saying("Done."));
+  EXPECT_TRUE(command("instruct", faster, instruction)["messageId"].is_string());
+  events_until("chat://done");
 
   for (int number = 0; number < 20; ++number) {
     must(chat.store->messages().append_message(thread_id, MessageRole::User, "More."));
