@@ -167,6 +167,11 @@ TEST_F(MobileTrust, PacketsLeaveInTheOrderOfTheirNumbersUntilTheRelayIsGone) {
   for (std::size_t index = 0; index < sent.size(); ++index) ASSERT_EQ(sent[index]["seq"], index + 1);
 
   EXPECT_EQ(error_of(sessions.send_to_session("phone", std::string(700'000, 'x'))), too_large_for_transport);
+  // A packet that is a bare text makes a frame of 900,000 bytes.
+  const auto filler = 900'000 - json::Value(Object{{"packet", R"("")"}, {"to", "phone"}}).dump().size();
+  EXPECT_EQ(error_of(sessions.queue_relay_frame("phone", std::string(filler, 'x'))), accepted);
+  EXPECT_EQ(error_of(sessions.queue_relay_frame("phone", std::string(filler + 1, 'x'))),
+            too_large_for_transport);
   sessions.detach();
   EXPECT_EQ(error_of(sessions.queue_relay_frame("phone", Object())), "desktop disconnected");
 }
