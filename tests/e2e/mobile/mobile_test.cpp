@@ -5,6 +5,7 @@
 #include <tavix/testing/testing.h>
 
 #include "chat_store/messages.h"
+#include "chat_store/settings.h"
 #include "chat_store/threads.h"
 #include "support/chat_driver.h"
 
@@ -108,8 +109,9 @@ TEST_F(Mobile, StartsATurnFollowsItAndPagesThroughItsThread) {
                                                      {"missionId", thread_id},
                                                      {"missionTitle", "Count."},
                                                      {"activity", nullptr}})});
-  EXPECT_EQ(command("instruct", {{"threadId", thread_id}, {"content", "Faster."}}),
-            "mission is running; wait for this turn to finish");
+  const Object faster{{"threadId", thread_id}, {"content", "Faster."}};
+  const auto instruction = new_id();
+  EXPECT_EQ(command("instruct", faster, instruction), "mission is running; wait for this turn to finish");
   hold->release();
 
   const auto events = events_until("chat://done");
@@ -117,6 +119,10 @@ TEST_F(Mobile, StartsATurnFollowsItAndPagesThroughItsThread) {
   for (const auto& event : events.elements()) streamed += event["payload"]["text"].string_or();
   EXPECT_EQ(streamed, text::join(reply.chunks, ""));
   EXPECT_EQ(command("missions", {{"botId", bot_id}}).at(0)["state"], "completed");
+  // The refusal was not kept as the command's answer.
+  chat.model.enqueue(ScriptedReply::saying("Done."));
+  EXPECT_TRUE(command("instruct", faster, instruction)["messageId"].is_string());
+  events_until("chat://done");
 
   for (int number = 0; number < 20; ++number) {
     must(chat.store->messages().append_message(thread_id, MessageRole::User, "More."));
@@ -162,8 +168,11 @@ TEST_F(Mobile, DecidesApprovalsAndCancels) {
 TEST_F(Mobile, RunsARepeatedCommandOnce) {
   chat.model.answer_by([](const json::Value&) { return ScriptedReply::saying("One."); });
   const auto id = new_id();
-  auto started = command("start", first_words, id);
+  const auto replies = peers.call("phone", "repeat", {"start", first_words, id, 3});
+  auto started = replies.at(0)["result"];
+  EXPECT_EQ(replies, Array(3, replies.at(0)));
   events_until("chat://done");
+  EXPECT_EQ(thread_count(), 1);
   EXPECT_EQ(command("start", first_words, id), started);
   EXPECT_EQ(command("start", {{"botId", bot_id}, {"content", "Else."}}, id),
             "command id reused with different arguments");
@@ -183,6 +192,23 @@ TEST_F(Mobile, RunsARepeatedCommandOnce) {
   pair("other");
   EXPECT_TRUE(command("start", first_words, id, "other")["reconciled"].is_null());
   EXPECT_EQ(thread_count(), 2);
+}
+
+TEST_F(Mobile, ChangesNothingUnlessSwitchedOnExactly) {
+  // Behind the relay's back, which rereads the setting only at its next keep-alive.
+  must(chat.store->settings().set_setting("mobileEnabled", "True"));
+  EXPECT_EQ(status()["enabled"], false);
+  const auto id = new_id();
+  EXPECT_EQ(command("start", first_words, id), "mobile control is disabled");
+  EXPECT_THAT(command("roster")["bots"].elements(), SizeIs(1));
+  EXPECT_EQ(thread_count(), 0);
+
+  // Nothing of the refusal was kept.
+  must(chat.store->settings().set_setting("mobileEnabled", "true"));
+  chat.model.enqueue(ScriptedReply::saying("One."));
+  EXPECT_TRUE(command("start", first_words, id)["threadId"].is_string());
+  events_until("chat://done");
+  EXPECT_EQ(thread_count(), 1);
 }
 
 TEST_F(Mobile, BadPacketsAndFramesAchieveNothing) {

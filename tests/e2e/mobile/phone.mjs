@@ -104,6 +104,14 @@ export class Phone {
     return this.#take((reply) => reply.id === id);
   }
 
+  // Sends the same command in several packets at once. Gives every reply.
+  async repeat(op, args, id, count) {
+    for (let sent = 0; sent < count; sent++) this.#send(this.#data(op, args, id));
+    const replies = [];
+    while (replies.length < count) replies.push(await this.#take((reply) => reply.id === id));
+    return replies;
+  }
+
   // Every event up to the next one of that name.
   async eventsUntil(name) {
     const events = [];

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <tavix/base/crypto.h>
-#include <tavix/base/log.h>
 #include <tavix/base/scope_exit.h>
 #include <tavix/net/websocket.h>
 
@@ -14,8 +13,6 @@
 
 namespace tavix::mobile {
 namespace {
-
-constexpr Log logger{"tavix_desktop::mobile"};
 
 constexpr Duration disabled_pause = 2s;
 constexpr Duration unavailable_pause = 5s;
@@ -56,12 +53,11 @@ Duration RelayConnection::run_once(std::stop_token quitting) {
   }
 
   status_ = RelayStatus::Connecting;
+  // Only the status tells of a failure; nothing is logged.
   if (auto socket =
           net::WebSocket::connect(*address, options_.network, Wait::at_most(connect_limit, stop.token()))) {
     backoff_ = {};
     serve(*socket, stop.token());
-  } else {
-    logger.debug("could not reach the relay: {}", socket.error().message());
   }
   status_ = RelayStatus::Disconnected;
   backoff_ = std::clamp(2 * backoff_, first_backoff, longest_backoff);

@@ -46,6 +46,15 @@ json::Array mobile_bot_roster(const std::vector<Bot>& bots, const std::vector<Da
   return roster;
 }
 
+json::Array mobile_approval_items(const std::vector<approval::PendingRequest>& pending) {
+  json::Array items;
+  for (const auto& [request_id, call] : pending) {
+    items.push_back(
+        json::Object{{"id", request_id.to_string()}, {"tool", call.name}, {"arguments", call.arguments}});
+  }
+  return items;
+}
+
 }  // namespace
 
 json::Value RemoteCommands::run_mobile_command(const std::string& device_id, const Command& command) {
@@ -89,12 +98,7 @@ Result<json::Value> RemoteCommands::missions(const std::string& bot_id) {
 }
 
 json::Value RemoteCommands::approvals() {
-  json::Array items;
-  for (const auto& [request_id, call] : services_.approvals.pending_requests()) {
-    items.push_back(
-        json::Object{{"id", request_id.to_string()}, {"tool", call.name}, {"arguments", call.arguments}});
-  }
-  return items;
+  return mobile_approval_items(services_.approvals.pending_requests());
 }
 
 Result<json::Value> RemoteCommands::change_once(const std::string& device_id, const Command& command) {

@@ -2,6 +2,7 @@ import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import jsQR from "jsqr";
 import { expect, test, vi } from "vitest";
+import type { MobileStatus } from "@/lib/bridge/mobile";
 import { deferred, installFakeShell } from "@/test/fake-shell";
 import { chatGptProvider, findButton, press, provider, show, typeInto } from "@/test/page";
 import { MobileSection } from "./MobileSection";
@@ -106,4 +107,33 @@ test("the QR code decodes to the invitation", async () => {
     }
   }
   expect(jsQR(pixels, width, width)?.data).toBe(url);
+});
+
+test("the mobile section confirms the code it shows, revokes a phone by its id and asks again", async () => {
+  const device = { id: crypto.randomUUID(), name: "Celular", createdAt: "2026-01-01T00:00:00+00:00" };
+  let status: MobileStatus = {
+    enabled: true,
+    connected: true,
+    configured: true,
+    verificationCode: "042917",
+    devices: [device],
+  };
+  const shell = installFakeShell({
+    mobile_status: () => status,
+    mobile_confirm: () => null,
+    mobile_revoke: () => true,
+    mobile_enable: () => null,
+  });
+  render(<MobileSection />);
+  await press("Confirmar vínculo");
+  await press("Revogar acesso de Celular");
+  status = { ...status, configured: false, verificationCode: null, devices: [] };
+  await press("Ligado");
+  await screen.findByText("Indisponível nesta versão");
+
+  expect(shell.callsOf("mobile_confirm")).toEqual([{ code: "042917" }]);
+  expect(shell.callsOf("mobile_revoke")).toEqual([{ deviceId: device.id }]);
+  expect(shell.callsOf("mobile_enable")).toEqual([{ enabled: false }]);
+  expect((await findButton("Ligado")).disabled).toBe(true);
+  expect(screen.queryByText("Confirmar vínculo")).toBeNull();
 });

@@ -167,8 +167,28 @@ TEST_F(MobileTrust, PacketsLeaveInTheOrderOfTheirNumbersUntilTheRelayIsGone) {
   for (std::size_t index = 0; index < sent.size(); ++index) ASSERT_EQ(sent[index]["seq"], index + 1);
 
   EXPECT_EQ(error_of(sessions.send_to_session("phone", std::string(700'000, 'x'))), too_large_for_transport);
+  // A packet that is a bare text makes a frame of 900,000 bytes.
+  const auto filler = 900'000 - json::Value(Object{{"packet", R"("")"}, {"to", "phone"}}).dump().size();
+  EXPECT_EQ(error_of(sessions.queue_relay_frame("phone", std::string(filler, 'x'))), accepted);
+  EXPECT_EQ(error_of(sessions.queue_relay_frame("phone", std::string(filler + 1, 'x'))),
+            too_large_for_transport);
   sessions.detach();
   EXPECT_EQ(error_of(sessions.queue_relay_frame("phone", Object())), "desktop disconnected");
+}
+
+TEST_F(MobileTrust, RevocationTellsTheDevicesProvenSessionsAndEndsThemAll) {
+  const auto other_key = std::string(secret_size, 'o');
+  sessions.begin("proven", {.device_id = device_id, .outbound_key = secret, .authenticated = true});
+  sessions.begin("unproven", {.device_id = device_id, .outbound_key = secret});
+  sessions.begin("other", {.device_id = new_id(), .outbound_key = other_key, .authenticated = true});
+  sessions.end_revoked(device_id);
+
+  ASSERT_THAT(sent, SizeIs(1));
+  EXPECT_EQ(must(open_mobile_packet(secret, sequence_iv(1), sent[0]["ct"].string_or())),
+            json::Value(Object{{"event", "revoked"}}));
+  EXPECT_FALSE(sessions.find("proven"));
+  EXPECT_FALSE(sessions.find("unproven"));
+  EXPECT_TRUE(sessions.find("other"));
 }
 
 TEST_F(MobileTrust, TheRelayIsTriedOnlyWhenOnAndEverLessOften) {
