@@ -78,3 +78,22 @@ test("a mailbox is followed while it is provisioned, and only while the dialog i
   await act(() => vi.advanceTimersByTimeAsync(10_000));
   expect(shell.callsOf("corporate_mail_status")).toHaveLength(3);
 });
+
+test("a retried mailbox shows what went wrong, and its address once it has one", async () => {
+  const failed = { state: "failed", address: null, recipients: [] };
+  const shell = installFakeShell({
+    corporate_mail_status: () => failed,
+    corporate_mail_provision: () => null,
+  });
+  show(<AgentSetupDialog open bot={bot()} {...callbacks()} />);
+  await findButton("Retry");
+  shell.handlers.corporate_mail_status = () => Promise.reject("mail service is down");
+  await press("Retry");
+  await screen.findByText("mail service is down");
+  screen.getByText("Email provisioning failed");
+
+  shell.handlers.corporate_mail_status = () => ({ ...failed, state: "active", address: "ada@example.com" });
+  await press("Retry");
+  await screen.findByText("ada@example.com");
+  expect(shell.callsOf("corporate_mail_provision")).toHaveLength(2);
+});

@@ -5,16 +5,17 @@ import { Note, Section } from "@/components/PanelPage";
 import { chat, type AgentRow } from "@/lib/bridge/chat";
 import { ignoreFailure } from "@/lib/errors";
 
-export function AgentFiles({ agents }: { agents: AgentRow[] }) {
+/** `agents` is null until they have loaded. */
+export function AgentFiles({ agents }: { agents: AgentRow[] | null }) {
   const [chosenId, setChosenId] = useState<string>();
-  const selected = agents.find(({ botId }) => botId === chosenId) ?? agents[0];
+  const selected = agents?.find(({ botId }) => botId === chosenId) ?? agents?.[0];
 
   return (
     <Section title="Agent files">
       {selected ? (
         <>
           <div className="flex flex-wrap gap-1.5">
-            {agents.map((agent) => (
+            {agents?.map((agent) => (
               <Button
                 key={agent.botId}
                 variant={agent === selected ? "default" : "outline"}
@@ -30,22 +31,22 @@ export function AgentFiles({ agents }: { agents: AgentRow[] }) {
           <Workspace key={selected.botId} botId={selected.botId} />
         </>
       ) : (
-        <Note>No files yet.</Note>
+        agents && <Note>No files yet.</Note>
       )}
     </Section>
   );
 }
 
 function Workspace({ botId }: { botId: string }) {
-  const [paths, setPaths] = useState<string[]>([]);
+  const [paths, setPaths] = useState<string[] | null>(null);
   const [openPath, setOpenPath] = useState<string>();
   useEffect(() => void chat.workspaceFiles(botId).then(setPaths, ignoreFailure), [botId]);
 
   return (
     <div className="grid gap-3 @md:grid-cols-[minmax(0,2fr)_minmax(0,3fr)]">
       <div className="max-h-96 overflow-y-auto">
-        {paths.length === 0 && <Note className="py-2.5">No files yet.</Note>}
-        {paths.map((path) => (
+        {paths?.length === 0 && <Note className="py-2.5">No files yet.</Note>}
+        {paths?.map((path) => (
           <ListButton
             key={path}
             title={path}

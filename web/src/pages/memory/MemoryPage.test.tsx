@@ -24,10 +24,11 @@ test("facts are filtered by content or agent, and the switch keeps the default m
 });
 
 test("the reader shows the chosen file, however late another answers", async () => {
-  const slow = deferred<string>();
+  const [slow, bobsFiles] = [deferred<string>(), deferred<string[]>()];
   installFakeShell({
     chat_dashboard,
-    chat_workspace_files: ({ botId }: { botId: string }) => (botId === "ada" ? ["slow.md", "quick.md"] : []),
+    chat_workspace_files: ({ botId }: { botId: string }) =>
+      botId === "ada" ? ["slow.md", "quick.md"] : bobsFiles.promise,
     chat_workspace_read: ({ path }: { path: string }) => (path === "slow.md" ? slow.promise : "quick text"),
   });
   show(<MemoryPage />);
@@ -37,6 +38,8 @@ test("the reader shows the chosen file, however late another answers", async () 
   await screen.findByText("quick text");
 
   await press("Bob");
+  expect(screen.queryByText("No files yet.")).toBeNull();
+  await bobsFiles.resolve([]);
   await screen.findByText("No files yet.");
   screen.getByText("Select a file to read it.");
 });

@@ -6,13 +6,13 @@ import { RememberedFacts } from "./RememberedFacts";
 import { TranscriptSearch } from "./TranscriptSearch";
 
 export function MemoryPage() {
-  const agents = useLive(chat.dashboard).data ?? [];
+  const agents = useLive(chat.dashboard).data;
   return (
     <PanelPage
       title="Memory"
       subtitle="Everything your agents have said and written, searchable on this machine."
     >
-      <RememberedFacts agents={agents} />
+      <RememberedFacts agents={agents ?? []} />
       <TranscriptSearch />
       <AgentFiles agents={agents} />
     </PanelPage>
