@@ -38,6 +38,23 @@ TEST(WorkspaceListing, StopsAtItsDepthAndFollowsNoLink) {
   EXPECT_THAT(must(list_workspace_files(folder.path())), ElementsAre("a/b/c/listed", "link", "z"));
 }
 
+// The count is looked at only on entering a folder, so one folder is always read to its end.
+TEST(WorkspaceListing, ReadsNoFurtherFolderOnceItHasEnough) {
+  const auto fill = [](const std::filesystem::path& folder, int count) {
+    for (int file = 0; file < count; ++file) test::write_file(folder / std::to_string(file), "");
+  };
+  const test::TempFolder one_folder;
+  fill(one_folder / "a", 320);
+  EXPECT_THAT(must(list_workspace_files(one_folder.path())), testing::SizeIs(320));
+
+  const test::TempFolder two_folders;
+  fill(two_folders / "a", 300);
+  fill(two_folders / "b", 300);
+  const auto listed = must(list_workspace_files(two_folders.path()));
+  ASSERT_THAT(listed, testing::SizeIs(300));
+  EXPECT_EQ(listed.front().front(), listed.back().front());
+}
+
 TEST(ThreadViews, TheTranscriptQuotesActivityLines) {
   const Message messages[] = {
       {.content = "Hi"},
