@@ -29,6 +29,8 @@ using ActivitySink = std::function<void(const core::ToolCall&, const core::ToolR
 struct IsolatedComputer {
   std::shared_ptr<core::SandboxBackend> sandbox;
   std::shared_ptr<core::ComputerBackend> desktop;
+  // A VM on this machine, whose desktop has a browser of its own.
+  bool local_vm = false;
 };
 
 // Any chat turn that is neither of the two below.

@@ -58,8 +58,7 @@ ToolDispatcher::Outcome ToolDispatcher::dispatch_tool(const ToolCall& call) cons
   if (name == "filesystem.list_dir") return host_tools::workspace_list_dir(context_.sandbox, call);
   if (name == "computer.run") return host_tools::run_workspace_command(context_.sandbox, call);
   if (name.starts_with("computer.")) return control_computer(call);
-  // Only a turn on the host is offered these.
-  if (name.starts_with("browser.")) return fail("browser tools are not available on this platform yet");
+  if (name.starts_with("browser.")) return refuse_browser();
   return fail("handler not found: {}", name);
 }
 
@@ -106,6 +105,17 @@ ToolDispatcher::Outcome ToolDispatcher::recall(const ToolCall& call) const {
   json::Array contents;
   for (const auto& record : records) contents.emplace_back(record.content);
   return ToolResult{true, json::Object{{"memory", std::move(contents)}}};
+}
+
+ToolDispatcher::Outcome ToolDispatcher::refuse_browser() const {
+  if (!context_.computer) return fail("browser tools are not available on this platform yet");
+  if (context_.computer->local_vm) {
+    return host_tools::blocked_result(
+        "this mission has a desktop browser: drive it with computer.screen.capture, computer.mouse and "
+        "computer.keyboard — not the browser.* tools.");
+  }
+  return host_tools::blocked_result(
+      "this mission runs outside the local machine; the local browser is out of scope.");
 }
 
 ToolDispatcher::Outcome ToolDispatcher::control_computer(const ToolCall& call) const {

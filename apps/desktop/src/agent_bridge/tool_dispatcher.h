@@ -36,6 +36,8 @@ class ToolDispatcher final : public core::ToolExecutor {
   Outcome remember(const core::ToolCall& call) const;
   Outcome recall(const core::ToolCall& call) const;
   Outcome control_computer(const core::ToolCall& call) const;
+  // Only a turn on the host is offered the browser tools.
+  Outcome refuse_browser() const;
 
   const ToolServices services_;
   const DispatcherContext context_;

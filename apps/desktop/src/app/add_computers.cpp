@@ -45,7 +45,7 @@ class PooledVms final : public chat::LocalComputers {
     auto lease = TRY(pool_.acquire_thread_vm(vm::default_vm_image(), name, settings));
     const auto session = lease.session();
     return chat::LeasedVm{.name = session->vm->name(),
-                          .computer = {.sandbox = session->vm, .desktop = session->vm},
+                          .computer = {.sandbox = session->vm, .desktop = session->vm, .local_vm = true},
                           .desktop = {.page_url = session->relay->page_url(), .hold = session},
                           .lease = std::make_shared<vm::VmLease>(std::move(lease))};
   }

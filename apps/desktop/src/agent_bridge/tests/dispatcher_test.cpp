@@ -76,6 +76,24 @@ TEST_F(Dispatcher, EveryResultLeavesActivityExceptThoseOfCompanyChannels) {
   EXPECT_THAT(activity, ElementsAre("team.plan", "team.status", "mail.list", "computer.mouse"));
 }
 
+TEST_F(Dispatcher, ABrowserCallOffTheHostIsBlockedWithTheReasonOfItsComputer) {
+  const IsolatedComputer cloud{.sandbox = sandbox};
+  const IsolatedComputer local_vm{.sandbox = sandbox, .local_vm = true};
+  const std::pair<const IsolatedComputer*, std::string_view> cases[] = {
+      {&cloud, "this mission runs outside the local machine; the local browser is out of scope."},
+      {&local_vm,
+       "this mission has a desktop browser: drive it with computer.screen.capture, computer.mouse and "
+       "computer.keyboard — not the browser.* tools."},
+  };
+  for (const auto& [computer, reason] : cases) {
+    context.computer = computer;
+    const auto result = must(call("browser.navigate", R"({"url":"https://example.com"})"));
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.output, parse_json(fmt::format(R"({{"blocked":true,"reason":"{}"}})", reason)));
+  }
+  EXPECT_THAT(activity, ElementsAre("browser.navigate", "browser.navigate"));
+}
+
 TEST_F(Dispatcher, MemoryAndRoutinesBelongToTheCallingBot) {
   for (int index = 0; index < 9; ++index) must(call("memory.remember", R"({"content":"likes tea"})"));
   auto routine = output("routine.create", R"({"name":" Digest ","prompt":" Sum up ","interval_seconds":60})");
