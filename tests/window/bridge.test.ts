@@ -1,6 +1,6 @@
 import { expect, test } from "vitest";
 import { useDesktop } from "./harness/desktop";
-import { freePort, serve, servePage } from "./harness/http";
+import { serve, servePage } from "./harness/http";
 import type { Page } from "./harness/page";
 import { launch } from "./harness/program";
 import { until } from "./harness/wait";
@@ -54,6 +54,11 @@ test("a foreign frame that posts straight to the native handler achieves nothing
 
 test("the top frame cannot be led away", async () => {
   const { page } = await launch(desktop);
+  let wasReached = false;
+  const hangsUpAtOnce = await serve((request) => {
+    wasReached = true;
+    request.socket.resetAndDestroy();
+  });
   let wasHungUpOn = false;
   const foreign = await serve((_, response) => {
     response.on("close", () => (wasHungUpOn = true));
@@ -63,7 +68,11 @@ test("the top frame cannot be led away", async () => {
   const isHome = () => page.evaluate(() => location.protocol === "tavix:" && "__TAVIX__" in window);
 
   await page.evaluate(() => (document.body.dataset.load = "first"));
-  await leadTo(`http://127.0.0.1:${await freePort()}/`);
+  // WebKit drops a navigation that the page asks for while another is still loading, or swaps the page's
+  // process so that WebDriver loses the page. Once the server has the request the load is under way, and
+  // WebDriver holds the next call until it has failed.
+  await leadTo(hangsUpAtOnce);
+  await until("the first request", () => wasReached);
   await leadTo(foreign);
   await until("the refusal", () => wasHungUpOn);
   expect(await page.invoke("background_get")).toBe(true);
