@@ -1,6 +1,7 @@
 // The real window beside an empty WebKitGTK one, on a display of its own: how soon each shows its first
 // screen, the memory that each holds then, and the processor time that each takes when left alone.
 import { appendFileSync, readdirSync, readFileSync } from "node:fs";
+import { join } from "node:path";
 import { test } from "vitest";
 import { useDesktop } from "../../tests/window/harness/desktop";
 import { launch, type Program, programPath } from "../../tests/window/harness/program";
@@ -138,4 +139,24 @@ test("the window beside an empty one", async () => {
     target: 1,
     floor: empty[0]!.idleShare,
   });
+});
+
+// The built interface, beside the programs. A word that only each library's own code holds.
+const interfaceFolder = join(programPath(""), "../apps/desktop/context/interface/dist");
+const onFirstUse = { "three.js": "WebGLRenderer", Mermaid: "flowchart-v2" };
+
+test("three.js and Mermaid wait for their first use", () => {
+  const page = readFileSync(join(interfaceFolder, "index.html"), "utf8");
+  // The page's script and every module that it imports, which the page preloads.
+  const modules = [...page.matchAll(/(?:src|href)="\/(assets\/[^"]+\.js)"/g)].map((match) =>
+    readFileSync(join(interfaceFolder, match[1]!), "utf8"),
+  );
+  for (const [library, word] of Object.entries(onFirstUse)) {
+    report({
+      name: `window: modules of the first screen that hold ${library}`,
+      value: modules.filter((module) => module.includes(word)).length,
+      unit: "modules",
+      target: 0,
+    });
+  }
 });
