@@ -1,10 +1,11 @@
 // The real window beside an empty WebKitGTK one, on a display of its own: how soon each shows its first
 // screen, the memory that each holds then, and the processor time that each takes when left alone.
-import { appendFileSync, readdirSync, readFileSync } from "node:fs";
+import { readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { test } from "vitest";
 import { useDesktop } from "../../tests/window/harness/desktop";
 import { launch, type Program, programPath } from "../../tests/window/harness/program";
+import { median, report } from "./figures";
 
 const desktop = useDesktop();
 
@@ -16,16 +17,6 @@ const firstScreenText = "Connect your AI";
 // The kernel counts processor time in these.
 const ticksPerSecond = 100;
 
-type Figure = { name: string; value: number; unit: string; target: number; floor?: number };
-
-/** The benchmarks' table is printed by tavix-bench, which reads this file. Alone, the figures are printed. */
-function report(figure: Figure): void {
-  const file = process.env.TAVIX_BENCH_FIGURES;
-  if (file) appendFileSync(file, `${JSON.stringify(figure)}\n`);
-  else console.log(figure);
-}
-
-const median = (values: number[]) => values.toSorted((a, b) => a - b)[Math.floor(values.length / 2)]!;
 const sleep = (milliseconds: number) => new Promise((resolve) => setTimeout(resolve, milliseconds));
 
 function statFields(id: number): string[] | undefined {
