@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include <tavix/base/text.h>
+#include <tavix/json/codec.h>
+#include <tavix/os/environment.h>
 #include <tavix/testing/paths.h>
 #include <tavix/testing/testing.h>
 
@@ -17,6 +19,16 @@ std::chrono::nanoseconds time_of(FunctionRef<void()> work) {
   const auto start = std::chrono::steady_clock::now();
   work();
   return std::chrono::steady_clock::now() - start;
+}
+
+// The figures that the window benchmarks wrote, one JSON record a line, to the file that the variable names.
+void add_window_figures() {
+  const auto file = os::environment_variable("TAVIX_BENCH_FIGURES");
+  if (!file) return;
+  const auto written = test::read_file(*file);
+  for (const auto line : text::split(written, "\n")) {
+    if (!line.empty()) figures.push_back(test::must(json::read<Figure>(line)));
+  }
 }
 
 void print_table() {
@@ -59,6 +71,7 @@ double resident_mebibytes(int process_id) {
 int main(int count, char** arguments) {
   testing::InitGoogleTest(&count, arguments);
   const int result = RUN_ALL_TESTS();
+  tavix::bench::add_window_figures();
   tavix::bench::print_table();
   return result;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <tavix/base/function_ref.h>
+#include <tavix/json/record.h>
 
 namespace tavix::bench {
 
@@ -16,6 +17,11 @@ struct Figure {
   double target = 0;
   // The least that anything could take, measured in the same run.
   std::optional<double> floor;
+
+  // As the window benchmarks write them.
+  static constexpr auto fields =
+      json::fields("name", &Figure::name, "value", &Figure::value, "unit", &Figure::unit, "target",
+                   &Figure::target, "floor", &Figure::floor);
 };
 
 // Adds a row to the table that is printed at the end.

@@ -72,5 +72,28 @@ TEST(Turns, ToolLoop) {
   report({"turn: added to each of 50 tool steps", (turn - curl) / steps, "ms", 2});
 }
 
+TEST(Turns, MemoryOverAThousandTurns) {
+  constexpr int turns = 1'000;
+  // Threads of ten turns each, so that no request carries a long history.
+  constexpr int turns_a_thread = 10;
+  constexpr int warm_up_turns = 20;
+  test::ChatDriver chat;
+  chat.model.answer_by([](const json::Value&) { return ScriptedReply::saying("Noted."); });
+  const auto bot = chat.new_bot();
+  const auto run_turns = [&](int count) {
+    std::string thread;
+    for (int turn = 0; turn < count; ++turn) {
+      if (turn % turns_a_thread == 0) thread = chat.new_thread(bot);
+      chat.ask(thread, "Go");
+    }
+  };
+  // What the first turns make once, such as connections and caches, is not growth.
+  run_turns(warm_up_turns);
+  const double before = resident_mebibytes(chat.driver.process_id());
+  run_turns(turns);
+  report({"driver: memory grown by 1,000 turns", resident_mebibytes(chat.driver.process_id()) - before, "MiB",
+          10});
+}
+
 }  // namespace
 }  // namespace tavix::bench

@@ -9,6 +9,3 @@ export const section = (scope: Scope, name: string) => scope.getByRole("region",
 
 /** Waits until `text` is shown. */
 export const see = (scope: Scope, text: string | RegExp) => scope.getByText(text).first().waitFor();
-
-/** Goes to another page without loading the interface again. */
-export const visit = (page: Page, route: string) => page.evaluate((hash) => (location.hash = hash), route);

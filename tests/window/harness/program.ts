@@ -16,6 +16,8 @@ export type LaunchOptions = {
   home?: string;
   program?: string;
   env?: Environment;
+  /** Whether to wait for the program's own shell in the page, and not only for the page. */
+  shell?: boolean;
 };
 
 // WebDriver starts the program, so a shell in between notes what the tests need to know of the process.
@@ -30,6 +32,8 @@ export class Program {
     private readonly records: string,
     readonly home: string,
     readonly page: Page,
+    /** When WebDriver was asked to start it, in milliseconds since the epoch. */
+    readonly launchedAt: number,
   ) {}
 
   get pid(): number {
@@ -62,7 +66,7 @@ export class Program {
 
 /** Starts the program under WebDriver and waits until its page has loaded. */
 export async function launch(desktop: Desktop, options: LaunchOptions = {}): Promise<Program> {
-  const { home = desktop.newFolder(), program = programPath("tavix-desktop") } = options;
+  const { home = desktop.newFolder(), program = programPath("tavix-desktop"), shell = true } = options;
   if (!existsSync(program)) throw new Error(`${program} has not been built`);
   const records = desktop.newFolder();
   const port = await freePort();
@@ -80,6 +84,7 @@ export async function launch(desktop: Desktop, options: LaunchOptions = {}): Pro
   const origin = `http://127.0.0.1:${port}`;
   await until("WebDriver", () => callWebDriver(`${origin}/status`));
   const browserOptions = { binary: "/bin/sh", args: ["-c", RECORDING_SHELL, program, records] };
+  const launchedAt = Date.now();
   const { sessionId } = await callWebDriver<{ sessionId: string }>(`${origin}/session`, {
     capabilities: {
       alwaysMatch: { "webkitgtk:browserOptions": browserOptions, timeouts: { script: 60_000 } },
@@ -88,7 +93,7 @@ export async function launch(desktop: Desktop, options: LaunchOptions = {}): Pro
 
   const page = new Page(`${origin}/session/${sessionId}`);
   await until("the page", () =>
-    page.evaluate(() => "__TAVIX__" in window && document.readyState === "complete"),
+    page.evaluate((shell) => (!shell || "__TAVIX__" in window) && document.readyState === "complete", shell),
   );
-  return new Program(desktop, records, home, page);
+  return new Program(desktop, records, home, page, launchedAt);
 }

@@ -5,8 +5,6 @@ import { cn } from "./cn";
 import { BACKDROP, MODAL, styled, type StyledProps } from "./styled";
 
 export const Dialog = Primitive.Root;
-export const DialogTrigger = Primitive.Trigger;
-export const DialogClose = Primitive.Close;
 export const DialogHeader = styled("div", "flex flex-col gap-1.5 pr-6");
 export const DialogTitle = styled(Primitive.Title, "text-base leading-snug font-semibold tracking-tight");
 export const DialogDescription = styled(Primitive.Description, "text-sm text-muted-foreground");

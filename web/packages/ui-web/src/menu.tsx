@@ -2,11 +2,10 @@ import { ContextMenu as ContextPrimitive } from "@base-ui/react/context-menu";
 import { Menu as Primitive } from "@base-ui/react/menu";
 import { cn } from "./cn";
 import type { Placement } from "./popover";
-import { FLOATING, styled, type StyledProps } from "./styled";
+import { FLOATING, type StyledProps } from "./styled";
 
 export const DropdownMenu = Primitive.Root;
 export const DropdownMenuTrigger = Primitive.Trigger;
-export const DropdownMenuSeparator = styled(Primitive.Separator, "-mx-1 my-1 h-px bg-white/8");
 
 export function DropdownMenuContent({
   side,

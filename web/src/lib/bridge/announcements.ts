@@ -1,3 +1,4 @@
+import type { Proposal as BusinessDecision, Goal } from "./bindings";
 import { invoke } from "./transport";
 
 export type AnnouncementRecipient = { id: string; name: string };
@@ -19,26 +20,9 @@ export type Round = {
   error: string | null;
 };
 
-export type Goal = {
-  id: string;
-  objective: string;
-  keyResult: string;
-  kpi: string;
-  target: string;
-  deadline: string;
-  source: string;
-  cadence: string;
-  ownerId: string;
-};
+export type { Goal } from "./bindings";
 
-export type BusinessDecision = {
-  id: string;
-  director: string;
-  category: "budget" | "pricing" | "strategy" | "commitment";
-  question: string;
-  recommendation: string;
-  impact: string;
-};
+export type { Proposal as BusinessDecision } from "./bindings";
 
 export type TaskState = "backlog" | "queued" | "running" | "ready" | "failed" | "blocked" | "unconfirmed";
 
