@@ -19,11 +19,13 @@ using json::Object;
 using testing::Contains;
 using testing::ElementsAre;
 
-constexpr int kills = 100;
+// Every fourth round kills a start-up as well: a hundred kills in all.
+constexpr int rounds = 80;
 constexpr int threads = 4;
 // How long the load runs before the kill, at most.
 constexpr int longest_load_ms = 120;
 constexpr auto send_interval = 2ms;
+constexpr int longest_start_up_ms = 40;
 
 // FAULTS_SEED repeats a run.
 std::uint32_t seed() {
@@ -117,12 +119,14 @@ TEST_F(KillsUnderLoad, LoseNothingAcknowledgedAndLeaveTheDatabasesSound) {
   RecordProperty("seed", std::to_string(chosen));
   std::mt19937 random(chosen);
   std::uniform_int_distribution<int> load_ms(0, longest_load_ms);
+  // Some kills land in the start-up instead.
+  std::uniform_int_distribution<int> start_up_ms(0, longest_start_up_ms);
 
   std::set<std::string> messages;
   std::set<std::string> posts;
   std::vector<std::string> announcements;
   Settings settings = stored_settings();
-  for (int round = 0; round < kills; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     SCOPED_TRACE(fmt::format("round {}", round));
     const Settings wanted{fmt::format("model-{}", round), round % 2 == 1};
     const auto sent =
@@ -140,6 +144,11 @@ TEST_F(KillsUnderLoad, LoseNothingAcknowledgedAndLeaveTheDatabasesSound) {
       if (acknowledged(call)) announcements.push_back(id);
     }
 
+    if (round % 4 == 3) {
+      driver.restart(/*wait_until_ready=*/false);
+      std::this_thread::sleep_for(std::chrono::milliseconds(start_up_ms(random)));
+      driver.kill();
+    }
     driver.restart();
     // A write that was not acknowledged may have happened, but never in part.
     const auto now = stored_settings();
@@ -158,8 +167,8 @@ TEST_F(KillsUnderLoad, LoseNothingAcknowledgedAndLeaveTheDatabasesSound) {
   }
   for (const auto& text : messages) EXPECT_TRUE(stored_messages.contains(text)) << text;
   for (const auto& id : announcements) EXPECT_TRUE(driver.call("announcement_get", {{"id", id}})) << id;
-  EXPECT_GT(messages.size(), kills / 2);
-  EXPECT_GT(announcements.size(), kills / 2);
+  EXPECT_GT(messages.size(), rounds / 2);
+  EXPECT_GT(announcements.size(), rounds / 2);
 
   driver.quit();
   const auto chat = test::must(sql::Database::open(driver.data_folder() / "chat.db", 1));
