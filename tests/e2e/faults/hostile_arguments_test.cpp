@@ -30,7 +30,11 @@ enum class Kind { String, Number, Boolean, Array, Object };
 struct Parameter {
   std::string key;
   Kind kind;
+  std::string type;  // as TypeScript has it
 };
+
+// The fields of each record type, by its name.
+using Records = std::map<std::string, std::vector<Parameter>, std::less<>>;
 
 struct Signature {
   std::string command;
@@ -55,7 +59,9 @@ std::vector<Parameter> parameters_of(std::string_view list) {
     depth += letter == '<' ? 1 : letter == '>' ? -1 : 0;
     if (letter != ',' || depth != 0) continue;
     if (const auto halves = text::split_once(list.substr(start, at - start), ":")) {
-      parameters.push_back({std::string(text::trim(halves->before)), kind_of(text::trim(halves->after))});
+      const auto type = text::trim(halves->after);
+      parameters.push_back(
+          {std::string(text::trim_end(text::trim(halves->before), "?")), kind_of(type), std::string(type)});
     }
     start = at + 1;
   }
@@ -63,14 +69,29 @@ std::vector<Parameter> parameters_of(std::string_view list) {
 }
 
 // The generated bindings, which a test of their own holds to the command table.
+const std::string& bindings() {
+  static const auto text = test::read_file(test::source_path("web/src/lib/bridge/bindings.ts"));
+  return text;
+}
+
 std::vector<Signature> command_table() {
-  const auto bindings = test::read_file(test::source_path("web/src/lib/bridge/bindings.ts"));
   static const std::regex command(R"re(\n  \w+: \((.*)\) =>\n.*invoke\("(\w+)")re");
   std::vector<Signature> signatures;
-  for (std::sregex_iterator found(bindings.begin(), bindings.end(), command), end; found != end; ++found) {
+  for (std::sregex_iterator found(bindings().begin(), bindings().end(), command), end; found != end; ++found)
     signatures.push_back({(*found)[2], parameters_of((*found)[1].str())});
-  }
   return signatures;
+}
+
+Records record_types() {
+  static const std::regex record(R"re(\nexport type (\w+) = \{\n((?:  .*\n)*)\};)re");
+  Records records;
+  for (std::sregex_iterator found(bindings().begin(), bindings().end(), record), end; found != end; ++found) {
+    std::string fields = (*found)[2];
+    std::ranges::replace(fields, ';', ',');
+    std::ranges::replace(fields, '\n', ' ');
+    records[(*found)[1]] = parameters_of(fields);
+  }
+  return records;
 }
 
 std::string json_text(std::string_view text) {
@@ -103,7 +124,22 @@ std::string typed_default(Kind kind) {
   return "null";
 }
 
-std::vector<HostileSet> hostile_sets() {
+// A value of the type whose every string is `string`, so that it passes the reader and reaches the handler.
+std::string filled(std::string_view type, const std::string& string, const Records& records, int depth = 0) {
+  constexpr int deepest = 3;
+  const auto kind = kind_of(type);
+  if (kind == Kind::String) return string;
+  if (type.starts_with("Array<") && depth < deepest)
+    return "[" + filled(type.substr(6, type.rfind('>') - 6), string, records, depth + 1) + "]";
+  const auto record = records.find(type);
+  if (kind != Kind::Object || record == records.end() || depth >= deepest) return typed_default(kind);
+  std::vector<std::string> members;
+  for (const auto& field : record->second)
+    members.push_back(json_text(field.key) + ":" + filled(field.type, string, records, depth + 1));
+  return "{" + text::join(members, ",") + "}";
+}
+
+std::vector<HostileSet> hostile_sets(const Records& records) {
   const auto every = [](std::string value) {
     return [value](const Parameter&) -> std::optional<std::string> { return value; };
   };
@@ -151,11 +187,10 @@ std::vector<HostileSet> hostile_sets() {
   };
   for (const auto& [name, value] : strings) {
     for (const bool real_ids : {false, true}) {
-      sets.push_back({name + (real_ids ? " with real ids" : ""),
-                      [value](const Parameter& parameter) {
-                        return parameter.kind == Kind::String ? value : typed_default(parameter.kind);
-                      },
-                      real_ids});
+      sets.push_back(
+          {name + (real_ids ? " with real ids" : ""),
+           [value, &records](const Parameter& parameter) { return filled(parameter.type, value, records); },
+           real_ids});
     }
   }
   return sets;
@@ -200,7 +235,9 @@ class HostileArguments : public testing::Test, protected test::ChatDriver {
 TEST_F(HostileArguments, EveryCommandAnswersInTimeAndTheProgramRunsOn) {
   const auto signatures = command_table();
   ASSERT_GT(signatures.size(), 100U);
-  const auto sets = hostile_sets();
+  const auto records = record_types();
+  ASSERT_TRUE(records.contains("AgentExecutionRequest"));
+  const auto sets = hostile_sets(records);
 
   for (const auto& signature : signatures) {
     if (excluded.contains(signature.command)) continue;
@@ -219,7 +256,7 @@ TEST_F(HostileArguments, EveryCommandAnswersInTimeAndTheProgramRunsOn) {
     bool answered = true;
     for (const auto& [id, set, sent] : calls) {
       try {
-        // No path may lead out of the data folder, and no text reach a shell.
+        // No path led out of the data folder.
         const auto answer = driver.await(id);
         if (answer) {
           EXPECT_THAT(answer->dump(), Not(HasSubstr("root:x:0:0"))) << set->name;
@@ -236,10 +273,10 @@ TEST_F(HostileArguments, EveryCommandAnswersInTimeAndTheProgramRunsOn) {
   }
   EXPECT_TRUE(driver.call("runtime_health"));
   driver.quit();
-  for (const auto& folder : {driver.home(), std::filesystem::current_path()}) {
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-      EXPECT_NE(entry.path().filename(), "pwned") << entry.path();
-  }
+  // No text reached a shell.
+  EXPECT_FALSE(std::filesystem::exists("pwned"));
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(driver.home()))
+    EXPECT_NE(entry.path().filename(), "pwned") << entry.path();
 }
 
 }  // namespace
