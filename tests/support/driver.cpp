@@ -202,11 +202,11 @@ void Driver::kill() {
   run_->finish();
 }
 
-void Driver::restart() {
+void Driver::restart(bool wait_until_ready) {
   quit();
   if (run_) earlier_logs_ = log();
   run_ = std::make_unique<Run>(driver_command(*this));
-  next_event("driver://ready");
+  if (wait_until_ready) next_event("driver://ready");
 }
 
 int Driver::process_id() const {

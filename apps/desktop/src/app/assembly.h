@@ -12,17 +12,7 @@
 namespace tavix::app {
 
 // The order of start-up.
-enum class StartStep {
-  Repair,
-  Skills,
-  Mobile,
-  Mail,
-  SystemSettings,
-  Updates,
-  Coordination,
-  McpReconnect,
-  Routines
-};
+enum class StartStep { Skills, Mobile, Mail, SystemSettings, Updates, Coordination, McpReconnect, Routines };
 
 // The bench on which the features are put together, and the owner of all that is made there. Only the
 // functions of features.h see it, during start-up: a feature gets what it uses through its constructor.

@@ -24,13 +24,23 @@ Result<std::optional<std::string>> SettingStore::get_setting(std::string_view ke
 }
 
 Result<> SettingStore::set_setting(std::string_view key, std::string_view value) {
-  std::string stored(value);
-  if (is_secret(key)) stored = TRY(store_.secrets().protect(value));
-  TRY(
-      database().execute("INSERT INTO settings (key, value) VALUES (?, ?) ON CONFLICT (key) DO UPDATE SET "
-                         "value = excluded.value",
-                         key, stored));
-  return {};
+  const std::pair<std::string_view, std::string_view> one[]{{key, value}};
+  return set_settings(one);
+}
+
+Result<> SettingStore::set_settings(std::span<const std::pair<std::string_view, std::string_view>> values) {
+  std::vector<std::string> stored;
+  for (const auto& [key, value] : values)
+    stored.push_back(is_secret(key) ? TRY(store_.secrets().protect(value)) : std::string(value));
+  return database().transaction([&](sql::Transaction& transaction) -> Result<> {
+    for (std::size_t at = 0; at < values.size(); ++at) {
+      TRY(transaction.execute(
+          "INSERT INTO settings (key, value) VALUES (?, ?) ON CONFLICT (key) DO UPDATE SET "
+          "value = excluded.value",
+          values[at].first, stored[at]));
+    }
+    return {};
+  });
 }
 
 Result<bool> SettingStore::has_setting(std::string_view key) {

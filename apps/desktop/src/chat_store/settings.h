@@ -1,8 +1,10 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "chat_store/chat_store.h"
 
@@ -29,6 +31,8 @@ class SettingStore : public StorePart {
   // Secrets go in and come out as clear text.
   Result<std::optional<std::string>> get_setting(std::string_view key);
   Result<> set_setting(std::string_view key, std::string_view value);
+  // All of them or none.
+  Result<> set_settings(std::span<const std::pair<std::string_view, std::string_view>> values);
 
   // Whether the value is there and not empty. Unlike reading a secret, this needs no keyring.
   Result<bool> has_setting(std::string_view key);

@@ -59,8 +59,9 @@ class Driver {
   void quit();
   // As kill -9.
   void kill();
-  // Starts again on the same data, after a quit if it still runs.
-  void restart();
+  // Starts again on the same data, after a quit if it still runs. Without waiting for it to be ready, a kill
+  // can land in its start-up.
+  void restart(bool wait_until_ready = true);
 
   int process_id() const;
   const os::Path& home() const { return home_.path(); }

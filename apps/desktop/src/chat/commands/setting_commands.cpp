@@ -35,8 +35,10 @@ void add_setting_commands(ipc::CommandTable& table, ChatStore& store) {
 
   table.add("chat_settings_set", {"defaultModel", "autoMemory"},
             [&](const std::string& default_model, bool auto_memory) -> Result<> {
-              TRY(store.settings().set_setting(setting::model_default, text::trim(default_model)));
-              return store.settings().set_setting(setting::auto_memory, auto_memory ? "true" : "false");
+              const std::pair<std::string_view, std::string_view> values[]{
+                  {setting::model_default, text::trim(default_model)},
+                  {setting::auto_memory, auto_memory ? "true" : "false"}};
+              return store.settings().set_settings(values);
             });
 
   table.add("chat_e2b_key_set", {"apiKey"}, [&](const std::string& api_key) {
