@@ -26,7 +26,7 @@ struct Swatch {
 
   static constexpr bool deny_unknown_fields = true;
   static constexpr auto fields =
-      json::fields("name", &Swatch::name, "shade", &Swatch::shade,  //
+      json::fields("name", &Swatch::name, "shade", defaulted(&Swatch::shade),  //
                    "alpha", &Swatch::alpha, "weights", defaulted(&Swatch::weights), "counts",
                    omitted_if_empty(&Swatch::counts),  //
                    "flag", defaulted(&Swatch::flag), "madeAt", defaulted(&Swatch::made_at), "id",
