@@ -1,5 +1,6 @@
 // A model's streamed reply, cut into chunks as the network might cut it. The first byte picks the protocol
-// (Chat Completions or Responses), the provider and the size of the chunks; the rest is the body.
+// (Chat Completions or Responses), the provider and the size of the chunks; the rest is the body. However
+// the body is cut, the reply and the text handed on must be the same as when it comes whole.
 #include <algorithm>
 
 #include "chatgpt/reply.h"
