@@ -1,6 +1,7 @@
 // What the relay hands over, read as the desktop reads it before anything is trusted: the relay's frame, the
 // phone's packet inside it, its proof or sealed data, and the command of an opened data packet. Since no
-// input can be sealed for the key here, the whole input is also read as such a command.
+// input can be sealed for the key here, the whole input is also read as such a command. What is read must
+// write as what reads again.
 #include "mobile/cryptography.h"
 #include "mobile/protocol.h"
 
@@ -10,12 +11,19 @@ namespace {
 const std::string key(secret_size, 'k');
 
 void read_command_of(const json::Value& plaintext) {
-  if (const auto command = read_command(plaintext)) validate_mobile_command(*command).ignore();
+  const auto command = read_command(plaintext);
+  if (!command) return;
+  validate_mobile_command(*command).ignore();
+  const auto again = read_command(json::to_value(*command));
+  if (!again || again->id != command->id || again->op != command->op || again->args != command->args) {
+    __builtin_trap();
+  }
 }
 
 void read_packet_of(std::string_view text) {
   const auto packet = read_packet(text);
   if (!packet) return;
+  if (!read_packet(json::write(*packet))) __builtin_trap();
   const Nonces nonces{packet->client_nonce.value_or(""), packet->server_nonce.value_or("")};
   if (packet->proof) verify_proof(key, proof_text::auth_response(nonces), *packet->proof);
   if (packet->sequence && packet->ciphertext) {
