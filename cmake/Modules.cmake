@@ -11,11 +11,11 @@ function(tavix_add_subdirectories parent)
   endforeach()
 endfunction()
 
-# The .cpp files below `folder`, without those of tests/, testing/ and modules nested in it.
+# The .cpp files below `folder`, without those of tests/, testing/, fuzz/ and modules nested in it.
 function(_tavix_sources output folder)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS RELATIVE ${folder} ${folder}/*.cpp)
   file(GLOB_RECURSE nested CONFIGURE_DEPENDS RELATIVE ${folder} ${folder}/*/CMakeLists.txt)
-  list(FILTER sources EXCLUDE REGEX "(^|/)(tests|testing)/")
+  list(FILTER sources EXCLUDE REGEX "(^|/)(tests|testing|fuzz)/")
   foreach(list IN LISTS nested)
     cmake_path(GET list PARENT_PATH module)
     list(FILTER sources EXCLUDE REGEX "^${module}/")
@@ -76,5 +76,22 @@ function(tavix_tests name)
   else()
     gtest_discover_tests(${name} TEST_PREFIX "${name}:" DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  endif()
+endfunction()
+
+# tavix_fuzz(<name> LINK <targets>)
+# A fuzz target: fuzz/<name>.cpp defines LLVMFuzzerTestOneInput, and fuzz/<name>/ holds its seeds. Under
+# TAVIX_FUZZ it is a libFuzzer program, fuzz-<name>. Otherwise a main of our own runs it once on each seed, and
+# ctest runs that, so every build tries the seeds and the crashes once found.
+function(tavix_fuzz name)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "LINK")
+  add_executable(fuzz-${name} fuzz/${name}.cpp)
+  target_link_libraries(fuzz-${name} PRIVATE ${ARG_LINK} tavix-warnings)
+  if(TAVIX_FUZZ)
+    target_link_options(fuzz-${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    target_link_libraries(fuzz-${name} PRIVATE tavix-fuzz-replay)
+    add_test(NAME fuzz-${name} COMMAND fuzz-${name} ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${name})
+    set_tests_properties(fuzz-${name} PROPERTIES TIMEOUT 60)
   endif()
 endfunction()

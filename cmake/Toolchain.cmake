@@ -15,6 +15,13 @@ add_compile_options($<$<BOOL:${TAVIX_FULL_DEBUG_INFO}>:-g2> -fstack-protector-st
 add_compile_definitions(_GLIBCXX_ASSERTIONS)
 add_link_options(LINKER:--as-needed LINKER:-z,relro,-z,now)
 
+option(TAVIX_FUZZ "Builds the fuzz targets for libFuzzer, which needs clang" OFF)
+
+if(TAVIX_FUZZ)
+  # Coverage for libFuzzer in every library, and enough optimisation for speed with exact stacks.
+  add_compile_options(-fsanitize=fuzzer-no-link -O1 -gline-tables-only)
+endif()
+
 if(TAVIX_SANITIZERS)
   add_compile_options(-fsanitize=${TAVIX_SANITIZERS} -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${TAVIX_SANITIZERS})

@@ -115,6 +115,16 @@ TEST(JsonRecord, NamesWhatIsWrong) {
             "invalid length 3, expected fewer elements in array");
 }
 
+TEST(JsonRecord, ReadsAFloatOnlyWithinItsRange) {
+  const auto largest = std::numeric_limits<float>::max();
+  EXPECT_EQ(must(read<float>(write(largest))), largest);
+  EXPECT_EQ(must(read<float>(write(-largest))), -largest);
+  EXPECT_EQ(must(read<float>("1e-60")), 0.0f);
+  for (const auto* text : {"3.5e38", "-1e39"}) {
+    EXPECT_THAT(error_of(read<float>(text)), StartsWith("invalid value: floating point"));
+  }
+}
+
 TEST(JsonRecord, DescribesItselfInTypeScript) {
   TypeScript types;
   EXPECT_EQ(Codec<std::optional<Order>>::typescript(types), "Order | null");

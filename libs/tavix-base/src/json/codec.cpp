@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 
 #include <tavix/base/text.h>
 #include <tavix/json/codec.h>
@@ -85,8 +86,14 @@ std::string Codec<bool>::typescript(TypeScript&) {
   return "boolean";
 }
 
+// A number beyond the range of a float would become infinity, which JSON cannot hold: it would be written
+// as null and never read back.
 Result<> Codec<float>::read(Reader& reader, float& value) {
-  value = static_cast<float>(*TRY(reader.take(Kind::Number, "f32")).as_double());
+  const auto number = TRY(reader.take(Kind::Number, "f32"));
+  const auto narrowed = static_cast<float>(*number.as_double());
+  if (std::isinf(narrowed))
+    return reader.fail(fmt::format("invalid value: {}, expected f32", describe(number)));
+  value = narrowed;
   return {};
 }
 void Codec<float>::write(Writer& writer, const float& value) {

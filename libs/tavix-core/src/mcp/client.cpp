@@ -1,27 +1,17 @@
 #include <tavix/mcp/client.h>
 
+#include "messages.h"
 #include "transport.h"
 
 namespace tavix::mcp {
 namespace {
 
 constexpr std::string_view protocol_version = "2025-06-18";
-constexpr std::int64_t unspecified_error_code = -32000;
 
 json::Value message(std::string_view method, json::Value params) {
   json::Value value = json::Object{{"jsonrpc", "2.0"}, {"method", method}};
   value.set("params", std::move(params));
   return value;
-}
-
-McpResult<json::Value> result_of(json::Value reply) {
-  if (const auto* const error = reply.find("error")) {
-    return fail_mcp(McpFailure::Server,
-                    fmt::format("{}: {}", (*error)["code"].as_int().value_or(unspecified_error_code),
-                                (*error)["message"].string_or("unknown MCP error")));
-  }
-  auto* const result = reply.find("result");
-  return result ? std::move(*result) : json::Value();
 }
 
 }  // namespace

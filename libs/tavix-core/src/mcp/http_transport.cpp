@@ -5,6 +5,7 @@
 #include <tavix/net/http.h>
 #include <tavix/net/status.h>
 
+#include "messages.h"
 #include "transport.h"
 
 namespace tavix::mcp {
@@ -25,24 +26,6 @@ std::string charset_of(std::string_view content_type) {
       return text::replace_all(*name, "\"", "");
   }
   return {};
-}
-
-McpResult<json::Value> reply_in_events(std::uint64_t id, std::string_view body) {
-  for (const auto line : text::lines(body)) {
-    const auto data = text::strip_prefix(line, "data:");
-    if (!data) continue;
-    auto message = json::parse(text::trim(*data));
-    if (message && is_reply_to(id, *message)) return std::move(*message);
-  }
-  return fail_mcp(McpFailure::Protocol, "SSE stream carried no response for this request");
-}
-
-McpResult<json::Value> reply_in_json(std::string_view body) {
-  auto message = json::parse(text::trim(body));
-  if (message && !message->find("method")) return std::move(*message);
-  return fail_mcp(
-      McpFailure::Protocol,
-      "invalid JSON-RPC response: " + (message ? "the server sent a request" : message.error().message()));
 }
 
 // One POST a message. The address may hold a key, so no failure repeats it.

@@ -4,12 +4,12 @@
 #include <tavix/os/process.h>
 
 #include "error_tail.h"
+#include "messages.h"
 #include "transport.h"
 
 namespace tavix::mcp {
 namespace {
 
-constexpr int max_junk_lines = 128;
 // A dying process closes its three pipes one after the other.
 constexpr auto exit_grace = 1s;
 
@@ -55,15 +55,7 @@ class StdioTransport final : public Transport {
   McpResult<json::Value> read_reply(std::uint64_t id, const Wait& wait) {
     for (int junk_lines = 0;;) {
       const auto line = TRY(read_line(wait));
-      if (!text::is_valid_utf8(line))
-        return fail_mcp(McpFailure::Transport, "stream did not contain valid UTF-8");
-      if (text::is_blank(line)) continue;
-      auto message = json::parse(text::trim(line));
-      if (message && is_reply_to(id, *message)) return std::move(*message);
-      if (!message && ++junk_lines > max_junk_lines) {
-        return fail_mcp(McpFailure::Protocol,
-                        fmt::format("MCP server sent over {} lines of non-JSON output", junk_lines));
-      }
+      if (auto reply = TRY(reply_in_line(id, line, junk_lines))) return std::move(*reply);
     }
   }
 
