@@ -43,6 +43,10 @@ export class Desktop {
       "--print-address",
     );
     this.env.DBUS_SESSION_BUS_ADDRESS = await firstLine(bus);
+    // The first synthetic key press switches the display to the keymap of the test keyboard. The window manager
+    // answers a new keymap by dropping its shortcuts and grabbing them again, and a key that comes in between goes
+    // to the window, so that Alt+F4 would not close it. The switch therefore comes before the window manager.
+    await this.press("shift");
     this.service("openbox");
     this.service("gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets").stdin?.end(
       "test",
