@@ -27,6 +27,14 @@ install_node_modules() {
   if ! cmp -s package-lock.json node_modules/.installed-lock; then
     say "Installing the npm packages"
     npm ci --loglevel=error
+    # Debian's npm runs on Node 18, and leaves out the optional packages that need a later Node, among them the
+    # native parts of the interface's build. A second pass on the Node that the first one installed puts them in.
+    # That Node is told to trust the system's certificates, as Debian's own does.
+    local locked_node
+    locked_node=$(readlink -f node_modules/.bin/node)
+    if [ "$(node --version)" != "$("$locked_node" --version)" ]; then
+      "$locked_node" --use-openssl-ca "$(command -v npm)" ci --loglevel=error
+    fi
     cp package-lock.json node_modules/.installed-lock
   fi
   PATH="$PWD/node_modules/.bin:$PATH"
