@@ -3,6 +3,8 @@
 // the body is cut, the reply and the text handed on must be the same as when it comes whole.
 #include <algorithm>
 
+#include <tavix/fuzzing/chunks.h>
+
 #include "chatgpt/reply.h"
 #include "chatgpt/stream.h"
 #include "compatible/reply.h"
@@ -13,20 +15,7 @@ namespace {
 
 const std::vector<core::ToolSpec> tools{{.name = "read_file"}, {.name = "web.search"}};
 
-class Chunks {
- public:
-  Chunks(std::string_view body, std::size_t size) : rest_(body), size_(size) {}
-
-  Result<std::string> operator()() {
-    const auto chunk = rest_.substr(0, size_);
-    rest_.remove_prefix(chunk.size());
-    return std::string(chunk);
-  }
-
- private:
-  std::string_view rest_;
-  std::size_t size_;
-};
+using fuzzing::Chunks;
 
 const auto ignore_text = [](std::string_view) {};
 

@@ -4,25 +4,14 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <tavix/fuzzing/chunks.h>
+
 #include "corporate_mail/imap_responses.h"
 
 namespace tavix::corporate_mail {
 namespace {
 
-class Chunks {
- public:
-  Chunks(std::string_view stream, std::size_t size) : rest_(stream), size_(size) {}
-
-  Result<std::string> operator()() {
-    const auto chunk = rest_.substr(0, size_);
-    rest_.remove_prefix(chunk.size());
-    return std::string(chunk);
-  }
-
- private:
-  std::string_view rest_;
-  std::size_t size_;
-};
+using fuzzing::Chunks;
 
 // What a session makes of the stream, written out so that two readings can be compared.
 std::string read_session(std::string_view stream, std::size_t chunk_size) {
