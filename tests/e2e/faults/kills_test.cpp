@@ -167,8 +167,10 @@ TEST_F(KillsUnderLoad, LoseNothingAcknowledgedAndLeaveTheDatabasesSound) {
   }
   for (const auto& text : messages) EXPECT_TRUE(stored_messages.contains(text)) << text;
   for (const auto& id : announcements) EXPECT_TRUE(driver.call("announcement_get", {{"id", id}})) << id;
-  EXPECT_GT(messages.size(), rounds / 2);
-  EXPECT_GT(announcements.size(), rounds / 2);
+  // Some writes of each kind were acknowledged before a kill; how many depends on the machine's speed, and
+  // under ThreadSanitizer a round often ends before the first answer.
+  EXPECT_FALSE(messages.empty());
+  EXPECT_FALSE(announcements.empty());
 
   driver.quit();
   const auto chat = test::must(sql::Database::open(driver.data_folder() / "chat.db", 1));
