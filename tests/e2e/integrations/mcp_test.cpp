@@ -54,7 +54,8 @@ TEST(Mcp, ManagesRealServersAndReconnectsThemAfterARestart) {
   EXPECT_EQ(error_of(driver.call("chat_mcp_tools", {{"id", "remote"}})),
             "MCP server disconnected in Integrations: remote");
   driver.ok("chat_mcp_reconnect", {{"id", "remote"}});
-  EXPECT_EQ(driver.next_event("chat://mcp"), status("remote", true));
+  // The reconnect of the saved servers at start may still be under way and announce its own.
+  driver.next_event("chat://mcp", [](const json::Value& event) { return event == status("remote", true); });
 
   driver.ok("chat_mcp_disconnect", {{"id", "local"}});
   driver.ok("chat_mcp_connect", stdio_server("lost", "/nowhere"));
