@@ -122,8 +122,16 @@ SystemResult<> replace_file(const Path& path, std::string_view content, unsigned
 }
 
 SystemResult<> overwrite_file(const Path& path, std::string_view content) {
-  const auto file = TRY(open_regular(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, ordinary_file_mode));
-  return file.write_all(content);
+  const auto file = TRY(open_regular(path, O_WRONLY | O_CREAT | O_NOFOLLOW, ordinary_file_mode));
+  // The room for the new content is taken before the old content is touched, so that a full disk leaves the
+  // file as it was. Where the system cannot reserve room, the file is written as it comes.
+  if (!content.empty() && fallocate(file.get(), 0, 0, static_cast<off_t>(content.size())) != 0 &&
+      errno != EOPNOTSUPP) {
+    return fail_system();
+  }
+  TRY(file.write_all(content));
+  if (ftruncate(file.get(), static_cast<off_t>(content.size())) != 0) return fail_system();
+  return {};
 }
 
 SystemResult<> create_private_folders(const Path& path) {

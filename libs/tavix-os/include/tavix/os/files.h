@@ -65,7 +65,8 @@ class StagedFile {
 SystemResult<> replace_file(const Path& path, std::string_view content, unsigned mode = private_file_mode);
 
 // For the user's own files: writes in place, so a file keeps its owner and mode and a new one gets what
-// the umask allows. A final symbolic link and anything but a regular file are refused.
+// the umask allows. A final symbolic link and anything but a regular file are refused. Where the disk has no
+// room for the new content, the old one stays.
 SystemResult<> overwrite_file(const Path& path, std::string_view content);
 
 // With all missing parents. Folders that exist stay as they are.
