@@ -1,0 +1,97 @@
+#include "own_disk.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace tavix::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string system_error(std::string_view what) {
+  return fmt::format("{}: {}", what, std::strerror(errno));
+}
+
+bool write_process_file(const char* path, const std::string& content) {
+  std::ofstream file(path);
+  return static_cast<bool>(file << content << std::flush);
+}
+
+std::string enter_mount_namespace() {
+  if (unshare(CLONE_NEWNS) == 0) return {};
+  const auto user = geteuid();
+  const auto group = getegid();
+  if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+    return system_error("neither a mount namespace nor a user namespace can be made here");
+  // The process keeps its own ids, and gains the right to mount in the namespace.
+  if (!write_process_file("/proc/self/setgroups", "deny") ||
+      !write_process_file("/proc/self/uid_map", fmt::format("{} {} 1", user, user)) ||
+      !write_process_file("/proc/self/gid_map", fmt::format("{} {} 1", group, group))) {
+    return system_error("could not map the user into its namespace");
+  }
+  return {};
+}
+
+std::string make_own_disk() {
+  if (auto refused = enter_mount_namespace(); !refused.empty()) return refused;
+  // Nothing mounted here reaches the rest of the system.
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    return system_error("could not make the mounts private");
+  std::error_code error;
+  const auto folder = fs::temp_directory_path(error);
+  if (error) return "no temporary folder: " + error.message();
+  const auto options = fmt::format("size={},mode=0700", own_disk_size);
+  if (mount("tavix-test-disk", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
+    return system_error("could not mount a tmpfs");
+  return {};
+}
+
+const std::string unavailable = make_own_disk();
+
+fs::path ballast() {
+  return own_disk() / "ballast";
+}
+
+}  // namespace
+
+const std::string& own_disk_unavailable() {
+  return unavailable;
+}
+
+fs::path own_disk() {
+  return fs::temp_directory_path();
+}
+
+std::uintmax_t free_space() {
+  return fs::space(own_disk()).available;
+}
+
+void fill_disk(std::uintmax_t leave) {
+  free_disk();
+  const int file = open(ballast().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (file < 0) throw std::runtime_error(system_error("could not create the ballast"));
+  const std::string chunk(1024 * 1024, 'x');
+  while (write(file, chunk.data(), chunk.size()) > 0) {
+  }
+  const bool full = errno == ENOSPC;
+  const auto size = lseek(file, 0, SEEK_END);
+  const auto kept = size > static_cast<off_t>(leave) ? size - static_cast<off_t>(leave) : 0;
+  const bool cut = ftruncate(file, kept) == 0;
+  close(file);
+  if (!full || !cut) throw std::runtime_error(system_error("could not fill the disk"));
+}
+
+void free_disk() {
+  fs::remove(ballast());
+}
+
+}  // namespace tavix::test
