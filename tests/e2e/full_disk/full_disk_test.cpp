@@ -21,6 +21,7 @@ namespace fs = std::filesystem;
 
 using json::Array;
 using json::Object;
+using test::ScriptedModel;
 using test::ScriptedReply;
 using testing::ElementsAre;
 
@@ -64,6 +65,10 @@ class FullDisk : public testing::Test, protected test::ChatDriver {
  protected:
   FullDisk() {
     model.answer_by([this](const json::Value& request) { return reply_to(request); });
+    // For the agent runs, which keep their record in a file of their own.
+    driver.options.environment.insert(
+        {{"TAVIX_MODEL_BASE_URL", model.base_url()}, {"TAVIX_MODEL_API_KEY", "key"}});
+    driver.restart();
     default_model = driver.ok("chat_settings_get")["defaultModel"].string_or();
     const auto catalog = driver.ok("team_catalog");
     for (const auto& team : catalog.elements()) teams.push_back(team["id"].string_or());
@@ -203,6 +208,9 @@ class FullDisk : public testing::Test, protected test::ChatDriver {
     if (attempt("company_general_send",
                 {{"requestId", Uuid::random().to_string()}, {"body", "post " + word}}))
       acknowledged.posts.insert("post " + word);
+    // Its answer is the run's, whether or not the record could be written.
+    attempt("agent_execute",
+            {{"request", Object{{"model", ScriptedModel::model_name}, {"prompt", "agent " + word}}}});
     const auto announcement = Uuid::random().to_string();
     if (attempt("announcement_submit", {{"id", announcement},
                                         {"prompt", "Plan " + word},
@@ -240,6 +248,7 @@ class FullDisk : public testing::Test, protected test::ChatDriver {
     const auto memories = strings_of(driver.ok("chat_memory_list"), "content");
     for (const auto& content : acknowledged.memories) EXPECT_TRUE(memories.contains(content)) << content;
 
+    EXPECT_TRUE(driver.call("agent_state"));
     const auto settings = driver.ok("chat_settings_get");
     EXPECT_EQ(settings["defaultModel"], default_model);
     EXPECT_TRUE(acknowledged.auto_memory.contains(settings["autoMemory"].as_bool().value_or(false)));
