@@ -54,6 +54,18 @@ SystemResult<Descriptor> open_for_append(const Path& path) {
   return open_regular(path, O_RDWR | O_CREAT | O_APPEND | O_DSYNC | O_NOFOLLOW, private_file_mode);
 }
 
+SystemResult<> append_whole(const Descriptor& file, std::string_view content) {
+  struct stat status{};
+  if (fstat(file.get(), &status) != 0) return fail_system();
+  // What a full disk cut short would stay at the end of the file, so the room is taken first.
+  if (!content.empty() &&
+      fallocate(file.get(), FALLOC_FL_KEEP_SIZE, status.st_size, static_cast<off_t>(content.size())) != 0 &&
+      errno != EOPNOTSUPP) {
+    return fail_system();
+  }
+  return file.write_all(content);
+}
+
 SystemResult<> lock_exclusively(const Descriptor& file) {
   if (flock(file.get(), LOCK_EX | LOCK_NB) != 0) return fail_system();
   return {};

@@ -107,7 +107,7 @@ Result<> SecondBrain::append_crew_log(const CrewEvent& event) const {
   addition += fmt::format("\n- {} | {} | {} | {} | {} {}\n", local_time_of_day(clock_.now()),
                           strip_comment_markers(event.agent), event.area,
                           strip_comment_markers(event.summary), link, marker);
-  return file.write_all(addition);
+  return os::append_whole(file, addition);
 }
 
 std::string SecondBrain::read_team_memory(std::string_view team) const {

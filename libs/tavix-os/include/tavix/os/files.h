@@ -29,6 +29,8 @@ SystemResult<Descriptor> open_regular_file(const Path& path, Links links = Links
 // For reading, and for writing durably at the end; a missing file is created. Refuses a final symbolic
 // link and anything but a regular file.
 SystemResult<Descriptor> open_for_append(const Path& path);
+// Writes all of `content` at the end of such a file, or, where the disk has no room for it, nothing.
+SystemResult<> append_whole(const Descriptor& file, std::string_view content);
 // Locks the file against other threads and processes until it is closed. Never waits: when another holds
 // the lock, it fails with operation_would_block.
 SystemResult<> lock_exclusively(const Descriptor& file);
