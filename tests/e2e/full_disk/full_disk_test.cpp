@@ -267,15 +267,29 @@ class FullDisk : public testing::Test, protected test::ChatDriver {
     turns_ended.clear();
   }
 
-  // Every state file that the program keeps whole: a JSON one still reads, and no staged copy is left.
-  void expect_sound_files() {
+  // The databases, the JSON files and the other text files of the program.
+  std::set<fs::path> state_files() const {
+    std::set<fs::path> files;
     for (const auto& entry : fs::recursive_directory_iterator(driver.home())) {
-      if (!entry.is_regular_file()) continue;
+      const auto extension = entry.path().extension();
+      if (entry.is_regular_file() && (extension == ".db" || extension == ".json" || extension == ".txt"))
+        files.insert(entry.path());
+    }
+    return files;
+  }
+
+  // Every state file that there was is still there, a JSON one still reads, and no staged copy is left.
+  void expect_sound_files(const std::set<fs::path>& earlier) {
+    const auto files = state_files();
+    for (const auto& file : earlier) EXPECT_TRUE(files.contains(file)) << file;
+    for (const auto& file : files) {
+      if (file.extension() == ".json") {
+        EXPECT_TRUE(json::parse(test::read_file(file))) << file;
+      }
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(driver.home())) {
       const auto name = entry.path().filename().string();
       EXPECT_FALSE(name.starts_with('.') && name.ends_with(".tmp")) << entry.path();
-      if (name.ends_with(".json")) {
-        EXPECT_TRUE(json::parse(test::read_file(entry.path()))) << entry.path();
-      }
     }
     const auto chat = test::must(sql::Database::open(driver.data_folder() / "chat.db", 1));
     EXPECT_THAT(check_integrity(*chat), ElementsAre("ok"));
@@ -299,6 +313,9 @@ class FullDisk : public testing::Test, protected test::ChatDriver {
 
 TEST_F(FullDisk, GivesErrorsAndLosesNothingAcknowledged) {
   write_everything(-1);
+  const auto earlier_files = state_files();
+  // The memory, the agents' record, the server's address, the keys and the note.
+  ASSERT_GE(earlier_files.size(), 7U);
   for (int round = 0; round < std::ssize(left_free); ++round) {
     SCOPED_TRACE(fmt::format("round {}, {} bytes left", round, left_free[round]));
     write_everything(round, left_free[round]);
@@ -316,7 +333,7 @@ TEST_F(FullDisk, GivesErrorsAndLosesNothingAcknowledged) {
   expect_all_stored();
   write_everything(std::ssize(left_free));
   driver.quit();
-  expect_sound_files();
+  expect_sound_files(earlier_files);
 }
 
 }  // namespace
