@@ -74,6 +74,9 @@ class FullDisk : public testing::Test, protected test::ChatDriver {
     for (const auto& team : catalog.elements()) teams.push_back(team["id"].string_or());
   }
 
+  // The driver runs on for a while, and its background work may still ask the model.
+  ~FullDisk() override { model.answer_by({}); }
+
   void SetUp() override {
     if (!test::own_disk_unavailable().empty()) GTEST_SKIP() << test::own_disk_unavailable();
     ASSERT_TRUE(fs::equivalent(driver.home().parent_path(), test::own_disk()));
