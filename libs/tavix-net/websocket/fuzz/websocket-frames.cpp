@@ -12,6 +12,7 @@
 #include <tavix/base/crypto.h>
 #include <tavix/base/encoding.h>
 #include <tavix/base/text.h>
+#include <tavix/fuzzing/chunks.h>
 
 #include "websocket_connection.h"
 
@@ -72,10 +73,8 @@ void serve(std::string_view answer, std::string_view frames, std::size_t chunk_s
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tavix::net;
   if (size == 0) return 0;
-  const std::uint8_t choice = data[0];
+  const auto chunk_size = tavix::fuzzing::chunk_size_of(data[0]);
   std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
-  // One byte at a time, a few, or many at once.
-  const std::size_t chunk_size = std::max<std::size_t>(1, choice & 0x7f) * ((choice & 0x80) ? 4096 : 1);
 
   std::string_view answer = good_answer;
   if (rest.starts_with("HTTP/")) {
