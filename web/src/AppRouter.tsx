@@ -1,33 +1,39 @@
-import { lazy, Suspense } from "react";
+import { lazy, type ReactNode, Suspense } from "react";
 import { HashRouter, Navigate, Route, Routes } from "react-router";
 import { Workspace } from "./components/shell/Workspace";
 import { OnboardingPage } from "./pages/onboarding/OnboardingPage";
 
-// The first screen is the workspace or the onboarding; every other page loads on its first visit.
-const AgentsPage = lazy(async () => ({ default: (await import("./pages/agents/AgentsPage")).AgentsPage }));
-const AnnouncementsPage = lazy(async () => ({
-  default: (await import("./pages/announcements/AnnouncementsPage")).AnnouncementsPage,
-}));
-const AutomationsPage = lazy(async () => ({
-  default: (await import("./pages/automations/AutomationsPage")).AutomationsPage,
-}));
-const IntegrationsPage = lazy(async () => ({
-  default: (await import("./pages/integrations/IntegrationsPage")).IntegrationsPage,
-}));
-const MemoryPage = lazy(async () => ({ default: (await import("./pages/memory/MemoryPage")).MemoryPage }));
-const AgentMissionsPage = lazy(async () => ({
-  default: (await import("./pages/missions/AgentMissionsPage")).AgentMissionsPage,
-}));
-const MissionsPage = lazy(async () => ({
-  default: (await import("./pages/missions/MissionsPage")).MissionsPage,
-}));
-const OfficialAgentPage = lazy(async () => ({
-  default: (await import("./pages/official-agent/OfficialAgentPage")).OfficialAgentPage,
-}));
-const SettingsPage = lazy(async () => ({
-  default: (await import("./pages/settings/SettingsPage")).SettingsPage,
-}));
-const TeamsPage = lazy(async () => ({ default: (await import("./pages/teams/TeamsPage")).TeamsPage }));
+// The first screen is the workspace or the onboarding; every other page loads on its first visit, from the
+// module that exports it under that name.
+function onFirstVisit<Name extends string, Props extends object>(
+  load: () => Promise<Record<Name, (props: Props) => ReactNode>>,
+  name: Name,
+) {
+  return lazy(async () => ({ default: (await load())[name] }));
+}
+
+const AgentsPage = onFirstVisit(() => import("./pages/agents/AgentsPage"), "AgentsPage");
+const AnnouncementsPage = onFirstVisit(
+  () => import("./pages/announcements/AnnouncementsPage"),
+  "AnnouncementsPage",
+);
+const AutomationsPage = onFirstVisit(() => import("./pages/automations/AutomationsPage"), "AutomationsPage");
+const IntegrationsPage = onFirstVisit(
+  () => import("./pages/integrations/IntegrationsPage"),
+  "IntegrationsPage",
+);
+const MemoryPage = onFirstVisit(() => import("./pages/memory/MemoryPage"), "MemoryPage");
+const AgentMissionsPage = onFirstVisit(
+  () => import("./pages/missions/AgentMissionsPage"),
+  "AgentMissionsPage",
+);
+const MissionsPage = onFirstVisit(() => import("./pages/missions/MissionsPage"), "MissionsPage");
+const OfficialAgentPage = onFirstVisit(
+  () => import("./pages/official-agent/OfficialAgentPage"),
+  "OfficialAgentPage",
+);
+const SettingsPage = onFirstVisit(() => import("./pages/settings/SettingsPage"), "SettingsPage");
+const TeamsPage = onFirstVisit(() => import("./pages/teams/TeamsPage"), "TeamsPage");
 
 /** Pages beside "/" fill the window; pages inside it open in the shell's side panel. */
 export function AppRouter() {

@@ -12,6 +12,17 @@ constexpr std::size_t max_relay_id_size = 1024;
 
 }  // namespace
 
+void PacketHandler::handle_relay_frame(std::string_view text) {
+  const auto frame = json::read<RelayFrame>(text);
+  if (!frame || !frame->from) return;
+  if (frame->type == "left") {
+    sessions_.end(*frame->from);
+    pairing_.phone_left(*frame->from);
+  } else if (frame->packet) {
+    handle_relay_packet(*frame->from, *frame->packet).ignore();
+  }
+}
+
 Result<> PacketHandler::handle_relay_packet(const std::string& relay_id, std::string_view text) {
   if (relay_id.size() > max_relay_id_size) return fail("invalid relay id");
   const auto packet = TRY(read_packet(text));

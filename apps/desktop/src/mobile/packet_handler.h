@@ -22,7 +22,9 @@ class PacketHandler {
   PacketHandler(Devices& devices, PhoneSessions& sessions, Pairing& pairing, OnCommand on_command)
       : devices_(devices), sessions_(sessions), pairing_(pairing), on_command_(std::move(on_command)) {}
 
-  // The sender is never told of a failure.
+  // A frame from the relay: a phone's packet, or word that a phone has left. The sender is never told of a
+  // failure.
+  void handle_relay_frame(std::string_view text);
   Result<> handle_relay_packet(const std::string& relay_id, std::string_view text);
 
  private:

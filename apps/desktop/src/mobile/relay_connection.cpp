@@ -102,20 +102,9 @@ void RelayConnection::serve(net::WebSocket& socket, std::stop_token stop) {
       if (!received) return;
       if (const auto& message = *received) {
         if (!message->is_text) return;
-        handle_frame(message->bytes);
+        handler_.handle_relay_frame(message->bytes);
       }
     }
-  }
-}
-
-void RelayConnection::handle_frame(std::string_view text) {
-  const auto frame = json::read<RelayFrame>(text);
-  if (!frame || !frame->from) return;
-  if (frame->type == "left") {
-    sessions_.end(*frame->from);
-    pairing_.phone_left(*frame->from);
-  } else if (frame->packet) {
-    handler_.handle_relay_packet(*frame->from, *frame->packet).ignore();
   }
 }
 

@@ -51,7 +51,6 @@ class RelayConnection {
   std::stop_token renew_switch();
   Result<net::Url> relay_address();
   void serve(net::WebSocket& socket, std::stop_token stop);
-  void handle_frame(std::string_view text);
 
   const RelayOptions& options_;
   Devices& devices_;

@@ -69,12 +69,18 @@ describe("sending", () => {
     expect(screen.queryByText("Thinking…")).toBeNull();
   });
 
-  it("shows one reply when the turn ends before the send has answered", async () => {
+  // Sends "Hello", which is stored at once, and streams the start of the reply; the send has not answered.
+  async function sendWhileReplying() {
     const answer = deferred<object>();
     backEnd.handlers.chat_send = () => (backEnd.store("user", "Hello"), answer.promise);
     await open("t");
     await userEvent.type(field(), "Hello{Enter}");
     await backEnd.emit("chat://delta", { threadId: "t", text: "Hi" });
+    return answer;
+  }
+
+  it("shows one reply when the turn ends before the send has answered", async () => {
+    const answer = await sendWhileReplying();
     await backEnd.finishTurn("Hi");
     await answer.resolve({});
 
@@ -83,11 +89,7 @@ describe("sending", () => {
   });
 
   it("shows one reply when the reply is stored before the end of its turn arrives", async () => {
-    const answer = deferred<object>();
-    backEnd.handlers.chat_send = () => (backEnd.store("user", "Hello"), answer.promise);
-    await open("t");
-    await userEvent.type(field(), "Hello{Enter}");
-    await backEnd.emit("chat://delta", { threadId: "t", text: "Hi" });
+    const answer = await sendWhileReplying();
     await waitFor(() => expect(transcript()).toBe("Hi"));
     const reply = backEnd.store("assistant", "Hi");
     await answer.resolve({});

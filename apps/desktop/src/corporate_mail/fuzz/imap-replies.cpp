@@ -45,7 +45,7 @@ std::string read_session(std::string_view stream, std::size_t chunk_size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const std::size_t chunk_size = data[0] < 128 ? data[0] % 16 + 1 : 4096;
+  const auto chunk_size = tavix::fuzzing::chunk_size_of(data[0]);
   const std::string_view stream(reinterpret_cast<const char*>(data) + 1, size - 1);
   using tavix::corporate_mail::read_session;
   if (read_session(stream, chunk_size) != read_session(stream, stream.size() + 1)) __builtin_trap();

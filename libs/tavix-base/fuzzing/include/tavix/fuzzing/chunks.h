@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,5 +25,10 @@ class Chunks {
   std::string_view rest_;
   std::size_t size_;
 };
+
+// The size of the chunks that a target's first byte picks: one byte to sixteen, or 4,096 at once.
+inline std::size_t chunk_size_of(std::uint8_t choice) {
+  return choice < 128 ? choice % 16 + 1 : 4096;
+}
 
 }  // namespace tavix::fuzzing
