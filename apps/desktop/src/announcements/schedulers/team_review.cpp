@@ -6,9 +6,9 @@
 #include <tavix/base/text.h>
 
 #include "announcements/coordination/meeting.h"
-#include "announcements/coordination/report_files.h"
 #include "announcements/plan/answer_text.h"
 #include "announcements/schedulers/prompts.h"
+#include "announcements/schedulers/report_files.h"
 #include "announcements/store/announcement_view.h"
 #include "announcements/store/measurements.h"
 

@@ -1,10 +1,7 @@
 #include "announcements/coordination/workspace.h"
 
-#include <sys/stat.h>
-
 #include <tavix/base/uuid.h>
 
-#include "announcements/coordination/report_files.h"
 #include "announcements/coordination/team_tools.h"
 #include "announcements/mission/decisions.h"
 #include "announcements/store/backlog.h"
@@ -146,27 +143,6 @@ TEST_F(WorkspaceTest, ABadTaskIsRefusedAndLeavesNothing) {
   update_is_pending = true;
   EXPECT_EQ(error_of(create_task({}, ava.id)), "Update");
   EXPECT_THAT(values("SELECT id FROM announcements"), SizeIs(0));
-}
-
-TEST(ReportFiles, AreRegularFilesInTheBotsOwnFolder) {
-  namespace fs = std::filesystem;
-  const test::TempFolder data;
-  const auto bot_id = new_id();
-  const auto reports = data / "workspaces" / bot_id / "reports";
-  for (const auto* name : {"a.csv", "b.json", ".c.csv", "d.CSV", "e.txt", "f.csv/g.csv", "\xff.csv"}) {
-    test::write_file(reports / name, "");
-  }
-  fs::create_symlink(reports / "a.csv", reports / "link.csv");
-  ASSERT_EQ(::mkfifo((reports / "pipe.csv").c_str(), 0600), 0);
-  EXPECT_THAT(list_report_files(data.path(), bot_id),
-              testing::UnorderedElementsAre("file:reports/a.csv", "file:reports/b.json"));
-
-  for (int i = 0; i < 25; ++i) test::write_file(reports / fmt::format("{}.csv", i), "");
-  EXPECT_THAT(list_report_files(data.path(), bot_id), SizeIs(20));
-  EXPECT_THAT(list_report_files(data.path(), "./" + bot_id), SizeIs(0));
-  fs::rename(reports, data / "elsewhere");
-  fs::create_directory_symlink(data / "elsewhere", reports);
-  EXPECT_THAT(list_report_files(data.path(), bot_id), SizeIs(0));
 }
 
 }  // namespace

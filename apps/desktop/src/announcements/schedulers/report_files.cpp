@@ -1,7 +1,9 @@
-#include "announcements/coordination/report_files.h"
+#include "announcements/schedulers/report_files.h"
 
 #include <tavix/base/text.h>
 #include <tavix/base/uuid.h>
+
+#include "host_tools/host_workspace.h"
 
 namespace tavix::announcements {
 namespace {
@@ -20,7 +22,7 @@ bool is_report_name(std::string_view name) {
 std::vector<std::string> list_report_files(const fs::path& data_folder, std::string_view bot_id) {
   const auto id = Uuid::parse(bot_id);
   if (!id) return {};
-  const auto folder = data_folder / "workspaces" / id->to_string() / "reports";
+  const auto folder = host_tools::workspace_folder(data_folder, *id) / "reports";
   std::error_code error;
   if (!fs::is_directory(fs::symlink_status(folder, error))) return {};
 
