@@ -16,7 +16,9 @@ class Overview : public ChatCommands {
   }
 
   Message activity(std::string_view content, MessageKind kind = MessageKind::Tool) {
-    return must(store->messages().append_event(thread, MessageRole::Assistant, content, kind, "{}"));
+    return must(store->messages().append_events(
+                    thread, std::array{ActivityLine{kind, std::string(content), json::Object()}}))
+        .front();
   }
 
   json::Array snippets(std::string_view query) {
@@ -49,8 +51,8 @@ TEST_F(Overview, TheDashboardHasACardForEachBot) {
   const auto idle_bot = new_bot("Idle");
   must(store->usage().record_usage({thread, bot, "scripted"}));
   activity("Listed a folder");
-  must(store->messages().append_event(new_thread(bot), MessageRole::Assistant, "Ran elsewhere",
-                                      MessageKind::Tool, "{}"));
+  must(store->messages().append_events(
+      new_thread(bot), std::array{ActivityLine{.content = "Ran elsewhere", .payload = json::Object()}}));
   new_thread(bot);
   activity("Read a file");
   const auto last = reply("Done");

@@ -44,7 +44,8 @@ TEST_F(Threads, ANewThreadIsListedFirstUntilAnotherIsWrittenTo) {
 TEST_F(Threads, TheTranscriptAndTheExportHoldEveryLineInOrder) {
   auto messages = store->messages();
   must(messages.append_message(thread, MessageRole::User, "Count the files"));
-  must(messages.append_event(thread, MessageRole::Assistant, "workspace.list", MessageKind::Tool, "{}"));
+  must(messages.append_events(
+      thread, std::array{ActivityLine{.content = "workspace.list", .payload = json::Object()}}));
   must(messages.append_message(thread, MessageRole::Assistant, "None."));
 
   EXPECT_THAT(column(driver.ok("chat_messages_list", {{"threadId", thread}}), "kind"),

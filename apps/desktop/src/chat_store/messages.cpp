@@ -65,14 +65,6 @@ Result<Message> MessageStore::append_message(std::string_view thread_id, Message
   return insert_message({.thread_id = thread_id, .role = role, .content = content, .failed = failed});
 }
 
-Result<Message> MessageStore::append_event(std::string_view thread_id, MessageRole role,
-                                           std::string_view content, MessageKind kind,
-                                           std::string_view payload) {
-  return insert_row(database(),
-                    {.thread_id = thread_id, .role = role, .content = content, .payload = payload}, kind,
-                    store_.now());
-}
-
 Result<std::vector<Message>> MessageStore::append_events(std::string_view thread_id,
                                                          std::span<const ActivityLine> lines) {
   return database().transaction([&](sql::Transaction& transaction) -> Result<std::vector<Message>> {

@@ -142,10 +142,8 @@ class MessageStore : public StorePart {
   Result<Message> insert_message(const NewMessage& message);
   Result<Message> append_message(std::string_view thread_id, MessageRole role, std::string_view content,
                                  bool failed = false);
-  // An activity line, which leaves the thread's own row as it is.
-  Result<Message> append_event(std::string_view thread_id, MessageRole role, std::string_view content,
-                               MessageKind kind, std::string_view payload);
-  // The assistant's lines, all or none, for the price of one write to the disk.
+  // The assistant's activity lines, all or none, for the price of one write to the disk. They leave the
+  // thread's own row as it is.
   Result<std::vector<Message>> append_events(std::string_view thread_id, std::span<const ActivityLine> lines);
   // Only a message of the person can be marked.
   Result<> mark_message_failed(std::string_view id);

@@ -75,7 +75,7 @@ TEST_F(Conversation, OnlyThePersonsMessagesTitleAThreadAndClearItsOutcome) {
   const auto newer = must(threads.create_thread(bot.id, "Newer"));
   must(threads.set_thread_outcome(thread.id, ThreadOutcome::Failed));
 
-  must(messages.append_event(thread.id, Assistant, "Ran a tool", MessageKind::Tool, "{}"));
+  must(messages.append_events(thread.id, std::array{ActivityLine{MessageKind::Tool, "Ran a tool"}}));
   EXPECT_EQ(must(threads.list_threads(bot.id)).at(0).id, newer.id);
   must(messages.append_message(thread.id, Assistant, "Hello"));
   EXPECT_EQ(must(threads.list_threads(bot.id)).at(0).id, thread.id);
@@ -91,7 +91,7 @@ TEST_F(Conversation, OnlyThePersonsMessagesTitleAThreadAndClearItsOutcome) {
 TEST_F(Conversation, EachReadingOfAThreadHasItsOwnLines) {
   auto messages = store->messages();
   const auto question = must(messages.append_message(thread.id, User, "Question"));
-  must(messages.append_event(thread.id, Assistant, "Asked", MessageKind::Approval, "{}"));
+  must(messages.append_events(thread.id, std::array{ActivityLine{MessageKind::Approval, "Asked"}}));
   const auto answer = must(messages.append_message(thread.id, Assistant, "Answer"));
   must(messages.mark_message_failed(question.id));
   must(messages.mark_message_failed(answer.id));
@@ -133,8 +133,8 @@ TEST_F(Conversation, ARoutineIsFirstDueOneIntervalAfterItsCreation) {
 TEST_F(Conversation, TheDashboardShowsEachBotsNewestActivity) {
   must(store->bots().create_bot({.name = "Idle"}));
   const auto other = must(store->threads().create_thread(bot.id, ""));
-  must(store->messages().append_event(other.id, Assistant, "Older", MessageKind::Tool, ""));
-  must(store->messages().append_event(thread.id, Assistant, "Newer", MessageKind::Tool, ""));
+  must(store->messages().append_events(other.id, std::array{ActivityLine{MessageKind::Tool, "Older"}}));
+  must(store->messages().append_events(thread.id, std::array{ActivityLine{MessageKind::Tool, "Newer"}}));
   const auto last = must(store->messages().append_message(other.id, Assistant, "Done"));
   must(store->usage().record_usage({thread.id, bot.id, "small", 3, 4}));
 

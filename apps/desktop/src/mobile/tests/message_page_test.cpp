@@ -13,7 +13,8 @@ using test::must;
 class MessagePages : public test::StoreFixture {
  protected:
   void add(std::string_view content) {
-    must(store->messages().append_event(thread_id, MessageRole::Assistant, content, MessageKind::Tool, "{}"));
+    must(store->messages().append_events(
+        thread_id, std::array{ActivityLine{.content = std::string(content), .payload = json::Object()}}));
   }
 
   Result<MessagePage> page(std::optional<std::string_view> before = {}) {
