@@ -49,12 +49,12 @@ class PageBridge {
   mutable std::mutex page_mutex_;
   std::shared_ptr<Page> page_;
 
+  // Replies are made in a context of our own that lives as long as the bridge. WebKit drops the context of a
+  // message soon after it was received, and a held reply that kept it alive was the last to release it:
+  // the script engine then tore it down under us, and the program crashed.
+  const Object<JSCContext> replies_;
   // The page's request for its next messages, while there are none.
-  struct Fetch {
-    CHandle<WebKitScriptMessageReply, webkit_script_message_reply_unref> reply;
-    Object<JSCContext> context;
-  };
-  std::optional<Fetch> fetch_;
+  std::optional<CHandle<WebKitScriptMessageReply, webkit_script_message_reply_unref>> fetch_;
 };
 
 }  // namespace tavix::shell
