@@ -50,8 +50,8 @@ class PageBridge {
   std::shared_ptr<Page> page_;
 
   // Replies are made in a context of our own that lives as long as the bridge. WebKit drops the context of a
-  // message soon after it was received, and a held reply that kept it alive was the last to release it:
-  // the script engine then tore it down under us, and the program crashed.
+  // message soon after it was received; a held reply that kept it alive made this bridge the last to release
+  // it, so that the engine was torn down in the middle of a delivery.
   const Object<JSCContext> replies_;
   // The page's request for its next messages, while there are none.
   std::optional<CHandle<WebKitScriptMessageReply, webkit_script_message_reply_unref>> fetch_;
