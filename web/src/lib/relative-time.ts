@@ -29,3 +29,11 @@ function formatSpan(seconds: number): string | undefined {
 function formatDate(time: number): string {
   return new Date(time).toLocaleDateString(undefined, { month: "short", day: "numeric" });
 }
+
+const STAMP_FORMAT = new Intl.DateTimeFormat(undefined, { dateStyle: "medium", timeStyle: "short" });
+
+/** A date and time in the user's locale, medium date and short time; "" for a time that is none. */
+export function stamp(moment: string | number): string {
+  const date = new Date(moment);
+  return Number.isNaN(date.getTime()) ? "" : STAMP_FORMAT.format(date);
+}

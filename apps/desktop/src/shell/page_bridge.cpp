@@ -49,7 +49,8 @@ PageBridge::PageBridge(WebKitWebView* view, const std::optional<std::string>& se
       main_thread_(main_thread),
       offered_files_(GTK_WIDGET(view), workers),
       embedded_secret_(make_secret()),
-      server_secret_(make_secret()) {
+      server_secret_(make_secret()),
+      replies_(jsc_context_new()) {
   auto* const content = webkit_web_view_get_user_content_manager(view);
   add_bridge_script(content, context::embedded_origin, embedded_secret_, deployment);
   if (server_origin) add_bridge_script(content, *server_origin, server_secret_, deployment);
@@ -91,11 +92,8 @@ Result<> PageBridge::receive(JSCValue* posted, WebKitScriptMessageReply* reply) 
   const auto caller = page();
   if (!caller || caller->id() != page_id || caller->is_embedded() != is_embedded) return fail(refused);
 
-  auto* const context = jsc_value_get_context(posted);
   if (kind == "fetch") {
-    fetch_.emplace();
-    fetch_->reply.reset(webkit_script_message_reply_ref(reply));
-    fetch_->context = retain(context);
+    fetch_.emplace(webkit_script_message_reply_ref(reply));
     deliver();
     return {};
   }
@@ -105,7 +103,7 @@ Result<> PageBridge::receive(JSCValue* posted, WebKitScriptMessageReply* reply) 
   if (kind == "invoke") invoke(caller, std::move(message), answer);
   if (kind == "paste") offered_files_.read_pasted(answer);
   if (kind == "drop") offered_files_.read_dropped(answer);
-  reply_with(reply, context, "");
+  reply_with(reply, replies_.get(), "");
   return {};
 }
 
@@ -130,7 +128,7 @@ void PageBridge::deliver() {
   if (!fetch_) return;
   const auto messages = page()->take_messages();
   if (messages.empty()) return;
-  reply_with(fetch_->reply.get(), fetch_->context.get(), messages);
+  reply_with(fetch_->get(), replies_.get(), messages);
   fetch_.reset();
 }
 

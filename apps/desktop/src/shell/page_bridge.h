@@ -49,12 +49,12 @@ class PageBridge {
   mutable std::mutex page_mutex_;
   std::shared_ptr<Page> page_;
 
+  // Replies are made in a context of our own that lives as long as the bridge. WebKit drops the context of a
+  // message soon after it was received; a held reply that kept it alive made this bridge the last to release
+  // it, so that the engine was torn down in the middle of a delivery.
+  const Object<JSCContext> replies_;
   // The page's request for its next messages, while there are none.
-  struct Fetch {
-    CHandle<WebKitScriptMessageReply, webkit_script_message_reply_unref> reply;
-    Object<JSCContext> context;
-  };
-  std::optional<Fetch> fetch_;
+  std::optional<CHandle<WebKitScriptMessageReply, webkit_script_message_reply_unref>> fetch_;
 };
 
 }  // namespace tavix::shell

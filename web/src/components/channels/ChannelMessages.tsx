@@ -1,3 +1,4 @@
+import { stamp } from "@/lib/relative-time";
 import { useFollowEnd } from "@/lib/use-follow-end";
 import type { ReactNode } from "react";
 
@@ -36,7 +37,7 @@ export function ChannelMessages({ messages, newestOnTop = false }: Props) {
               <strong className="font-medium text-foreground">{sender}</strong>
               {context}
               <time dateTime={createdAt} className="ml-auto">
-                {new Date(createdAt).toLocaleString()}
+                {stamp(createdAt)}
               </time>
             </div>
             <p className="mt-1 text-sm whitespace-pre-wrap">{body}</p>

@@ -80,3 +80,17 @@ test("a refused decision stays readable while the running plan is polled", async
   await screen.findByText("1 of 1 tasks completed");
   screen.getByText("Decision unavailable.");
 });
+
+test.each([
+  { state: "finished", phase: "decision", checked: 5, working: 0 },
+  { state: "coordinating", phase: "decision", checked: 4, working: 1 },
+  { state: "failed", phase: "discussion", checked: 2, working: 0 },
+] as const)("the rounds of a $state meeting at $phase", async ({ state, phase, checked, working }) => {
+  installFakeShell({
+    announcement_get: () => ({ id: "a", prompt: "", recipients: [], coordination: plan({ state, phase }) }),
+  });
+  open("/announcements/a");
+  const rounds = await screen.findByRole("list", { name: "Rounds" });
+  expect(rounds.querySelectorAll(".lucide-check")).toHaveLength(checked);
+  expect(rounds.querySelectorAll(".bg-status-working")).toHaveLength(working);
+});

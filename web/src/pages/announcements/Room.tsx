@@ -3,7 +3,7 @@ import { nameOf } from "@/components/plan/plan";
 import { Shimmer } from "@/components/Shimmer";
 import { WorkforceAvatar } from "@/components/WorkforceAvatar";
 import { planPath } from "@/lib/paths";
-import type { Announcement, RoundPhase } from "@/lib/bridge/announcements";
+import type { Announcement, CoordinationState, RoundPhase } from "@/lib/bridge/announcements";
 import { ChatMarkdown } from "@tavix/chat-ui";
 import { Button, buttonVariants, cn } from "@tavix/ui-web";
 import { ArrowRight, Check } from "lucide-react";
@@ -48,7 +48,7 @@ export function Room({ announcement, acting, onCoordinate }: RoomProps) {
         )}
       </div>
       <OriginCard announcement={announcement} />
-      <RoundTabs phase={phase} shown={round} onChoose={setChosenRound} />
+      <RoundTabs phase={phase} state={plan?.state} shown={round} onChoose={setChosenRound} />
       <div className="grid items-start gap-6 lg:grid-cols-2">
         <div className="flex min-w-0 flex-col gap-3 text-sm lg:sticky lg:top-20">
           <RoundtableScene
@@ -123,12 +123,20 @@ function OriginCard({ announcement }: { announcement: Announcement }) {
 
 type RoundTabsProps = {
   phase: RoundPhase;
+  /** Of the coordination, when there is one. */
+  state?: CoordinationState;
   shown: RoundPhase;
   onChoose: (round: RoundPhase) => void;
 };
 
-function RoundTabs({ phase, shown, onChoose }: RoundTabsProps) {
+// A meeting that has come to a plan is over: its last round is done, not under way.
+const CONCLUDED: CoordinationState[] = ["draft", "running", "finished"];
+
+function RoundTabs({ phase, state, shown, onChoose }: RoundTabsProps) {
   const reached = AGENDA.findIndex((entry) => entry.phase === phase);
+  const underWay = !state || state === "coordinating";
+  const done = (index: number) =>
+    index < reached || (index === reached && !!state && CONCLUDED.includes(state));
   return (
     <ol aria-label="Rounds" className="grid gap-1 rounded-xl border border-border bg-card p-1 sm:grid-cols-5">
       {AGENDA.map((entry, index) => (
@@ -142,11 +150,14 @@ function RoundTabs({ phase, shown, onChoose }: RoundTabsProps) {
             disabled={index > reached || entry.phase === "decision"}
             onClick={() => onChoose(entry.phase)}
           >
-            {index < reached ? (
+            {done(index) ? (
               <Check className="text-success" />
             ) : (
               <span
-                className={cn("size-2 rounded-full", index === reached ? "bg-status-working" : "bg-accent")}
+                className={cn(
+                  "size-2 rounded-full",
+                  index === reached && underWay ? "bg-status-working" : "bg-accent",
+                )}
               />
             )}
             {entry.title}

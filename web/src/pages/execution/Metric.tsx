@@ -14,7 +14,8 @@ import { Plus } from "lucide-react";
 import { useState } from "react";
 import { Link, useLocation } from "react-router";
 import { MeasurementForm } from "./MeasurementForm";
-import { type MeasuredGoal, measurementsOf, meetingLabel, memberOf, stamp } from "./workspace";
+import { stamp } from "@/lib/relative-time";
+import { type MeasuredGoal, measurementsOf, meetingLabel, memberOf } from "./workspace";
 
 const MONITOR_NOTES: Partial<Record<Monitor["state"], string>> = {
   source: "Source unavailable. Check the report location or read-only integration.",

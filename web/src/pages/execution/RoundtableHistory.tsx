@@ -5,7 +5,8 @@ import { announcementPath, planPath } from "@/lib/paths";
 import { buttonVariants, cn } from "@tavix/ui-web";
 import { ArrowRight, Users } from "lucide-react";
 import { Link, useLocation } from "react-router";
-import { meetingsOf, meetingStatus, stamp } from "./workspace";
+import { stamp } from "@/lib/relative-time";
+import { meetingsOf, meetingStatus } from "./workspace";
 
 const STATUS_COLORS: Partial<Record<Meeting["state"], string>> = {
   interrupted: "text-warning",

@@ -7,7 +7,8 @@ const STATES: Record<Workload["state"], { label: string; dot: string }> = {
   working: { label: "Working", dot: "bg-success" },
   ready: { label: "Ready", dot: "bg-warning" },
   waiting: { label: "Waiting", dot: "bg-warning" },
-  idle: { label: "Idle", dot: "bg-destructive" },
+  // Nothing to do is not a fault: the neutral colour of an idle agent elsewhere.
+  idle: { label: "Idle", dot: "bg-muted-foreground" },
 };
 
 export function TeamWorkload({ rows }: { rows: Workload[] }) {

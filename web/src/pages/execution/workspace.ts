@@ -1,4 +1,5 @@
 import type { KanbanItem } from "@/components/plan/TaskCard";
+import { stamp } from "@/lib/relative-time";
 import type {
   Coordination,
   Goal,
@@ -49,13 +50,6 @@ export function refreshDelay({ meetings }: Workspace): number {
       active || state === "coordinating" || monitors?.some((monitor) => monitor.state === "checking"),
   );
   return moving ? 3000 : 30_000;
-}
-
-const STAMP_FORMAT = new Intl.DateTimeFormat(undefined, { dateStyle: "medium", timeStyle: "short" });
-
-export function stamp(moment: string | number): string {
-  const date = new Date(moment);
-  return Number.isNaN(date.getTime()) ? "" : STAMP_FORMAT.format(date);
 }
 
 export function meetingLabel({ createdAt, excerpt }: Meeting): string {
