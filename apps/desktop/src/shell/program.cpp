@@ -11,6 +11,7 @@
 
 #include "context/identity.h"
 #include "shell/shell.h"
+#include "shell/web_view.h"
 
 namespace tavix::shell {
 namespace {
@@ -97,6 +98,7 @@ class Instance {
 }  // namespace
 
 int run_program(std::span<char*> command_line, const context::Deployment& deployment) {
+  choose_web_painting();
   os::ignore_broken_pipes();
   const std::string identifier(context::identifier);
   // The desktop matches the window to our entry, and so to its icon, by this name.
