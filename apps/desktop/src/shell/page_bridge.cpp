@@ -42,10 +42,9 @@ void reply_with(WebKitScriptMessageReply* reply, JSCContext* context, const std:
 }  // namespace
 
 PageBridge::PageBridge(WebKitWebView* view, const std::optional<std::string>& server_origin,
-                       const context::Deployment& deployment, app::App& app, MainWindow& window,
-                       MainThread& main_thread, Workers& workers)
-    : app_(app),
-      window_(window),
+                       const context::Deployment& deployment, MainWindow& window, MainThread& main_thread,
+                       Workers& workers)
+    : window_(window),
       main_thread_(main_thread),
       offered_files_(GTK_WIDGET(view), workers),
       embedded_secret_(make_secret()),
@@ -64,8 +63,11 @@ PageBridge::PageBridge(WebKitWebView* view, const std::optional<std::string>& se
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "tavix", nullptr);
   connect(view, "web-process-terminated",
           [this](WebKitWebView*, WebKitWebProcessTerminationReason) { replace_page(nullptr); });
+}
 
-  app_.events().listen_to_all([this](std::string_view event, std::string_view payload) {
+void PageBridge::serve(app::App& app) {
+  app_ = &app;
+  app.events().listen_to_all([this](std::string_view event, std::string_view payload) {
     if (const auto listener = page()) listener->publish(event, payload);
   });
 }
@@ -117,11 +119,11 @@ void PageBridge::invoke(const std::shared_ptr<Page>& caller, json::Value message
   const auto send_on_channel = [caller](std::string_view channel_id, std::string_view json) {
     return caller->send(fmt::format("channel://{}", channel_id), json);
   };
-  app_.dispatch(std::move(command), std::move(arguments),
-                {.is_embedded_page = caller->is_embedded(),
-                 .send_on_channel = send_on_channel,
-                 .page_gone = caller->closed()},
-                answer);
+  app_->dispatch(std::move(command), std::move(arguments),
+                 {.is_embedded_page = caller->is_embedded(),
+                  .send_on_channel = send_on_channel,
+                  .page_gone = caller->closed()},
+                 answer);
 }
 
 void PageBridge::deliver() {

@@ -21,14 +21,20 @@ namespace tavix::shell {
 // each allowed origin is given a secret, made at each launch, and every message must carry it. The page
 // fetches what waits for it with a message of its own; nothing is ever evaluated in it.
 //
+// It is made before the application, so that the page can start loading while the application is made, and
+// is then given it. The page's calls arrive through the main loop, and so never before that.
+//
 // For the main thread. It listens to the application's events, so it must outlive the application.
 class PageBridge {
  public:
   PageBridge(WebKitWebView* view, const std::optional<std::string>& server_origin,
-             const context::Deployment& deployment, app::App& app, MainWindow& window,
-             MainThread& main_thread, Workers& workers);
+             const context::Deployment& deployment, MainWindow& window, MainThread& main_thread,
+             Workers& workers);
   PageBridge(const PageBridge&) = delete;
   PageBridge& operator=(const PageBridge&) = delete;
+
+  // Once, before the main loop runs.
+  void serve(app::App& app);
 
   // Null between pages. Safe on any thread.
   std::shared_ptr<Page> page() const;
@@ -39,7 +45,7 @@ class PageBridge {
   void deliver();
   void replace_page(std::shared_ptr<Page> page);
 
-  app::App& app_;
+  app::App* app_ = nullptr;
   MainWindow& window_;
   MainThread& main_thread_;
   OfferedFiles offered_files_;

@@ -24,18 +24,20 @@ Shell::Shell(GtkApplication* application, os::Path program, os::Path data_folder
       folder_dialog_(window_.get(), main_thread_) {}
 
 Result<> Shell::start(const context::Deployment& deployment) {
-  const desktop::Desktop desktop{window_,   services_, services_, folder_dialog_,
-                                 services_, key_grab_, *this,     background_};
-  app_ = TRY(app::App::create({.desktop = desktop, .deployment = deployment}));
-
+  // The page's processes start with its loading, and come up while the back end is made.
   const auto server_origin = system::read_server_origin(data_folder_);
   view_.emplace(
       WebViewOptions{.data_folder = data_folder_,
                      .server_origin = server_origin,
                      .open_externally = [this](std::string url) { open_externally(std::move(url)); }},
       window_.get(), workers_, main_thread_);
-  bridge_.emplace(view_->get(), server_origin, deployment, *app_, window_, main_thread_, workers_);
+  bridge_.emplace(view_->get(), server_origin, deployment, window_, main_thread_, workers_);
   view_->load_start_page();
+
+  const desktop::Desktop desktop{window_,   services_, services_, folder_dialog_,
+                                 services_, key_grab_, *this,     background_};
+  app_ = TRY(app::App::create({.desktop = desktop, .deployment = deployment}));
+  bridge_->serve(*app_);
 
   // No call of the page is read before the main loop runs, so none overtakes the start-up.
   app_->start();
