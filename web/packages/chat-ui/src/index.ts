@@ -1,2 +1,2 @@
-export { ChatMarkdown } from "./ChatMarkdown";
+export { ChatMarkdown } from "./LazyMarkdown";
 export { saveTextFile } from "./save-file";
