@@ -10,6 +10,7 @@
 
 #include "chat_store/messages.h"
 #include "support/chat_driver.h"
+#include "support/database_checks.h"
 
 namespace tavix {
 namespace {
@@ -31,14 +32,6 @@ constexpr int longest_start_up_ms = 40;
 std::uint32_t seed() {
   if (const char* given = std::getenv("FAULTS_SEED")) return static_cast<std::uint32_t>(std::stoul(given));
   return std::random_device()();
-}
-
-std::vector<std::string> check_integrity(sql::Database& database) {
-  auto problems = test::must(database.query<std::string>("PRAGMA integrity_check"));
-  for (auto& broken :
-       test::must(database.query<std::string>("SELECT \"table\" FROM pragma_foreign_key_check")))
-    problems.push_back("foreign key in " + broken);
-  return problems;
 }
 
 struct Settings {
@@ -176,9 +169,10 @@ TEST_F(KillsUnderLoad, LoseNothingAcknowledgedAndLeaveTheDatabasesSound) {
   const auto chat = test::must(sql::Database::open(driver.data_folder() / "chat.db", 1));
   const auto stored_posts = test::must(chat->query<std::string>("SELECT body FROM company_messages"));
   for (const auto& text : posts) EXPECT_THAT(stored_posts, Contains(text));
-  EXPECT_THAT(check_integrity(*chat), ElementsAre("ok"));
-  EXPECT_THAT(check_integrity(*test::must(sql::Database::open(driver.data_folder() / "announcements.db", 1))),
-              ElementsAre("ok"));
+  EXPECT_THAT(test::check_integrity(*chat), ElementsAre("ok"));
+  EXPECT_THAT(
+      test::check_integrity(*test::must(sql::Database::open(driver.data_folder() / "announcements.db", 1))),
+      ElementsAre("ok"));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "chat_store/settings.h"
 #include "own_disk.h"
 #include "support/chat_driver.h"
+#include "support/database_checks.h"
 
 namespace tavix {
 namespace {
@@ -29,14 +30,6 @@ using testing::ElementsAre;
 constexpr std::uintmax_t left_free[] = {0, 4096, 64 * 1024, 256 * 1024, 1024 * 1024};
 constexpr std::size_t note_size = 20 * 1024;
 constexpr const char* note_name = "note.txt";
-
-std::vector<std::string> check_integrity(sql::Database& database) {
-  auto problems = test::must(database.query<std::string>("PRAGMA integrity_check"));
-  for (auto& broken :
-       test::must(database.query<std::string>("SELECT \"table\" FROM pragma_foreign_key_check")))
-    problems.push_back("foreign key in " + broken);
-  return problems;
-}
 
 std::set<std::string> strings_of(const json::Value& list, std::string_view member) {
   std::set<std::string> values;
@@ -295,9 +288,9 @@ class FullDisk : public testing::Test, protected test::ChatDriver {
       EXPECT_FALSE(name.starts_with('.') && name.ends_with(".tmp")) << entry.path();
     }
     const auto chat = test::must(sql::Database::open(driver.data_folder() / "chat.db", 1));
-    EXPECT_THAT(check_integrity(*chat), ElementsAre("ok"));
+    EXPECT_THAT(test::check_integrity(*chat), ElementsAre("ok"));
     const auto announcements = test::must(sql::Database::open(driver.data_folder() / "announcements.db", 1));
-    EXPECT_THAT(check_integrity(*announcements), ElementsAre("ok"));
+    EXPECT_THAT(test::check_integrity(*announcements), ElementsAre("ok"));
   }
 
   std::string default_model;
