@@ -12,6 +12,8 @@ namespace tavix::shell {
 namespace {
 
 constexpr std::size_t secret_size = 32;
+// Well within the time after which WebKit releases the context of the messages it received.
+constexpr Duration fetch_patience = 4s;
 
 std::string make_secret() {
   return encode_hex(crypto::random_bytes(secret_size));
@@ -48,8 +50,7 @@ PageBridge::PageBridge(WebKitWebView* view, const std::optional<std::string>& se
       main_thread_(main_thread),
       offered_files_(GTK_WIDGET(view), workers),
       embedded_secret_(make_secret()),
-      server_secret_(make_secret()),
-      replies_(jsc_context_new()) {
+      server_secret_(make_secret()) {
   auto* const content = webkit_web_view_get_user_content_manager(view);
   add_bridge_script(content, context::embedded_origin, embedded_secret_, deployment);
   if (server_origin) add_bridge_script(content, *server_origin, server_secret_, deployment);
@@ -94,9 +95,20 @@ Result<> PageBridge::receive(JSCValue* posted, WebKitScriptMessageReply* reply) 
   const auto caller = page();
   if (!caller || caller->id() != page_id || caller->is_embedded() != is_embedded) return fail(refused);
 
+  auto* const context = jsc_value_get_context(posted);
   if (kind == "fetch") {
-    fetch_.emplace(webkit_script_message_reply_ref(reply));
+    auto& fetch = fetch_.emplace();
+    fetch.context = retain(context);
+    fetch.reply.reset(webkit_script_message_reply_ref(reply));
+    fetch.number = ++fetches_;
     deliver();
+    if (fetch_) {
+      main_thread_.post(
+          [this, number = fetch_->number] {
+            if (fetch_ && fetch_->number == number) answer_fetch("[]");
+          },
+          fetch_patience);
+    }
     return {};
   }
   const Answer answer = [caller, id = message["id"].as_int().value_or(0)](const Result<std::string>& result) {
@@ -105,7 +117,7 @@ Result<> PageBridge::receive(JSCValue* posted, WebKitScriptMessageReply* reply) 
   if (kind == "invoke") invoke(caller, std::move(message), answer);
   if (kind == "paste") offered_files_.read_pasted(answer);
   if (kind == "drop") offered_files_.read_dropped(answer);
-  reply_with(reply, replies_.get(), "");
+  reply_with(reply, context, "");
   return {};
 }
 
@@ -129,8 +141,11 @@ void PageBridge::invoke(const std::shared_ptr<Page>& caller, json::Value message
 void PageBridge::deliver() {
   if (!fetch_) return;
   const auto messages = page()->take_messages();
-  if (messages.empty()) return;
-  reply_with(fetch_->get(), replies_.get(), messages);
+  if (!messages.empty()) answer_fetch(messages);
+}
+
+void PageBridge::answer_fetch(const std::string& messages) {
+  reply_with(fetch_->reply.get(), fetch_->context.get(), messages);
   fetch_.reset();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -55,12 +56,20 @@ class PageBridge {
   mutable std::mutex page_mutex_;
   std::shared_ptr<Page> page_;
 
-  // Replies are made in a context of our own that lives as long as the bridge. WebKit drops the context of a
-  // message soon after it was received; a held reply that kept it alive made this bridge the last to release
-  // it, so that the engine was torn down in the middle of a delivery.
-  const Object<JSCContext> replies_;
-  // The page's request for its next messages, while there are none.
-  std::optional<CHandle<WebKitScriptMessageReply, webkit_script_message_reply_unref>> fetch_;
+  // The page's request for its next messages, while there are none. Its answer is made in the context of the
+  // request, WebKit's own for the messages it receives: a value of another engine's context gets its strings
+  // into WebKit's tables, and their engine's collector then frees them under WebKit. WebKit releases that
+  // context some seconds after the last message, so a request is answered within `fetch_patience`, if need be
+  // with no messages; the page then asks again and keeps the context in use.
+  struct Fetch {
+    Object<JSCContext> context;
+    CHandle<WebKitScriptMessageReply, webkit_script_message_reply_unref> reply;
+    std::uint64_t number = 0;
+  };
+  void answer_fetch(const std::string& messages);
+
+  std::optional<Fetch> fetch_;
+  std::uint64_t fetches_ = 0;
 };
 
 }  // namespace tavix::shell
