@@ -14,7 +14,7 @@ namespace tavix {
 namespace {
 
 TEST(CrewLogOnAFullDisk, TakesAnEventWholeOrNotAtAll) {
-  if (!test::own_disk_unavailable().empty()) GTEST_SKIP() << test::own_disk_unavailable();
+  ASSERT_EQ(test::own_disk_unavailable(), "");
   const test::TempFolder folder;
   test::ManualClock clock;
   const SecondBrain brain(folder.path(), clock);

@@ -71,7 +71,7 @@ class FullDisk : public testing::Test, protected test::ChatDriver {
   ~FullDisk() override { model.answer_by({}); }
 
   void SetUp() override {
-    if (!test::own_disk_unavailable().empty()) GTEST_SKIP() << test::own_disk_unavailable();
+    ASSERT_EQ(test::own_disk_unavailable(), "");
     ASSERT_TRUE(fs::equivalent(driver.home().parent_path(), test::own_disk()));
   }
 

@@ -1,7 +1,7 @@
 // A small disk of the test's own, which runs out of space for real: a tmpfs over the temporary folder, seen
 // only by this process and the programs it starts. Root gets a mount namespace; anyone else a user namespace
 // with it, where the user may mount. The disk is made before main, since a user namespace can only be entered
-// while the process has one thread.
+// while the process has one thread. Where neither namespace can be made, the tests fail and say why.
 #pragma once
 
 #include <cstdint>
