@@ -46,7 +46,8 @@ void check_value(std::string_view text) {
   const auto written = value->dump();
   const auto again = parse(written);
   if (!again || again->dump() != written || *again != *value) std::abort();
-  value->dump_pretty();
+  const auto spread = parse(write(*value, Layout::Pretty));
+  if (!spread || *spread != *value) std::abort();
 }
 
 void check_record(std::string_view text) {

@@ -133,6 +133,12 @@ std::string random_bytes(std::size_t size) {
   return bytes;
 }
 
+std::uint64_t fnv1a_64(std::string_view bytes) {
+  std::uint64_t hash = 0xcbf29ce484222325;
+  for (const unsigned char byte : bytes) hash = (hash ^ byte) * 0x100000001b3;
+  return hash;
+}
+
 std::size_t random_below(std::size_t bound) {
   // Draws from the last, partial run of `bound` values would favour the small results.
   const std::size_t limit = SIZE_MAX - SIZE_MAX % bound;

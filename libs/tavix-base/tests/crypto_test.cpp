@@ -33,6 +33,8 @@ TEST(Crypto, MatchesPublishedVectors) {
   EXPECT_EQ(
       encode_hex(must(crypto::seal(std::string(32, '\0'), std::string(12, '\0'), std::string(16, '\0')))),
       "cea7403d4d606b6e074ec5d3baf39d18d0d1c8a799996bf0265b98b5d48ab919");
+  EXPECT_EQ(crypto::fnv1a_64("a"), 0xaf63dc4c8601ec8c);
+  EXPECT_EQ(crypto::fnv1a_64("\xFF"), 0xaf64724c8602eb6e);
 }
 
 TEST(Crypto, UnsealsOnlyWhatWasSealed) {

@@ -43,7 +43,8 @@ TEST(JsonValue, RoundTripsWithSortedKeysAndExactNumbers) {
   };
   for (const auto& [text, written] : cases) EXPECT_EQ(must(parse(text)).dump(), written);
   EXPECT_EQ(Value("a\xFFz").dump(), "\"a\uFFFDz\"");
-  EXPECT_EQ(Value(Object{{"a", Array{1, Object{}}}}).dump_pretty(), "{\n  \"a\": [\n    1,\n    {}\n  ]\n}");
+  EXPECT_EQ(write(Value(Object{{"a", Array{1, Object{}}}}), Layout::Pretty),
+            "{\n  \"a\": [\n    1,\n    {}\n  ]\n}");
 }
 
 TEST(JsonValue, RefusesWhatIsNotJson) {

@@ -14,8 +14,4 @@ MemoryError MemoryError::backend(std::string detail) {
   return {MemoryErrorKind::Backend, "memory backend error: {}", std::move(detail)};
 }
 
-MemoryError MemoryError::invalid_query(std::string detail) {
-  return {MemoryErrorKind::InvalidQuery, "invalid memory query: {}", std::move(detail)};
-}
-
 }  // namespace tavix::core

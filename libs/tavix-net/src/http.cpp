@@ -90,7 +90,6 @@ std::optional<std::uint64_t> HttpResponse::content_length() const {
 }
 
 HttpResult<std::string> HttpResponse::read_some() {
-  if (lines_.pending() > 0) return lines_.take_rest();
   return transfer_->read_some();
 }
 
@@ -101,16 +100,6 @@ HttpResult<std::string> HttpResponse::read_all(std::size_t max_size) {
     if (piece.empty()) return body;
     if (piece.size() > max_size - body.size()) return fail_too_large(max_size);
     body += piece;
-  }
-}
-
-HttpResult<std::optional<std::string>> HttpResponse::read_line(std::size_t max_size) {
-  while (true) {
-    if (const auto line = lines_.next_line()) return std::string(*line);
-    if (lines_.pending() > max_size) return fail_too_large(max_size);
-    const auto piece = TRY(transfer_->read_some());
-    if (piece.empty()) return lines_.pending() > 0 ? std::optional(lines_.take_rest()) : std::nullopt;
-    lines_.feed(piece);
   }
 }
 

@@ -23,6 +23,17 @@ void echo(const ServedRequest& request, Responder& responder) {
   responder.send(201, request.method + ' ' + request.body, {{"X-Seen", request.header("authorization")}});
 }
 
+// What arrives, up to the end of `end`, or of the body.
+std::string read_through(HttpResponse& response, std::string_view end) {
+  std::string text;
+  while (!text.ends_with(end)) {
+    const auto piece = must(response.read_some());
+    if (piece.empty()) break;
+    text += piece;
+  }
+  return text;
+}
+
 void one_line_then_silence(const ServedRequest&, Responder& responder) {
   responder.begin(200);
   responder.write("first\r\n");
@@ -63,12 +74,12 @@ TEST(Http, AStreamIsReadAsItComesUntilAStopOrATimeOut) {
   std::stop_source quit;
   const HttpClient http({}, quit.get_token());
   auto response = must(http.send({.url = server.url()}));
-  EXPECT_EQ(must(response.read_line()), "first");
+  EXPECT_EQ(read_through(response, "\n"), "first\r\n");
 
   auto hurried = http.send({.url = server.url(), .timeout = 100ms});
   EXPECT_EQ(hurried ? failure_of(hurried->read_all()) : failure_of(hurried), HttpFailure::Timeout);
 
-  const std::jthread reader([&] { EXPECT_EQ(failure_of(response.read_line()), HttpFailure::Stopped); });
+  const std::jthread reader([&] { EXPECT_EQ(failure_of(response.read_some()), HttpFailure::Stopped); });
   quit.request_stop();
 }
 
@@ -92,8 +103,8 @@ TEST(Http, ABrokenTransferIsNotTakenForTheEnd) {
     responder.break_off();
   });
   auto response = must(HttpClient().send({.url = server.url()}));
-  EXPECT_EQ(must(response.read_line()), "whole");
-  EXPECT_EQ(failure_of(response.read_line()), HttpFailure::Transfer);
+  EXPECT_EQ(read_through(response, "half"), "whole\nhalf");
+  EXPECT_EQ(failure_of(response.read_some()), HttpFailure::Transfer);
 }
 
 TEST(Http, RedirectsCarryNoCredentialsToAnotherOrigin) {

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include <tavix/base/crypto.h>
 #include <tavix/base/text.h>
 #include <tavix/core/shell.h>
 #include <tavix/vm/micro_vm.h>
@@ -25,12 +26,6 @@ constexpr std::string_view check_desktop = "test -e /tmp/.tavix-desktop-ready";
 constexpr std::string_view start_browser =
     "pgrep chromium >/dev/null 2>&1 || { DISPLAY=:1 nohup chromium --no-sandbox --no-first-run --disable-gpu "
     "--start-maximized --restore-last-session about:blank >/tmp/chromium.log 2>&1 & sleep 3; }";
-
-std::uint64_t fnv1a(std::string_view bytes) {
-  std::uint64_t hash = 0xcbf29ce484222325;
-  for (const unsigned char byte : bytes) hash = (hash ^ byte) * 0x100000001b3;
-  return hash;
-}
 
 // What `path` has after all the components of `base`; nothing when it lies elsewhere.
 std::optional<fs::path> path_below(const fs::path& path, const fs::path& base) {
@@ -65,8 +60,8 @@ Result<std::vector<Mount>> mounts_for(const core::SandboxSettings& settings) {
     const auto folder = fs::canonical(grant.path, error);
     if (error || !fs::is_directory(folder, error)) continue;
     if (std::ranges::find(mounts, folder, &Mount::host_folder) != mounts.end()) continue;
-    mounts.push_back(
-        {fmt::format("/grants/{}", fnv1a(text::decode_lossy(folder.string()))), folder, !grant.writable});
+    mounts.push_back({fmt::format("/grants/{}", crypto::fnv1a_64(text::decode_lossy(folder.string()))),
+                      folder, !grant.writable});
   }
   return mounts;
 }

@@ -1,3 +1,4 @@
+import type { OfficialAgentInput as AgentInput } from "./bridge/bindings";
 import { invoke, openChannel } from "./bridge/transport";
 
 export const officialAgents = {
@@ -21,8 +22,7 @@ export type AgentEvent =
   | AgentPermission
   | { kind: "closed"; error: string | null };
 
-export type AgentInput =
-  { kind: "prompt"; text: string } | { kind: "cancel" } | { kind: "decide"; id: string; option: string };
+export type { OfficialAgentInput as AgentInput } from "./bridge/bindings";
 
 /** How to release the event channel of each open session. */
 const channels = new Map<string, () => void>();

@@ -12,12 +12,6 @@ const Value& null_value() {
   return null;
 }
 
-std::string dump_as(const Value& value, Layout layout) {
-  Writer writer(layout);
-  writer.value(value);
-  return std::move(writer).take();
-}
-
 }  // namespace
 
 Value::Value() = default;
@@ -155,11 +149,9 @@ void Value::push_back(Value value) {
 }
 
 std::string Value::dump() const {
-  return dump_as(*this, Layout::Compact);
-}
-
-std::string Value::dump_pretty() const {
-  return dump_as(*this, Layout::Pretty);
+  Writer writer(Layout::Compact);
+  writer.value(*this);
+  return std::move(writer).take();
 }
 
 bool Value::operator==(const Value& other) const {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include <tavix/base/crypto.h>
+
 #include "wire.h"
 
 namespace tavix::model_openai {
@@ -10,17 +12,11 @@ namespace {
 
 constexpr std::size_t max_stem_size = 47;
 
-std::uint64_t fnv1a(std::string_view bytes) {
-  std::uint64_t hash = 0xcbf29ce484222325;
-  for (const char byte : bytes) hash = (hash ^ static_cast<unsigned char>(byte)) * 0x100000001b3;
-  return hash;
-}
-
 }  // namespace
 
 std::string chatgpt_wire_name(std::string_view name) {
   const auto stem = name.empty() ? "tool" : sanitize_wire_name(name).substr(0, max_stem_size);
-  return fmt::format("{}_{:016x}", stem, fnv1a(name));
+  return fmt::format("{}_{:016x}", stem, crypto::fnv1a_64(name));
 }
 
 Result<WireNameTable> WireNameTable::of(const core::ModelRequest& request) {

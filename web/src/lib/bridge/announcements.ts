@@ -1,4 +1,9 @@
-import type { Proposal as BusinessDecision, Goal } from "./bindings";
+import type {
+  Proposal as BusinessDecision,
+  Goal,
+  MeasurementView as Measurement,
+  ReviewSummaryRow as TeamReview,
+} from "./bindings";
 import { invoke } from "./transport";
 
 export type AnnouncementRecipient = { id: string; name: string };
@@ -101,15 +106,7 @@ export type Monitor = {
   retryAfter: number;
 };
 
-export type Measurement = {
-  goalId: string;
-  value: string;
-  evidence: string;
-  recordedAt: string;
-  agentId: string | null;
-  collectionDay: string | null;
-  targetMet: boolean | null;
-};
+export type { MeasurementView as Measurement } from "./bindings";
 
 export type Meeting = AnnouncementSummary & {
   state: CoordinationState | "discovery";
@@ -128,14 +125,7 @@ export type Workload = {
   next: { planId: string; title: string } | null;
 };
 
-export type TeamReview = {
-  planId: string;
-  teamId: string;
-  day: string;
-  agent: string;
-  reason: string;
-  meetingId: string | null;
-};
+export type { ReviewSummaryRow as TeamReview } from "./bindings";
 
 export type WorkspaceView = "roundtables" | "kanban" | "metrics";
 export type Workspace = {

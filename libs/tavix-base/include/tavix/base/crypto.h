@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,6 +32,8 @@ std::string sha256(std::string_view bytes);
 std::string sha256_hex(std::string_view bytes);
 std::string hmac_sha256(std::string_view key, std::string_view message);
 std::string hkdf_sha256(std::string_view key, std::string_view salt, std::string_view info, std::size_t size);
+// FNV-1a of 64 bits: a short name that stays the same for the same bytes. No protection against anyone.
+std::uint64_t fnv1a_64(std::string_view bytes);
 
 std::string random_bytes(std::size_t size);
 // Uniform in [0, bound), which must not be empty.

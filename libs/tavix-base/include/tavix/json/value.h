@@ -96,7 +96,6 @@ class Value {
 
   // Compact text. Bytes that are not UTF-8 are written as U+FFFD.
   std::string dump() const;
-  std::string dump_pretty() const;
 
   bool operator==(const Value& other) const;
 

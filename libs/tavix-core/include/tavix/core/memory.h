@@ -41,12 +41,11 @@ struct MemoryQuery {
   std::size_t limit = 0;
 };
 
-enum class MemoryErrorKind { Backend, InvalidQuery };
+enum class MemoryErrorKind { Backend };
 
 class MemoryError : public DetailedError<MemoryErrorKind> {
  public:
   static MemoryError backend(std::string detail);
-  static MemoryError invalid_query(std::string detail);
 
   using DetailedError::DetailedError;
 };

@@ -2,7 +2,7 @@
 //
 //   auto response = TRY(http.send({.method = "POST", .url = url, .headers = {bearer(key)}, .body = body}));
 //   if (!response.is_success()) return fail("status {}", response.status());
-//   while (const auto line = TRY(response.read_line())) { … }
+//   while (const auto piece = TRY(response.read_some()); !piece.empty()) { … }
 #pragma once
 
 #include <cstddef>
@@ -13,7 +13,6 @@
 #include <string_view>
 #include <vector>
 
-#include <tavix/base/line_splitter.h>
 #include <tavix/base/time.h>
 #include <tavix/net/network.h>
 
@@ -73,12 +72,9 @@ class HttpResponse {
   // The next piece; empty at the end.
   HttpResult<std::string> read_some();
   HttpResult<std::string> read_all(std::size_t max_size = default_limit);
-  // Without its LF or CRLF; nothing at the end.
-  HttpResult<std::optional<std::string>> read_line(std::size_t max_size = default_limit);
 
  private:
   std::unique_ptr<Transfer> transfer_;
-  LineSplitter lines_;
 };
 
 // Speaks http and https only, verifies certificates, and keeps connections for reuse. The program has
