@@ -38,6 +38,60 @@ test("the page gets answers, errors and events, and only what the grant allows o
   expect(seen).toEqual(["event", "answer", "event", "answer", "answer", `Command ${awkward} not found`]);
 });
 
+test("a held request for messages is answered within seconds when none come, and loses nothing said meanwhile", async () => {
+  const { page } = await launch(desktop);
+  const { fetches, sent, received } = await page.evaluate(async () => {
+    // The page's end of the bridge posts through this handler, so that wrapping it shows each request.
+    type Handler = { postMessage(text: string): Promise<string> };
+    const handler: Handler = (window as unknown as { webkit: { messageHandlers: { tavix: Handler } } }).webkit
+      .messageHandlers.tavix;
+    const post = handler.postMessage.bind(handler);
+    const fetches: { posted: number; heldFor?: number; batch?: string }[] = [];
+    const sent: number[] = [];
+    handler.postMessage = (text) => {
+      const { kind, id, args } = JSON.parse(text);
+      const reply = post(text);
+      if (kind === "invoke" && String(args?.event).startsWith("held://")) sent.push(id);
+      if (kind === "fetch") {
+        const fetch: (typeof fetches)[number] = { posted: performance.now() };
+        fetches.push(fetch);
+        void reply.then((batch) =>
+          Object.assign(fetch, { heldFor: performance.now() - fetch.posted, batch }),
+        );
+      }
+      return reply;
+    };
+    const until = async (isDone: () => boolean) => {
+      for (const end = performance.now() + 20_000; !isDone() && performance.now() < end;)
+        await new Promise((resolve) => setTimeout(resolve, 20));
+    };
+
+    await until(() =>
+      fetches.some((fetch) => fetch.batch === undefined && performance.now() - fetch.posted > 1000),
+    );
+    // These are answered as they come, so their answers are made in this order.
+    await Promise.all(
+      Array.from({ length: 20 }, (_, n) =>
+        window.__TAVIX__.core.invoke("plugin:event|listen", { event: `held://${n}` }),
+      ),
+    );
+    const answered = fetches.length;
+    await until(() => fetches.slice(answered).some((fetch) => fetch.batch === "[]"));
+    const received = fetches
+      .flatMap((fetch) => (fetch.batch ? JSON.parse(fetch.batch) : []))
+      .flatMap((message: { id?: number }) => (sent.includes(message.id ?? 0) ? [message.id] : []));
+    return { fetches, sent, received };
+  });
+
+  expect(sent).toHaveLength(20);
+  expect(received).toEqual(sent);
+  const emptyHolds = fetches.filter((fetch) => fetch.batch === "[]").map((fetch) => fetch.heldFor);
+  expect(emptyHolds.length).toBeGreaterThan(0);
+  for (const heldFor of emptyHolds) expect(heldFor).toSatisfy((ms: number) => ms > 3500 && ms < 8000);
+  // An empty text would end the page's loop of requests.
+  expect(fetches.filter((fetch) => fetch.batch === "")).toEqual([]);
+});
+
 test("a foreign frame that posts straight to the native handler achieves nothing", async () => {
   const { page } = await launch(desktop);
   const intruder = await servePage(`<script type="module">
