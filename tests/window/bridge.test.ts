@@ -92,6 +92,38 @@ test("a held request for messages is answered within seconds when none come, and
   expect(fetches.filter((fetch) => fetch.batch === "")).toEqual([]);
 });
 
+// Answers are made in the script context of the request that they answer. Made in a context of the bridge's
+// own, they corrupted the script engine's memory within a few of these loads, which ended the program.
+test("large answers to a page that reloads leave the window running", async () => {
+  const program = await launch(desktop);
+  const { page } = program;
+  // Each answer names the unknown command, so that it is as large as the name.
+  const name = "x".repeat(50_000);
+  for (let load = 1; load <= 50; load++) {
+    const sizes = await page.evaluate(async (name) => {
+      const calls = Array.from({ length: 40 }, (_, n) =>
+        window.__TAVIX__.core.invoke(`${name}${n}`).catch((error: string) => error.length),
+      );
+      const sizes = await Promise.all(calls);
+      Object.assign(window, { isLeaving: true });
+      setTimeout(() => location.reload());
+      return [...new Set(sizes)];
+    }, name);
+    expect(sizes).toEqual([`Command ${name}0 not found`.length, `Command ${name}10 not found`.length]);
+    await until(
+      `load ${load}`,
+      async () =>
+        program.exitCode() !== null ||
+        (await page
+          .evaluate(
+            () => !("isLeaving" in window) && "__TAVIX__" in window && document.readyState === "complete",
+          )
+          .catch(() => false)),
+    );
+    expect(program.exitCode(), `the exit code after load ${load}`).toBeNull();
+  }
+});
+
 test("a foreign frame that posts straight to the native handler achieves nothing", async () => {
   const { page } = await launch(desktop);
   const intruder = await servePage(`<script type="module">
