@@ -38,6 +38,92 @@ test("the page gets answers, errors and events, and only what the grant allows o
   expect(seen).toEqual(["event", "answer", "event", "answer", "answer", `Command ${awkward} not found`]);
 });
 
+test("a held request for messages is answered within seconds when none come, and loses nothing said meanwhile", async () => {
+  const { page } = await launch(desktop);
+  const { fetches, sent, received } = await page.evaluate(async () => {
+    // The page's end of the bridge posts through this handler, so that wrapping it shows each request.
+    type Handler = { postMessage(text: string): Promise<string> };
+    const handler: Handler = (window as unknown as { webkit: { messageHandlers: { tavix: Handler } } }).webkit
+      .messageHandlers.tavix;
+    const post = handler.postMessage.bind(handler);
+    const fetches: { posted: number; heldFor?: number; batch?: string }[] = [];
+    const sent: number[] = [];
+    handler.postMessage = (text) => {
+      const { kind, id, args } = JSON.parse(text);
+      const reply = post(text);
+      if (kind === "invoke" && String(args?.event).startsWith("held://")) sent.push(id);
+      if (kind === "fetch") {
+        const fetch: (typeof fetches)[number] = { posted: performance.now() };
+        fetches.push(fetch);
+        void reply.then((batch) =>
+          Object.assign(fetch, { heldFor: performance.now() - fetch.posted, batch }),
+        );
+      }
+      return reply;
+    };
+    const until = async (isDone: () => boolean) => {
+      for (const end = performance.now() + 20_000; !isDone() && performance.now() < end;)
+        await new Promise((resolve) => setTimeout(resolve, 20));
+    };
+
+    await until(() =>
+      fetches.some((fetch) => fetch.batch === undefined && performance.now() - fetch.posted > 1000),
+    );
+    // These are answered as they come, so their answers are made in this order.
+    await Promise.all(
+      Array.from({ length: 20 }, (_, n) =>
+        window.__TAVIX__.core.invoke("plugin:event|listen", { event: `held://${n}` }),
+      ),
+    );
+    const answered = fetches.length;
+    await until(() => fetches.slice(answered).some((fetch) => fetch.batch === "[]"));
+    const received = fetches
+      .flatMap((fetch) => (fetch.batch ? JSON.parse(fetch.batch) : []))
+      .flatMap((message: { id?: number }) => (sent.includes(message.id ?? 0) ? [message.id] : []));
+    return { fetches, sent, received };
+  });
+
+  expect(sent).toHaveLength(20);
+  expect(received).toEqual(sent);
+  const emptyHolds = fetches.filter((fetch) => fetch.batch === "[]").map((fetch) => fetch.heldFor);
+  expect(emptyHolds.length).toBeGreaterThan(0);
+  for (const heldFor of emptyHolds) expect(heldFor).toSatisfy((ms: number) => ms > 3500 && ms < 8000);
+  // An empty text would end the page's loop of requests.
+  expect(fetches.filter((fetch) => fetch.batch === "")).toEqual([]);
+});
+
+// Answers are made in the script context of the request that they answer. Made in a context of the bridge's
+// own, they corrupted the script engine's memory within a few of these loads, which ended the program.
+test("large answers to a page that reloads leave the window running", async () => {
+  const program = await launch(desktop);
+  const { page } = program;
+  // Each answer names the unknown command, so that it is as large as the name.
+  const name = "x".repeat(50_000);
+  for (let load = 1; load <= 50; load++) {
+    const sizes = await page.evaluate(async (name) => {
+      const calls = Array.from({ length: 40 }, (_, n) =>
+        window.__TAVIX__.core.invoke(`${name}${n}`).catch((error: string) => error.length),
+      );
+      const sizes = await Promise.all(calls);
+      Object.assign(window, { isLeaving: true });
+      setTimeout(() => location.reload());
+      return [...new Set(sizes)];
+    }, name);
+    expect(sizes).toEqual([`Command ${name}0 not found`.length, `Command ${name}10 not found`.length]);
+    await until(
+      `load ${load}`,
+      async () =>
+        program.exitCode() !== null ||
+        (await page
+          .evaluate(
+            () => !("isLeaving" in window) && "__TAVIX__" in window && document.readyState === "complete",
+          )
+          .catch(() => false)),
+    );
+    expect(program.exitCode(), `the exit code after load ${load}`).toBeNull();
+  }
+});
+
 test("a foreign frame that posts straight to the native handler achieves nothing", async () => {
   const { page } = await launch(desktop);
   const intruder = await servePage(`<script type="module">
