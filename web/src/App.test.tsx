@@ -89,13 +89,13 @@ it("moves a new mission to its thread in place, and comes back to it from a pane
   await arrivesAt("/agents/ada/threads/t");
 });
 
-it("opens a transcript hit whose title is nothing like the input", async () => {
+it("opens a transcript hit whose title is nothing like the input, its match shown without the markers", async () => {
   backEnd.handlers.chat_search = () => [
-    { botId: "bob", threadId: "t", messageId: "m", threadTitle: "", snippet: "x" },
+    { botId: "bob", threadId: "t", messageId: "m", threadTitle: "", snippet: "a [zebra] crossing" },
   ];
   start("/agents/ada/chat");
   await field();
-  await choose(" zebra ", /^Thread/);
+  await choose(" zebra ", /^Thread\s*a zebra crossing$/);
   await arrivesAt("/agents/bob/threads/t");
   expect(backEnd.callsOf("chat_search").at(-1)).toEqual({ query: "zebra", limit: 12 });
 });

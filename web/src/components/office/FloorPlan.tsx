@@ -34,13 +34,15 @@ export function FloorPlan({ rows, selectedBotId, meeting, onChoose }: FloorPlanP
           ? meetingSeat(index, rows.length)
           : (readPosition(botId) ?? stationOf(index));
         const selected = botId === selectedBotId;
+        // Two stations at one height stand 22 % of the plan apart, so that on a narrow plan a button is held
+        // below that, and its own width, not the room left to the plan's edge, decides where it is cut.
         return (
           <Button
             key={botId}
             variant={selected ? "default" : "secondary"}
             aria-pressed={selected}
             title={name}
-            className="absolute max-w-28 -translate-1/2 rounded-full px-2.5 text-xs"
+            className="absolute w-max max-w-[min(7rem,21%)] -translate-1/2 rounded-full px-2 text-xs"
             style={{ left: `${50 + 7.2 * x}%`, top: `${50 + 10 * z}%` }}
             onClick={() => onChoose(botId)}
           >

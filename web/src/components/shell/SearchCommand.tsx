@@ -9,6 +9,7 @@ import {
 import { Bot, MessageSquareText } from "lucide-react";
 import { useState } from "react";
 import { useNavigate } from "react-router";
+import { Snippet } from "@/components/Snippet";
 import type { AgentRow } from "@/lib/bridge/chat";
 import { threadPath } from "@/lib/paths";
 import { useTranscriptSearch } from "@/lib/use-transcript-search";
@@ -90,7 +91,9 @@ export function SearchCommand({ open, onOpenChange, agents, onSelectAgent }: Pro
                 <MessageSquareText />
                 <span className="min-w-0">
                   <span className="block truncate">{hit.threadTitle || "Thread"}</span>
-                  <span className="block truncate text-xs text-muted-foreground">{hit.snippet}</span>
+                  <span className="block truncate text-xs text-muted-foreground">
+                    <Snippet text={hit.snippet} query={query} />
+                  </span>
                 </span>
               </CommandItem>
             ))}

@@ -25,7 +25,7 @@ export function PlanSummary({ agents, plan, progress }: PlanSummaryProps) {
       </div>
       <div
         tabIndex={0}
-        className="flex min-h-0 -outline-offset-2 flex-col gap-3 overflow-y-auto p-4 wrap-anywhere"
+        className="scroll-fade flex min-h-0 -outline-offset-2 flex-col gap-3 overflow-y-auto p-4 wrap-anywhere"
       >
         <h2 className="font-semibold">{plan.goals.length > 0 ? "OKRs & KPIs" : "Plan summary"}</h2>
         {plan.goals.map((goal, index) => (

@@ -5,6 +5,7 @@ import { useNavigate } from "react-router";
 import { ListButton } from "@/components/ListButton";
 import { Caption, ListCard } from "@/components/PanelPage";
 import { RelativeTime } from "@/components/RelativeTime";
+import { Snippet } from "@/components/Snippet";
 import { threadPath } from "@/lib/paths";
 import { useTranscriptSearch } from "@/lib/use-transcript-search";
 
@@ -35,7 +36,7 @@ export function TranscriptSearch() {
               <Caption title={threadTitle || "Thread"} />
               <RelativeTime stamp={createdAt} />
               <span className="line-clamp-2 basis-full text-xs wrap-anywhere text-muted-foreground">
-                {snippet}
+                <Snippet text={snippet} query={text} />
               </span>
             </ListButton>
           </li>
