@@ -24,6 +24,9 @@ export type AgentEvent =
 
 export type { OfficialAgentInput as AgentInput } from "./bridge/bindings";
 
+const startSession = direct(commands.officialAgentStart);
+const closeSession = direct(commands.officialAgentClose);
+
 /** How to release the event channel of each open session. */
 const channels = new Map<string, () => void>();
 
@@ -42,7 +45,7 @@ async function start(agent: OfficialAgent, connectOnly: boolean, onEvent: (event
     onEvent(event);
   });
   try {
-    id = await direct(commands.officialAgentStart)(agent, connectOnly, channel.id);
+    id = await startSession(agent, connectOnly, channel.id);
     return id;
   } finally {
     if (id === null || ended) channel.close();
@@ -52,7 +55,7 @@ async function start(agent: OfficialAgent, connectOnly: boolean, onEvent: (event
 
 /** No event follows a close, so nothing else would release the channel. */
 async function close(id: string): Promise<void> {
-  await direct(commands.officialAgentClose)(id);
+  await closeSession(id);
   releaseChannel(id);
 }
 
