@@ -1,5 +1,5 @@
-import type { RuntimeHealth } from "./bridge/bindings";
-import { invoke } from "./bridge/transport";
+import { commands } from "./bridge/bindings";
+import { direct } from "./bridge/transport";
 
-export const fetchRuntimeHealth = () => invoke<RuntimeHealth>("runtime_health");
-export const openExternal = (url: string) => invoke("open_external", { url });
+export const fetchRuntimeHealth = direct(commands.runtimeHealth);
+export const openExternal = direct(commands.openExternal);

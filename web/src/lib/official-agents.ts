@@ -1,5 +1,5 @@
-import type { OfficialAgentInput as AgentInput } from "./bridge/bindings";
-import { invoke, openChannel } from "./bridge/transport";
+import { commands } from "./bridge/bindings";
+import { direct, openChannel } from "./bridge/transport";
 
 export const officialAgents = {
   claude: { name: "Claude Code", install: "https://code.claude.com/docs/en/setup" },
@@ -24,6 +24,9 @@ export type AgentEvent =
 
 export type { OfficialAgentInput as AgentInput } from "./bridge/bindings";
 
+const startSession = direct(commands.officialAgentStart);
+const closeSession = direct(commands.officialAgentClose);
+
 /** How to release the event channel of each open session. */
 const channels = new Map<string, () => void>();
 
@@ -42,7 +45,7 @@ async function start(agent: OfficialAgent, connectOnly: boolean, onEvent: (event
     onEvent(event);
   });
   try {
-    id = await invoke<string | null>("official_agent_start", { agent, connectOnly, events: channel.id });
+    id = await startSession(agent, connectOnly, channel.id);
     return id;
   } finally {
     if (id === null || ended) channel.close();
@@ -52,14 +55,14 @@ async function start(agent: OfficialAgent, connectOnly: boolean, onEvent: (event
 
 /** No event follows a close, so nothing else would release the channel. */
 async function close(id: string): Promise<void> {
-  await invoke("official_agent_close", { id });
+  await closeSession(id);
   releaseChannel(id);
 }
 
 export const officialRuntime = {
-  prepare: (agent: OfficialAgent) => invoke("official_agent_prepare", { agent }),
-  connected: (agent: OfficialAgent) => invoke<boolean>("official_agent_connected", { agent }),
+  prepare: direct(commands.officialAgentPrepare),
+  connected: direct(commands.officialAgentConnected),
   start,
-  input: (id: string, input: AgentInput) => invoke("official_agent_input", { id, input }),
+  input: direct(commands.officialAgentInput),
   close,
 };

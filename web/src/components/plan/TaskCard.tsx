@@ -51,7 +51,7 @@ export function TaskCard({ task, plan, announcementId, owner, source }: KanbanIt
         ) : (
           <span className="truncate font-mono">{task.id}</span>
         )}
-        {task.goalId && task.day != null && (
+        {task.goalId && (
           <span className="flex shrink-0 items-center gap-1">
             <CalendarDays className="size-3.5" /> {dueDate(plan.approvedOn, task.day)}
           </span>

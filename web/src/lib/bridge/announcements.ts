@@ -1,155 +1,84 @@
-import type {
+import {
+  commands,
+  type AnnouncementView,
+  type ChannelPost as ChannelRecord,
+  type CoordinationView,
+  type GoalMonitor,
+  type Post,
+  type RecipientView,
+  type TeamWorkspaceView,
+  type WorkspaceMeeting,
+} from "./bindings";
+import { direct } from "./transport";
+
+export type {
+  AnnouncementSummary,
   Proposal as BusinessDecision,
   Goal,
   MeasurementView as Measurement,
+  PlanTaskView as PlanTask,
+  Recipient as AnnouncementRecipient,
+  RosterView as AnnouncementRoster,
+  InstalledTeam as RosterTeam,
+  RoundMessage as Round,
   ReviewSummaryRow as TeamReview,
+  WorkloadEntry as Workload,
 } from "./bindings";
-import { invoke } from "./transport";
 
-export type AnnouncementRecipient = { id: string; name: string };
-export type Delivery = "queued" | "sending" | "delivered" | "notSent" | "unconfirmed";
+export type Delivery = RecipientView["delivery"];
+export type CoordinationState = CoordinationView["state"];
+export type RoundPhase = NonNullable<CoordinationView["phase"]>;
+export type TaskState = CoordinationView["tasks"][number]["state"];
+
+/** Ready always comes with the text, and failed with the error. */
 export type Contribution =
   { state: "waiting" } | { state: "ready"; text: string } | { state: "failed"; error: string };
-export type AnnouncementOutcome = {
-  recipient: AnnouncementRecipient;
-  delivery: Delivery;
-  contribution: Contribution;
+export type AnnouncementOutcome = Omit<RecipientView, "contribution"> & { contribution: Contribution };
+
+export type Coordination = CoordinationView;
+
+export type Announcement = Omit<AnnouncementView, "recipients"> & { recipients: AnnouncementOutcome[] };
+
+/** What the user writes into a plan's channel. */
+export type ChannelPost = Omit<Post, "kind" | "recipientId" | "taskId"> & {
+  kind: "update" | "task" | "change" | "deadline";
+  taskId?: string;
 };
 
-export type CoordinationState = "coordinating" | "draft" | "running" | "finished" | "failed" | "interrupted";
-export type RoundPhase = "discovery" | "brainstorm" | "discussion" | "validation" | "decision";
-export type Round = {
-  phase: "brainstorm" | "discussion" | "validation";
-  botId: string;
-  content: string | null;
-  error: string | null;
-};
-
-export type { Goal } from "./bindings";
-
-export type { Proposal as BusinessDecision } from "./bindings";
-
-export type TaskState = "backlog" | "queued" | "running" | "ready" | "failed" | "blocked" | "unconfirmed";
-
-export type PlanTask = {
-  id: string;
-  title: string;
-  instructions: string;
-  ownerId: string;
-  dependsOn: string[];
-  day?: number | null;
-  goalId?: string | null;
-  state: TaskState;
-  output: string | null;
-  error: string | null;
-  threadId: string | null;
-  awaitingApproval?: boolean;
-  businessDecision: BusinessDecision | null;
-};
-
-export type Coordination = {
-  state: CoordinationState;
-  error: string | null;
-  phase: RoundPhase | null;
-  activeAgentId: string | null;
-  report: string | null;
-  review: { planId: string; reason: string; report: string } | null;
-  scheduledAccessNeeded: boolean;
-  approvedOn: string | null;
-  goals: Goal[];
-  rounds: Round[];
-  tasks: PlanTask[];
-};
-
-export type Announcement = {
-  id: string;
-  prompt: string;
-  createdAt: string;
-  recipients: AnnouncementOutcome[];
-  sourcePlanId: string | null;
-  coordination: Coordination | null;
-};
-
-export type AnnouncementSummary = {
-  id: string;
-  excerpt: string;
-  plan?: boolean;
-  active?: boolean;
-  createdAt: string;
-};
-
-export type RosterTeam = { id: string; name: string; members: string[] };
-export type AnnouncementRoster = {
-  agents: AnnouncementRecipient[];
-  rolesByAgent: Record<string, string>;
-  teams: RosterTeam[];
-  limit: number;
-};
-
-export type ChannelPost = { kind: "update" | "task" | "change" | "deadline"; body: string; taskId?: string };
-
-export type ChannelEntry = {
-  sequence: number;
-  senderId: string | null;
-  recipientId: string | null;
-  taskId: string | null;
+export type ChannelEntry = Omit<ChannelRecord, "kind"> & {
   kind: ChannelPost["kind"] | "message" | "due" | "overdue" | "status";
-  body: string;
-  createdAt: string;
 };
 
-export type Monitor = {
-  goalId: string;
+export type Monitor = Omit<GoalMonitor, "state"> & {
   state: "checking" | "measured" | "connection" | "source" | "owner" | "unverified" | "retry";
-  checkedAt: string | null;
-  /** Seconds since 1970; 0 when no retry is planned. */
-  retryAfter: number;
 };
 
-export type { MeasurementView as Measurement } from "./bindings";
-
-export type Meeting = AnnouncementSummary & {
+export type Meeting = Omit<WorkspaceMeeting, "state" | "monitors"> & {
   state: CoordinationState | "discovery";
-  phase: RoundPhase | null;
-  members: { id: string; name: string; teamId: string | null; teamName: string | null }[];
-  pending: number;
-  coordination: Coordination | null;
-  monitors?: Monitor[];
-  measurements: Measurement[];
+  monitors: Monitor[];
 };
 
-export type Workload = {
-  id: string;
-  name: string;
-  state: "working" | "ready" | "waiting" | "idle";
-  next: { planId: string; title: string } | null;
-};
+export type WorkspaceView = Parameters<typeof commands.announcementWorkspace>[0];
+export type Workspace = Omit<TeamWorkspaceView, "meetings"> & { meetings: Meeting[] };
 
-export type { ReviewSummaryRow as TeamReview } from "./bindings";
-
-export type WorkspaceView = "roundtables" | "kanban" | "metrics";
-export type Workspace = {
-  workload?: Workload[];
-  reviews?: TeamReview[];
-  teams: RosterTeam[];
-  meetings: Meeting[];
-};
+// The records name these states as plain text; the types above say which ones the back end writes.
+const channelList = direct(commands.announcementChannelList);
+const channelSend = direct(commands.announcementChannelSend);
+const workspace = direct(commands.announcementWorkspace);
+const get = direct(commands.announcementGet);
 
 export const announcements = {
-  channelList: (id: string) => invoke<ChannelEntry[]>("announcement_channel_list", { id }),
+  channelList: (id: string) => channelList(id) as Promise<ChannelEntry[]>,
   channelSend: (id: string, requestId: string, post: ChannelPost) =>
-    invoke<number>("announcement_channel_send", { id, requestId, post }),
-  openBrain: (team: string) => invoke("open_team_brain", { team }),
-  workspace: (view: WorkspaceView, team: string | null) =>
-    invoke<Workspace>("announcement_workspace", { view, team }),
-  measure: (id: string, goal: string, value: string, evidence: string) =>
-    invoke("announcement_measure", { id, goal, value, evidence }),
-  roster: () => invoke<AnnouncementRoster>("announcement_roster"),
-  history: () => invoke<AnnouncementSummary[]>("announcement_history"),
-  get: (id: string) => invoke<Announcement>("announcement_get", { id }),
-  submit: (id: string, prompt: string, reviewed: AnnouncementRecipient[]) =>
-    invoke("announcement_submit", { id, prompt, reviewed }),
-  coordinate: (id: string) => invoke("announcement_coordinate", { id }),
-  decide: (id: string, approved: boolean) => invoke("announcement_decide", { id, approved }),
-  approve: (id: string) => invoke("announcement_approve", { id }),
+    channelSend(id, requestId, { recipientId: null, taskId: null, ...post }),
+  openBrain: direct(commands.openTeamBrain),
+  workspace: (view: WorkspaceView, team: string | null) => workspace(view, team) as Promise<Workspace>,
+  measure: direct(commands.announcementMeasure),
+  roster: direct(commands.announcementRoster),
+  history: direct(commands.announcementHistory),
+  get: (id: string) => get(id) as Promise<Announcement>,
+  submit: direct(commands.announcementSubmit),
+  coordinate: direct(commands.announcementCoordinate),
+  decide: direct(commands.announcementDecide),
+  approve: direct(commands.announcementApprove),
 };

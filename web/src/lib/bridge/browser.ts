@@ -1,16 +1,16 @@
-import type { BrowserState } from "./bindings";
 import { useEffect, useState } from "react";
 import { openExternal } from "../desktop-runtime";
 import { ignoreFailure } from "../errors";
-import { deploymentLink, hasShell, invoke } from "./transport";
+import { commands, type BrowserState } from "./bindings";
+import { deploymentLink, direct, hasShell } from "./transport";
 
 export type { BrowserState } from "./bindings";
 
 export const browser = {
-  state: () => invoke<BrowserState>("browser_state"),
-  openExtensions: () => invoke("browser_open_extensions"),
-  verify: () => invoke("browser_verify"),
-  revealExtension: () => invoke("browser_reveal_extension"),
+  state: direct(commands.browserState),
+  openExtensions: direct(commands.browserOpenExtensions),
+  verify: direct(commands.browserVerify),
+  revealExtension: direct(commands.browserRevealExtension),
   openStore: () => openExternal(deploymentLink("extensionStorePage")),
 };
 

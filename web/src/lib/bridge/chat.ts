@@ -1,5 +1,5 @@
 import { commands, type Message as ChatMessage, type MissionAttachment } from "./bindings";
-import { invoke, listen, unwrap, type Result } from "./transport";
+import { direct, invoke, listen, unwrap, type Result } from "./transport";
 
 export type {
   ActivityItem as ActivityEntry,
@@ -43,7 +43,6 @@ export type ChatFailedPayload = { threadId: string; message: string };
 export type McpChangePayload = { serverId: string; connected: boolean };
 export type DesktopPayload = { threadId: string; url: string };
 export type VoiceProgressPayload = { fraction: number };
-export type SkervStatus = "unsupported" | "notInstalled" | "disconnected" | "connected";
 
 /** A command that throws the back end's sentence as an `Error` instead of answering with a result. */
 function call<Args extends unknown[], T>(command: (...args: Args) => Promise<Result<T>>) {
@@ -153,9 +152,9 @@ export const chat = {
   memoryRemove: call(commands.chatMemoryRemove),
   memoryClear: call(commands.chatMemoryClear),
 
-  skervStatus: () => invoke<SkervStatus>("skerv_status"),
-  skervConnect: () => invoke<SkervStatus>("skerv_connect"),
-  skervOpen: () => invoke("skerv_open"),
+  skervStatus: direct(commands.skervStatus),
+  skervConnect: direct(commands.skervConnect),
+  skervOpen: direct(commands.skervOpen),
   pickFolder,
 
   onChatDelta: event<ChatDeltaPayload>("chat://delta"),
@@ -166,3 +165,5 @@ export const chat = {
   onDesktop: event<DesktopPayload>("chat://desktop"),
   onVoiceProgress: event<VoiceProgressPayload>("voice://progress"),
 };
+
+export type SkervStatus = Awaited<ReturnType<typeof chat.skervStatus>>;

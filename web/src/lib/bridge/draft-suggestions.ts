@@ -1,13 +1,12 @@
-import { invoke } from "./transport";
+import { commands, type SuggestionRequest as Request } from "./bindings";
+import { direct } from "./transport";
 
-export type SuggestionRequest = {
-  field: "name" | "role" | "duties" | "boundaries" | "message" | "brief" | "team";
-  draft: string;
-  context: unknown;
-  botId?: string;
-  threadId?: string;
-  model?: string;
-};
+type Context = "botId" | "threadId" | "model";
+
+/** The conversation's keys may be left out; the back end reads a missing one as null. */
+export type SuggestionRequest = Omit<Request, Context> & Partial<Pick<Request, Context>>;
+
+const suggest = direct(commands.draftSuggestions);
 
 export const draftSuggestions = (request: SuggestionRequest) =>
-  invoke<string[]>("draft_suggestions", { request });
+  suggest({ botId: null, threadId: null, model: null, ...request });

@@ -1,10 +1,11 @@
-import { invoke } from "./transport";
+import { commands, type PermissionStatus } from "./bindings";
+import { direct } from "./transport";
 
-export type Permission = "screenRecording" | "accessibility" | "microphone" | "notifications";
-export type PermissionState = Record<Permission | "supported" | "microphoneAvailable", boolean>;
+export type Permission = Parameters<typeof commands.systemPermissionRequest>[0];
+export type PermissionState = PermissionStatus;
 
 export const permissions = {
-  state: () => invoke<PermissionState>("system_permissions_state"),
-  request: (permission: Permission) => invoke("system_permission_request", { permission }),
-  openSettings: (permission: Permission) => invoke("system_permission_settings", { permission }),
+  state: direct(commands.systemPermissionsState),
+  request: direct(commands.systemPermissionRequest),
+  openSettings: direct(commands.systemPermissionSettings),
 };

@@ -1,15 +1,16 @@
 import { useEffect, useState } from "react";
 import { ignoreFailure } from "../errors";
-import { hasShell, invoke, listen } from "./transport";
+import { commands } from "./bindings";
+import { direct, hasShell, listen } from "./transport";
 
 /** Every setter answers with the state now in force, which may not be the one asked for. */
 export const system = {
-  autostartGet: () => invoke<boolean>("autostart_get"),
-  autostartSet: (enabled: boolean) => invoke<boolean>("autostart_set", { enabled }),
-  shortcutGet: () => invoke<string | null>("global_shortcut_get"),
-  shortcutSet: (accelerator: string | null) => invoke<string | null>("global_shortcut_set", { accelerator }),
-  backgroundGet: () => invoke<boolean>("background_get"),
-  backgroundSet: (enabled: boolean) => invoke<boolean>("background_set", { enabled }),
+  autostartGet: direct(commands.autostartGet),
+  autostartSet: direct(commands.autostartSet),
+  shortcutGet: direct(commands.globalShortcutGet),
+  shortcutSet: direct(commands.globalShortcutSet),
+  backgroundGet: direct(commands.backgroundGet),
+  backgroundSet: direct(commands.backgroundSet),
   onSummon: (handler: (payload: null) => void) => listen("tvix://summon", handler),
 };
 

@@ -1,10 +1,10 @@
-import type { TeamTemplate } from "./bindings";
-import { invoke } from "./transport";
+import { commands } from "./bindings";
+import { direct } from "./transport";
 
 export type { TeamMember, TeamTemplate } from "./bindings";
 
 export const teams = {
-  catalog: () => invoke<TeamTemplate[]>("team_catalog"),
-  install: (id: string) => invoke<TeamTemplate>("team_install", { id }),
-  remove: (id: string) => invoke<TeamTemplate>("team_remove", { id }),
+  catalog: direct(commands.teamCatalog),
+  install: direct(commands.teamInstall),
+  remove: direct(commands.teamRemove),
 };

@@ -63,6 +63,15 @@ export async function typedError<T>(call: Promise<unknown>): Promise<Result<T>> 
   }
 }
 
+/** A generated command that rejects with the back end's sentence as plain text, as `invoke` does. */
+export function direct<Args extends unknown[], T>(command: (...args: Args) => Promise<Result<T>>) {
+  return async (...args: Args): Promise<T> => {
+    const result = await command(...args);
+    if (result.status === "error") throw result.error;
+    return result.data;
+  };
+}
+
 export function unwrap<T>(result: Result<T>): T {
   if (result.status === "error") throw new Error(result.error);
   return result.data;

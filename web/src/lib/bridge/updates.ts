@@ -1,30 +1,15 @@
 import { useEffect, useState } from "react";
 import { ignoreFailure } from "../errors";
-import { hasShellEvents, invoke, listen, release } from "./transport";
+import { commands, type UpdateState as UpdateStatus } from "./bindings";
+import { direct, hasShellEvents, listen, release } from "./transport";
 
-export type UpdatePhase =
-  | "idle"
-  | "checking"
-  | "up-to-date"
-  | "available"
-  | "downloading"
-  | "installing"
-  | "ready-to-restart"
-  | "error";
-
-export type UpdateStatus = {
-  phase: UpdatePhase;
-  currentVersion: string;
-  availableVersion?: string | null;
-  percent?: number | null;
-  message?: string | null;
-  checkedAt?: string | null;
-};
+export type { UpdateState as UpdateStatus } from "./bindings";
+export type UpdatePhase = UpdateStatus["phase"];
 
 export const updates = {
-  state: () => invoke<UpdateStatus>("update_state"),
-  check: () => invoke<UpdateStatus>("update_check"),
-  install: () => invoke("update_install"),
+  state: direct(commands.updateState),
+  check: direct(commands.updateCheck),
+  install: direct(commands.updateInstall),
   onState: (handler: (status: UpdateStatus) => void) => listen("update://state", handler),
 };
 

@@ -54,7 +54,7 @@ export function PlanSummary({ agents, plan, progress }: PlanSummaryProps) {
           <p className="text-xs text-muted-foreground">
             {draft
               ? "Approval starts day 1. Later tasks run automatically each day while tavix is open."
-              : `Next automatic run · ${dueDate(plan.approvedOn, next.day ?? 1)}`}
+              : `Next automatic run · ${dueDate(plan.approvedOn, next.day)}`}
           </p>
         )}
         {plan.goals.length === 0 && (

@@ -79,7 +79,7 @@ export function PlanWork({ announcementId, agents, plan, progress }: PlanWorkPro
             {plan.tasks.map((task) => (
               <li key={task.id} className="flex gap-4 px-4 py-2">
                 <span className="w-16 shrink-0 text-muted-foreground">
-                  {dueDate(plan.approvedOn, task.day ?? 1)}
+                  {dueDate(plan.approvedOn, task.day)}
                 </span>
                 <span className="min-w-0 flex-1 wrap-anywhere">{task.title}</span>
                 <span className="text-muted-foreground">{nameOf(agents, task.ownerId)}</span>

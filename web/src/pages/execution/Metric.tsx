@@ -32,7 +32,7 @@ export function Metric({ item, onMeasured }: { item: MeasuredGoal; onMeasured: (
   const [form, setForm] = useState<"unused" | "open" | "closed">("unused");
 
   const history = measurementsOf(item);
-  const monitor = meeting.monitors?.find(({ goalId }) => goalId === goal.id);
+  const monitor = meeting.monitors.find(({ goalId }) => goalId === goal.id);
   const note = monitor && MONITOR_NOTES[monitor.state];
   const checking = monitor?.state === "checking";
   const owner = memberOf(meeting, goal.ownerId)?.name ?? goal.ownerId;

@@ -50,7 +50,7 @@ export function KanbanView(props: ViewProps) {
           ))}
         </NativeSelect>
       </FilterRow>
-      <TeamWorkload rows={workspace.workload?.filter(({ id }) => !agent || id === agent) ?? []} />
+      <TeamWorkload rows={workspace.workload.filter(({ id }) => !agent || id === agent)} />
       {visible.length === 0 && (
         <p className="text-sm text-muted-foreground">No tasks from approved plans yet.</p>
       )}

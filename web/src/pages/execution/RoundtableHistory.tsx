@@ -15,7 +15,7 @@ const STATUS_COLORS: Partial<Record<Meeting["state"], string>> = {
 
 export function RoundtableHistory({ workspace, team }: { workspace: Workspace; team: string | null }) {
   const meetings = meetingsOf(workspace, team);
-  const reviews = workspace.reviews?.filter(({ teamId }) => !team || teamId === team) ?? [];
+  const reviews = workspace.reviews.filter(({ teamId }) => !team || teamId === team);
   return (
     <section aria-label="Roundtable history" className="flex flex-col gap-3">
       {meetings.length === 0 && <EmptyState icon={Users}>No roundtables yet.</EmptyState>}
@@ -39,7 +39,7 @@ function MeetingCard({ meeting, reviews }: { meeting: Meeting; reviews: TeamRevi
   const { search } = useLocation();
   const { id, members, pending, state } = meeting;
   const room = announcementPath(id) + search;
-  const teams = [...new Set(members.flatMap(({ teamName }) => teamName ?? []))].join(" + ");
+  const teams = [...new Set(members.map(({ teamName }) => teamName))].join(" + ");
   const needsAnswer = pending > 0 || state === "draft";
 
   return (

@@ -1,5 +1,5 @@
 import { plan, task } from "@/test/plans";
-import type { Goal, Meeting } from "@/lib/bridge/announcements";
+import type { Goal, Meeting, Workspace } from "@/lib/bridge/announcements";
 import { expect, test } from "vitest";
 import { cardsOf, goalsOf, meetingsOf, meetingStatus, plansOf, teamsOf, withFilter } from "./workspace";
 
@@ -8,10 +8,13 @@ const meeting: Meeting = {
   id: "m",
   excerpt: "Launch",
   createdAt: "2025-03-01T10:00:00Z",
+  plan: false,
+  active: false,
   state: "running",
   phase: null,
   pending: 0,
   measurements: [],
+  monitors: [],
   members: [
     { id: "ann", name: "Ann", teamId: "sales", teamName: "Sales" },
     { id: "bob", name: "Bob", teamId: "independent", teamName: "Independent" },
@@ -21,7 +24,12 @@ const meeting: Meeting = {
     tasks: [task({ id: "a", ownerId: "ann", goalId: "helped" }), task({ id: "b", ownerId: "gone" })],
   }),
 };
-const workspace = { teams: [{ id: "sales", name: "Sales", members: ["ann"] }], meetings: [meeting] };
+const workspace: Workspace = {
+  reviews: [],
+  teams: [{ id: "sales", name: "Sales", members: ["ann"] }],
+  meetings: [meeting],
+  workload: [],
+};
 const plans = plansOf(workspace.meetings);
 
 test.each([

@@ -47,7 +47,7 @@ export function withFilter(query: URLSearchParams, key: keyof Filters, value: st
 export function refreshDelay({ meetings }: Workspace): number {
   const moving = meetings.some(
     ({ active, state, monitors }) =>
-      active || state === "coordinating" || monitors?.some((monitor) => monitor.state === "checking"),
+      active || state === "coordinating" || monitors.some((monitor) => monitor.state === "checking"),
   );
   return moving ? 3000 : 30_000;
 }
@@ -86,7 +86,7 @@ function belongsTo(team: string | null, meeting: Meeting, botId: string): boolea
 export function teamsOf(workspace: Workspace | null): Map<string, string> {
   const teams = new Map(workspace?.teams.map(({ id, name }) => [id, name]));
   for (const { teamId, teamName } of workspace?.meetings.flatMap(({ members }) => members) ?? []) {
-    if (teamId && !teams.has(teamId)) teams.set(teamId, teamName ?? teamId);
+    if (teamId && !teams.has(teamId)) teams.set(teamId, teamName);
   }
   return teams;
 }

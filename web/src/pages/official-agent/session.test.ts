@@ -5,11 +5,11 @@ import { AgentSession } from "./session";
 function setUp() {
   const starts: { emit: (event: AgentEvent) => void; answer: (id: string | null) => void }[] = [];
   const runtime = {
-    prepare: vi.fn(async () => {}),
+    prepare: vi.fn(async () => null),
     connected: vi.fn(async () => false),
     start: (_agent: string, _connectOnly: boolean, emit: (event: AgentEvent) => void) =>
       new Promise<string | null>((answer) => starts.push({ emit, answer })),
-    input: vi.fn(async () => {}),
+    input: vi.fn(async () => null),
     close: vi.fn(async () => {}),
   };
   const onUsable = vi.fn();
