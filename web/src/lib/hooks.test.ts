@@ -1,6 +1,7 @@
 import { act, renderHook, waitFor } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import { deferred, installFakeShell } from "@/test/fake-shell";
+import { useBrowser } from "./bridge/browser";
 import { chat } from "./bridge/chat";
 import { useSystem } from "./bridge/system";
 import { useChatGptSignIn } from "./use-chatgpt-sign-in";
@@ -53,6 +54,22 @@ it("shows the system setting that is in force, not the one that was asked for", 
   await waitFor(() => expect(result.current).not.toBeNull());
   await act(() => result.current!.setAutostart(true));
   expect(result.current?.autostart).toBe(false);
+});
+
+it("polls the browser extension's state and keeps it while the answers stay the same", async () => {
+  vi.useFakeTimers();
+  const answer = { connected: false, hostPath: "/host", extensionDir: "/extension" };
+  const shell = installFakeShell({ browser_state: () => ({ ...answer }) });
+  const { result } = renderHook(useBrowser);
+  await pass(0);
+  const first = result.current;
+  await pass(10_000);
+  expect(shell.callsOf("browser_state")).toHaveLength(3);
+  expect(result.current).toBe(first);
+
+  answer.connected = true;
+  await pass(5_000);
+  expect(result.current).toEqual(answer);
 });
 
 describe("useChatGptSignIn", () => {
