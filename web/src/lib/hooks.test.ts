@@ -6,6 +6,7 @@ import { chat } from "./bridge/chat";
 import { useSystem } from "./bridge/system";
 import { useChatGptSignIn } from "./use-chatgpt-sign-in";
 import { useLive } from "./use-live";
+import { useTranscriptSearch } from "./use-transcript-search";
 
 const pass = (milliseconds: number) => act(() => vi.advanceTimersByTimeAsync(milliseconds));
 
@@ -70,6 +71,21 @@ it("polls the browser extension's state and keeps it while the answers stay the 
   answer.connected = true;
   await pass(5_000);
   expect(result.current).toEqual(answer);
+});
+
+it("keeps with the transcript hits the query that found them, until the new text is answered", async () => {
+  vi.useFakeTimers();
+  installFakeShell({ chat_search: ({ query }: { query: string }) => [{ snippet: `a [${query}] b` }] });
+  const { result, rerender } = renderHook((text: string) => useTranscriptSearch(text, 5), {
+    initialProps: "deploy ",
+  });
+  await pass(200);
+  expect(result.current).toMatchObject({ query: "deploy", hits: [{ snippet: "a [deploy] b" }] });
+  rerender("depl");
+  await pass(100);
+  expect(result.current?.query).toBe("deploy");
+  await pass(100);
+  expect(result.current).toMatchObject({ query: "depl", hits: [{ snippet: "a [depl] b" }] });
 });
 
 describe("useChatGptSignIn", () => {

@@ -30,7 +30,8 @@ export function SearchCommand({ open, onOpenChange, agents, onSelectAgent }: Pro
   if (!open && input) setInput("");
 
   const query = input.trim();
-  const hits = useTranscriptSearch(query, HIT_LIMIT) ?? [];
+  const found = useTranscriptSearch(query, HIT_LIMIT);
+  const hits = found?.hits ?? [];
   const matches = (text: string) => text.toLowerCase().includes(query.toLowerCase());
   const foundAgents = agents.filter(({ name }) => matches(name));
   const foundPlaces = NAVIGATION.filter(({ label }) => matches(label));
@@ -92,7 +93,7 @@ export function SearchCommand({ open, onOpenChange, agents, onSelectAgent }: Pro
                 <span className="min-w-0">
                   <span className="block truncate">{hit.threadTitle || "Thread"}</span>
                   <span className="block truncate text-xs text-muted-foreground">
-                    <Snippet text={hit.snippet} query={query} />
+                    <Snippet text={hit.snippet} query={found!.query} />
                   </span>
                 </span>
               </CommandItem>

@@ -14,7 +14,8 @@ const HIT_LIMIT = 30;
 export function TranscriptSearch() {
   const navigate = useNavigate();
   const [text, setText] = useState("");
-  const hits = useTranscriptSearch(text, HIT_LIMIT);
+  const found = useTranscriptSearch(text, HIT_LIMIT);
+  const hits = found?.hits;
 
   return (
     <div role="search" className="flex flex-col gap-2">
@@ -36,7 +37,7 @@ export function TranscriptSearch() {
               <Caption title={threadTitle || "Thread"} />
               <RelativeTime stamp={createdAt} />
               <span className="line-clamp-2 basis-full text-xs wrap-anywhere text-muted-foreground">
-                <Snippet text={snippet} query={text} />
+                <Snippet text={snippet} query={found!.query} />
               </span>
             </ListButton>
           </li>
