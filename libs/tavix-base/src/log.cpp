@@ -1,11 +1,10 @@
-#include <mutex>
-
 #include <spdlog/logger.h>
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 #include <sys/stat.h>
 
 #include <tavix/base/log.h>
+#include <tavix/base/mutex.h>
 
 namespace tavix {
 namespace {
@@ -51,8 +50,8 @@ spdlog::logger make_logger(const LogOutputs& outputs) {
 }
 
 struct SharedLog {
-  std::mutex mutex;
-  spdlog::logger logger = make_logger({});
+  Mutex mutex;
+  spdlog::logger logger GUARDED_BY(mutex) = make_logger({});
 };
 
 // Never destroyed, so that a thread may log while the process ends.
@@ -64,15 +63,16 @@ SharedLog& shared_log() {
 }  // namespace
 
 void configure_log(const LogOutputs& outputs) {
-  const std::scoped_lock lock(shared_log().mutex);
-  shared_log().logger = make_logger(outputs);
+  auto& shared = shared_log();
+  const MutexLock lock(shared.mutex);
+  shared.logger = make_logger(outputs);
 }
 
 void Log::write(LogLevel level, fmt::string_view format, fmt::format_args arguments) const {
-  auto& [mutex, logger] = shared_log();
-  const std::scoped_lock lock(mutex);
-  if (!logger.should_log(to_spdlog(level))) return;
-  logger.log(to_spdlog(level), "[{}] {}", target_, fmt::vformat(format, arguments));
+  auto& shared = shared_log();
+  const MutexLock lock(shared.mutex);
+  if (!shared.logger.should_log(to_spdlog(level))) return;
+  shared.logger.log(to_spdlog(level), "[{}] {}", target_, fmt::vformat(format, arguments));
 }
 
 }  // namespace tavix
