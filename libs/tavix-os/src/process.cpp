@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <tavix/base/function_ref.h>
+#include <tavix/base/mutex.h>
 #include <tavix/base/text.h>
 #include <tavix/os/process.h>
 
@@ -29,26 +30,26 @@ class ForkingThread {
   static void run(FunctionRef<void()> job) {
     static auto* const instance = new ForkingThread;
     const std::scoped_lock one_caller(instance->callers_);
-    std::unique_lock lock(instance->mutex_);
+    MutexLock lock(instance->mutex_);
     instance->job_ = &job;
     instance->changed_.notify_all();
-    instance->changed_.wait(lock, [] { return instance->job_ == nullptr; });
+    lock.wait(instance->changed_, []() REQUIRES(instance->mutex_) { return instance->job_ == nullptr; });
   }
 
  private:
   ForkingThread() {
     std::thread([this] {
-      for (std::unique_lock lock(mutex_);; changed_.notify_all()) {
-        changed_.wait(lock, [&] { return job_ != nullptr; });
+      for (MutexLock lock(mutex_);; changed_.notify_all()) {
+        lock.wait(changed_, [&]() REQUIRES(mutex_) { return job_ != nullptr; });
         (*std::exchange(job_, nullptr))();
       }
     }).detach();
   }
 
   std::mutex callers_;
-  std::mutex mutex_;
+  Mutex mutex_;
   std::condition_variable changed_;
-  FunctionRef<void()>* job_ = nullptr;
+  FunctionRef<void()>* job_ GUARDED_BY(mutex_) = nullptr;
 };
 
 struct Pipe {
