@@ -15,19 +15,19 @@ RunningTurn::RunningTurn(RunningTurn&& other) noexcept
 void RunningTurn::release() {
   auto* const registry = std::exchange(registry_, nullptr);
   if (!registry) return;
-  const std::scoped_lock lock(registry->mutex_);
+  const MutexLock lock(registry->mutex_);
   registry->entries_.erase(thread_id_);
 }
 
 Result<RunningTurn> RunningThreads::start(std::string thread_id, std::string bot_id) {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   const auto [entry, added] = entries_.try_emplace(thread_id, Entry{std::move(bot_id), std::stop_source()});
   if (!added) return fail("A turn is already running in this mission.");
   return RunningTurn(*this, std::move(thread_id), entry->second.cancel);
 }
 
 bool RunningThreads::cancel(std::string_view thread_id) {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   const auto entry = entries_.find(thread_id);
   if (entry == entries_.end()) return false;
   auto source = entry->second.cancel;
@@ -38,14 +38,14 @@ bool RunningThreads::cancel(std::string_view thread_id) {
 }
 
 std::vector<std::string> RunningThreads::thread_ids() const {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   std::vector<std::string> ids;
   for (const auto& [thread_id, entry] : entries_) ids.push_back(thread_id);
   return ids;
 }
 
 std::vector<std::string> RunningThreads::bot_ids() const {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   std::vector<std::string> ids;
   for (const auto& [thread_id, entry] : entries_) ids.push_back(entry.bot_id);
   return ids;

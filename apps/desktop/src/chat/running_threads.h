@@ -1,12 +1,12 @@
 #pragma once
 
 #include <map>
-#include <mutex>
 #include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <tavix/base/mutex.h>
 #include <tavix/base/result.h>
 
 namespace tavix::chat {
@@ -51,8 +51,8 @@ class RunningThreads {
     std::stop_source cancel;
   };
 
-  mutable std::mutex mutex_;
-  std::map<std::string, Entry, std::less<>> entries_;
+  mutable Mutex mutex_;
+  std::map<std::string, Entry, std::less<>> entries_ GUARDED_BY(mutex_);
 };
 
 }  // namespace tavix::chat
