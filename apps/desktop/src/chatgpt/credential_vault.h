@@ -1,8 +1,7 @@
 #pragma once
 
-#include <mutex>
-
 #include <tavix/auth_chatgpt/vault.h>
+#include <tavix/base/mutex.h>
 
 namespace tavix::os {
 class CredentialStore;
@@ -23,7 +22,7 @@ class CredentialVault final : public auth_chatgpt::Vault {
 
  private:
   os::CredentialStore& store_;
-  std::mutex mutex_;
+  Mutex mutex_;
 };
 
 }  // namespace tavix::chatgpt
