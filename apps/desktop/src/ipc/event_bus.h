@@ -1,11 +1,11 @@
 #pragma once
 
 #include <functional>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <tavix/base/mutex.h>
 #include <tavix/json/record.h>
 
 namespace tavix::ipc {
@@ -34,8 +34,8 @@ class EventBus {
 
   void emit_json(std::string_view name, std::string_view payload_json);
 
-  std::mutex mutex_;
-  std::vector<Subscription> subscriptions_;
+  Mutex mutex_;
+  std::vector<Subscription> subscriptions_ GUARDED_BY(mutex_);
 };
 
 }  // namespace tavix::ipc

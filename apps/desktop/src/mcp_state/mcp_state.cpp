@@ -51,7 +51,7 @@ Result<> McpState::connect(const McpServerConfig& server, ConnectMode mode) {
 }
 
 McpState::PendingConnect McpState::prepare_connect(const McpServerConfig& server, ConnectMode mode) {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   auto& slot = slots_[server.id];
   return [this, &slot, server, mode, cancel = slot.exchanges.get_token()] {
     return run_connect(slot, server, mode, cancel);
@@ -63,7 +63,7 @@ Result<> McpState::run_connect(Slot& slot, const McpServerConfig& server, Connec
   const auto stopped = [&] { return cancel.stop_requested() || quitting_.stop_requested(); };
   const std::scoped_lock turn(slot.connect_turn);
   {
-    const std::scoped_lock lock(mutex_);
+    const MutexLock lock(mutex_);
     const bool lazy = mode == ConnectMode::Lazy;
     if (stopped() || (lazy && slot.disconnected)) return fail_disconnected(server.id);
     if (lazy && slot.connection) return {};
@@ -72,7 +72,7 @@ Result<> McpState::run_connect(Slot& slot, const McpServerConfig& server, Connec
 
   // Outlives the lock below, and then holds whichever connection is not wanted.
   auto opened = open_connection(server, cancel);
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   if (stopped()) return fail_disconnected(server.id);
   if (!opened) {
     slot.last_error = opened.error().message();
@@ -96,7 +96,7 @@ Result<std::shared_ptr<McpState::Connection>> McpState::open_connection(const Mc
 
 bool McpState::disconnect(const std::string& id) {
   std::shared_ptr<Connection> taken;
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   auto& slot = slots_[id];
   slot.disconnected = true;
   slot.last_error.reset();
@@ -110,7 +110,7 @@ void McpState::disconnect_all() {
 }
 
 Result<std::shared_ptr<McpState::Connection>> McpState::find_connection(const std::string& id) const {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   if (const auto found = slots_.find(id); found != slots_.end()) {
     const auto& slot = found->second;
     if (slot.connection) return slot.connection;
@@ -125,7 +125,7 @@ bool McpState::is_connected(const std::string& id) const {
 }
 
 McpState::Status McpState::status(const std::string& id) const {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   const auto found = slots_.find(id);
   if (found == slots_.end()) return {};
   const auto& slot = found->second;
@@ -137,7 +137,7 @@ McpState::Status McpState::status(const std::string& id) const {
 }
 
 std::vector<std::string> McpState::connected_servers() const {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   std::vector<std::string> ids;
   for (const auto& [id, slot] : slots_) {
     if (slot.connection) ids.push_back(id);
@@ -174,7 +174,7 @@ Result<json::Value> McpState::call_tool(const std::string& id, std::string_view 
 
 void McpState::drop_broken(const std::string& id, const std::shared_ptr<Connection>& connection,
                            std::string reason) {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   auto& slot = slots_[id];
   if (slot.connection != connection) return;
   slot.connection.reset();

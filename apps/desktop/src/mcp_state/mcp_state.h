@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include <tavix/base/mutex.h>
 #include <tavix/mcp/client.h>
 
 namespace tavix {
@@ -85,8 +86,8 @@ class McpState {
   const net::HttpClient& http_;
   const std::stop_token quitting_;
   // Guards the map and its slots, and is never held during an exchange. No slot is ever removed.
-  mutable std::mutex mutex_;
-  std::map<std::string, Slot> slots_;
+  mutable Mutex mutex_;
+  std::map<std::string, Slot> slots_ GUARDED_BY(mutex_);
 };
 
 }  // namespace tavix
