@@ -18,7 +18,7 @@ Output::Output() : stream_(fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0)) {
 }
 
 void Output::ready() {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   stream_.write_all(event_line("driver://ready", "null") + *std::exchange(held_back_, std::nullopt)).ignore();
 }
 
@@ -33,7 +33,7 @@ void Output::answer(const json::Value& id, const Result<std::string>& result_jso
 }
 
 void Output::write_line(std::string line) {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   if (held_back_) {
     *held_back_ += line;
   } else {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <mutex>
 #include <string>
 #include <string_view>
 
+#include <tavix/base/mutex.h>
 #include <tavix/json/value.h>
 #include <tavix/os/descriptor.h>
 
@@ -23,8 +23,8 @@ class Output {
   void write_line(std::string line);
 
   os::Descriptor stream_;
-  std::mutex mutex_;
-  std::optional<std::string> held_back_ = std::string();
+  Mutex mutex_;
+  std::optional<std::string> held_back_ GUARDED_BY(mutex_) = std::string();
 };
 
 }  // namespace tavix::driver

@@ -58,34 +58,34 @@ void send_stream(const ScriptedReply& reply, Responder& responder) {
 }  // namespace
 
 void Hold::release() {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   released_ = true;
   changed_.notify_all();
 }
 
 void Hold::wait_until_reached(std::size_t count) {
-  std::unique_lock lock(mutex_);
-  if (!changed_.wait_for(lock, patience, [&] { return reached_ >= count; }))
+  MutexLock lock(mutex_);
+  if (!lock.wait_for(changed_, patience, [&]() REQUIRES(mutex_) { return reached_ >= count; }))
     throw std::runtime_error("no reply reached the hold");
 }
 
 void Hold::stand(std::stop_token stop) {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   ++reached_;
   changed_.notify_all();
-  changed_.wait(lock, stop, [&] { return released_; });
+  lock.wait(changed_, stop, [&]() REQUIRES(mutex_) { return released_; });
 }
 
 ScriptedModel::ScriptedModel()
     : server_([this](const ServedRequest& request, Responder& responder) { serve(request, responder); }) {}
 
 void ScriptedModel::enqueue(ScriptedReply reply) {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   queue_.push_back(std::move(reply));
 }
 
 void ScriptedModel::answer_by(Rule rule) {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   rule_ = std::move(rule);
 }
 
@@ -110,7 +110,7 @@ void ScriptedModel::serve(const ServedRequest& request, Responder& responder) {
 }
 
 ScriptedReply ScriptedModel::next_reply(const json::Value& request) {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   if (auto reply = rule_ ? rule_(request) : std::nullopt) return std::move(*reply);
   if (queue_.empty()) return {.chunks = {R"({"error":{"message":"no reply is scripted"}})"}, .status = 400};
   auto reply = std::move(queue_.front());

@@ -125,7 +125,7 @@ std::uint16_t MailHost::start_smtp_server(const Certificate& certificate) {
 }
 
 void MailHost::provide(const ServedRequest& request, Responder& responder) {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   const auto body = json::parse(request.body).value_or(nullptr);
   const auto code = "code-" + body["token"].string_or();
   if (request.target == "/enrollment-code") {
