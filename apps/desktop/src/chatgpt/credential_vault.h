@@ -1,7 +1,8 @@
 #pragma once
 
+#include <mutex>
+
 #include <tavix/auth_chatgpt/vault.h>
-#include <tavix/base/mutex.h>
 
 namespace tavix::os {
 class CredentialStore;
@@ -22,7 +23,7 @@ class CredentialVault final : public auth_chatgpt::Vault {
 
  private:
   os::CredentialStore& store_;
-  Mutex mutex_;
+  std::mutex mutex_;
 };
 
 }  // namespace tavix::chatgpt
