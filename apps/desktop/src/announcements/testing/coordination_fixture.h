@@ -38,12 +38,12 @@ class CoordinationFixture : public AnnouncementsFixture,
 
   std::vector<Turn> turns() {
     const MutexLock lock(mutex_);
-    return turns_ GUARDED_BY(mutex_);
+    return turns_;
   }
   // What the user is shown once the notifications' delay has passed.
   std::vector<std::string> shown_notifications() {
     while (!workers.wait_until_idle(1ms)) clock.advance(1s);
-    return shown_ GUARDED_BY(mutex_);
+    return shown_;
   }
 
   Result<End> run_mission_turn(const std::string& thread_id, const std::string& brief,
@@ -78,8 +78,8 @@ class CoordinationFixture : public AnnouncementsFixture,
 
  private:
   Mutex mutex_;
-  std::vector<Turn> turns_;
-  std::vector<std::string> shown_;
+  std::vector<Turn> turns_ GUARDED_BY(mutex_);
+  std::vector<std::string> shown_ GUARDED_BY(mutex_);
 };
 
 }  // namespace tavix::announcements

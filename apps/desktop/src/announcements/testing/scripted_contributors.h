@@ -43,12 +43,12 @@ class ScriptedContributors final : public Contributors {
 
   std::vector<Asked> asked() {
     const MutexLock lock(mutex_);
-    return asked_ GUARDED_BY(mutex_);
+    return asked_;
   }
 
  private:
   Mutex mutex_;
-  std::vector<Asked> asked_;
+  std::vector<Asked> asked_ GUARDED_BY(mutex_);
 };
 
 }  // namespace tavix::announcements
