@@ -79,7 +79,7 @@ class CoordinationFixture : public AnnouncementsFixture,
  private:
   Mutex mutex_;
   std::vector<Turn> turns_ GUARDED_BY(mutex_);
-  std::vector<std::string> shown_ GUARDED_BY(mutex_);
+  std::vector<std::string> shown_;  // Written by the workers, read once they are idle.
 };
 
 }  // namespace tavix::announcements
