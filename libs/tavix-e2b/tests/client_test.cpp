@@ -20,7 +20,7 @@ std::string envelope(std::string_view message, char flags = 0) {
 
 class ClientTest : public testing::Test {
  protected:
-  void answer(int status, std::string body, std::string type = "application/connect+json") {
+  void answer(int status, const std::string& body, std::string type = "application/connect+json") {
     const MutexLock lock(mutex);
     script = [=](test::Responder& responder) { responder.send(status, body, {{"Content-Type", type}}); };
   }

@@ -128,6 +128,7 @@ SystemResult<> prepare(Launch& launch, const Command& command) {
 // Runs in the child and returns only on failure, with errno set.
 void become(const Launch& launch, const Command& command) {
   if (setpgid(0, 0) != 0 || prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != launch.parent) return;
+  // NOLINTNEXTLINE(cert-err33-c): only SIGKILL and SIGSTOP refuse, and they have their default already.
   for (int number = 1; number < NSIG; ++number) std::signal(number, SIG_DFL);
   sigset_t none;
   sigemptyset(&none);
@@ -153,7 +154,7 @@ std::optional<Path> find_program(std::string_view program, std::string_view sear
   for (const auto folder : text::split(search_path, ":")) {
     // A relative entry would let the working folder, which a model may write to, supply programs.
     if (!folder.starts_with('/')) continue;
-    const auto candidate = Path(folder) / program;
+    auto candidate = Path(folder) / program;
     if (std::error_code ignored; is_regular_file(candidate, ignored) && access(candidate.c_str(), X_OK) == 0)
       return candidate;
   }

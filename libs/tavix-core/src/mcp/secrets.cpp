@@ -84,7 +84,7 @@ void SecretFilter::add_embedded_in(std::string_view argument) {
     add(authority.substr(0, authority.rfind('@') + 1), fmt::format("{}@", hidden), min_named_size);
   }
   for (const auto setting : text::split(argument, "&")) {
-    for (auto at = setting.find_first_of("=:"); at != setting.npos;
+    for (auto at = setting.find_first_of("=:"); at != std::string_view::npos;
          at = setting.find_first_of("=:", at + 1)) {
       const auto name = setting.substr(0, at);
       if (names_a_secret(name)) add_setting(name, text::trim(setting.substr(at + 1)), hidden);
