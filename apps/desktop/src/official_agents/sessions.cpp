@@ -53,7 +53,7 @@ Result<std::optional<os::Path>> Sessions::choose_working_folder(Agent agent, Pur
     return sign_in_folder_;
   }
   if (!agent_connected(agent)) return fail("Sign in to the agent first.");
-  const std::optional<os::Path> folder = picker_.pick_folder("Choose the agent workspace", std::move(stop));
+  std::optional<os::Path> folder = picker_.pick_folder("Choose the agent workspace", std::move(stop));
   if (std::error_code ignored; folder && !(folder->is_absolute() && is_directory(*folder, ignored)))
     return fail("Choose a local folder.");
   return folder;
