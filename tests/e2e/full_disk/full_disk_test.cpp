@@ -78,7 +78,7 @@ class FullDisk : public testing::Test, protected test::ChatDriver {
   // "remember X" has the bot remember it, "write X" has it write the note: a long line of X. The first
   // reply of a turn waits for the hold.
   std::optional<ScriptedReply> reply_to(const json::Value& request) {
-    const auto messages = request["messages"];
+    const auto& messages = request["messages"];
     const auto last = messages.elements().back();
     const auto said = last["content"].string_or();
     const MutexLock lock(mutex);
