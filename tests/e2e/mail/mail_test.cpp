@@ -96,6 +96,19 @@ class Mail : public testing::Test {
   Value uid_validity;
 };
 
+TEST_F(Mail, StopEndsAnOpenApprovalAndSendsNothing) {
+  chat.model.enqueue(ScriptedReply::calling("mail_send", draft("Hello.")));
+  const auto thread = chat.new_thread(bot);
+  chat.send(thread, "Write to Grace.");
+  const auto request = parse_json(next_question()["payload"].string_or())["requestId"];
+  EXPECT_LT(chat.cancel_turn(thread), 1s);
+  EXPECT_EQ(driver.ok("chat_decide", {{"taskId", request}, {"approved", true}}), false);
+
+  chat.model.enqueue(ScriptedReply::saying("Fine."));
+  chat.ask(thread, "Again.");
+  EXPECT_THAT(host.sent(), IsEmpty());
+}
+
 TEST_F(Mail, ArrivesAsAThreadAndIsAnsweredOnceApproved) {
   // Of the ids that a reply's References carry over, only the first twenty.
   std::string references = "References: <a@example.org> junk\n <b@[1]>";
