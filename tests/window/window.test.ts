@@ -71,7 +71,7 @@ test("a launch that cannot reach the running program leaves its data alone, and 
     desktop.run("xdotool", "search", "--onlyvisible", "--pid", `${refused.pid}`).catch(() => ""),
   );
   expect(await desktop.run("xdotool", "getwindowname", dialog)).toBe("tavix");
-  expect(errors).toContain("tavix is already running in another session");
+  await expect.poll(() => errors).toContain("tavix is already running in another session");
   await desktop.run("xdotool", "windowactivate", "--sync", dialog);
   await desktop.press("Return");
   expect(await ended).toEqual([1, null]);
