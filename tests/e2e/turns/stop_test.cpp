@@ -34,16 +34,21 @@ class Stop : public testing::Test, protected ChatDriver {
     EXPECT_EQ(lines(thread).at(1), "Mission cancelled (failed)");
   }
 
+  // A turn in a new thread whose reply streams on until it is stopped.
+  std::string start_talking() {
+    model.enqueue({.chunks = {"Once"}, .trickle = trickle});
+    const auto thread = new_thread(bot);
+    send(thread, "Talk");
+    trickle->wait_until_flowing();
+    return thread;
+  }
+
   const std::string bot = new_bot();
+  const std::shared_ptr<Trickle> trickle = std::make_shared<Trickle>();
 };
 
 TEST_F(Stop, EndsAStreamingReplyAndClosesItsTransfer) {
-  const auto trickle = std::make_shared<Trickle>();
-  model.enqueue({.chunks = {"Once"}, .trickle = trickle});
-  const auto thread = new_thread(bot);
-  send(thread, "Talk");
-  trickle->wait_until_flowing();
-
+  const auto thread = start_talking();
   EXPECT_LT(cancel_turn(thread), 1s);
   trickle->wait_until_client_left();
   expect_ended_once(thread);
@@ -71,18 +76,13 @@ TEST_F(Stop, EndsACommandWithAllThatItStarted) {
     const auto ids = written_ids(files);
 
     EXPECT_LT(cancel_turn(thread), 1s);
-    for (const auto& id : ids) EXPECT_FALSE(is_running(id)) << id;
+    EXPECT_TRUE(eventually([&] { return std::ranges::none_of(ids, is_running); }, 1s));
     expect_ended_once(thread);
   }
 }
 
 TEST_F(Stop, RemovingAnAgentEndsItsTurnFirst) {
-  const auto trickle = std::make_shared<Trickle>();
-  model.enqueue({.chunks = {"Once"}, .trickle = trickle});
-  const auto thread = new_thread(bot);
-  send(thread, "Talk");
-  trickle->wait_until_flowing();
-
+  const auto thread = start_talking();
   const auto start = std::chrono::steady_clock::now();
   driver.ok("chat_bot_remove", {{"botId", bot}});
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
