@@ -34,21 +34,21 @@ class Stop : public testing::Test, protected ChatDriver {
     EXPECT_EQ(lines(thread).at(1), "Mission cancelled (failed)");
   }
 
-  // A turn in a new thread whose reply streams on until it is stopped.
-  std::string start_talking() {
+  // A turn in a new thread of the bot, whose reply streams on until it is stopped.
+  std::string start_talking(const std::string& bot_id, const std::shared_ptr<Trickle>& trickle) {
     model.enqueue({.chunks = {"Once"}, .trickle = trickle});
-    const auto thread = new_thread(bot);
+    const auto thread = new_thread(bot_id);
     send(thread, "Talk");
     trickle->wait_until_flowing();
     return thread;
   }
 
   const std::string bot = new_bot();
-  const std::shared_ptr<Trickle> trickle = std::make_shared<Trickle>();
 };
 
 TEST_F(Stop, EndsAStreamingReplyAndClosesItsTransfer) {
-  const auto thread = start_talking();
+  const auto trickle = std::make_shared<Trickle>();
+  const auto thread = start_talking(bot, trickle);
   EXPECT_LT(cancel_turn(thread), 1s);
   trickle->wait_until_client_left();
   expect_ended_once(thread);
@@ -81,19 +81,32 @@ TEST_F(Stop, EndsACommandWithAllThatItStarted) {
   }
 }
 
-TEST_F(Stop, RemovingAnAgentEndsItsTurnFirst) {
-  const auto thread = start_talking();
-  const auto start = std::chrono::steady_clock::now();
-  driver.ok("chat_bot_remove", {{"botId", bot}});
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
-  trickle->wait_until_client_left();
-  const auto count = [&](const char* sql) {
-    return must(store->database().query_one<std::int64_t>(sql, thread));
+TEST_F(Stop, RemovingAnAgentOrItsTeamEndsItsTurnFirst) {
+  const auto member = driver.ok("team_install", {{"id", "marketing"}})["members"].at(0)["botId"].string_or();
+  struct Case {
+    std::string bot;
+    const char* command;
+    Object arguments;
   };
-  EXPECT_EQ(count("SELECT count(*) FROM threads WHERE id = ?"), 0);
-  EXPECT_EQ(count("SELECT count(*) FROM messages WHERE thread_id = ?"), 0);
-  EXPECT_THAT(error_of(driver.call("chat_send", {{"threadId", thread}, {"content", "Again"}})),
-              testing::Not(testing::IsEmpty()));
+  const std::vector<Case> cases{{bot, "chat_bot_remove", {{"botId", bot}}},
+                                {member, "team_remove", {{"id", "marketing"}}}};
+  for (const auto& [removed, command, arguments] : cases) {
+    SCOPED_TRACE(command);
+    const auto trickle = std::make_shared<Trickle>();
+    const auto thread = start_talking(removed, trickle);
+
+    const auto start = std::chrono::steady_clock::now();
+    driver.ok(command, arguments);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    trickle->wait_until_client_left();
+    const auto count = [&](const char* sql) {
+      return must(store->database().query_one<std::int64_t>(sql, thread));
+    };
+    EXPECT_EQ(count("SELECT count(*) FROM threads WHERE id = ?"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM messages WHERE thread_id = ?"), 0);
+    EXPECT_THAT(error_of(driver.call("chat_send", {{"threadId", thread}, {"content", "Again"}})),
+                testing::Not(testing::IsEmpty()));
+  }
 }
 
 }  // namespace
