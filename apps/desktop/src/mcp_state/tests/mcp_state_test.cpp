@@ -86,6 +86,29 @@ TEST_F(Registry, ADisconnectEndsACallThatIsNeverAnswered) {
   EXPECT_EQ(error_of(call.get()), disconnected);
 }
 
+TEST_F(Registry, AnAbandonedCallKeepsTheConnectionAndItsLateAnswerIsDropped) {
+  const test::TempFolder folder;
+  const auto called = folder / "called";
+  // The answer to the first call comes only once the second has been asked.
+  const McpServerConfig slow{.id = "notes",
+                             .command = "sh",
+                             .args = {"-c", R"(
+    read r; echo '{"id":1}'; read r; read r; echo '{"id":2}'; read r; touch "$0"
+    read r; echo '{"id":3,"result":"late"}'; echo '{"id":4,"result":"second"}'; sleep 600)",
+                                      called}};
+  must(state.connect(slow, ConnectMode::Explicit));
+  std::stop_source cancel;
+  auto call = std::async(std::launch::async, [&] {
+    return state.call_tool("notes", "look", nullptr, ToolAccess::Any, cancel.get_token());
+  });
+  EXPECT_TRUE(test::eventually([&] { return std::filesystem::exists(called); }));
+  cancel.request_stop();
+  EXPECT_EQ(error_of(call.get()), "The MCP call was abandoned.");
+
+  EXPECT_TRUE(state.is_connected("notes"));
+  EXPECT_EQ(must(state.call_tool("notes", "look", nullptr, ToolAccess::Any)), "second");
+}
+
 TEST_F(Registry, DoesNotStartAServerWithoutItsSecrets) {
   auto sealed = notes;
   sealed.unreadable = Error("the keyring is locked");

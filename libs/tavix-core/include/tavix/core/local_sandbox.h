@@ -25,7 +25,7 @@ struct LocalSandboxConfig {
   std::uint64_t max_read_bytes = FileLimits().max_read_bytes;
   std::uint64_t max_write_bytes = FileLimits().max_write_bytes;
   Duration timeout = 60s;
-  // Ends the commands that are running: the program quits, or the turn is cancelled.
+  // Ends the commands that are running: the program's quit, and on the host also the turn's cancel.
   std::stop_token stopping;
   // Where the host's commands are recorded; none on another computer.
   os::CommandLedger* ledger = nullptr;
