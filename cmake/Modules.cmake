@@ -1,5 +1,7 @@
 # How a module is declared. Its sources are the .cpp files of its folder, so a new file needs no edit here.
 
+set(TAVIX_FEATURES_DIR ${PROJECT_SOURCE_DIR}/apps/desktop/src)
+
 include(GoogleTest)
 
 # Adds every folder directly inside `parent` that has a CMakeLists.txt.
@@ -25,7 +27,8 @@ function(_tavix_sources output folder)
 endfunction()
 
 # tavix_library(<name> [PUBLIC <targets>] [PRIVATE <targets>])
-# A static library of this folder. Its include/ folder, if it has one, is public.
+# A static library of this folder. Its include/ folder, if it has one, is public; in apps/desktop/src, its
+# folder is (see tavix_include_root).
 function(tavix_library name)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "PUBLIC;PRIVATE")
   _tavix_sources(sources ${CMAKE_CURRENT_SOURCE_DIR})
@@ -33,14 +36,31 @@ function(tavix_library name)
   if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/include)
     target_include_directories(${name} PUBLIC include)
   endif()
+  cmake_path(IS_PREFIX TAVIX_FEATURES_DIR ${CMAKE_CURRENT_SOURCE_DIR} in_features)
+  if(in_features)
+    tavix_include_root(${name} PUBLIC)
+  endif()
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE} tavix-warnings)
 endfunction()
 
 # tavix_feature(<name> [PUBLIC <targets>] [PRIVATE <targets>])
-# A folder of apps/desktop/src. Its headers are included as "<folder>/<file>.h".
+# A folder of apps/desktop/src. Its headers are included as "<folder>/<file>.h", by itself and by what links it.
 function(tavix_feature name)
   tavix_library(${name} ${ARGN})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/apps/desktop/src)
+endfunction()
+
+# tavix_include_root(<target> PUBLIC|INTERFACE)
+# Gives a target of apps/desktop/src an include root of its own, in the build folder, that holds only the
+# current folder, under its path in apps/desktop/src. A target thus sees the headers of what it links and no
+# others, so that an include of a feature it does not declare fails to compile. scripts/check-layers says which
+# rule such an include breaks, and also checks what the compiler cannot: a folder nested in a linked one.
+function(tavix_include_root name scope)
+  cmake_path(RELATIVE_PATH CMAKE_CURRENT_SOURCE_DIR BASE_DIRECTORY ${TAVIX_FEATURES_DIR} OUTPUT_VARIABLE folder)
+  set(root ${PROJECT_BINARY_DIR}/include-roots/${name})
+  cmake_path(GET folder PARENT_PATH parent)
+  file(MAKE_DIRECTORY ${root}/${parent})
+  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${folder} SYMBOLIC)
+  target_include_directories(${name} ${scope} ${root})
 endfunction()
 
 # tavix_program(<name> LINK <targets>)
