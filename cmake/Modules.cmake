@@ -71,16 +71,26 @@ function(tavix_program name)
   target_link_libraries(${name} PRIVATE ${ARG_LINK} tavix-warnings)
 endfunction()
 
-# tavix_tests(<name> [FOLDER <folder>] [LINK <targets>] [NEEDS <targets>] [TIMEOUT <seconds>] [ONE_PROCESS])
+# tavix_tests(<name> [FOLDER <folder>] [LINK <targets>] [NEEDS <targets>] [TIMEOUT <seconds>] [ONE_PROCESS]
+#             [LABEL unit|driver|guest|window])
 # A GoogleTest program of the .cpp files in FOLDER (tests/ by default). NEEDS names programs that the
 # tests start. Each test runs in a process of its own, unless ONE_PROCESS lets them share a slow fixture.
+# LABEL is the ctest label (unit by default): driver for tests that start the whole back end, guest for those
+# that boot a VM, window for those that run the program on an X display. scripts/test --quick runs the unit
+# tests alone.
 function(tavix_tests name)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "ONE_PROCESS" "FOLDER;TIMEOUT" "LINK;NEEDS")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "ONE_PROCESS" "FOLDER;TIMEOUT;LABEL" "LINK;NEEDS")
   if(NOT ARG_FOLDER)
     set(ARG_FOLDER tests)
   endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 240)
+  endif()
+  if(NOT ARG_LABEL)
+    set(ARG_LABEL unit)
+  endif()
+  if(NOT ARG_LABEL MATCHES "^(unit|driver|guest|window)$")
+    message(FATAL_ERROR "${name}: the label of tests is unit, driver, guest or window, not ${ARG_LABEL}")
   endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${ARG_FOLDER}/*.cpp)
   add_executable(${name} ${sources})
@@ -92,17 +102,17 @@ function(tavix_tests name)
   endif()
   if(ARG_ONE_PROCESS)
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS ${ARG_LABEL})
   else()
     gtest_discover_tests(${name} TEST_PREFIX "${name}:" DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+                         PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS ${ARG_LABEL})
   endif()
 endfunction()
 
 # tavix_fuzz(<name> LINK <targets>)
 # A fuzz target: fuzz/<name>.cpp defines LLVMFuzzerTestOneInput, and fuzz/<name>/ holds its seeds. Under
 # TAVIX_FUZZ it is a libFuzzer program, fuzz-<name>. Otherwise a main of our own runs it once on each seed, and
-# ctest runs that, so every build tries the seeds and the crashes once found.
+# ctest runs that, labelled unit and fuzz, so every build tries the seeds and the crashes once found.
 function(tavix_fuzz name)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "LINK")
   add_executable(fuzz-${name} fuzz/${name}.cpp)
@@ -112,6 +122,6 @@ function(tavix_fuzz name)
   else()
     target_link_libraries(fuzz-${name} PRIVATE tavix-fuzz-replay)
     add_test(NAME fuzz-${name} COMMAND fuzz-${name} ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${name})
-    set_tests_properties(fuzz-${name} PROPERTIES TIMEOUT 60)
+    set_tests_properties(fuzz-${name} PROPERTIES TIMEOUT 60 LABELS "unit;fuzz")
   endif()
 endfunction()
