@@ -1,6 +1,9 @@
 # How a module is declared. Its sources are the .cpp files of its folder, so a new file needs no edit here.
 
 set(TAVIX_FEATURES_DIR ${PROJECT_SOURCE_DIR}/apps/desktop/src)
+# Searched after every other folder: a stand-in for each header of apps/desktop/src (tavix_unlinked_headers).
+set(TAVIX_UNLINKED_ROOT ${PROJECT_BINARY_DIR}/include-roots/unlinked)
+target_compile_options(tavix-warnings INTERFACE -idirafter ${TAVIX_UNLINKED_ROOT})
 
 include(GoogleTest)
 
@@ -61,6 +64,19 @@ function(tavix_include_root name scope)
   file(MAKE_DIRECTORY ${root}/${parent})
   file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${folder} SYMBOLIC)
   target_include_directories(${name} ${scope} ${root})
+endfunction()
+
+# tavix_unlinked_headers()
+# Writes the stand-ins, once every folder is added. An include that no linked target gives reaches the stand-in,
+# which stops the compiler with the rule that the include breaks.
+function(tavix_unlinked_headers)
+  file(REMOVE_RECURSE ${TAVIX_UNLINKED_ROOT})
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE ${TAVIX_FEATURES_DIR} ${TAVIX_FEATURES_DIR}/*.h)
+  foreach(header IN LISTS headers)
+    file(WRITE ${TAVIX_UNLINKED_ROOT}/${header}
+      "#error \"[include what you link] ${header} belongs to a target that this one does not link; "
+      "link it if the layers allow, or see what scripts/check-layers says\"\n")
+  endforeach()
 endfunction()
 
 # tavix_program(<name> LINK <targets>)
