@@ -54,9 +54,10 @@ endfunction()
 
 # tavix_include_root(<target> PUBLIC|INTERFACE)
 # Gives a target of apps/desktop/src an include root of its own, in the build folder, that holds only the
-# current folder, under its path in apps/desktop/src. A target thus sees the headers of what it links and no
-# others, so that an include of a feature it does not declare fails to compile. scripts/check-layers says which
-# rule such an include breaks, and also checks what the compiler cannot: a folder nested in a linked one.
+# current folder, under its path in apps/desktop/src. A target thus sees the headers of what it links, and an
+# include of a feature that it does not declare reaches a stand-in (tavix_unlinked_headers), which fails to
+# compile. scripts/check-layers also checks what the compiler cannot: the order of the layers, and a folder
+# nested in a linked one.
 function(tavix_include_root name scope)
   cmake_path(RELATIVE_PATH CMAKE_CURRENT_SOURCE_DIR BASE_DIRECTORY ${TAVIX_FEATURES_DIR} OUTPUT_VARIABLE folder)
   set(root ${PROJECT_BINARY_DIR}/include-roots/${name})
