@@ -27,12 +27,20 @@ Path folder_of(const Path& path) {
   return path.has_parent_path() ? path.parent_path() : ".";
 }
 
-SystemResult<Descriptor> open_regular(const Path& path, int flags, unsigned mode = 0) {
-  auto file = TRY(open_path(path, flags | O_NONBLOCK, mode));
+int no_follow(Links links) {
+  return links == Links::Follow ? 0 : O_NOFOLLOW;
+}
+
+// The links are counted on what was opened, so a name swapped in after a check cannot slip through.
+SystemResult<Descriptor> open_regular(const Path& path, int flags, unsigned mode = 0,
+                                      Links links = Links::Follow) {
+  auto file = TRY(open_path(path, flags | O_NONBLOCK | no_follow(links), mode));
   struct stat status{};
   if (fstat(file.get(), &status) != 0) return fail_system();
   if (S_ISDIR(status.st_mode)) return fail_system(std::errc::is_a_directory);
   if (!S_ISREG(status.st_mode)) return fail(std::errc::invalid_argument, "not a regular file");
+  if (links == Links::RefuseAll && status.st_nlink > 1)
+    return fail(std::errc::too_many_links, "the file has another name");
   return file;
 }
 
@@ -47,7 +55,7 @@ SystemResult<Path> canonical_path(const Path& path) {
 }
 
 SystemResult<Descriptor> open_regular_file(const Path& path, Links links) {
-  return open_regular(path, O_RDONLY | (links == Links::Refuse ? O_NOFOLLOW : 0));
+  return open_regular(path, O_RDONLY, 0, links);
 }
 
 SystemResult<Descriptor> open_for_append(const Path& path) {
@@ -133,8 +141,8 @@ SystemResult<> replace_file(const Path& path, std::string_view content, unsigned
   return file.commit();
 }
 
-SystemResult<> overwrite_file(const Path& path, std::string_view content) {
-  const auto file = TRY(open_regular(path, O_WRONLY | O_CREAT | O_NOFOLLOW, ordinary_file_mode));
+SystemResult<> overwrite_file(const Path& path, std::string_view content, Links links) {
+  const auto file = TRY(open_regular(path, O_WRONLY | O_CREAT | O_NOFOLLOW, ordinary_file_mode, links));
   // The room for the new content is taken before the old content is touched, so that a full disk leaves the
   // file as it was. Where the system cannot reserve room, the file is written as it comes.
   if (!content.empty() && fallocate(file.get(), 0, 0, static_cast<off_t>(content.size())) != 0 &&

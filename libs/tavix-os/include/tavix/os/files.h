@@ -18,7 +18,10 @@ using Path = std::filesystem::path;
 inline constexpr unsigned private_file_mode = 0600;
 inline constexpr unsigned private_program_mode = 0700;
 
-enum class Links { Follow, Refuse };
+// What becomes of a link at the end of a path. RefuseAll refuses a final symbolic link and also a file
+// that has another name, a hard link, through which it may be reached from anywhere; that one fails with
+// too_many_links.
+enum class Links { Follow, Refuse, RefuseAll };
 
 // The absolute path of something that exists, without ".", ".." or any symbolic link.
 SystemResult<Path> canonical_path(const Path& path);
@@ -67,9 +70,9 @@ class StagedFile {
 SystemResult<> replace_file(const Path& path, std::string_view content, unsigned mode = private_file_mode);
 
 // For the user's own files: writes in place, so a file keeps its owner and mode and a new one gets what
-// the umask allows. A final symbolic link and anything but a regular file are refused. Where the disk has no
-// room for the new content, the old one stays.
-SystemResult<> overwrite_file(const Path& path, std::string_view content);
+// the umask allows. A final symbolic link and anything but a regular file are refused, and with RefuseAll
+// a hard link too. Where the disk has no room for the new content, the old one stays.
+SystemResult<> overwrite_file(const Path& path, std::string_view content, Links links = Links::Refuse);
 
 // With all missing parents. Folders that exist stay as they are.
 SystemResult<> create_private_folders(const Path& path);
