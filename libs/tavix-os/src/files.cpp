@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <tavix/base/encoding.h>
 #include <tavix/os/files.h>
 
@@ -11,6 +13,14 @@ namespace {
 
 constexpr unsigned private_folder_mode = 0700;
 constexpr unsigned ordinary_file_mode = 0666;
+
+// A staging file is named after its destination, so that a person sees what it was for, and ends in a mark
+// of its own, so that nothing else is taken for one: ".memory.json.0123456789abcdef.staged".
+constexpr std::string_view staging_suffix = ".staged";
+constexpr std::size_t staging_random_bytes = 8;
+constexpr std::size_t staging_random_digits = 2 * staging_random_bytes;
+// Leaves room for the rest within the longest name that a folder allows.
+constexpr std::size_t max_staging_stem = 64;
 
 // The system would take the NUL for the end of the path and act on another file.
 SystemResult<> refuse_nul(const Path& path) {
@@ -118,7 +128,10 @@ StagedFile::~StagedFile() {
 
 SystemResult<StagedFile> StagedFile::create(const Path& destination, unsigned mode) {
   TRY(refuse_nul(destination));
-  auto staging_path = folder_of(destination) / fmt::format(".{}.tmp", encode_hex(crypto::random_bytes(8)));
+  const auto stem = destination.filename().native().substr(0, max_staging_stem);
+  auto staging_path = folder_of(destination) / fmt::format(".{}.{}{}", stem,
+                                                           encode_hex(crypto::random_bytes(staging_random_bytes)),
+                                                           staging_suffix);
   auto file = TRY(open_path(staging_path, O_WRONLY | O_CREAT | O_EXCL, mode));
   return StagedFile(std::move(file), std::move(staging_path), destination);
 }
@@ -139,6 +152,34 @@ SystemResult<> replace_file(const Path& path, std::string_view content, unsigned
   auto file = TRY(StagedFile::create(path, mode));
   TRY(file.write(content));
   return file.commit();
+}
+
+bool is_staging_name(std::string_view name) {
+  // The dot, at least one byte of the destination's name, a dot, the digits and the suffix.
+  constexpr std::size_t shortest = 3 + staging_random_digits + staging_suffix.size();
+  if (name.size() < shortest || !name.starts_with('.') || !name.ends_with(staging_suffix)) return false;
+  const auto digits_at = name.size() - staging_suffix.size() - staging_random_digits;
+  const auto is_digit = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+  return name[digits_at - 1] == '.' && std::ranges::all_of(name.substr(digits_at, staging_random_digits), is_digit);
+}
+
+SystemResult<std::size_t> remove_leftover_staging(const Path& folder, std::span<const Path> skipped) {
+  TRY(refuse_nul(folder));
+  std::size_t removed = 0;
+  std::error_code error;
+  std::filesystem::recursive_directory_iterator entry(folder, error);
+  for (; !error && entry != end(entry); entry.increment(error)) {
+    const auto type = entry->symlink_status(error).type();
+    if (error) break;
+    if (type == std::filesystem::file_type::directory && std::ranges::find(skipped, entry->path()) != skipped.end()) {
+      entry.disable_recursion_pending();
+    } else if (type == std::filesystem::file_type::regular && is_staging_name(entry->path().filename().native())) {
+      TRY(remove_file(entry->path()));
+      ++removed;
+    }
+  }
+  if (error) return fail_system(error);
+  return removed;
 }
 
 SystemResult<> overwrite_file(const Path& path, std::string_view content, Links links) {

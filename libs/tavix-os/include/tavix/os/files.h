@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -46,7 +47,9 @@ SystemResult<std::string> read_up_to(const Descriptor& file, std::size_t limit);
 SystemResult<std::string> digest_file(const Descriptor& file, crypto::Hash hash);
 
 // A file written beside its destination. Until commit() the destination is untouched, and after it the
-// new content is whole and on the disk, whenever the power fails. Dropped without, it leaves nothing.
+// new content is whole and on the disk, whenever the power fails. Dropped without, it leaves nothing; a
+// process that ends before either leaves it under a name that is_staging_name() knows, and
+// remove_leftover_staging() clears those away.
 class StagedFile {
  public:
   static SystemResult<StagedFile> create(const Path& destination, unsigned mode = private_file_mode);
@@ -68,6 +71,13 @@ class StagedFile {
 };
 
 SystemResult<> replace_file(const Path& path, std::string_view content, unsigned mode = private_file_mode);
+
+// Whether a file name is one that StagedFile gives.
+bool is_staging_name(std::string_view name);
+// Removes every staging file in `folder` and the folders below it, but for those in `skipped`, and gives how
+// many there were. Follows no link. Only for a folder that no one writes meanwhile, or a file being staged
+// goes too.
+SystemResult<std::size_t> remove_leftover_staging(const Path& folder, std::span<const Path> skipped = {});
 
 // For the user's own files: writes in place, so a file keeps its owner and mode and a new one gets what
 // the umask allows. A final symbolic link and anything but a regular file are refused, and with RefuseAll
