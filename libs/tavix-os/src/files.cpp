@@ -1,9 +1,9 @@
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <algorithm>
 
 #include <tavix/base/encoding.h>
 #include <tavix/os/files.h>
@@ -129,9 +129,9 @@ StagedFile::~StagedFile() {
 SystemResult<StagedFile> StagedFile::create(const Path& destination, unsigned mode) {
   TRY(refuse_nul(destination));
   const auto stem = destination.filename().native().substr(0, max_staging_stem);
-  auto staging_path = folder_of(destination) / fmt::format(".{}.{}{}", stem,
-                                                           encode_hex(crypto::random_bytes(staging_random_bytes)),
-                                                           staging_suffix);
+  auto staging_path =
+      folder_of(destination) /
+      fmt::format(".{}.{}{}", stem, encode_hex(crypto::random_bytes(staging_random_bytes)), staging_suffix);
   auto file = TRY(open_path(staging_path, O_WRONLY | O_CREAT | O_EXCL, mode));
   return StagedFile(std::move(file), std::move(staging_path), destination);
 }
@@ -159,26 +159,36 @@ bool is_staging_name(std::string_view name) {
   constexpr std::size_t shortest = 3 + staging_random_digits + staging_suffix.size();
   if (name.size() < shortest || !name.starts_with('.') || !name.ends_with(staging_suffix)) return false;
   const auto digits_at = name.size() - staging_suffix.size() - staging_random_digits;
-  const auto is_digit = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
-  return name[digits_at - 1] == '.' && std::ranges::all_of(name.substr(digits_at, staging_random_digits), is_digit);
+  const auto digits = name.substr(digits_at, staging_random_digits);
+  // As encode_hex writes them.
+  return name[digits_at - 1] == '.' && encode_hex(decode_hex(digits).value_or("")) == digits;
 }
 
 SystemResult<std::size_t> remove_leftover_staging(const Path& folder, std::span<const Path> skipped) {
   TRY(refuse_nul(folder));
   std::size_t removed = 0;
+  // One that cannot be removed does not keep the others.
+  SystemResult<> outcome;
   std::error_code error;
-  std::filesystem::recursive_directory_iterator entry(folder, error);
+  std::filesystem::recursive_directory_iterator entry(
+      folder, std::filesystem::directory_options::skip_permission_denied, error);
   for (; !error && entry != end(entry); entry.increment(error)) {
     const auto type = entry->symlink_status(error).type();
     if (error) break;
-    if (type == std::filesystem::file_type::directory && std::ranges::find(skipped, entry->path()) != skipped.end()) {
+    if (type == std::filesystem::file_type::directory &&
+        std::ranges::find(skipped, entry->path()) != skipped.end()) {
       entry.disable_recursion_pending();
-    } else if (type == std::filesystem::file_type::regular && is_staging_name(entry->path().filename().native())) {
-      TRY(remove_file(entry->path()));
-      ++removed;
+    } else if (type == std::filesystem::file_type::regular &&
+               is_staging_name(entry->path().filename().native())) {
+      if (auto gone = remove_file(entry->path()); !gone) {
+        if (outcome) outcome = std::move(gone);
+      } else {
+        ++removed;
+      }
     }
   }
   if (error) return fail_system(error);
+  TRY(std::move(outcome));
   return removed;
 }
 

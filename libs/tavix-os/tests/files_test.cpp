@@ -83,8 +83,9 @@ TEST(Files, LeftoverStagingIsRecognisedAndRemoved) {
   const auto long_name = std::string(200, 'n');
   EXPECT_TRUE(must(StagedFile::create(folder / long_name)).staging_path().filename().native().size() < 100);
 
-  const char* others[] = {".0123456789abcdef.tmp", "notes.staged", ".x.0123456789ABCDEF.staged",
-                          ".x.0123456789abcde.staged", "..0123456789abcdef.staged", ".x.0123456789abcdef.staged.md"};
+  const char* others[] = {".0123456789abcdef.tmp",      "notes.staged",
+                          ".x.0123456789ABCDEF.staged", ".x.0123456789abcde.staged",
+                          "..0123456789abcdef.staged",  ".x.0123456789abcdef.staged.md"};
   for (const auto* name : others) {
     EXPECT_FALSE(is_staging_name(name)) << name;
     test::write_file(folder / name, "theirs");
@@ -93,7 +94,8 @@ TEST(Files, LeftoverStagingIsRecognisedAndRemoved) {
 
   const fs::path skipped[] = {folder / "skipped"};
   EXPECT_EQ(must(remove_leftover_staging(folder.path(), skipped)), 3U);
-  for (std::size_t index = 0; index < left.size(); ++index) EXPECT_EQ(exists(left[index]), index == 3) << index;
+  for (std::size_t index = 0; index < left.size(); ++index)
+    EXPECT_EQ(exists(left[index]), index == 3) << index;
   for (const auto* name : others) EXPECT_TRUE(exists(folder / name)) << name;
 }
 

@@ -1,7 +1,6 @@
 #include <tavix/core/memory.h>
 
 #include "chat_store/bots.h"
-
 #include "fixture.h"
 
 namespace tavix::test {
@@ -58,9 +57,8 @@ TEST_F(Workspace, AHardLinkIsNoWayOut) {
   fs::create_directories(granted);
   fs::create_hard_link(outside, folder / "copy");
   fs::create_hard_link(outside, granted / "copy");
-  must(store->bots().update_bot_sandbox(bot, [&](BotSandbox& sandbox) {
-    sandbox.grants = {{.path = granted, .access = "rw"}};
-  }));
+  must(store->bots().update_bot_sandbox(
+      bot, [&](BotSandbox& sandbox) { sandbox.grants = {{.path = granted, .access = "rw"}}; }));
 
   EXPECT_EQ(error_of(read("copy")), "path escapes workspace: copy");
   const std::string paths[] = {"copy", granted / "copy"};
