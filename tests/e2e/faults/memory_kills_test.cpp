@@ -18,12 +18,12 @@ constexpr int facts = 400;
 // Large enough that each rewrite of the file takes a moment.
 constexpr std::size_t fact_size = 3000;
 constexpr int most_rounds = 40;
-constexpr int removals_per_round = 60;
-constexpr int longest_load_ms = 60;
+constexpr int longest_load_ms = 80;
 
 class MemoryUnderKills : public testing::Test, protected test::ChatDriver {
  protected:
-  MemoryUnderKills() {
+  // While the program is not running.
+  void remember_every_fact() {
     core::MemoryFile content;
     for (int index = 0; index < facts; ++index) {
       auto text = fmt::format("{} {} ", canary, index);
@@ -33,7 +33,7 @@ class MemoryUnderKills : public testing::Test, protected test::ChatDriver {
     test::write_file(driver.data_folder() / "memory.json", json::write(content));
   }
 
-  // Every file of the data folder but the conversations and the memory file that holds a fact.
+  // Every file of the data folder but the conversations and, unless asked, the memory file that holds a fact.
   std::vector<fs::path> copies_of_facts(bool with_memory_file) const {
     std::vector<fs::path> copies;
     for (const auto& entry : fs::recursive_directory_iterator(driver.data_folder())) {
@@ -54,17 +54,16 @@ TEST_F(MemoryUnderKills, WhatIsForgottenLeavesNoCopyBehind) {
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> load_ms(1, longest_load_ms);
 
-  auto records = driver.ok("chat_memory_list");
-  ASSERT_EQ(records.elements().size(), std::size_t{facts});
-  std::size_t next = 0;
+  // Each round forgets the facts one by one, every one a rewrite of the file, and is killed meanwhile.
   int round = 0;
   for (; round < most_rounds && copies_of_facts(false).empty(); ++round) {
-    for (int call = 0; call < removals_per_round && next < records.elements().size(); ++call, ++next) {
-      driver.send("chat_memory_remove", {{"id", records.elements()[next]["id"]}});
-    }
+    if (round > 0) driver.kill();
+    remember_every_fact();
+    driver.restart();
+    const auto records = driver.ok("chat_memory_list");
+    for (const auto& record : records.elements()) driver.send("chat_memory_remove", {{"id", record["id"]}});
     std::this_thread::sleep_for(std::chrono::milliseconds(load_ms(random)));
     driver.kill();
-    if (copies_of_facts(false).empty()) driver.restart();
   }
   const auto left = copies_of_facts(false);
   ASSERT_FALSE(left.empty()) << "no kill in " << round << " rounds left a copy";
