@@ -57,7 +57,7 @@ TEST_F(MemoryUnderKills, WhatIsForgottenLeavesNoCopyBehind) {
   // Each round forgets the facts one by one, every one a rewrite of the file, and is killed meanwhile.
   int round = 0;
   for (; round < most_rounds && copies_of_facts(false).empty(); ++round) {
-    if (round > 0) driver.kill();
+    driver.kill();
     remember_every_fact();
     driver.restart();
     const auto records = driver.ok("chat_memory_list");
