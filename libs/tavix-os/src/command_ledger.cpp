@@ -46,36 +46,41 @@ std::optional<int> group_in_status(std::string_view status) {
   return number_in(words[2]);
 }
 
-struct Found {
-  Descriptor handle;
+struct Seen {
   int group = 0;
   bool marked = false;
 };
 
-// Every process but ours that we may see into, each held by a pidfd opened before it was looked at.
-std::map<int, Found> look_around(const std::set<std::string>& marks) {
-  std::map<int, Found> found;
+// What /proc shows of one process now; nothing for one that is gone.
+std::optional<Seen> look_at(int id, const std::set<std::string>& marks) {
+  const Path folder = fmt::format("/proc/{}", id);
+  const auto group = group_in_status(read_proc(folder / "stat", max_status_size));
+  if (!group) return std::nullopt;
+  const auto environment = '\0' + read_proc(folder / "environ", max_environment_size);
+  Seen seen{.group = *group};
+  for (const auto& mark : marks) {
+    const auto entry = '\0' + std::string(CommandLedger::variable) + '=' + mark + '\0';
+    seen.marked = seen.marked || environment.contains(entry);
+  }
+  return seen;
+}
+
+// Every process but ours, as far as we may see into it.
+std::map<int, Seen> look_around(const std::set<std::string>& marks) {
+  std::map<int, Seen> found;
   const auto own = getpid();
   std::error_code ignored;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
     const auto id = number_in(entry.path().filename().native());
     if (!id || *id == own) continue;
-    auto handle = Descriptor::adopt(static_cast<int>(syscall(SYS_pidfd_open, *id, 0)));
-    if (!handle) continue;
-    const auto group = group_in_status(read_proc(entry.path() / "stat", max_status_size));
-    if (!group) continue;
-    const auto environment = '\0' + read_proc(entry.path() / "environ", max_environment_size);
-    bool marked = false;
-    for (const auto& mark : marks) {
-      const auto entry_text = '\0' + std::string(CommandLedger::variable) + '=' + mark + '\0';
-      marked = marked || environment.contains(entry_text);
-    }
-    found.emplace(*id, Found{std::move(*handle), *group, marked});
+    if (const auto seen = look_at(*id, marks)) found.emplace(*id, *seen);
   }
   return found;
 }
 
-// Ends the marked processes and the members of the listed groups that hold one, until none is left.
+// Ends the marked processes and the members of the listed groups that hold one, until none is left. Each is
+// looked at again once a pidfd holds it, so that the signal goes to the process that was looked at, even if
+// the one first seen under that id has gone since.
 void end_processes(const std::set<std::string>& marks, const std::set<int>& groups) {
   if (marks.empty()) return;
   for (int round = 0; round < max_rounds; ++round) {
@@ -84,12 +89,17 @@ void end_processes(const std::set<std::string>& marks, const std::set<int>& grou
     for (const auto& [id, process] : found) {
       if (process.marked && groups.contains(process.group)) held_groups.insert(process.group);
     }
+    const auto is_ours = [&](const Seen& process) {
+      return process.marked || held_groups.contains(process.group);
+    };
     bool any = false;
     for (const auto& [id, process] : found) {
-      if (!process.marked && !held_groups.contains(process.group)) continue;
+      if (!is_ours(process)) continue;
+      const auto handle = Descriptor::adopt(static_cast<int>(syscall(SYS_pidfd_open, id, 0)));
+      const auto now = handle ? look_at(id, marks) : std::nullopt;
+      if (!now || !is_ours(*now)) continue;
       // A zombie takes no signal but is still listed; its environment reads empty, so it is not counted.
-      if (syscall(SYS_pidfd_send_signal, process.handle.get(), SIGKILL, nullptr, 0) == 0 && process.marked)
-        any = true;
+      if (syscall(SYS_pidfd_send_signal, handle->get(), SIGKILL, nullptr, 0) == 0 && now->marked) any = true;
     }
     if (!any) return;
     std::this_thread::sleep_for(pause_between_rounds);

@@ -54,8 +54,8 @@ class NoChildLeft : public testing::Test, protected test::ChatDriver {
   std::string leave_running(const std::string& start, const std::string& name) {
     model.enqueue(test::ScriptedReply::calling(
         "computer_run", Object{{"program", "sh"},
-                               {"args", Array{"-c", start + " > /dev/null & echo $! > " + name + ".tmp; mv " +
-                                                        name + ".tmp " + name}}}));
+                               {"args", Array{"-c", start + " > /dev/null 2>&1 & echo $! > " + name +
+                                                        ".tmp; mv " + name + ".tmp " + name}}}));
     model.enqueue(test::ScriptedReply::saying("Started."));
     ask(new_thread(bot), "Start");
     return read_process_id(name);
