@@ -13,11 +13,12 @@ using test::ScriptedReply;
 
 constexpr int runs = 5;
 
-// Posts each file in turn over one connection and reads each reply to its end.
+// Posts each file in turn over one connection and reads each reply to its end, as quickly as curl can: the
+// reply goes nowhere, and no request waits for a "100 Continue" that the server never sends.
 void post_with_curl(const test::ScriptedModel& model, const std::vector<os::Path>& bodies) {
-  os::Command curl{.program = "curl"};
+  os::Command curl{.program = "curl", .arguments = {"--disable"}};
   for (const auto& body : bodies) {
-    if (!curl.arguments.empty()) curl.arguments.emplace_back("--next");
+    if (curl.arguments.size() > 1) curl.arguments.emplace_back("--next");
     curl.arguments.insert(
         curl.arguments.end(),
         {"--silent", "--fail", "--noproxy", "*", "--header", "Expect:", "--output", "/dev/null",
@@ -26,15 +27,31 @@ void post_with_curl(const test::ScriptedModel& model, const std::vector<os::Path
   ASSERT_TRUE(test::must(os::run(curl)).succeeded());
 }
 
-struct Comparison {
-  double turn_milliseconds = 0;
-  double curl_milliseconds = 0;
+struct Measured {
+  double milliseconds = 0;
+  double processor_milliseconds = 0;
 };
 
-// The time of a turn, beside that of curl sending the same requests to the same server.
-Comparison compare_with_curl(test::ScriptedModel::Rule rule) {
+struct Comparison {
+  Measured turn;
+  Measured curl;
+};
+
+Measured median(std::vector<Measured> measured) {
+  const auto middle = [&](double Measured::* figure) {
+    std::ranges::sort(measured, {}, figure);
+    return measured[measured.size() / 2].*figure;
+  };
+  return {middle(&Measured::milliseconds), middle(&Measured::processor_milliseconds)};
+}
+
+// The time of a turn and the processor time of the driver, beside those of curl sending the same requests
+// to the same server. The two take turns, so that both meet the same load.
+Comparison compare_with_curl(test::ScriptedModel::Rule rule,
+                             test::StreamWrites writes = test::StreamWrites::EachChunk) {
   test::ChatDriver chat;
   chat.model.answer_by(std::move(rule));
+  chat.model.write_streams(writes);
   const auto bot = chat.new_bot();
   chat.ask(chat.new_thread(bot), "Go");
 
@@ -45,20 +62,35 @@ Comparison compare_with_curl(test::ScriptedModel::Rule rule) {
     test::write_file(bodies.back(), request.dump());
   }
 
-  std::vector<double> turns;
+  std::vector<Measured> turns, curls;
   for (int run = 0; run < runs; ++run) {
     chat.driver.restart();  // so that no run searches the events of an earlier one
     const auto thread = chat.new_thread(bot);
-    turns.push_back(milliseconds_of([&] { chat.ask(thread, "Go"); }));
+    const double used = processor_milliseconds(chat.driver.process_id());
+    const double time = milliseconds_of([&] { chat.ask(thread, "Go"); });
+    turns.push_back({time, processor_milliseconds(chat.driver.process_id()) - used});
+
+    const double used_by_children = children_processor_milliseconds();
+    curls.push_back({milliseconds_of([&] { post_with_curl(chat.model, bodies); }),
+                     children_processor_milliseconds() - used_by_children});
   }
-  std::ranges::sort(turns);
-  return {turns[runs / 2], median_milliseconds_of(runs, [&] { post_with_curl(chat.model, bodies); })};
+  return {median(turns), median(curls)};
 }
 
+// Whichever way the server writes, the reply takes at most half as long again as curl reading it.
 TEST(Turns, LongReply) {
-  const auto [turn, curl] = compare_with_curl(
-      [](const json::Value&) { return ScriptedReply{.chunks = std::vector<std::string>(20'000, "word ")}; });
-  report({"turn: a reply of 20,000 chunks", turn, "ms", 3 * curl, curl});
+  const auto rule = [](const json::Value&) {
+    return ScriptedReply{.chunks = std::vector<std::string>(20'000, "word ")};
+  };
+  constexpr std::pair<test::StreamWrites, std::string_view> servers[] = {
+      {test::StreamWrites::AtOnce, "written at once"}, {test::StreamWrites::EachChunk, "a write each"}};
+  for (const auto& [writes, how] : servers) {
+    const auto [turn, curl] = compare_with_curl(rule, writes);
+    report({fmt::format("turn: a reply of 20,000 chunks, {}", how), turn.milliseconds, "ms",
+            1.5 * curl.milliseconds, curl.milliseconds});
+    report({fmt::format("turn: its processor time, {} (curl {:.0f} ms)", how, curl.processor_milliseconds),
+            turn.processor_milliseconds, "ms", 40});
+  }
 }
 
 TEST(Turns, ToolLoop) {
@@ -69,7 +101,7 @@ TEST(Turns, ToolLoop) {
     return done < steps ? ScriptedReply::calling("filesystem_list_dir", json::Object())
                         : ScriptedReply::saying("Done");
   });
-  report({"turn: added to each of 50 tool steps", (turn - curl) / steps, "ms", 2});
+  report({"turn: added to each of 50 tool steps", (turn.milliseconds - curl.milliseconds) / steps, "ms", 2});
 }
 
 TEST(Turns, MemoryOverAThousandTurns) {
