@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <thread>
+
+#include <tavix/os/socket.h>
 
 #include <tavix/os/process.h>
 #include <tavix/testing/testing.h>
@@ -9,6 +12,7 @@
 namespace tavix::bench {
 namespace {
 
+using namespace std::chrono_literals;
 using test::ScriptedReply;
 
 constexpr int runs = 5;
@@ -27,6 +31,27 @@ void post_with_curl(const test::ScriptedModel& model, const std::vector<os::Path
   ASSERT_TRUE(test::must(os::run(curl)).succeeded());
 }
 
+// Posts each body in turn over one connection, and reads each streamed reply to its end without waking for
+// every packet: what has gathered is taken once a millisecond. A server that writes each piece on its own
+// pays for every reader that wakes for each one, so this is the least that reading it takes.
+void read_as_it_gathers(const test::ScriptedModel& model, const std::vector<std::string>& bodies) {
+  constexpr std::string_view end_of_body = "\r\n0\r\n\r\n";
+  const auto socket = test::must(os::connect_to_loopback(model.server().port()));
+  for (const auto& body : bodies) {
+    test::must(socket.write_all(fmt::format("POST /v1/chat/completions HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                            "Content-Type: application/json\r\nContent-Length: {}\r\n\r\n{}",
+                                            body.size(), body)));
+    std::string tail;
+    while (!tail.ends_with(end_of_body)) {
+      const auto piece = test::must(socket.read_some({}, std::size_t{4} << 20));
+      if (piece.empty()) throw std::runtime_error("the server closed the connection");
+      tail += piece;
+      tail.erase(0, tail.size() - std::min(tail.size(), end_of_body.size()));
+      if (!tail.ends_with(end_of_body)) std::this_thread::sleep_for(1ms);
+    }
+  }
+}
+
 struct Measured {
   double milliseconds = 0;
   double processor_milliseconds = 0;
@@ -35,6 +60,8 @@ struct Measured {
 struct Comparison {
   Measured turn;
   Measured curl;
+  // The quicker of curl and reading as the reply gathers; for streams only.
+  double quickest_milliseconds = 0;
 };
 
 Measured median(std::vector<Measured> measured) {
@@ -47,7 +74,7 @@ Measured median(std::vector<Measured> measured) {
 
 // The time of a turn and the processor time of the driver, beside those of curl sending the same requests
 // to the same server. The two take turns, so that both meet the same load.
-Comparison compare_with_curl(test::ScriptedModel::Rule rule,
+Comparison compare_with_curl(test::ScriptedModel::Rule rule, bool streamed = false,
                              test::StreamWrites writes = test::StreamWrites::EachChunk) {
   test::ChatDriver chat;
   chat.model.answer_by(std::move(rule));
@@ -57,12 +84,15 @@ Comparison compare_with_curl(test::ScriptedModel::Rule rule,
 
   const test::TempFolder folder;
   std::vector<os::Path> bodies;
+  std::vector<std::string> texts;
   for (const auto& request : chat.model.requests()) {
     bodies.push_back(folder / std::to_string(bodies.size()));
-    test::write_file(bodies.back(), request.dump());
+    texts.push_back(request.dump());
+    test::write_file(bodies.back(), texts.back());
   }
 
   std::vector<Measured> turns, curls;
+  std::vector<double> gathered;
   for (int run = 0; run < runs; ++run) {
     chat.driver.restart();  // so that no run searches the events of an earlier one
     const auto thread = chat.new_thread(bot);
@@ -73,11 +103,16 @@ Comparison compare_with_curl(test::ScriptedModel::Rule rule,
     const double used_by_children = children_processor_milliseconds();
     curls.push_back({milliseconds_of([&] { post_with_curl(chat.model, bodies); }),
                      children_processor_milliseconds() - used_by_children});
+    if (streamed) gathered.push_back(milliseconds_of([&] { read_as_it_gathers(chat.model, texts); }));
   }
-  return {median(turns), median(curls)};
+  const auto turn = median(turns), curl = median(curls);
+  if (!streamed) return {turn, curl};
+  std::ranges::sort(gathered);
+  return {turn, curl, std::min(curl.milliseconds, gathered[gathered.size() / 2])};
 }
 
-// Whichever way the server writes, the reply takes at most half as long again as curl reading it.
+// Whichever way the server writes, the reply takes at most half as long again as curl reading it, and the
+// driver at most 40 ms of processor time.
 TEST(Turns, LongReply) {
   const auto rule = [](const json::Value&) {
     return ScriptedReply{.chunks = std::vector<std::string>(20'000, "word ")};
@@ -85,9 +120,9 @@ TEST(Turns, LongReply) {
   constexpr std::pair<test::StreamWrites, std::string_view> servers[] = {
       {test::StreamWrites::AtOnce, "written at once"}, {test::StreamWrites::EachChunk, "a write each"}};
   for (const auto& [writes, how] : servers) {
-    const auto [turn, curl] = compare_with_curl(rule, writes);
-    report({fmt::format("turn: a reply of 20,000 chunks, {}", how), turn.milliseconds, "ms",
-            1.5 * curl.milliseconds, curl.milliseconds});
+    const auto [turn, curl, quickest] = compare_with_curl(rule, /*streamed=*/true, writes);
+    report({fmt::format("turn: a reply of 20,000 chunks, {} (curl {:.0f} ms)", how, curl.milliseconds),
+            turn.milliseconds, "ms", 1.5 * curl.milliseconds, quickest});
     report({fmt::format("turn: its processor time, {} (curl {:.0f} ms)", how, curl.processor_milliseconds),
             turn.processor_milliseconds, "ms", 40});
   }
@@ -95,7 +130,7 @@ TEST(Turns, LongReply) {
 
 TEST(Turns, ToolLoop) {
   constexpr int steps = 50;
-  const auto [turn, curl] = compare_with_curl([](const json::Value& request) {
+  const auto [turn, curl, _] = compare_with_curl([](const json::Value& request) {
     const auto done = std::ranges::count_if(
         request["messages"].elements(), [](const json::Value& message) { return message["role"] == "tool"; });
     return done < steps ? ScriptedReply::calling("filesystem_list_dir", json::Object())
