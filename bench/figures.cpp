@@ -1,7 +1,6 @@
 #include "figures.h"
 
 #include <algorithm>
-
 #include <ctime>
 
 #include <sys/resource.h>
@@ -101,7 +100,8 @@ int main(int count, char** arguments) {
   tavix::bench::add_window_figures();
   tavix::bench::print_table();
   if (std::ranges::any_of(tavix::bench::figures, tavix::bench::is_below_floor)) {
-    fmt::print("A figure below its floor means that the floor does not do the same work as quickly as it can.\n");
+    fmt::print(
+        "A figure below its floor means that the floor does not do the same work as quickly as it can.\n");
     return EXIT_FAILURE;
   }
   return result;

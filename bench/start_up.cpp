@@ -30,7 +30,8 @@ TEST(StartUp, IdleDriver) {
   const auto start = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(idle);
   const double used = processor_milliseconds(driver.process_id()) - before;
-  const double elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  const double elapsed =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   report({"driver: left alone, share of one core", 100 * used / elapsed, "%", 1});
 }
 

@@ -1,9 +1,8 @@
 #include <algorithm>
 #include <thread>
 
-#include <tavix/os/socket.h>
-
 #include <tavix/os/process.h>
+#include <tavix/os/socket.h>
 #include <tavix/testing/testing.h>
 
 #include "figures.h"
@@ -38,9 +37,10 @@ void read_as_it_gathers(const test::ScriptedModel& model, const std::vector<std:
   constexpr std::string_view end_of_body = "\r\n0\r\n\r\n";
   const auto socket = test::must(os::connect_to_loopback(model.server().port()));
   for (const auto& body : bodies) {
-    test::must(socket.write_all(fmt::format("POST /v1/chat/completions HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                                            "Content-Type: application/json\r\nContent-Length: {}\r\n\r\n{}",
-                                            body.size(), body)));
+    test::must(
+        socket.write_all(fmt::format("POST /v1/chat/completions HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                     "Content-Type: application/json\r\nContent-Length: {}\r\n\r\n{}",
+                                     body.size(), body)));
     std::string tail;
     while (!tail.ends_with(end_of_body)) {
       const auto piece = test::must(socket.read_some({}, std::size_t{4} << 20));

@@ -31,7 +31,8 @@ TEST(Text, ReplacesIllFormedBytes) {
     EXPECT_TRUE(text::is_valid_utf8(text::decode_lossy(bytes)));
     // ASCII is checked in runs of eight bytes, so the fault is tried at every place in a run.
     for (std::size_t before = 0; before <= 9; ++before) {
-      EXPECT_FALSE(text::is_valid_utf8(std::string(before, 'a') + bytes + "é" + std::string(9, 'b'))) << before;
+      EXPECT_FALSE(text::is_valid_utf8(std::string(before, 'a') + bytes + "é" + std::string(9, 'b')))
+          << before;
       EXPECT_TRUE(text::is_valid_utf8(std::string(before, 'a') + "é😀" + std::string(9, 'b')));
     }
   }

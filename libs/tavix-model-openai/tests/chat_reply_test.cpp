@@ -96,12 +96,13 @@ TEST(ChatStream, TakesFromAnEventOnlyWhatItsFirstChoiceSays) {
       {R"(["choices"])", ""},
   };
   for (const auto& [event, content] : cases) {
-    EXPECT_EQ(must(read_stream(events({event, R"({"choices":[{"finish_reason":"stop"}]})"}))).content, content)
+    EXPECT_EQ(must(read_stream(events({event, R"({"choices":[{"finish_reason":"stop"}]})"}))).content,
+              content)
         << event;
   }
-  EXPECT_EQ(must(read_stream(events({R"({"choices":[{"delta":{},"finish_reason":"length"},"x"]})"})))
-                .finish_reason,
-            "length");
+  EXPECT_EQ(
+      must(read_stream(events({R"({"choices":[{"delta":{},"finish_reason":"length"},"x"]})"}))).finish_reason,
+      "length");
 }
 
 TEST(ChatStream, JoinsToolCallsByIndex) {

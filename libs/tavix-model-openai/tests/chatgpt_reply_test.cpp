@@ -26,7 +26,8 @@ TEST(ChatGptStream, GivesTheSameResultHoweverItIsCut) {
       "event: response.created\r\ndata: {\"type\":\"response.created\"}\r\n\r\n\r\n"
       "data:{\"type\":\"response.output_text.delta\",\r\ndata:  \"delta\":\"Grü\"}\r\n\r\n"
       "data: {\"type\":\"response.output_text.delta\",\"delta\":\"\"}\n\n"
-      "data: {\"item_id\":\"i\",\"type\":\"response.refusal.delta\",\"logprobs\":[{}],\"delta\":\"no 😀\"}\n\n"
+      "data: {\"item_id\":\"i\",\"type\":\"response.refusal.delta\",\"logprobs\":[{}],\"delta\":\"no "
+      "😀\"}\n\n"
       "data: {\"type\":\"response.completed\",\"response\":{\"status\":\"completed\"}}";
   for (const std::size_t size : {body.size(), std::size_t{1}}) {
     TextRecorder text;

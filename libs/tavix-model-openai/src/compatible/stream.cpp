@@ -4,10 +4,9 @@
 #include <map>
 #include <utility>
 
-#include <tavix/json/reader.h>
-
 #include <tavix/base/line_splitter.h>
 #include <tavix/base/text.h>
+#include <tavix/json/reader.h>
 
 #include "compatible/reply.h"
 
@@ -114,9 +113,8 @@ Result<ChatEvent> read_event(std::string_view data) {
         event.tool_call_fragments.clear();
         if (TRY(reader.peek()) != json::Kind::Array) return reader.skip();
         bool first = true;
-        return reader.each_element([&] {
-          return std::exchange(first, false) ? read_first_choice(reader, event) : reader.skip();
-        });
+        return reader.each_element(
+            [&] { return std::exchange(first, false) ? read_first_choice(reader, event) : reader.skip(); });
       } else {
         return reader.skip();
       }
