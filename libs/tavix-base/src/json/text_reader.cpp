@@ -106,7 +106,8 @@ class TextReader final : public Reader {
 
   // False at the end of the text.
   bool skip_whitespace() {
-    while (consume(' ') || consume('\n') || consume('\r') || consume('\t')) {
+    while (!at_end() && (current() == ' ' || current() == '\n' || current() == '\r' || current() == '\t')) {
+      ++position_;
     }
     return !at_end();
   }
