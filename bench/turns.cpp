@@ -31,10 +31,11 @@ void post_with_curl(const test::ScriptedModel& model, const std::vector<os::Path
 }
 
 // Posts each body in turn over one connection, and reads each streamed reply to its end without waking for
-// every packet: what has gathered is taken once a millisecond. A server that writes each piece on its own
-// pays for every reader that wakes for each one, so this is the least that reading it takes.
+// every packet: after a small read, what has gathered is taken a millisecond later. A server that writes each
+// piece on its own pays for every reader that wakes for each one, so this is the least that reading it takes.
 void read_as_it_gathers(const test::ScriptedModel& model, const std::vector<std::string>& bodies) {
   constexpr std::string_view end_of_body = "\r\n0\r\n\r\n";
+  constexpr std::size_t small_read = 32 * 1024;
   const auto socket = test::must(os::connect_to_loopback(model.server().port()));
   for (const auto& body : bodies) {
     test::must(
@@ -43,11 +44,11 @@ void read_as_it_gathers(const test::ScriptedModel& model, const std::vector<std:
                                      body.size(), body)));
     std::string tail;
     while (!tail.ends_with(end_of_body)) {
-      const auto piece = test::must(socket.read_some({}, std::size_t{4} << 20));
+      const auto piece = test::must(socket.read_some({}, std::size_t{256} << 10));
       if (piece.empty()) throw std::runtime_error("the server closed the connection");
       tail += piece;
       tail.erase(0, tail.size() - std::min(tail.size(), end_of_body.size()));
-      if (!tail.ends_with(end_of_body)) std::this_thread::sleep_for(1ms);
+      if (piece.size() < small_read && !tail.ends_with(end_of_body)) std::this_thread::sleep_for(1ms);
     }
   }
 }
