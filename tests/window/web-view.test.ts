@@ -44,12 +44,14 @@ test("the folder picker answers a path, or null when it is cancelled", async () 
 });
 
 test("a blob is saved where the user says, as the user's files are", async () => {
-  const { page } = await launchWith("", { umask: "027" });
-  await page.evaluate(() => {
-    const href = URL.createObjectURL(new Blob(["a,b"], { type: "text/csv" }));
-    Object.assign(document.createElement("a"), { href, download: "table.csv" }).click();
-    setTimeout(() => URL.revokeObjectURL(href));
-  });
+  // As the interface saves a table: the user's click makes a link to the blob, and follows it.
+  const { page } = await launchWith(
+    `<button onclick="const href = window.URL.createObjectURL(new Blob(['a,b'], { type: 'text/csv' }));
+       Object.assign(document.createElement('a'), { href, download: 'table.csv' }).click();
+       setTimeout(() => window.URL.revokeObjectURL(href), 1000)">save</button>`,
+    { umask: "027" },
+  );
+  await page.click("button");
   const file = join(desktop.newFolder(), "saved.csv");
   await desktop.answerDialog("Save File", file);
   await expect.poll(() => readFileSync(file, "utf8")).toBe("a,b");
