@@ -1,4 +1,4 @@
-import { mkdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
+import { chmodSync, mkdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { expect, test } from "vitest";
 import { MODEL_NAME, startModel } from "../browser/harness/model";
@@ -56,6 +56,15 @@ test("a blob is saved where the user says, as the user's files are", async () =>
   await desktop.answerDialog("Save File", file);
   await expect.poll(() => readFileSync(file, "utf8")).toBe("a,b");
   await expect.poll(() => statSync(file).mode & 0o777).toBe(0o640);
+
+  // A file that is saved over keeps who may read it.
+  writeFileSync(file, "private");
+  chmodSync(file, 0o600);
+  await page.click("button");
+  await desktop.answerDialog("Save File", file);
+  await expect.poll(() => readFileSync(file, "utf8")).toBe("a,b");
+  await new Promise((settled) => setTimeout(settled, 1000));
+  expect(statSync(file).mode & 0o777).toBe(0o600);
 });
 
 test("links that want a window go to the user's browser, unless they are no web addresses", async () => {
