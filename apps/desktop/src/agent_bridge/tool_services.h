@@ -5,6 +5,7 @@
 namespace tavix {
 class ChatStore;
 class Clock;
+class KnownSecrets;
 class MemoryStore;
 class Workers;
 }  // namespace tavix
@@ -18,6 +19,8 @@ struct ToolServices {
   Clock& clock;
   Workers& workers;
   const ToolPlugs& plugs;
+  // Taken out of every tool's output and failure, wherever the tool got them.
+  const KnownSecrets& secrets;
 };
 
 }  // namespace tavix::agent_bridge

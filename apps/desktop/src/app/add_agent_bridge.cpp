@@ -15,7 +15,8 @@ void add_agent_bridge(Assembly& assembly) {
       .memory = assembly.make<MemoryStore>(assembly.data_folder / "memory.json"),
       .clock = assembly.clock,
       .workers = assembly.workers,
-      .plugs = assembly.make<agent_bridge::ToolPlugs>()};
+      .plugs = assembly.make<agent_bridge::ToolPlugs>(),
+      .secrets = *assembly.secrets};
   assembly.provide<agent_bridge::AgentTurnRunner>(
       assembly.make<agent_bridge::ToolTurnRunner>(services, assembly.deployment.mail_domain));
 }

@@ -18,7 +18,8 @@ void add_chat(Assembly& assembly) {
   auto& running = assembly.make<chat::RunningThreads>();
   auto& turns = assembly.make<chat::Turns>(chat::TurnServices{
       .store = store,
-      .models = assembly.make<chat::ModelConnector>(assembly.http, assembly.clock, assembly.workers, plugs),
+      .models = assembly.make<chat::ModelConnector>(assembly.http, assembly.clock, assembly.workers, plugs,
+                                                    *assembly.secrets),
       .runner = assembly.get<agent_bridge::AgentTurnRunner>(),
       .approvals = assembly.get<approval::ApprovalBroker>(),
       .running = running,
@@ -28,7 +29,8 @@ void add_chat(Assembly& assembly) {
       .events = assembly.events,
       .workers = assembly.workers,
       .plugs = plugs,
-      .data_folder = assembly.data_folder});
+      .data_folder = assembly.data_folder,
+      .secrets = *assembly.secrets});
   chat::add_turn_commands(assembly.commands, turns, running, gate);
 
   auto& scheduler = assembly.make<chat::RoutineScheduler>(store, turns, gate);

@@ -71,7 +71,7 @@ void add_chatgpt(Assembly& assembly) {
   auto& session = assembly.make<ChatGptSession>(
       store, auth_chatgpt::AuthEnvironment{.http = assembly.http,
                                            .clock = assembly.clock,
-                                           .vault = assembly.make<CredentialVault>(*assembly.credentials),
+                                           .vault = assembly.make<CredentialVault>(*assembly.credentials, assembly.secrets.get()),
                                            .stopping = assembly.workers.stopping(),
                                            .issuer = deployment.chatgpt_issuer,
                                            .api_base = deployment.openai_api_base});

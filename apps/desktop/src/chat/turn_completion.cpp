@@ -14,6 +14,7 @@ class Completion {
 
   TurnEnd with_reply(core::ExecutionResult result) {
     set_outcome(ThreadOutcome::Completed);
+    result.content = services_.secrets.conceal(result.content);
     const auto reply =
         store_.messages().append_message(turn_.thread.id, MessageRole::Assistant, result.content);
     if (!reply) return with_unsaved_reply(reply.error());
@@ -25,7 +26,9 @@ class Completion {
     return std::move(result.content);
   }
 
-  TurnEnd with_error(const Error& error) {
+  TurnEnd with_error(const Error& failure) {
+    // A computer's or a provider's failure may repeat what another program said.
+    const Error error(services_.secrets.conceal(failure.message()));
     const bool cancelled = turn_.running->cancel().stop_requested();
     set_outcome(cancelled ? ThreadOutcome::Cancelled : ThreadOutcome::Failed);
     mark_attachments_unsent();
