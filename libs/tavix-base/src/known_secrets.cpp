@@ -31,9 +31,14 @@ void KnownSecrets::learn_texts_of(const json::Value& value) {
 
 void KnownSecrets::add(std::string secret, std::string_view stand_in) {
   if (secret.size() < min_secret_size) return;
+  // A stand-in that says what the secret is for is kept, whoever learns the secret later.
+  const auto put = [&](std::string text) {
+    if (stand_in == mark) stand_ins_.try_emplace(std::move(text), stand_in);
+    else stand_ins_.insert_or_assign(std::move(text), std::string(stand_in));
+  };
   // Events and stored records carry texts as JSON, where a quote or a backslash is written otherwise.
-  if (auto escaped = as_in_json(secret); escaped != secret) stand_ins_.insert_or_assign(escaped, stand_in);
-  stand_ins_.insert_or_assign(std::move(secret), std::string(stand_in));
+  if (auto escaped = as_in_json(secret); escaped != secret) put(std::move(escaped));
+  put(std::move(secret));
 }
 
 std::string KnownSecrets::conceal(std::string_view text) const {

@@ -11,6 +11,7 @@ TEST(KnownSecrets, TakesEverySecretOutOfATextAndAValue) {
   secrets.learn("Bearer tok_abcdefgh", "[header]");
   secrets.learn("pa\"ss\\word-123");
   secrets.learn("short");
+  secrets.learn("sk-live-0123", "***");
 
   EXPECT_EQ(secrets.conceal("key sk-live-0123456789, sk-live-0123 and sk-live-0123456789."),
             "key ***, ${SHORTER} and ***.");

@@ -20,7 +20,8 @@ class KnownSecrets {
   static constexpr std::size_t min_secret_size = 8;
 
   // `stand_in` takes the secret's place, and that of each word of it, since of "Bearer TOKEN" a peer may repeat
-  // only the token. A secret once learned is kept until the program ends.
+  // only the token. A secret once learned is kept until the program ends, and a stand-in other than `mark`
+  // replaces the one that it had.
   void learn(std::string_view secret, std::string_view stand_in = mark);
   // Every text of a JSON value, such as a saved set of tokens.
   void learn_texts_of(const json::Value& value);
