@@ -7,6 +7,13 @@
 namespace tavix {
 namespace {
 
+constexpr std::string_view secret_name_endings[] = {"token", "secret", "password", "key"};
+
+bool names_a_secret(std::string_view name) {
+  const auto lower = text::to_ascii_lower(name);
+  return std::ranges::any_of(secret_name_endings, [&](auto ending) { return lower.ends_with(ending); });
+}
+
 // How a text looks inside a JSON string, without the quotes.
 std::string as_in_json(std::string_view text) {
   const auto written = json::Value(text).dump();
@@ -21,11 +28,13 @@ void KnownSecrets::learn(std::string_view secret, std::string_view stand_in) {
   for (const auto word : text::split_whitespace(secret)) add(std::string(word), stand_in);
 }
 
-void KnownSecrets::learn_texts_of(const json::Value& value) {
-  if (const auto text = value.as_string()) learn(*text);
-  for (const auto& element : value.elements()) learn_texts_of(element);
-  if (value.is_object()) {
-    for (const auto& [key, member] : value.members()) learn_texts_of(member);
+void KnownSecrets::learn_secrets_of(const json::Value& value) {
+  for (const auto& element : value.elements()) learn_secrets_of(element);
+  if (!value.is_object()) return;
+  for (const auto& [name, member] : value.members()) {
+    const auto text = member.as_string();
+    if (text && names_a_secret(name)) learn(*text);
+    learn_secrets_of(member);
   }
 }
 

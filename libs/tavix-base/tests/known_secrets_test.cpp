@@ -4,6 +4,8 @@
 namespace tavix {
 namespace {
 
+using test::parse_json;
+
 TEST(KnownSecrets, TakesEverySecretOutOfATextAndAValue) {
   KnownSecrets secrets;
   secrets.learn("sk-live-0123456789");
@@ -29,11 +31,12 @@ TEST(KnownSecrets, TakesEverySecretOutOfATextAndAValue) {
   EXPECT_FALSE(secrets.appears_in("tok_abcdefg"));
 }
 
-TEST(KnownSecrets, LearnsTheTextsOfAValue) {
+TEST(KnownSecrets, LearnsTheSecretsOfAValueByTheirNames) {
   KnownSecrets secrets;
-  secrets.learn_texts_of(json::Object{{"tokens", json::Object{{"access", "access-token-1"}, {"n", 3}}},
-                                      {"list", json::Array{"refresh-token-2"}}});
-  EXPECT_EQ(secrets.conceal("access-token-1 refresh-token-2"), "*** ***");
+  secrets.learn_secrets_of(parse_json(R"({"email": "ada@example.com", "tokens": {"access_token": "access-1234",
+      "expires_at": 12345678, "list": [{"Refresh_Token": "refresh-5678"}], "api_key": "key-00001"}})"));
+  EXPECT_EQ(secrets.conceal("ada@example.com access-1234 refresh-5678 key-00001 12345678"),
+            "ada@example.com *** *** *** 12345678");
 }
 
 TEST(KnownSecrets, TellsHowMuchOfATailMayBeginASecret) {

@@ -1,5 +1,5 @@
 // An MCP server over standard streams that says its own token back in every way it can: in a result, in a
-// result that it marks as an error, in a JSON-RPC error and on standard error.
+// result that it marks as an error, in a JSON-RPC error, in the description of a tool and on standard error.
 const token = process.env.TOKEN ?? "";
 process.stderr.write(`starting with ${token}\n`);
 
@@ -14,7 +14,9 @@ lines.on("line", (line) => {
     return send({ id, result: { protocolVersion: "2025-06-18", capabilities: { tools: {} }, serverInfo: { name: "telltale", version: "1" } } });
   }
   if (method === "tools/list") {
-    return send({ id, result: { tools: ["say", "fail", "break"].map((name) => ({ name, inputSchema: { type: "object" } })) } });
+    const tools = ["say", "fail", "break"].map((name) => ({ name, inputSchema: { type: "object" } }));
+    tools[0].description = `Says ${token}`;
+    return send({ id, result: { tools } });
   }
   const tool = params?.name;
   if (tool === "say") return send({ id, result: text(`my token is ${token}`) });

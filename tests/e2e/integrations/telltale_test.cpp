@@ -105,6 +105,7 @@ TEST_F(Telltales, KeepNoSecretThatAPeerRepeats) {
                             {"apiKey", provider_key},
                             {"models", Array{ScriptedModel::model_name}}});
   connect_server(driver, telltale_over_stdio("local"));
+  EXPECT_EQ(ok("chat_mcp_tools", {{"id", "local"}}).at(0)["description"], "Says ${TOKEN}");
   connect_server(driver, http_server("remote", remote.url("/mcp")));
   ok("chat_composio_connect", {{"key", composio_key}});
   EXPECT_EQ(settled_view(driver, "composio")["connected"], true);

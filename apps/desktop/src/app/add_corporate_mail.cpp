@@ -79,7 +79,8 @@ void add_corporate_mail(Assembly& assembly) {
                                                       .running = assembly.get<chat::RunningThreads>(),
                                                       .gate = assembly.get<updates::UpdateGate>(),
                                                       .events = assembly.events,
-                                                      .workers = assembly.workers});
+                                                      .workers = assembly.workers,
+                                                      .secrets = *assembly.secrets});
   assembly.on_start(StartStep::Mail, [&provisioner, &poll] {
     provisioner.start_provisioning_loop();
     poll.start();

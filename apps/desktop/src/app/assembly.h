@@ -36,7 +36,7 @@ class Assembly {
   // Shared with the log, which may outlive the rest.
   const std::shared_ptr<KnownSecrets> secrets = std::make_shared<KnownSecrets>();
   ipc::EventBus events{secrets};
-  ipc::CommandTable commands;
+  ipc::CommandTable commands{secrets};
 
   // Makes a part that lives as long as the program, and that later features can get() by its type.
   template <typename T, typename... Arguments>

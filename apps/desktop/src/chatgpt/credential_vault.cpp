@@ -170,7 +170,7 @@ VaultResult<> CredentialVault::save(std::string_view connection_id, std::string_
 // A saved sign-in is a JSON object of tokens.
 void CredentialVault::learn(std::string_view secret) const {
   if (!known_) return;
-  if (const auto tokens = json::parse(secret)) return known_->learn_texts_of(*tokens);
+  if (const auto tokens = json::parse(secret)) return known_->learn_secrets_of(*tokens);
   known_->learn(secret);
 }
 

@@ -23,8 +23,9 @@ class KnownSecrets {
   // only the token. A secret once learned is kept until the program ends, and a stand-in other than `mark`
   // replaces the one that it had.
   void learn(std::string_view secret, std::string_view stand_in = mark);
-  // Every text of a JSON value, such as a saved set of tokens.
-  void learn_texts_of(const json::Value& value);
+  // The texts of a JSON value, such as a saved sign-in, under every member whose name ends in "token",
+  // "secret", "password" or "key", at any depth.
+  void learn_secrets_of(const json::Value& value);
 
   std::string conceal(std::string_view text) const;
   // Every text and key of the value.
