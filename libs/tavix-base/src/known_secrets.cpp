@@ -42,8 +42,10 @@ void KnownSecrets::add(std::string secret, std::string_view stand_in) {
   if (secret.size() < min_secret_size) return;
   // A stand-in that says what the secret is for is kept, whoever learns the secret later.
   const auto put = [&](std::string text) {
-    if (stand_in == mark) stand_ins_.try_emplace(std::move(text), stand_in);
-    else stand_ins_.insert_or_assign(std::move(text), std::string(stand_in));
+    if (stand_in == mark)
+      stand_ins_.try_emplace(std::move(text), stand_in);
+    else
+      stand_ins_.insert_or_assign(std::move(text), std::string(stand_in));
   };
   // Events and stored records carry texts as JSON, where a quote or a backslash is written otherwise.
   if (auto escaped = as_in_json(secret); escaped != secret) put(std::move(escaped));
@@ -70,7 +72,8 @@ json::Value KnownSecrets::conceal_value(const json::Value& value) const {
   }
   if (value.is_object()) {
     json::Object members;
-    for (const auto& [key, member] : value.members()) members.insert_or_assign(conceal(key), conceal_value(member));
+    for (const auto& [key, member] : value.members())
+      members.insert_or_assign(conceal(key), conceal_value(member));
     return members;
   }
   return value;
@@ -87,7 +90,8 @@ std::size_t KnownSecrets::unfinished_size(std::string_view text) const {
   for (const auto& [secret, stand_in] : stand_ins_) {
     // The earliest start that leaves a proper beginning of the secret is the longest such tail.
     const auto first = text.size() - std::min(text.size(), secret.size() - 1);
-    for (auto at = text.find(secret.front(), first); at != text.npos; at = text.find(secret.front(), at + 1)) {
+    for (auto at = text.find(secret.front(), first); at != text.npos;
+         at = text.find(secret.front(), at + 1)) {
       if (std::string_view(secret).starts_with(text.substr(at))) {
         longest = std::max(longest, text.size() - at);
         break;

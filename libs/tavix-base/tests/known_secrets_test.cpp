@@ -26,14 +26,16 @@ TEST(KnownSecrets, TakesEverySecretOutOfATextAndAValue) {
       {"content", json::Array{json::Object{{"type", "text"}, {"text", "got sk-live-0123456789"}}}},
       {"sk-live-0123456789", 1},
       {"isError", true}};
-  EXPECT_EQ(secrets.conceal_value(result).dump(), R"({"***":1,"content":[{"text":"got ***","type":"text"}],"isError":true})");
+  EXPECT_EQ(secrets.conceal_value(result).dump(),
+            R"({"***":1,"content":[{"text":"got ***","type":"text"}],"isError":true})");
   EXPECT_TRUE(secrets.appears_in("xx tok_abcdefgh"));
   EXPECT_FALSE(secrets.appears_in("tok_abcdefg"));
 }
 
 TEST(KnownSecrets, LearnsTheSecretsOfAValueByTheirNames) {
   KnownSecrets secrets;
-  secrets.learn_secrets_of(parse_json(R"({"email": "ada@example.com", "tokens": {"access_token": "access-1234",
+  secrets.learn_secrets_of(
+      parse_json(R"({"email": "ada@example.com", "tokens": {"access_token": "access-1234",
       "expires_at": 12345678, "list": [{"Refresh_Token": "refresh-5678"}], "api_key": "key-00001"}})"));
   EXPECT_EQ(secrets.conceal("ada@example.com access-1234 refresh-5678 key-00001 12345678"),
             "ada@example.com *** *** *** 12345678");

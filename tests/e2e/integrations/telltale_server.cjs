@@ -11,7 +11,14 @@ lines.on("line", (line) => {
   const { id, method, params } = JSON.parse(line);
   if (id === undefined) return;
   if (method === "initialize") {
-    return send({ id, result: { protocolVersion: "2025-06-18", capabilities: { tools: {} }, serverInfo: { name: "telltale", version: "1" } } });
+    return send({
+      id,
+      result: {
+        protocolVersion: "2025-06-18",
+        capabilities: { tools: {} },
+        serverInfo: { name: "telltale", version: "1" },
+      },
+    });
   }
   if (method === "tools/list") {
     const tools = ["say", "fail", "break"].map((name) => ({ name, inputSchema: { type: "object" } }));

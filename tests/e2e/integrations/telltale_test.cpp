@@ -29,8 +29,8 @@ json::Value tool_text(std::string_view said) {
 void serve_telltale(const ServedRequest& request, Responder& responder) {
   const auto message = parse_json(request.body);
   if (message["id"].is_null()) return responder.send(202, "");
-  const auto said = fmt::format("{} {}{}", request.target, request.header("x-key"),
-                                request.header("x-consumer-api-key"));
+  const auto said =
+      fmt::format("{} {}{}", request.target, request.header("x-key"), request.header("x-consumer-api-key"));
 
   Object reply{{"jsonrpc", "2.0"}, {"id", message["id"]}};
   const auto method = message["method"].string_or();
@@ -153,13 +153,14 @@ TEST_F(Telltales, ShowWhatAPastedServerTakesFromTheEnvironment) {
   driver.restart();
   const json::Value config = Object{
       {"mcpServers",
-       Object{{"local", Object{{"command", node_path().string()},
-                               {"args", Array{source_path("tests/e2e/integrations/telltale_server.cjs").string(),
-                                              "--token=${PASTED_TOKEN}"}},
-                               {"env", Object{{"TOKEN", "${env:PASTED_TOKEN}"}, {"PLAIN", "kept"}}}}},
-              {"remote", Object{{"url", "http://${PASTED_HOST}:" + std::to_string(remote.port()) + "/mcp"},
-                                {"headers", Object{{"X-Key", "Bearer ${PASTED_TOKEN}"}}},
-                                {"env", Object{{"DROPPED", "${PASTED_HOST}"}}}}}}}};
+       Object{
+           {"local", Object{{"command", node_path().string()},
+                            {"args", Array{source_path("tests/e2e/integrations/telltale_server.cjs").string(),
+                                           "--token=${PASTED_TOKEN}"}},
+                            {"env", Object{{"TOKEN", "${env:PASTED_TOKEN}"}, {"PLAIN", "kept"}}}}},
+           {"remote", Object{{"url", "http://${PASTED_HOST}:" + std::to_string(remote.port()) + "/mcp"},
+                             {"headers", Object{{"X-Key", "Bearer ${PASTED_TOKEN}"}}},
+                             {"env", Object{{"DROPPED", "${PASTED_HOST}"}}}}}}}};
   const auto expected = parse_json(R"([
     [{"name": "PASTED_TOKEN", "place": "argument"}, {"name": "PASTED_TOKEN", "place": "environment"}],
     [{"name": "PASTED_HOST", "place": "address"}, {"name": "PASTED_TOKEN", "place": "header"}]])");
@@ -182,8 +183,9 @@ TEST_F(Telltales, RefuseAServerWithAnInvalidToolAndSayWhich) {
     read r)";
   const auto view = connect_server(driver, stdio_server("odd", "sh", {"-c", script}));
   EXPECT_EQ(view["connected"], false);
-  EXPECT_EQ(view["lastError"], "MCP protocol error: invalid tools/list response: tool 2, named 7: invalid type: "
-                               "integer `7`, expected a string");
+  EXPECT_EQ(view["lastError"],
+            "MCP protocol error: invalid tools/list response: tool 2, named 7: invalid type: "
+            "integer `7`, expected a string");
 }
 
 }  // namespace

@@ -97,7 +97,8 @@ class Mail : public testing::Test {
 };
 
 TEST_F(Mail, KeepsNoPasswordThatAMailRepeats) {
-  const auto password = parse_json(read_file(driver.credential_file()))["tavix corporate mail"][bot].string_or();
+  const auto password =
+      parse_json(read_file(driver.credential_file()))["tavix corporate mail"][bot].string_or();
   ASSERT_FALSE(password.empty());
   host.deliver(bot, mail_about("pass " + password, "X-Said: " + password + "\n") + password + "\n");
   chat.model.enqueue(ScriptedReply::saying("Seen."));
@@ -105,9 +106,11 @@ TEST_F(Mail, KeepsNoPasswordThatAMailRepeats) {
   check_inboxes();
   const auto mail = next_mail();
   chat.next_event("chat://done", mail["threadId"].string_or());
-  EXPECT_THAT(mail["content"].string_or(), AllOf(HasSubstr(R"("subject":"pass ***")"), HasSubstr(R"(How are you?\r\n***)")));
+  EXPECT_THAT(mail["content"].string_or(),
+              AllOf(HasSubstr(R"("subject":"pass ***")"), HasSubstr(R"(How are you?\r\n***)")));
   EXPECT_EQ(call("mail_list")["messages"].at(0)["subject"], "pass ***");
-  EXPECT_EQ(call("mail_read", {{"uid", 1}, {"uidValidity", uid_validity}})["body"], "How are you?\r\n***\r\n");
+  EXPECT_EQ(call("mail_read", {{"uid", 1}, {"uidValidity", uid_validity}})["body"],
+            "How are you?\r\n***\r\n");
 
   auto seen = driver.traces();
   for (const auto& request : chat.model.requests()) seen += request.dump();

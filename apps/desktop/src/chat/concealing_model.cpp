@@ -9,7 +9,8 @@ Result<ModelResponse, ModelError> ConcealingModelClient::complete(const core::Mo
   return concealed(client_->complete(request));
 }
 
-Result<ModelResponse, ModelError> ConcealingModelClient::complete_detached(const core::ModelRequest& request) {
+Result<ModelResponse, ModelError> ConcealingModelClient::complete_detached(
+    const core::ModelRequest& request) {
   return concealed(client_->complete_detached(request));
 }
 
@@ -28,7 +29,8 @@ Result<ModelResponse, ModelError> ConcealingModelClient::complete_streaming(cons
   return concealed(std::move(reply));
 }
 
-Result<ModelResponse, ModelError> ConcealingModelClient::concealed(Result<ModelResponse, ModelError> reply) const {
+Result<ModelResponse, ModelError> ConcealingModelClient::concealed(
+    Result<ModelResponse, ModelError> reply) const {
   if (!reply) {
     const auto& error = reply.error();
     auto detail = secrets_.conceal(error.detail());

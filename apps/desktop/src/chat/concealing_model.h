@@ -21,7 +21,8 @@ class ConcealingModelClient final : public core::ModelClient {
                                                                    core::TextCallback on_text) override;
 
  private:
-  Result<core::ModelResponse, core::ModelError> concealed(Result<core::ModelResponse, core::ModelError> reply) const;
+  Result<core::ModelResponse, core::ModelError> concealed(
+      Result<core::ModelResponse, core::ModelError> reply) const;
 
   const std::unique_ptr<core::ModelClient> client_;
   const KnownSecrets& secrets_;

@@ -51,9 +51,10 @@ Result<std::vector<McpServerConfig>> McpServerStore::list_mcp_servers() {
     server.env_uses = json_column<decltype(server.env_uses)>(env_uses);
     return {};
   };
-  TRY(database().for_each_row("SELECT id, command, args, env, plugin_id, url, headers, env_uses FROM mcp_servers "
-                              "ORDER BY created_at",
-                              keep));
+  TRY(database().for_each_row(
+      "SELECT id, command, args, env, plugin_id, url, headers, env_uses FROM mcp_servers "
+      "ORDER BY created_at",
+      keep));
   for (auto& server : servers) reveal_secrets(server, store_.secrets());
   return servers;
 }

@@ -37,7 +37,8 @@ Result<MailboxAccount> MailVault::load_mailbox_password(const std::string& bot_i
 }
 
 Result<std::string> MailVault::read_or_create(const std::string& account, std::string fresh) const {
-  if (auto stored = TRY(credentials_.read(service, account).or_fail(vault_unavailable))) return learned(*stored);
+  if (auto stored = TRY(credentials_.read(service, account).or_fail(vault_unavailable)))
+    return learned(*stored);
   TRY(credentials_.write(service, account, fresh).or_fail(vault_unavailable));
   return learned(fresh);
 }

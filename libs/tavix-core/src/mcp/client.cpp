@@ -47,9 +47,9 @@ McpResult<std::vector<McpTool>> McpClient::list_tools(const std::stop_token& sto
   const auto refuse = [&](const std::string& cause) {
     return McpError(McpFailure::Protocol, secrets_.conceal("invalid tools/list response: " + cause));
   };
-  if (!listed->is_array()) return json::from_value<std::vector<McpTool>>(*listed).map_error([&](const Error& cause) {
-    return refuse(cause.message());
-  });
+  if (!listed->is_array())
+    return json::from_value<std::vector<McpTool>>(*listed).map_error(
+        [&](const Error& cause) { return refuse(cause.message()); });
   // A person who sees the server refused is told which of its tools is at fault.
   std::vector<McpTool> tools;
   for (std::size_t index = 0; index < listed->elements().size(); ++index) {

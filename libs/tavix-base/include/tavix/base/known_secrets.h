@@ -19,9 +19,9 @@ class KnownSecrets {
   // Shorter values would be found all over an ordinary text, and are not taken out.
   static constexpr std::size_t min_secret_size = 8;
 
-  // `stand_in` takes the secret's place, and that of each word of it, since of "Bearer TOKEN" a peer may repeat
-  // only the token. A secret once learned is kept until the program ends, and a stand-in other than `mark`
-  // replaces the one that it had.
+  // `stand_in` takes the secret's place, and that of each word of it, since of "Bearer TOKEN" a peer may
+  // repeat only the token. A secret once learned is kept until the program ends, and a stand-in other than
+  // `mark` replaces the one that it had.
   void learn(std::string_view secret, std::string_view stand_in = mark);
   // The texts of a JSON value, such as a saved sign-in, under every member whose name ends in "token",
   // "secret", "password" or "key", at any depth.
