@@ -2,9 +2,8 @@
 
 #include <tavix/base/scope_exit.h>
 #include <tavix/base/wait.h>
+#include <tavix/core/concealing_model.h>
 #include <tavix/model_openai/compatible_client.h>
-
-#include "chat/concealing_model.h"
 
 namespace tavix::chat {
 namespace {
@@ -29,7 +28,7 @@ Result<AuthorizedConnection> ModelConnector::authorize(ModelConnection connectio
 
 Result<std::unique_ptr<core::ModelClient>> ModelConnector::open_model_client(
     const AuthorizedConnection& authorized, const ModelUse& use) const {
-  return std::make_unique<ConcealingModelClient>(TRY(open_plain_client(authorized, use)), secrets_);
+  return std::make_unique<core::ConcealingModelClient>(TRY(open_plain_client(authorized, use)), secrets_);
 }
 
 Result<std::unique_ptr<core::ModelClient>> ModelConnector::open_plain_client(

@@ -1,21 +1,18 @@
-#include "chat/concealing_model.h"
+#include <tavix/core/concealing_model.h>
 
-namespace tavix::chat {
+namespace tavix::core {
 
-using core::ModelError;
-using core::ModelResponse;
-
-Result<ModelResponse, ModelError> ConcealingModelClient::complete(const core::ModelRequest& request) {
+Result<ModelResponse, ModelError> ConcealingModelClient::complete(const ModelRequest& request) {
   return concealed(client_->complete(request));
 }
 
 Result<ModelResponse, ModelError> ConcealingModelClient::complete_detached(
-    const core::ModelRequest& request) {
+    const ModelRequest& request) {
   return concealed(client_->complete_detached(request));
 }
 
-Result<ModelResponse, ModelError> ConcealingModelClient::complete_streaming(const core::ModelRequest& request,
-                                                                            core::TextCallback on_text) {
+Result<ModelResponse, ModelError> ConcealingModelClient::complete_streaming(const ModelRequest& request,
+                                                                            TextCallback on_text) {
   std::string held;
   auto reply = client_->complete_streaming(request, [&](std::string_view fragment) {
     held = secrets_.conceal(held + std::string(fragment));
@@ -34,7 +31,7 @@ Result<ModelResponse, ModelError> ConcealingModelClient::concealed(
   if (!reply) {
     const auto& error = reply.error();
     auto detail = secrets_.conceal(error.detail());
-    return fail(error.kind() == core::ModelErrorKind::Provider ? ModelError::provider(std::move(detail))
+    return fail(error.kind() == ModelErrorKind::Provider ? ModelError::provider(std::move(detail))
                                                                : ModelError::rejected(std::move(detail)));
   }
   reply->content = secrets_.conceal(reply->content);
@@ -42,4 +39,4 @@ Result<ModelResponse, ModelError> ConcealingModelClient::concealed(
   return reply;
 }
 
-}  // namespace tavix::chat
+}  // namespace tavix::core
