@@ -6,8 +6,12 @@
 
 namespace tavix::host_tools {
 
+os::Path workspaces_folder(const os::Path& data_folder) {
+  return data_folder / "workspaces";
+}
+
 os::Path workspace_folder(const os::Path& data_folder, Uuid agent_id) {
-  return data_folder / "workspaces" / agent_id.to_string();
+  return workspaces_folder(data_folder) / agent_id.to_string();
 }
 
 Result<os::Path> workspace_dir(const os::Path& data_folder, Uuid agent_id) {

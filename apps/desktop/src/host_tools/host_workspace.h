@@ -14,6 +14,8 @@
 
 namespace tavix::host_tools {
 
+// The folder of all agents' workspaces.
+std::filesystem::path workspaces_folder(const std::filesystem::path& data_folder);
 // It exists from the agent's first turn on. The id is a Uuid so that no caller's text can lead elsewhere.
 std::filesystem::path workspace_folder(const std::filesystem::path& data_folder, Uuid agent_id);
 // The same folder, created if it is missing.
