@@ -6,8 +6,7 @@ Result<ModelResponse, ModelError> ConcealingModelClient::complete(const ModelReq
   return concealed(client_->complete(request));
 }
 
-Result<ModelResponse, ModelError> ConcealingModelClient::complete_detached(
-    const ModelRequest& request) {
+Result<ModelResponse, ModelError> ConcealingModelClient::complete_detached(const ModelRequest& request) {
   return concealed(client_->complete_detached(request));
 }
 
@@ -32,7 +31,7 @@ Result<ModelResponse, ModelError> ConcealingModelClient::concealed(
     const auto& error = reply.error();
     auto detail = secrets_.conceal(error.detail());
     return fail(error.kind() == ModelErrorKind::Provider ? ModelError::provider(std::move(detail))
-                                                               : ModelError::rejected(std::move(detail)));
+                                                         : ModelError::rejected(std::move(detail)));
   }
   reply->content = secrets_.conceal(reply->content);
   for (auto& call : reply->tool_calls) call.arguments = secrets_.conceal_value(call.arguments);

@@ -18,11 +18,10 @@ class ConcealingModelClient final : public ModelClient {
   Result<ModelResponse, ModelError> complete(const ModelRequest& request) override;
   Result<ModelResponse, ModelError> complete_detached(const ModelRequest& request) override;
   Result<ModelResponse, ModelError> complete_streaming(const ModelRequest& request,
-                                                                   TextCallback on_text) override;
+                                                       TextCallback on_text) override;
 
  private:
-  Result<ModelResponse, ModelError> concealed(
-      Result<ModelResponse, ModelError> reply) const;
+  Result<ModelResponse, ModelError> concealed(Result<ModelResponse, ModelError> reply) const;
 
   const std::unique_ptr<ModelClient> client_;
   const KnownSecrets& secrets_;
