@@ -10,6 +10,10 @@ class MemoryStore;
 class Workers;
 }  // namespace tavix
 
+namespace tavix::os {
+class CommandLedger;
+}
+
 namespace tavix::agent_bridge {
 
 // The parts of the application that tools work on. All last as long as the program.
@@ -21,6 +25,8 @@ struct ToolServices {
   const ToolPlugs& plugs;
   // Taken out of every tool's output and failure, wherever the tool got them.
   const KnownSecrets& secrets;
+  // Records the commands that run on this computer; none in tests that need no record.
+  os::CommandLedger* commands = nullptr;
 };
 
 }  // namespace tavix::agent_bridge
