@@ -36,6 +36,7 @@ void add_agent_bridge(Assembly& assembly) {
       .clock = assembly.clock,
       .workers = assembly.workers,
       .plugs = assembly.make<agent_bridge::ToolPlugs>(),
+      .secrets = *assembly.secrets,
       .commands = open_command_ledger(assembly)};
   assembly.provide<agent_bridge::AgentTurnRunner>(
       assembly.make<agent_bridge::ToolTurnRunner>(services, assembly.deployment.mail_domain));
