@@ -1,7 +1,9 @@
 #pragma once
 
+#include <condition_variable>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include <tavix/base/mutex.h>
 #include <tavix/json/value.h>
@@ -9,10 +11,14 @@
 
 namespace tavix::driver {
 
-// The lines on standard output, whole and in order. Safe on any thread.
+// The lines on standard output, whole and in order. Safe on any thread. Lines go out on a thread of their
+// own: what piles up while it writes goes out in the next write, so a stream of events costs few writes
+// and the thread that emits them never waits for the reader.
 class Output {
  public:
   Output();
+  // Writes what is still waiting.
+  ~Output();
 
   // Holds lines back until ready() has written the first one.
   void ready();
@@ -20,11 +26,17 @@ class Output {
   void answer(const json::Value& id, const Result<std::string>& result_json);
 
  private:
-  void write_line(std::string line);
+  // Under the lock.
+  void add(std::string_view line) REQUIRES(mutex_);
+  void write_lines(std::stop_token stop);
 
   os::Descriptor stream_;
   Mutex mutex_;
-  std::optional<std::string> held_back_ GUARDED_BY(mutex_) = std::string();
+  std::condition_variable_any waiting_;
+  bool ready_ GUARDED_BY(mutex_) = false;
+  bool writing_ GUARDED_BY(mutex_) = false;
+  std::string lines_ GUARDED_BY(mutex_);
+  std::jthread writer_;
 };
 
 }  // namespace tavix::driver

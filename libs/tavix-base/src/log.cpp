@@ -3,6 +3,7 @@
 #include <spdlog/sinks/stdout_sinks.h>
 #include <sys/stat.h>
 
+#include <tavix/base/known_secrets.h>
 #include <tavix/base/log.h>
 #include <tavix/base/mutex.h>
 
@@ -52,6 +53,7 @@ spdlog::logger make_logger(const LogOutputs& outputs) {
 struct SharedLog {
   Mutex mutex;
   spdlog::logger logger GUARDED_BY(mutex) = make_logger({});
+  std::shared_ptr<const KnownSecrets> secrets GUARDED_BY(mutex);
 };
 
 // Never destroyed, so that a thread may log while the process ends.
@@ -68,11 +70,19 @@ void configure_log(const LogOutputs& outputs) {
   shared.logger = make_logger(outputs);
 }
 
+void conceal_in_log(std::shared_ptr<const KnownSecrets> secrets) {
+  auto& shared = shared_log();
+  const MutexLock lock(shared.mutex);
+  shared.secrets = std::move(secrets);
+}
+
 void Log::write(LogLevel level, fmt::string_view format, fmt::format_args arguments) const {
   auto& shared = shared_log();
   const MutexLock lock(shared.mutex);
   if (!shared.logger.should_log(to_spdlog(level))) return;
-  shared.logger.log(to_spdlog(level), "[{}] {}", target_, fmt::vformat(format, arguments));
+  auto line = fmt::vformat(format, arguments);
+  if (shared.secrets) line = shared.secrets->conceal(line);
+  shared.logger.log(to_spdlog(level), "[{}] {}", target_, line);
 }
 
 }  // namespace tavix

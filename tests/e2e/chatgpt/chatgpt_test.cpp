@@ -14,7 +14,8 @@ using testing::IsEmpty;
 
 constexpr const char* vault_service = "tavix.chatgpt.oauth";
 
-// The catalog and the Responses endpoint. Every reply has the same text; one to "Take your time" is held.
+// The catalog and the Responses endpoint. Every reply has the same text, unless it `tells` the token it was
+// sent; one to "Take your time" is held.
 class Api {
  public:
   static constexpr const char* reply = R"(["Hello"])";
@@ -25,6 +26,7 @@ class Api {
 
   std::atomic<int> rejections = 0;
   std::atomic<bool> holds_catalog = false;
+  std::atomic<bool> tells = false;
   Hold hold;
   HttpServer server;
 
@@ -40,12 +42,24 @@ class Api {
                             R"({"models":[{"slug":"large","display_name":"Large","visibility":"list"}]})");
     }
     const auto emit = [&](const json::Value& event) { responder.write("data: " + event.dump() + "\n\n"); };
+    const auto delta = [&](std::string_view text) {
+      emit(json::Object{{"type", "response.output_text.delta"}, {"delta", text}});
+    };
     responder.begin(200, {{"Content-Type", "text/event-stream"}});
-    emit(json::Object{{"type", "response.output_text.delta"}, {"delta", reply}});
+    const std::string said = tells ? "Your token is " + request.header("Authorization").substr(7) : reply;
+    // A token cut between two pieces.
+    delta(std::string_view(said).substr(0, 20));
+    if (said.size() > 20) delta(std::string_view(said).substr(20));
     if (request.body.contains("Take your time")) hold.stand(responder.stopping());
-    emit(parse_json(
+    auto completed = parse_json(
         R"({"type":"response.completed","response":{"status":"completed","output":[{"type":"message",)"
-        R"("role":"assistant","content":[{"type":"output_text","text":"[\"Hello\"]"}]}]}})"));
+        R"("role":"assistant","content":[{"type":"output_text","text":""}]}]}})");
+    auto message = completed["response"]["output"].at(0);
+    message.set("content", json::Array{json::Object{{"type", "output_text"}, {"text", said}}});
+    auto response = completed["response"];
+    response.set("output", json::Array{message});
+    completed.set("response", response);
+    emit(completed);
   }
 };
 
@@ -110,41 +124,81 @@ class ChatGpt : public testing::Test {
   std::string authorize_url;
 };
 
-TEST_F(ChatGpt, ServesAsAModelConnectionFromSignInToRemoval) {
+// A connection's life, walked in steps so that each test checks one of them: signed in, two turns after a
+// restart, the second of them on a refreshed token, a suggestion, a sign-out, and a new sign-in that is
+// then removed.
+class ConnectionLife : public ChatGpt {
+ protected:
+  // Gives the first turn's request.
+  ServedRequest to_the_turns() {
+    connect();
+    driver.restart();
+    chat.ask(thread, "Hi");
+    const auto first = api.server.requests().back();
+    api.rejections = 1;
+    chat.ask(thread, "Again");
+    return first;
+  }
+  std::string suggestion() {
+    const json::Object draft{
+        {"field", "message"}, {"draft", ""}, {"context", nullptr}, {"botId", bot}, {"threadId", thread}};
+    return driver.ok("draft_suggestions", {{"request", draft}}).dump();
+  }
+  json::Value to_the_sign_out() {
+    to_the_turns();
+    suggestion();
+    return must(sign_out());
+  }
+  void to_the_removal() {
+    to_the_sign_out();
+    connect();
+    chat.ask(thread, "Back");
+    driver.ok("chat_provider_remove", {{"id", id}});
+  }
+};
+
+TEST_F(ConnectionLife, ASignInMakesAConnectionWithTheAccountsModels) {
   connect();
   const auto model = "chatgpt:" + id.string_or() + ":large";
   EXPECT_EQ(provider()["modelNames"], (json::Object{{model, "Large"}}));
   EXPECT_EQ(provider()["chatgpt"].dump(),
             R"({"backgroundAllowed":false,"email":"ada@example.com","planAuthorized":true,"signedIn":true})");
+}
 
-  driver.restart();
-  chat.ask(thread, "Hi");
-  const auto first = api.server.requests().back();
+TEST_F(ConnectionLife, ATurnAfterARestartCarriesTheIssuersToken) {
+  const auto first = to_the_turns();
   EXPECT_EQ(first.target, "/v1/responses");
   EXPECT_EQ(parse_json(first.body)["model"], "large");
   EXPECT_THAT(issuer.secrets(), Contains(first.header("Authorization").substr(std::size("Bearer"))));
+}
 
-  api.rejections = 1;
-  chat.ask(thread, "Again");
+TEST_F(ConnectionLife, ARejectedTokenIsRefreshedAndTheTurnGoesOn) {
+  const auto first = to_the_turns();
   EXPECT_NE(api.server.requests().back().header("Authorization"), first.header("Authorization"));
   EXPECT_THAT(chat.lines(thread), ElementsAre("Hi", Api::reply, "Again", Api::reply));
+}
 
-  const json::Object draft{
-      {"field", "message"}, {"draft", ""}, {"context", nullptr}, {"botId", bot}, {"threadId", thread}};
-  EXPECT_EQ(driver.ok("draft_suggestions", {{"request", draft}}).dump(), Api::reply);
+TEST_F(ConnectionLife, ASuggestionGoesThroughTheConnection) {
+  to_the_turns();
+  EXPECT_EQ(suggestion(), Api::reply);
+}
 
-  EXPECT_EQ(must(sign_out())["revocationConfirmed"], true);
+TEST_F(ConnectionLife, ASignOutRevokesTheTokensAndTurnsAreRefused) {
+  EXPECT_EQ(to_the_sign_out()["revocationConfirmed"], true);
   EXPECT_EQ(issuer.requests("/revoke").size(), 1);
   EXPECT_EQ(provider()["chatgpt"]["signedIn"], false);
   EXPECT_EQ(refusal_of_a_turn(), "Sign in to ChatGPT again.");
+}
 
-  connect();
-  chat.ask(thread, "Back");
-  driver.ok("chat_provider_remove", {{"id", id}});
+TEST_F(ConnectionLife, ARemovedConnectionIsRevokedAndLeavesNothingInTheKeyring) {
+  to_the_removal();
   EXPECT_EQ(provider(), nullptr);
   EXPECT_EQ(issuer.requests("/revoke").size(), 2);
   EXPECT_THAT(keyring()[vault_service].members(), IsEmpty());
+}
 
+TEST_F(ConnectionLife, NoTokenReachesTheLogOrTheDataFolder) {
+  to_the_removal();
   driver.quit();
   auto written = driver.log();
   for (const auto& file : std::filesystem::recursive_directory_iterator(driver.data_folder())) {
@@ -152,6 +206,19 @@ TEST_F(ChatGpt, ServesAsAModelConnectionFromSignInToRemoval) {
   }
   ASSERT_TRUE(written.contains("Again"));
   for (const auto& secret : issuer.secrets()) EXPECT_FALSE(written.contains(secret)) << secret;
+}
+
+TEST_F(ChatGpt, KeepsNoTokenThatTheServiceRepeats) {
+  connect();
+  api.tells = true;
+  chat.ask(thread, "Hi");
+  EXPECT_THAT(chat.lines(thread), ElementsAre("Hi", "Your token is ***"));
+  std::string streamed;
+  for (const auto& delta : driver.payloads("chat://delta")) streamed += delta["text"].string_or();
+  EXPECT_EQ(streamed, "Your token is ***");
+  driver.quit();
+  const auto traces = driver.traces();
+  for (const auto& secret : issuer.secrets()) EXPECT_FALSE(traces.contains(secret)) << secret;
 }
 
 TEST_F(ChatGpt, WithdrawingRoutinesStopsOnlyTheScheduledStream) {
