@@ -61,7 +61,7 @@ class Calls {
                              .page_gone = page_.get_token()};
     count(+1);
     app.dispatch(std::string(*command), (*call)["args"], caller,
-                 [this, id = (*call)["id"]](Result<std::string> result) {
+                 [this, id = (*call)["id"]](const Result<std::string>& result) {
                    output_.answer(id, result);
                    count(-1);
                  });

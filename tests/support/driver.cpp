@@ -150,6 +150,7 @@ Driver::Driver(DriverOptions driver_options) : options(std::move(driver_options)
   restart();
 }
 
+// NOLINTNEXTLINE(bugprone-exception-escape): a driver that cannot quit ends the test program, loudly.
 Driver::~Driver() {
   quit();
   if (testing::Test::HasFailure() || std::uncaught_exceptions() > 0)

@@ -56,7 +56,8 @@ std::string KnownSecrets::conceal(std::string_view text) const {
   std::string shown(text);
   const std::shared_lock lock(mutex_);
   for (const auto& [secret, stand_in] : stand_ins_) {
-    for (auto at = shown.find(secret); at != shown.npos; at = shown.find(secret, at + stand_in.size())) {
+    for (auto at = shown.find(secret); at != std::string::npos;
+         at = shown.find(secret, at + stand_in.size())) {
       shown.replace(at, secret.size(), stand_in);
     }
   }
@@ -90,7 +91,7 @@ std::size_t KnownSecrets::unfinished_size(std::string_view text) const {
   for (const auto& [secret, stand_in] : stand_ins_) {
     // The earliest start that leaves a proper beginning of the secret is the longest such tail.
     const auto first = text.size() - std::min(text.size(), secret.size() - 1);
-    for (auto at = text.find(secret.front(), first); at != text.npos;
+    for (auto at = text.find(secret.front(), first); at != std::string_view::npos;
          at = text.find(secret.front(), at + 1)) {
       if (std::string_view(secret).starts_with(text.substr(at))) {
         longest = std::max(longest, text.size() - at);

@@ -19,7 +19,7 @@ enum class StartStep { Skills, Mobile, Mail, SystemSettings, Updates, Coordinati
 // functions of features.h see it, during start-up: a feature gets what it uses through its constructor.
 class Assembly {
  public:
-  Assembly(Host host, os::Path program, os::Path data_folder);
+  Assembly(Host host, os::Path executable, os::Path folder);
   // Waits for the workers, then destroys the parts, last made first.
   ~Assembly();
 
