@@ -4,14 +4,14 @@
 
 namespace tavix::app {
 
-void add_agent_runs(Assembly& assembly) {
-  auto& approvals = assembly.get<approval::ApprovalBroker>();
+void add_agent_runs(Assembly& assembly, const BridgeParts& bridge, const updates::UpdateGate& gate) {
+  auto& approvals = bridge.approvals;
   auto& state_file = assembly.make<agent_runs::AgentStateFile>(assembly.data_folder / "agent-state.json");
   auto& runs = assembly.make<agent_runs::AgentRuns>(agent_runs::AgentRuns::Services{
-      .runner = assembly.get<agent_bridge::AgentTurnRunner>(),
+      .runner = bridge.runner,
       .approvals = approvals,
       .state_file = state_file,
-      .update_gate = assembly.get<updates::UpdateGate>(),
+      .update_gate = gate,
       .events = assembly.events,
       .clock = assembly.clock,
       .workers = assembly.workers,

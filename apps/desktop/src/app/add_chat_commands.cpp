@@ -13,24 +13,25 @@
 
 namespace tavix::app {
 
-void add_chat_commands(Assembly& assembly) {
+void add_chat_commands(Assembly& assembly, ChatStore& store, const BridgeParts& bridge,
+                       const ComputerParts& computers, const ChatParts& chat, const ChatGptParts& chatgpt,
+                       const MailParts& mail) {
   auto& table = assembly.commands;
-  auto& store = assembly.get<ChatStore>();
-  const auto& running = assembly.get<chat::RunningThreads>();
-  const auto& models = assembly.get<chat::ModelConnector>();
+  const auto& running = chat.running;
+  const auto& models = chat.models;
 
-  chat::add_bot_commands(table, store, models, assembly.get<chat::MailboxProvisioning>());
-  chat::add_provider_commands(table, store, models, assembly.get<chat::ChatGptConnections>());
+  chat::add_bot_commands(table, store, models, mail.provisioning);
+  chat::add_provider_commands(table, store, models, chatgpt.connections);
   chat::add_setting_commands(table, store);
   chat::add_thread_commands(table, store);
   chat::add_workspace_commands(table, assembly.data_folder);
-  chat::add_memory_commands(table, store, assembly.get<MemoryStore>());
-  chat::add_approval_commands(table, assembly.get<approval::ApprovalBroker>());
+  chat::add_memory_commands(table, store, bridge.memory);
+  chat::add_approval_commands(table, bridge.approvals);
   chat::add_routine_commands(table, store);
   chat::add_overview_commands(table, store, running);
-  chat::add_thread_computer_commands(table, store, assembly.get<chat::DesktopRegistry>());
-  chat::add_bot_computer_commands(table, store, assembly.get<e2b::E2bService>(), assembly.desktop.opener);
-  chat::add_vm_runtime_commands(table, store, assembly.get<vm::VmPool>(), assembly.events);
+  chat::add_thread_computer_commands(table, store, chat.desktops);
+  chat::add_bot_computer_commands(table, store, computers.cloud_service, assembly.desktop.opener);
+  chat::add_vm_runtime_commands(table, store, computers.vms, assembly.events);
 }
 
 }  // namespace tavix::app

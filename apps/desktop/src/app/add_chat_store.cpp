@@ -12,7 +12,7 @@ constexpr Log logger{"tavix_desktop::chat_store"};
 
 }  // namespace
 
-Result<> add_chat_store(Assembly& assembly) {
+Result<std::reference_wrapper<ChatStore>> add_chat_store(Assembly& assembly) {
   auto opened = ChatStore::open(assembly.data_folder / "chat.db", assembly.clock, *assembly.credentials);
   auto& store = assembly.keep(TRY(std::move(opened).context("chat store init failed: ")));
 
@@ -20,7 +20,7 @@ Result<> add_chat_store(Assembly& assembly) {
     const auto synced = store.plugins().sync_plugin_skills();
     if (!synced) logger.warn("could not read the installed plugins: {}", synced.error().message());
   });
-  return {};
+  return store;
 }
 
 }  // namespace tavix::app

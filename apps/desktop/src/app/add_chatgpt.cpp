@@ -64,10 +64,9 @@ class ChatGptPlug final : public chat::ChatGptSignIn, public chat::ChatGptConnec
 
 }  // namespace
 
-void add_chatgpt(Assembly& assembly) {
+ChatGptParts add_chatgpt(Assembly& assembly, ChatStore& store) {
   using namespace chatgpt;
   const auto& deployment = assembly.deployment;
-  auto& store = assembly.get<ChatStore>();
   auto& session = assembly.make<ChatGptSession>(
       store, auth_chatgpt::AuthEnvironment{.http = assembly.http,
                                            .clock = assembly.clock,
@@ -90,8 +89,7 @@ void add_chatgpt(Assembly& assembly) {
                        deployment.chatgpt_usage_page);
 
   auto& plug = assembly.make<ChatGptPlug>(session, models, connections);
-  assembly.get<chat::TurnPlugs>().chatgpt = &plug;
-  assembly.provide<chat::ChatGptConnections>(plug);
+  return {.sign_in = plug, .connections = plug};
 }
 
 }  // namespace tavix::app

@@ -7,15 +7,16 @@
 
 namespace tavix::app {
 
-void add_mobile(Assembly& assembly) {
+void add_mobile(Assembly& assembly, ChatStore& store, const updates::UpdateGate& gate,
+                const BridgeParts& bridge, const ChatParts& chat) {
   auto& control = assembly.make<mobile::MobileControl>(
       mobile::RelayOptions{.origin = assembly.deployment.mobile_relay_origin,
                            .network = assembly.http.options()},
-      mobile::RemoteServices{.store = assembly.get<ChatStore>(),
-                             .turns = assembly.get<chat::Turns>(),
-                             .running = assembly.get<chat::RunningThreads>(),
-                             .approvals = assembly.get<approval::ApprovalBroker>(),
-                             .gate = assembly.get<updates::UpdateGate>()},
+      mobile::RemoteServices{.store = store,
+                             .turns = chat.turns,
+                             .running = chat.running,
+                             .approvals = bridge.approvals,
+                             .gate = gate},
       *assembly.credentials, assembly.workers);
   control.add_commands(assembly.commands);
   assembly.on_start(StartStep::Mobile,

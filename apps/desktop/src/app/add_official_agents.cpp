@@ -4,7 +4,7 @@
 
 namespace tavix::app {
 
-void add_official_agents(Assembly& assembly) {
+void add_official_agents(Assembly& assembly, const updates::UpdateGate& gate) {
   using namespace official_agents;
   const auto folder = assembly.data_folder / "official-agents";
   const auto& deployment = assembly.deployment;
@@ -16,7 +16,7 @@ void add_official_agents(Assembly& assembly) {
       assembly.http);
   auto& sessions =
       assembly.make<Sessions>(folder / "sign-in", assembly.desktop.folder_picker, assembly.workers);
-  add_official_agent_commands(assembly.commands, programs, sessions, assembly.get<updates::UpdateGate>());
+  add_official_agent_commands(assembly.commands, programs, sessions, gate);
 }
 
 }  // namespace tavix::app

@@ -5,9 +5,8 @@
 
 namespace tavix::app {
 
-void add_suggestions(Assembly& assembly) {
-  suggestions::add_suggestion_commands(assembly.commands, assembly.get<ChatStore>(),
-                                       assembly.get<chat::ModelConnector>());
+void add_suggestions(Assembly& assembly, ChatStore& store, const ChatParts& chat) {
+  suggestions::add_suggestion_commands(assembly.commands, store, chat.models);
 }
 
 }  // namespace tavix::app

@@ -9,10 +9,10 @@
 
 namespace tavix::app {
 
-void add_system(Assembly& assembly) {
+void add_system(Assembly& assembly, ChatStore& store, const updates::UpdateGate& gate) {
   const auto& desktop = assembly.desktop;
-  auto& settings = assembly.make<system::SystemSettings>(assembly.get<ChatStore>(), desktop.background,
-                                                         desktop.shortcut, desktop.window, assembly.events);
+  auto& settings = assembly.make<system::SystemSettings>(store, desktop.background, desktop.shortcut,
+                                                         desktop.window, assembly.events);
   assembly.on_start(StartStep::SystemSettings, [&settings] {
     settings.restore_global_shortcut();
     settings.restore_background_mode();
@@ -22,7 +22,7 @@ void add_system(Assembly& assembly) {
   system::add_autostart_commands(assembly.commands, assembly.program);
   system::add_desktop_commands(assembly.commands, desktop.opener, desktop.badge);
   system::add_server_commands(assembly.commands, assembly.data_folder);
-  system::add_unsupported_commands(assembly.commands, assembly.get<updates::UpdateGate>());
+  system::add_unsupported_commands(assembly.commands, gate);
 }
 
 }  // namespace tavix::app

@@ -5,9 +5,8 @@
 
 namespace tavix::app {
 
-void add_teams(Assembly& assembly) {
-  auto& store = assembly.get<ChatStore>();
-  auto& mailboxes = assembly.get<corporate_mail::Provisioner>();
+void add_teams(Assembly& assembly, ChatStore& store, const MailParts& mail) {
+  auto& mailboxes = mail.provisioner;
   teams::add_team_commands(assembly.commands, store, [&mailboxes] { mailboxes.start_missing_mailboxes(); });
   teams::add_company_commands(assembly.commands, store);
 }

@@ -20,13 +20,13 @@ updates::Updater* make_updater(Assembly& assembly) {
 
 }  // namespace
 
-void add_updates(Assembly& assembly) {
+updates::UpdateGate& add_updates(Assembly& assembly) {
   auto& updates = assembly.make<updates::Updates>(std::string(context::version()), make_updater(assembly),
                                                   assembly.data_folder, assembly.events, assembly.workers,
                                                   assembly.clock);
-  assembly.provide<updates::UpdateGate>(updates);
   updates::add_update_commands(assembly.commands, updates);
   assembly.on_start(StartStep::Updates, [&updates] { updates.spawn_update_checks(); });
+  return updates;
 }
 
 }  // namespace tavix::app

@@ -17,24 +17,25 @@ constexpr Log logger{"tavix_desktop::app"};
 
 // From the lowest layer up: each may use what those before it made.
 Result<> add_features(Assembly& assembly) {
-  TRY(add_chat_store(assembly));
-  add_updates(assembly);
-  add_agent_bridge(assembly);
-  add_computers(assembly);
-  add_chat(assembly);
-  add_integrations(assembly);
-  add_agent_runs(assembly);
-  add_suggestions(assembly);
-  TRY(add_announcements(assembly));
-  add_coordination(assembly);
-  add_chatgpt(assembly);
-  add_mobile(assembly);
-  add_corporate_mail(assembly);
-  add_chat_commands(assembly);
-  add_system(assembly);
-  add_official_agents(assembly);
+  ChatStore& store = TRY(add_chat_store(assembly));
+  const auto& gate = add_updates(assembly);
+  const auto computers = add_computers(assembly);
+  const auto integrations = add_integrations(assembly, store);
+  const auto chatgpt = add_chatgpt(assembly, store);
+  const auto mail = add_corporate_mail(assembly, store);
+  const auto bridge = add_agent_bridge(assembly, store, integrations, mail);
+  const auto chat = add_chat(assembly, store, gate, bridge, computers, chatgpt, mail);
+  add_agent_runs(assembly, bridge, gate);
+  add_suggestions(assembly, store, chat);
+  const auto announcements = TRY(add_announcements(assembly, store, chat));
+  add_coordination(assembly, store, gate, announcements, integrations, bridge);
+  add_mobile(assembly, store, gate, bridge, chat);
+  add_mail_inbox(assembly, store, gate, mail, chat);
+  add_chat_commands(assembly, store, bridge, computers, chat, chatgpt, mail);
+  add_system(assembly, store, gate);
+  add_official_agents(assembly, gate);
   add_voice(assembly);
-  add_teams(assembly);
+  add_teams(assembly, store, mail);
   return {};
 }
 

@@ -1,7 +1,5 @@
 #include "app/assembly.h"
 
-#include <stdexcept>
-
 namespace tavix::app {
 
 Assembly::Assembly(Host host, os::Path executable, os::Path folder)
@@ -35,12 +33,6 @@ bool Assembly::quit(Duration limit) {
   workers.request_stop();
   for (; !quit_actions_.empty(); quit_actions_.pop_back()) quit_actions_.back()();
   return workers.wait_until_idle(limit);
-}
-
-void* Assembly::find(std::type_index type) const {
-  const auto part = by_type_.find(type);
-  if (part == by_type_.end()) throw std::logic_error(fmt::format("nothing provides {} yet", type.name()));
-  return part->second;
 }
 
 }  // namespace tavix::app

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <map>
-#include <typeindex>
 #include <vector>
 
 #include <tavix/base/workers.h>
@@ -15,7 +14,8 @@ namespace tavix::app {
 enum class StartStep { Skills, Mobile, Mail, SystemSettings, Updates, Coordination, McpReconnect, Routines };
 
 // The bench on which the features are put together, and the owner of all that is made there. Only the
-// functions of features.h see it, during start-up: a feature gets what it uses through its constructor.
+// functions of features.h see it, during start-up: each is handed the parts of other features that it uses,
+// and an object gets what it uses through its constructor.
 class Assembly {
  public:
   Assembly(Host host, os::Path program, os::Path data_folder);
@@ -35,7 +35,7 @@ class Assembly {
   ipc::EventBus events;
   ipc::CommandTable commands;
 
-  // Makes a part that lives as long as the program, and that later features can get() by its type.
+  // Makes a part that lives as long as the program.
   template <typename T, typename... Arguments>
   T& make(Arguments&&... arguments) {
     return keep(std::make_unique<T>(std::forward<Arguments>(arguments)...));
@@ -45,20 +45,7 @@ class Assembly {
   T& keep(std::unique_ptr<T> part) {
     T& kept = *part;
     parts_.emplace_back(std::move(part));
-    provide<T>(kept);
     return kept;
-  }
-
-  // Offers a part under an interface that it implements.
-  template <typename Interface>
-  void provide(std::type_identity_t<Interface>& part) {
-    by_type_[typeid(Interface)] = &part;
-  }
-
-  // Asking for what no earlier feature made is a bug, and throws at the first start.
-  template <typename T>
-  T& get() const {
-    return *static_cast<T*>(find(typeid(T)));
   }
 
   // Start actions run on the starting thread and must be brief; loops go to `workers`.
@@ -70,10 +57,7 @@ class Assembly {
   bool quit(Duration limit);
 
  private:
-  void* find(std::type_index type) const;
-
   std::vector<std::shared_ptr<void>> parts_;
-  std::map<std::type_index, void*> by_type_;
   std::multimap<StartStep, std::function<void()>> start_actions_;
   std::vector<std::function<void()>> quit_actions_;
 };

@@ -50,7 +50,8 @@ class Commands : public test::StoreFixture {
 
   Workers workers;
   const net::HttpClient http{{}, workers.stopping()};
-  const TurnPlugs turn_plugs{};
+  AbsentTurnPlugs absent_plugs;
+  const TurnPlugs turn_plugs = absent_plugs.plugs();
   const ModelConnector models{http, clock, workers, turn_plugs};
   testing::StrictMock<MockChatGpt> chatgpt;
   RecordedMailboxes mailboxes;
