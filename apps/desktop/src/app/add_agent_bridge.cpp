@@ -1,8 +1,8 @@
 #include "agent_bridge/tool_turn_runner.h"
-#include "app/assembly.h"
 #include "app/features.h"
 #include "app/late_plugs.h"
 #include "approval/approval_broker.h"
+#include "assembly/assembly.h"
 #include "chat_store/chat_store.h"
 #include "memory_store/memory_store.h"
 

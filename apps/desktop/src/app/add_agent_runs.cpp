@@ -1,6 +1,6 @@
 #include "agent_runs/agent_commands.h"
-#include "app/assembly.h"
 #include "app/features.h"
+#include "assembly/assembly.h"
 
 namespace tavix::app {
 

@@ -1,7 +1,7 @@
-#include "app/assembly.h"
 #include "app/features.h"
 #include "app/late_plugs.h"
 #include "approval/approval_broker.h"
+#include "assembly/assembly.h"
 #include "chat/computers.h"
 #include "chat/model_connector.h"
 #include "chat/routine_scheduler.h"

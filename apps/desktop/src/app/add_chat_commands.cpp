@@ -1,9 +1,9 @@
 #include <tavix/e2b/service.h>
 #include <tavix/vm/pool.h>
 
-#include "app/assembly.h"
 #include "app/features.h"
 #include "approval/approval_broker.h"
+#include "assembly/assembly.h"
 #include "chat/commands/command_plugs.h"
 #include "chat/commands/commands.h"
 #include "chat/desktop_registry.h"

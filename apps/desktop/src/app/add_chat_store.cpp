@@ -1,7 +1,7 @@
 #include <tavix/base/log.h>
 
-#include "app/assembly.h"
 #include "app/features.h"
+#include "assembly/assembly.h"
 #include "chat_store/chat_store.h"
 #include "chat_store/plugins.h"
 

@@ -1,5 +1,5 @@
-#include "app/assembly.h"
 #include "app/features.h"
+#include "assembly/assembly.h"
 #include "chat/commands/command_plugs.h"
 #include "chat/turn_plugs.h"
 #include "chatgpt/commands.h"

@@ -3,8 +3,8 @@
 #include <tavix/vm/pool.h>
 #include <tavix/vm/qemu_runtime.h>
 
-#include "app/assembly.h"
 #include "app/features.h"
+#include "assembly/assembly.h"
 #include "chat/computers.h"
 #include "context/identity.h"
 #include "system/server_origin.h"

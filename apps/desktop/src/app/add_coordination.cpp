@@ -6,9 +6,9 @@
 #include "announcements/schedulers/metric_monitor.h"
 #include "announcements/schedulers/review_scan.h"
 #include "announcements/turn_tools.h"
-#include "app/assembly.h"
 #include "app/features.h"
 #include "app/late_plugs.h"
+#include "assembly/assembly.h"
 #include "mcp_state/mcp_state.h"
 
 namespace tavix::app {

@@ -1,6 +1,6 @@
 #include "agent_bridge/tool_plugs.h"
-#include "app/assembly.h"
 #include "app/features.h"
+#include "assembly/assembly.h"
 #include "chat/commands/command_plugs.h"
 #include "chat/turn_plugs.h"
 #include "corporate_mail/commands.h"

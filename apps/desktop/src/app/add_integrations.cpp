@@ -1,6 +1,6 @@
 #include "agent_bridge/tool_plugs.h"
-#include "app/assembly.h"
 #include "app/features.h"
+#include "assembly/assembly.h"
 #include "mcp_state/commands.h"
 #include "mcp_state/composio.h"
 #include "plugins/commands.h"

@@ -1,5 +1,5 @@
-#include "app/assembly.h"
 #include "app/features.h"
+#include "assembly/assembly.h"
 #include "chat/turns.h"
 #include "corporate_mail/inbox/inbox_poll.h"
 #include "corporate_mail/provisioner.h"

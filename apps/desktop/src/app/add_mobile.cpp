@@ -1,6 +1,6 @@
-#include "app/assembly.h"
 #include "app/features.h"
 #include "approval/approval_broker.h"
+#include "assembly/assembly.h"
 #include "chat/turns.h"
 #include "mobile/mobile_control.h"
 #include "updates/update_gate.h"

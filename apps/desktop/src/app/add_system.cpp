@@ -1,5 +1,5 @@
-#include "app/assembly.h"
 #include "app/features.h"
+#include "assembly/assembly.h"
 #include "chat_store/chat_store.h"
 #include "system/autostart.h"
 #include "system/desktop_commands.h"

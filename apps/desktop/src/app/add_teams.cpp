@@ -1,5 +1,5 @@
-#include "app/assembly.h"
 #include "app/features.h"
+#include "assembly/assembly.h"
 #include "corporate_mail/provisioner.h"
 #include "teams/commands.h"
 

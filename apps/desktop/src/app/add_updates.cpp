@@ -1,5 +1,5 @@
-#include "app/assembly.h"
 #include "app/features.h"
+#include "assembly/assembly.h"
 #include "context/identity.h"
 #include "updates/feed_updater.h"
 #include "updates/updates.h"

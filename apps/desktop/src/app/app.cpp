@@ -4,10 +4,13 @@
 #include <tavix/os/environment.h>
 #include <tavix/os/files.h>
 
-#include "app/assembly.h"
 #include "app/features.h"
+#include "assembly/assembly.h"
 #include "context/identity.h"
 #include "host_tools/host_workspace.h"
+#include "official_agents/add_official_agents.h"
+#include "suggestions/draft_suggestions.h"
+#include "voice/add_voice.h"
 
 namespace tavix::app {
 namespace {
@@ -26,15 +29,15 @@ Result<> add_features(Assembly& assembly) {
   const auto bridge = add_agent_bridge(assembly, store, integrations, mail);
   const auto chat = add_chat(assembly, store, gate, bridge, computers, chatgpt, mail);
   add_agent_runs(assembly, bridge, gate);
-  add_suggestions(assembly, store, chat);
+  suggestions::add_suggestion_commands(assembly.commands, store, chat.models);
   const auto announcements = TRY(add_announcements(assembly, store, chat));
   add_coordination(assembly, store, gate, announcements, integrations, bridge);
   add_mobile(assembly, store, gate, bridge, chat);
   add_mail_inbox(assembly, store, gate, mail, chat);
   add_chat_commands(assembly, store, bridge, computers, chat, chatgpt, mail);
   add_system(assembly, store, gate);
-  add_official_agents(assembly, gate);
-  add_voice(assembly);
+  official_agents::add_official_agents(assembly, gate);
+  voice::add_voice(assembly);
   add_teams(assembly, store, mail);
   return {};
 }

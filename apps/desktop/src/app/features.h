@@ -8,6 +8,7 @@
 #include <tavix/base/result.h>
 
 namespace tavix {
+class Assembly;
 class ChatStore;
 class McpState;
 class MemoryStore;
@@ -66,7 +67,6 @@ class SecondBrain;
 
 namespace tavix::app {
 
-class Assembly;
 class LateMissionPlugs;
 class LateTeamTools;
 
@@ -127,8 +127,6 @@ ChatParts add_chat(Assembly& assembly, ChatStore& store, const updates::UpdateGa
 
 void add_agent_runs(Assembly& assembly, const BridgeParts& bridge, const updates::UpdateGate& gate);
 
-void add_suggestions(Assembly& assembly, ChatStore& store, const ChatParts& chat);
-
 struct AnnouncementParts {
   announcements::Announcements& history;
   SecondBrain& second_brain;
@@ -153,10 +151,6 @@ void add_chat_commands(Assembly& assembly, ChatStore& store, const BridgeParts& 
                        const MailParts& mail);
 
 void add_system(Assembly& assembly, ChatStore& store, const updates::UpdateGate& gate);
-
-void add_official_agents(Assembly& assembly, const updates::UpdateGate& gate);
-
-void add_voice(Assembly& assembly);
 
 void add_teams(Assembly& assembly, ChatStore& store, const MailParts& mail);
 

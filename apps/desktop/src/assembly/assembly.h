@@ -1,21 +1,26 @@
 #pragma once
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
+#include <tavix/base/clock.h>
 #include <tavix/base/workers.h>
 #include <tavix/net/http.h>
 
-#include "app/app.h"
+#include "assembly/host.h"
+#include "ipc/command_table.h"
+#include "ipc/event_bus.h"
 
-namespace tavix::app {
+namespace tavix {
 
 // The order of start-up.
 enum class StartStep { Skills, Mobile, Mail, SystemSettings, Updates, Coordination, McpReconnect, Routines };
 
 // The bench on which the features are put together, and the owner of all that is made there. Only the
-// functions of features.h see it, during start-up: each is handed the parts of other features that it uses,
-// and an object gets what it uses through its constructor.
+// add_<feature> functions see it, while the application is made: each is handed the parts of other features
+// that it uses, and an object gets what it uses through its constructor.
 class Assembly {
  public:
   Assembly(Host host, os::Path program, os::Path data_folder);
@@ -62,4 +67,4 @@ class Assembly {
   std::vector<std::function<void()>> quit_actions_;
 };
 
-}  // namespace tavix::app
+}  // namespace tavix

@@ -1,6 +1,6 @@
-#include "app/assembly.h"
+#include "assembly/assembly.h"
 
-namespace tavix::app {
+namespace tavix {
 
 Assembly::Assembly(Host host, os::Path executable, os::Path folder)
     : desktop(host.desktop),
@@ -35,4 +35,4 @@ bool Assembly::quit(Duration limit) {
   return workers.wait_until_idle(limit);
 }
 
-}  // namespace tavix::app
+}  // namespace tavix
