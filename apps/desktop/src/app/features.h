@@ -1,9 +1,9 @@
-// One function for each feature, in a file of its own: it makes the feature's objects, binds them to what
-// they use, and registers its commands and its start and quit actions. It takes what it uses from other
-// features as parameters and returns what it gives them, so that app.cpp can only call it once those exist.
+// The features whose wiring adapts one feature to the interface of another, which only app may see: one
+// function for each, in a file of its own. It makes the feature's objects, binds them to what they use, and
+// registers its commands and its start and quit actions. It takes the parts of other features that it uses as
+// parameters and returns those that it gives them, so that app.cpp can only call it once they exist. The
+// other features keep the same kind of function in their own folder.
 #pragma once
-
-#include <functional>
 
 #include <tavix/base/result.h>
 
@@ -12,6 +12,8 @@ class Assembly;
 class ChatStore;
 class McpState;
 class MemoryStore;
+class MissionNotifications;
+class SecondBrain;
 }  // namespace tavix
 
 namespace tavix::agent_bridge {
@@ -60,19 +62,10 @@ namespace tavix::vm {
 class VmPool;
 }
 
-namespace tavix {
-class MissionNotifications;
-class SecondBrain;
-}  // namespace tavix
-
 namespace tavix::app {
 
 class LateMissionPlugs;
 class LateTeamTools;
-
-Result<std::reference_wrapper<ChatStore>> add_chat_store(Assembly& assembly);
-
-updates::UpdateGate& add_updates(Assembly& assembly);
 
 struct IntegrationParts {
   McpState& mcp;
@@ -125,8 +118,6 @@ ChatParts add_chat(Assembly& assembly, ChatStore& store, const updates::UpdateGa
                    const BridgeParts& bridge, const ComputerParts& computers, const ChatGptParts& chatgpt,
                    const MailParts& mail);
 
-void add_agent_runs(Assembly& assembly, const BridgeParts& bridge, const updates::UpdateGate& gate);
-
 struct AnnouncementParts {
   announcements::Announcements& history;
   SecondBrain& second_brain;
@@ -139,18 +130,6 @@ Result<AnnouncementParts> add_announcements(Assembly& assembly, ChatStore& store
 void add_coordination(Assembly& assembly, ChatStore& store, const updates::UpdateGate& gate,
                       const AnnouncementParts& announcements, const IntegrationParts& integrations,
                       const BridgeParts& bridge);
-
-void add_mobile(Assembly& assembly, ChatStore& store, const updates::UpdateGate& gate,
-                const BridgeParts& bridge, const ChatParts& chat);
-
-void add_mail_inbox(Assembly& assembly, ChatStore& store, const updates::UpdateGate& gate,
-                    const MailParts& mail, const ChatParts& chat);
-
-void add_chat_commands(Assembly& assembly, ChatStore& store, const BridgeParts& bridge,
-                       const ComputerParts& computers, const ChatParts& chat, const ChatGptParts& chatgpt,
-                       const MailParts& mail);
-
-void add_system(Assembly& assembly, ChatStore& store, const updates::UpdateGate& gate);
 
 void add_teams(Assembly& assembly, ChatStore& store, const MailParts& mail);
 

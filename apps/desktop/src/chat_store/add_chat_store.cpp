@@ -1,11 +1,12 @@
+#include "chat_store/add_chat_store.h"
+
 #include <tavix/base/log.h>
 
-#include "app/features.h"
 #include "assembly/assembly.h"
 #include "chat_store/chat_store.h"
 #include "chat_store/plugins.h"
 
-namespace tavix::app {
+namespace tavix {
 namespace {
 
 constexpr Log logger{"tavix_desktop::chat_store"};
@@ -23,4 +24,4 @@ Result<std::reference_wrapper<ChatStore>> add_chat_store(Assembly& assembly) {
   return store;
 }
 
-}  // namespace tavix::app
+}  // namespace tavix
