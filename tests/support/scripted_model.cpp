@@ -1,5 +1,7 @@
 #include "support/scripted_model.h"
 
+#include <thread>
+
 #include <tavix/base/text.h>
 #include <tavix/base/uuid.h>
 #include <tavix/testing/testing.h>
@@ -51,11 +53,50 @@ void send_stream(const ScriptedReply& reply, Responder& responder) {
                     "}}]}\n\n");
   }
   if (reply.hold) reply.hold->stand(responder.stopping());
+  if (reply.trickle && !reply.trickle->flow(responder)) return;
   if (reply.breaks_off) return responder.break_off();
   responder.write("data: " + final_body(reply, "delta", message_end(reply)).dump() + "\n\ndata: [DONE]\n\n");
 }
 
 }  // namespace
+
+constexpr auto trickle_pause = 20ms;
+
+void Trickle::wait_until_flowing() {
+  wait_for(Phase::Flowing);
+}
+
+void Trickle::wait_until_client_left() {
+  wait_for(Phase::Left);
+}
+
+bool Trickle::flow(Responder& responder) {
+  enter(Phase::Flowing);
+  const auto end = std::chrono::steady_clock::now() + length_;
+  while (std::chrono::steady_clock::now() < end && !responder.stopping().stop_requested()) {
+    if (!responder.write(R"(data: {"choices":[{"index":0,"delta":{"content":"."}}]})"
+                         "\n\n")) {
+      enter(Phase::Left);
+      return false;
+    }
+    std::this_thread::sleep_for(trickle_pause);
+  }
+  enter(Phase::Finished);
+  return true;
+}
+
+void Trickle::enter(Phase phase) {
+  const std::scoped_lock lock(mutex_);
+  phase_ = phase;
+  changed_.notify_all();
+}
+
+// Each phase comes after the one before it, and the last two exclude each other.
+void Trickle::wait_for(Phase phase) {
+  std::unique_lock lock(mutex_);
+  if (!changed_.wait_for(lock, patience, [&] { return phase_ >= phase && phase_ != Phase::Finished; }))
+    throw std::runtime_error("the stream did not come to that");
+}
 
 void Hold::release() {
   const std::scoped_lock lock(mutex_);

@@ -96,6 +96,19 @@ class Mail : public testing::Test {
   Value uid_validity;
 };
 
+TEST_F(Mail, StopEndsAnOpenApprovalAndSendsNothing) {
+  chat.model.enqueue(ScriptedReply::calling("mail_send", draft("Hello.")));
+  const auto thread = chat.new_thread(bot);
+  chat.send(thread, "Write to Grace.");
+  const auto request = parse_json(next_question()["payload"].string_or())["requestId"];
+  EXPECT_LT(chat.cancel_turn(thread), 1s);
+  EXPECT_EQ(driver.ok("chat_decide", {{"taskId", request}, {"approved", true}}), false);
+
+  chat.model.enqueue(ScriptedReply::saying("Fine."));
+  chat.ask(thread, "Again.");
+  EXPECT_THAT(host.sent(), IsEmpty());
+}
+
 // Two mails come in, and the first one's mission tries to answer the second before it answers its own; the
 // user approves both. Each test checks one step of that.
 class AnsweredMail : public Mail {

@@ -1,3 +1,6 @@
+#include <tavix/base/log.h>
+#include <tavix/os/command_ledger.h>
+
 #include "agent_bridge/tool_turn_runner.h"
 #include "app/features.h"
 #include "app/late_plugs.h"
@@ -7,6 +10,23 @@
 #include "memory_store/memory_store.h"
 
 namespace tavix::app {
+namespace {
+
+constexpr Log logger{"tavix_desktop::agent_bridge"};
+
+// Ends what the commands of an earlier run left, and records those of this run until it quits.
+os::CommandLedger* open_command_ledger(Assembly& assembly) {
+  auto ledger = os::CommandLedger::open(assembly.data_folder / "commands");
+  if (!ledger) {
+    logger.error("commands will not be recorded: {}", ledger.error().message());
+    return nullptr;
+  }
+  auto& kept = assembly.keep(std::move(*ledger));
+  assembly.on_quit(QuitStep::Commands, [&kept] { kept.end_all(); });
+  return &kept;
+}
+
+}  // namespace
 
 BridgeParts add_agent_bridge(Assembly& assembly, ChatStore& store, const IntegrationParts& integrations,
                              const MailParts& mail) {
@@ -19,7 +39,8 @@ BridgeParts add_agent_bridge(Assembly& assembly, ChatStore& store, const Integra
       .clock = assembly.clock,
       .workers = assembly.workers,
       .plugs = assembly.make<agent_bridge::ToolPlugs>(
-          integrations.servers_for_turns, integrations.skills_for_turns, mail.tools, team_tools, team_tools)};
+          integrations.servers_for_turns, integrations.skills_for_turns, mail.tools, team_tools, team_tools),
+      .commands = open_command_ledger(assembly)};
   return {.approvals = approvals,
           .memory = memory,
           .runner = assembly.make<agent_bridge::ToolTurnRunner>(services, assembly.deployment.mail_domain),

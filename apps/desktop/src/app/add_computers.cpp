@@ -79,7 +79,7 @@ ComputerParts add_computers(Assembly& assembly) {
                              .guest_network = assembly.guest_network}));
   auto& pool = assembly.make<vm::VmPool>(runtime, assembly.clock,
                                          vm::RelayOptions{.window_origins = window_origins(data_folder)});
-  assembly.on_quit([&runtime] { runtime.stop_all(); });
+  assembly.on_quit(QuitStep::LocalVms, [&runtime] { runtime.stop_all(); });
   return {
       .cloud_service = cloud, .vms = pool, .cloud = cloud_computers, .local = assembly.make<PooledVms>(pool)};
 }

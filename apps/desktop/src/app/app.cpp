@@ -62,7 +62,7 @@ Result<> add_features(Assembly& assembly) {
   system::add_system(assembly, store, gate);
   official_agents::add_official_agents(assembly, gate);
   voice::add_voice(assembly);
-  add_teams(assembly, store, mail);
+  add_teams(assembly, store, mail, chat.running);
   return {};
 }
 

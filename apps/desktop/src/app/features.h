@@ -131,6 +131,6 @@ void add_coordination(Assembly& assembly, ChatStore& store, const updates::Updat
                       const AnnouncementParts& announcements, const IntegrationParts& integrations,
                       const BridgeParts& bridge);
 
-void add_teams(Assembly& assembly, ChatStore& store, const MailParts& mail);
+void add_teams(Assembly& assembly, ChatStore& store, const MailParts& mail, chat::RunningThreads& running);
 
 }  // namespace tavix::app

@@ -21,8 +21,8 @@ void Assembly::on_start(StartStep step, std::function<void()> action) {
   start_actions_.emplace(step, std::move(action));
 }
 
-void Assembly::on_quit(std::function<void()> action) {
-  quit_actions_.push_back(std::move(action));
+void Assembly::on_quit(QuitStep step, std::function<void()> action) {
+  quit_actions_.emplace(step, std::move(action));
 }
 
 void Assembly::start() {
@@ -31,7 +31,7 @@ void Assembly::start() {
 
 bool Assembly::quit(Duration limit) {
   workers.request_stop();
-  for (; !quit_actions_.empty(); quit_actions_.pop_back()) quit_actions_.back()();
+  for (const auto& [step, action] : std::exchange(quit_actions_, {})) action();
   return workers.wait_until_idle(limit);
 }
 

@@ -17,6 +17,9 @@ namespace tavix {
 
 // The order of start-up.
 enum class StartStep { Skills, Mobile, Mail, SystemSettings, Updates, Coordination, McpReconnect, Routines };
+// The order of quitting, after the workers' stop request: the MCP servers' children, the local VMs, then
+// whatever commands of this run are still recorded.
+enum class QuitStep { McpServers, LocalVms, Commands };
 
 // The bench on which the features are put together, and the owner of all that is made there. Only the
 // add_<feature> functions see it, while the application is made: each is handed the parts of other features
@@ -55,8 +58,8 @@ class Assembly {
 
   // Start actions run on the starting thread and must be brief; loops go to `workers`.
   void on_start(StartStep step, std::function<void()> action);
-  // For what the workers' stop request does not reach. Run after it, last added first.
-  void on_quit(std::function<void()> action);
+  // For what the workers' stop request does not reach. Run after it, in the order of `QuitStep`.
+  void on_quit(QuitStep step, std::function<void()> action);
 
   void start();
   bool quit(Duration limit);
@@ -64,7 +67,7 @@ class Assembly {
  private:
   std::vector<std::shared_ptr<void>> parts_;
   std::multimap<StartStep, std::function<void()>> start_actions_;
-  std::vector<std::function<void()>> quit_actions_;
+  std::multimap<QuitStep, std::function<void()>> quit_actions_;
 };
 
 }  // namespace tavix

@@ -30,6 +30,29 @@ class Hold {
   bool released_ = false;
 };
 
+// Keeps a streamed reply going, a piece every few milliseconds, until its client goes or `length` is over.
+class Trickle {
+ public:
+  explicit Trickle(Duration length = 1min) : length_(length) {}
+
+  // Return once the stream has begun, and once its client has closed the connection.
+  void wait_until_flowing();
+  void wait_until_client_left();
+  // The server's side. False when the client went before the end.
+  bool flow(Responder& responder);
+
+ private:
+  enum class Phase { Waiting, Flowing, Left, Finished };
+
+  void enter(Phase phase);
+  void wait_for(Phase phase);
+
+  const Duration length_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  Phase phase_ = Phase::Waiting;
+};
+
 struct ScriptedToolCall {
   std::string name;  // as it stands in the request's tools
   json::Value arguments = json::Object();
@@ -44,6 +67,8 @@ struct ScriptedReply {
   // With any other status, the chunks are the body.
   int status = 200;
   std::shared_ptr<Hold> hold;
+  // Streams on after the chunks.
+  std::shared_ptr<Trickle> trickle;
   // Drops the connection after the chunks.
   bool breaks_off = false;
 

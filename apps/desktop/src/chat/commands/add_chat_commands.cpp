@@ -8,7 +8,7 @@ namespace tavix::chat {
 void add_chat_commands(Assembly& assembly, const ChatCommandParts& parts) {
   auto& table = assembly.commands;
   auto& store = parts.store;
-  add_bot_commands(table, store, parts.models, parts.mailboxes);
+  add_bot_commands(table, store, parts.models, parts.mailboxes, parts.running);
   add_provider_commands(table, store, parts.models, parts.chatgpt);
   add_setting_commands(table, store);
   add_thread_commands(table, store);

@@ -29,7 +29,7 @@ class RunningThreads;
 struct ChatCommandParts {
   ChatStore& store;
   const ModelConnector& models;
-  const RunningThreads& running;
+  RunningThreads& running;
   DesktopRegistry& desktops;
   MemoryStore& memory;
   approval::ApprovalBroker& approvals;
