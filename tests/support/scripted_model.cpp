@@ -46,12 +46,16 @@ void send_whole(const ScriptedReply& reply, Responder& responder) {
   responder.send(200, final_body(reply, "message", message).dump(), json_headers);
 }
 
-void send_stream(const ScriptedReply& reply, Responder& responder) {
+void send_stream(const ScriptedReply& reply, StreamWrites writes, Responder& responder) {
   responder.begin(200, {{"Content-Type", "text/event-stream"}});
+  std::string events;
   for (const auto& chunk : reply.chunks) {
-    responder.write(R"(data: {"choices":[{"index":0,"delta":{"content":)" + json::Value(chunk).dump() +
-                    "}}]}\n\n");
+    events.append(R"(data: {"choices":[{"index":0,"delta":{"content":)")
+        .append(json::Value(chunk).dump())
+        .append("}}]}\n\n");
+    if (writes == StreamWrites::EachChunk) responder.write(std::exchange(events, {}));
   }
+  responder.write(std::exchange(events, {}));
   if (reply.hold) reply.hold->stand(responder.stopping());
   if (reply.trickle && !reply.trickle->flow(responder)) return;
   if (reply.breaks_off) return responder.break_off();
@@ -120,6 +124,11 @@ void Hold::stand(std::stop_token stop) {
 ScriptedModel::ScriptedModel()
     : server_([this](const ServedRequest& request, Responder& responder) { serve(request, responder); }) {}
 
+void ScriptedModel::write_streams(StreamWrites writes) {
+  const std::scoped_lock lock(mutex_);
+  writes_ = writes;
+}
+
 void ScriptedModel::enqueue(ScriptedReply reply) {
   const std::scoped_lock lock(mutex_);
   queue_.push_back(std::move(reply));
@@ -146,8 +155,12 @@ void ScriptedModel::serve(const ServedRequest& request, Responder& responder) {
   if (request.target != "/v1/chat/completions") return responder.send(404, "");
   const auto body = parse_json(request.body);
   const auto reply = next_reply(body);
-  reply.status == 200 && body["stream"].as_bool() == true ? send_stream(reply, responder)
-                                                          : send_whole(reply, responder);
+  if (reply.status != 200 || body["stream"].as_bool() != true) return send_whole(reply, responder);
+  const auto writes = [&] {
+    const std::scoped_lock lock(mutex_);
+    return writes_;
+  };
+  send_stream(reply, writes(), responder);
 }
 
 ScriptedReply ScriptedModel::next_reply(const json::Value& request) {

@@ -1,5 +1,6 @@
 #include "agent_bridge/tool_dispatcher.h"
 
+#include <tavix/base/known_secrets.h>
 #include <tavix/base/text.h>
 #include <tavix/core/computer_control.h>
 
@@ -37,7 +38,10 @@ Result<ToolResult, core::ExecutorError> ToolDispatcher::execute(const ToolCall& 
   // A cancel or quitting may have cut the tool short, and may reach the executor's own stop a moment later.
   if (context_.cancel.stop_requested() || services_.workers.stopping().stop_requested())
     return fail(core::ExecutorError::cancelled());
-  if (!result) return fail(core::ExecutorError::tool(result.error().message()));
+  // Of what another program says, neither the model nor the activity line learns a secret that it or any
+  // other peer was given.
+  if (!result) return fail(core::ExecutorError::tool(services_.secrets.conceal(result.error().message())));
+  result->output = services_.secrets.conceal_value(result->output);
   if (context_.activity_sink && !is_company_tool(call.name)) context_.activity_sink(call, *result);
   return std::move(*result);
 }

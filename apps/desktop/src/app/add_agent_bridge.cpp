@@ -40,6 +40,7 @@ BridgeParts add_agent_bridge(Assembly& assembly, ChatStore& store, const Integra
       .workers = assembly.workers,
       .plugs = assembly.make<agent_bridge::ToolPlugs>(
           integrations.servers_for_turns, integrations.skills_for_turns, mail.tools, team_tools, team_tools),
+      .secrets = *assembly.secrets,
       .commands = open_command_ledger(assembly)};
   return {.approvals = approvals,
           .memory = memory,

@@ -18,7 +18,8 @@ ChatParts add_chat(Assembly& assembly, ChatStore& store, const updates::UpdateGa
   const auto& plugs =
       assembly.make<chat::TurnPlugs>(chatgpt.sign_in, mail.turns, missions, missions, missions);
   auto& running = assembly.make<chat::RunningThreads>();
-  auto& models = assembly.make<chat::ModelConnector>(assembly.http, assembly.clock, assembly.workers, plugs);
+  auto& models = assembly.make<chat::ModelConnector>(assembly.http, assembly.clock, assembly.workers, plugs,
+                                                     *assembly.secrets);
   auto& desktops = assembly.make<chat::DesktopRegistry>();
   auto& turns = assembly.make<chat::Turns>(chat::TurnServices{.store = store,
                                                               .models = models,
@@ -31,7 +32,8 @@ ChatParts add_chat(Assembly& assembly, ChatStore& store, const updates::UpdateGa
                                                               .events = assembly.events,
                                                               .workers = assembly.workers,
                                                               .plugs = plugs,
-                                                              .data_folder = assembly.data_folder});
+                                                              .data_folder = assembly.data_folder,
+                                                              .secrets = *assembly.secrets});
   chat::add_turn_commands(assembly.commands, turns, running, gate);
 
   auto& scheduler = assembly.make<chat::RoutineScheduler>(store, turns, gate);

@@ -56,7 +56,7 @@ class MailPlug final : public agent_bridge::MailTools,
 }  // namespace
 
 MailParts add_corporate_mail(Assembly& assembly, ChatStore& store) {
-  const MailVault vault(*assembly.credentials);
+  const MailVault vault(*assembly.credentials, assembly.secrets.get());
   auto& provisioner = assembly.make<Provisioner>(
       ProvisioningSettings{assembly.deployment.mail_provisioning_origin, assembly.deployment.mail_domain},
       store, vault, assembly.http, assembly.workers);

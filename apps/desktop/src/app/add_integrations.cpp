@@ -44,7 +44,7 @@ class SkillsForTurns final : public agent_bridge::SkillLibrary {
 }  // namespace
 
 IntegrationParts add_integrations(Assembly& assembly, ChatStore& store) {
-  auto& mcp = assembly.make<McpState>(assembly.http, assembly.workers.stopping());
+  auto& mcp = assembly.make<McpState>(assembly.http, assembly.workers.stopping(), assembly.secrets.get());
   auto& servers = assembly.make<SavedMcpServers>(store, mcp, assembly.events, assembly.workers);
   auto& composio = assembly.make<Composio>(
       ComposioService{assembly.deployment.composio_endpoint, assembly.deployment.composio_key_prefix}, store,

@@ -1,5 +1,7 @@
 #include "assembly/assembly.h"
 
+#include <tavix/base/log.h>
+
 namespace tavix {
 
 Assembly::Assembly(Host host, os::Path executable, os::Path folder)
@@ -9,7 +11,9 @@ Assembly::Assembly(Host host, os::Path executable, os::Path folder)
       program(std::move(executable)),
       data_folder(std::move(folder)),
       http(std::move(host.network), workers.stopping()),
-      credentials(host.open_credential_store(workers.stopping())) {}
+      credentials(host.open_credential_store(workers.stopping())) {
+  conceal_in_log(secrets);
+}
 
 Assembly::~Assembly() {
   while (!quit(1min)) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <tavix/base/clock.h>
+#include <tavix/base/known_secrets.h>
 #include <tavix/base/workers.h>
 #include <tavix/net/http.h>
 
@@ -40,8 +41,10 @@ class Assembly {
   Workers workers;
   const net::HttpClient http;
   const std::unique_ptr<os::CredentialStore> credentials;
-  ipc::EventBus events;
-  ipc::CommandTable commands;
+  // Shared with the log, which may outlive the rest.
+  const std::shared_ptr<KnownSecrets> secrets = std::make_shared<KnownSecrets>();
+  ipc::EventBus events{secrets};
+  ipc::CommandTable commands{secrets};
 
   // Makes a part that lives as long as the program.
   template <typename T, typename... Arguments>

@@ -16,6 +16,7 @@ class Completion {
 
   TurnEnd with_reply(core::ExecutionResult result) {
     set_outcome(ThreadOutcome::Completed);
+    result.content = services_.secrets.conceal(result.content);
     const auto reply =
         store_.messages().append_message(turn_.thread.id, MessageRole::Assistant, result.content);
     if (!reply) return with_unsaved_reply(reply.error());
@@ -29,8 +30,10 @@ class Completion {
 
   TurnEnd with_error(const Error& failure) {
     const bool cancelled = turn_.running->cancel().stop_requested();
-    // However far the turn had come, and whatever its wait gave up with, a cancelled turn ends as one.
-    const Error error = cancelled ? Error(core::ExecutorError::cancelled().message()) : failure;
+    // However far the turn had come, and whatever its wait gave up with, a cancelled turn ends as one. A
+    // computer's or a provider's failure may repeat what another program said.
+    const Error error(cancelled ? core::ExecutorError::cancelled().message()
+                                : services_.secrets.conceal(failure.message()));
     set_outcome(cancelled ? ThreadOutcome::Cancelled : ThreadOutcome::Failed);
     mark_attachments_unsent();
     warn_on_failure("failed to persist a failed mission turn",

@@ -78,6 +78,11 @@ struct ScriptedReply {
   }
 };
 
+// How a streamed reply goes out. Providers write each piece as the model makes it, so each is a packet of its
+// own, and a reader that keeps up wakes for every one. Written at once, the pieces before a hold and those
+// after it go out in one write each, as fast as the reader can take them.
+enum class StreamWrites { EachChunk, AtOnce };
+
 // An OpenAI-compatible server whose replies the test writes. It lists one model, and answers a chat
 // request from its rule if that gives a reply, else from its queue, else with status 400.
 class ScriptedModel {
@@ -93,6 +98,7 @@ class ScriptedModel {
   void enqueue(ScriptedReply reply);
   // The rule runs on the server's threads, for one request at a time.
   void answer_by(Rule rule);
+  void write_streams(StreamWrites writes);
 
   // The bodies of the chat requests so far.
   std::vector<json::Value> requests() const;
@@ -104,6 +110,7 @@ class ScriptedModel {
 
   std::mutex mutex_;
   Rule rule_;
+  StreamWrites writes_ = StreamWrites::EachChunk;
   std::deque<ScriptedReply> queue_;
   HttpServer server_;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <tavix/base/known_secrets.h>
 #include <tavix/base/workers.h>
 
 #include "agent_bridge/agent_turn.h"
@@ -67,7 +68,8 @@ class BridgeFixture : public test::StoreFixture {
   FakeFeatures features;
   ToolPlugs plugs{features, features, features, features, features};
   Workers workers;
-  const ToolServices services{*store, memory, clock, workers, plugs};
+  KnownSecrets secrets;
+  const ToolServices services{*store, memory, clock, workers, plugs, secrets};
 };
 
 }  // namespace tavix::agent_bridge

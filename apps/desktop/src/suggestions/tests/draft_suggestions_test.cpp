@@ -57,7 +57,8 @@ class Suggestions : public test::StoreFixture {
   Workers workers;
   chat::AbsentTurnPlugs absent_plugs;
   const chat::TurnPlugs plugs = absent_plugs.plugs();
-  const chat::ModelConnector models{http, clock, workers, plugs};
+  const KnownSecrets secrets;
+  const chat::ModelConnector models{http, clock, workers, plugs, secrets};
   const Bot bot = must(store->bots().create_bot(
       {.name = "Ada", .model = "own", .setup = {.role = std::string(1601, 'r'), .duties = "Edit"}}));
   const std::string thread = must(store->threads().create_thread(bot.id, "")).id;

@@ -53,7 +53,8 @@ class Commands : public test::StoreFixture {
   const net::HttpClient http{{}, workers.stopping()};
   AbsentTurnPlugs absent_plugs;
   const TurnPlugs turn_plugs = absent_plugs.plugs();
-  const ModelConnector models{http, clock, workers, turn_plugs};
+  const KnownSecrets secrets;
+  const ModelConnector models{http, clock, workers, turn_plugs, secrets};
   testing::StrictMock<MockChatGpt> chatgpt;
   RecordedMailboxes mailboxes;
   RunningThreads running;
