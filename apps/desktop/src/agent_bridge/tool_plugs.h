@@ -71,13 +71,13 @@ class TeamPlanning {
   virtual Result<json::Value> delegate_to_team(const LeadContext& source, const std::string& brief) = 0;
 };
 
-// The application owns this and fills every member during start-up, before any turn runs.
+// Bound when the turn runner is made; each lasts as long as the program.
 struct ToolPlugs {
-  McpServers* mcp = nullptr;
-  SkillLibrary* skills = nullptr;
-  MailTools* mail = nullptr;
-  TeamTools* teams = nullptr;
-  TeamPlanning* planning = nullptr;
+  McpServers& mcp;
+  SkillLibrary& skills;
+  MailTools& mail;
+  TeamTools& teams;
+  TeamPlanning& planning;
 };
 
 }  // namespace tavix::agent_bridge

@@ -66,7 +66,7 @@ class BridgeFixture : public test::StoreFixture {
       test::must(host_tools::host_workspace_sandbox(workspace, {}, {}));
   MemoryStore memory{folder / "memory.json"};
   FakeFeatures features;
-  ToolPlugs plugs{&features, &features, &features, &features, &features};
+  ToolPlugs plugs{features, features, features, features, features};
   Workers workers;
   KnownSecrets secrets;
   const ToolServices services{*store, memory, clock, workers, plugs, secrets};
