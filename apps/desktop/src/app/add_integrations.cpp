@@ -15,8 +15,8 @@ class McpServersForTurns final : public agent_bridge::McpServers {
   McpServersForTurns(McpState& state, SavedMcpServers& saved) : state_(state), saved_(saved) {}
 
   std::vector<std::string> connected_servers() override { return state_.connected_servers(); }
-  Result<> connect_on_demand(const std::string& server_id) override {
-    return saved_.connect_on_demand(server_id);
+  Result<> connect_on_demand(const std::string& server_id, const std::stop_token& cancel) override {
+    return saved_.connect_on_demand(server_id, cancel);
   }
   Result<json::Value> list_tools(const std::string& server_id) override {
     return json::to_value(TRY(state_.tools(server_id)));

@@ -67,6 +67,19 @@ TEST_F(StdioClient, SendsALargeRequestToAServerThatWritesBeforeItReads) {
       R"("answer")");
 }
 
+TEST_F(StdioClient, AfterARequestThatAStopCutShortTheNextOneStandsOnALineOfItsOwn) {
+  // The first line the server reads holds whatever came of the cut request; the next call must not be part
+  // of it, or the server never sees that call.
+  auto client = serving(R"(
+    read -r first
+    case "$first" in *'"id":2,'*) echo '{"id":2,"result":"merged"}' ;; *) read -r second; echo '{"id":2,"result":"whole"}' ;; esac)");
+  std::stop_source stop;
+  stop.request_stop();
+  // More than a pipe holds, so that only its start is written before the stop is seen.
+  EXPECT_FALSE(client.call_tool("tool", std::string(1'000'000, 'x'), stop.get_token()));
+  EXPECT_EQ(must(client.call_tool("tool", json::Object())), "whole");
+}
+
 TEST_F(StdioClient, ReadsTheToolList) {
   auto client = serving(R"(
     read r; echo '{"id":1,"result":{"tools":[{"name":"look","inputSchema":{},"annotations":{"readOnlyHint":true}},' \
