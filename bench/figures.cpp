@@ -33,9 +33,10 @@ void add_window_figures() {
 
 void print_table() {
   fmt::print("\n{:<64}{:>12}{:>12}{:>12}  unit\n", "figure", "measured", "floor", "target");
-  for (const auto& [name, value, unit, target, floor] : figures) {
-    fmt::print("{:<64}{:>12.2f}{:>12}{:>12.2f}  {}{}\n", name, value,
-               floor ? fmt::format("{:.2f}", *floor) : "-", target, unit, value > target ? "  MISSED" : "");
+  for (const auto& [name, value, unit, target, floor, note] : figures) {
+    fmt::print("{:<64}{:>12.2f}{:>12}{:>12.2f}  {}{}{}\n", name, value,
+               floor ? fmt::format("{:.2f}", *floor) : "-", target, unit, value > target ? "  MISSED" : "",
+               note ? fmt::format("  ({})", *note) : "");
   }
 }
 

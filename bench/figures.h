@@ -17,11 +17,13 @@ struct Figure {
   double target = 0;
   // The least that anything could take, measured in the same run.
   std::optional<double> floor;
+  // What the figure depends on beside the program, such as the machine's load.
+  std::optional<std::string> note;
 
   // As the window benchmarks write them.
   static constexpr auto fields =
       json::fields("name", &Figure::name, "value", &Figure::value, "unit", &Figure::unit, "target",
-                   &Figure::target, "floor", &Figure::floor);
+                   &Figure::target, "floor", &Figure::floor, "note", &Figure::note);
 };
 
 // Adds a row to the table that is printed at the end.

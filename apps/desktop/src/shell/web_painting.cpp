@@ -15,6 +15,8 @@ constexpr std::string_view memory_only_driver = "vgem";
 constexpr std::string_view virtual_gpu_driver = "virtio_gpu";
 // Mesa's own renderers that draw on the processor.
 constexpr std::array software_renderers{"llvmpipe", "softpipe", "swrast"};
+bool gl_in_software = true;
+
 // Mesa reads a switch that is set to anything but these as on.
 constexpr std::array switch_off{"0", "n", "no", "f", "false"};
 
@@ -69,8 +71,12 @@ bool draws_gl_in_software(const std::vector<RenderNode>& nodes, const os::Enviro
 // draws GL, it paints for next to nothing, and WebKit's own choice stands. Layers are still put together, and
 // WebGL still drawn, through GL.
 void choose_web_painting() {
-  if (draws_gl_in_software(render_nodes("/sys/class/drm"), os::current_environment()))
-    g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+  gl_in_software = draws_gl_in_software(render_nodes("/sys/class/drm"), os::current_environment());
+  if (gl_in_software) g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+}
+
+bool gl_is_drawn_in_software() {
+  return gl_in_software;
 }
 
 }  // namespace tavix::shell

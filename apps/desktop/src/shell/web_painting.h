@@ -27,4 +27,7 @@ bool draws_gl_in_software(const std::vector<RenderNode>& nodes, const os::Enviro
 // environment, and so comes before any other thread starts. A choice that the user made there stands.
 void choose_web_painting();
 
+// As choose_web_painting() found it. The page draws its 3-D office more cheaply then.
+bool gl_is_drawn_in_software();
+
 }  // namespace tavix::shell
