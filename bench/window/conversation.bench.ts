@@ -27,7 +27,8 @@ function replyPieces(): (string | Promise<unknown>)[] {
   for (let piece = 0; piece < pieces - 1; ++piece) {
     const line = piece % 40;
     if (line === 0) text.push(`\n\n## Part ${piece / 40 + 1}\n\n`);
-    else if (line === 20) text.push("\n\n```ts\nconst total = items.reduce((sum, item) => sum + item);\n```\n\n");
+    else if (line === 20)
+      text.push("\n\n```ts\nconst total = items.reduce((sum, item) => sum + item);\n```\n\n");
     else if (line > 25 && line < 30) text.push(`\n- item ${piece}, with *a few* words\n`);
     else text.push(`word ${piece}, and some **more** text `);
     if (piece % piecesABurst === 0) text.push(pause(burstGapMilliseconds));
@@ -44,12 +45,12 @@ function finished(driver: Driver, threadId: string): Promise<void> {
   );
 }
 
-type PageWatch = { longestTask: number; slowestKey: number; lastPieceAt: number; shownAt: number };
+type PageWatch = { longestTask: number; slowestKey: number; endedAt: number; shownAt: number };
 
 /** Starts noting, in the page, its long tasks, how long keys take to show, and when the reply's end arrives. */
 async function watch(page: Page): Promise<void> {
   await page.evaluate((lastWords) => {
-    const noted = { longestTask: 0, slowestKey: 0, lastPieceAt: 0, shownAt: 0 };
+    const noted = { longestTask: 0, slowestKey: 0, endedAt: 0, shownAt: 0 };
     Object.assign(window, { noted });
     new PerformanceObserver((list) => {
       for (const { duration } of list.getEntries()) noted.longestTask = Math.max(noted.longestTask, duration);
@@ -59,12 +60,16 @@ async function watch(page: Page): Promise<void> {
         if (name.startsWith("key")) noted.slowestKey = Math.max(noted.slowestKey, duration);
     }).observe({ type: "event", durationThreshold: 16 } as PerformanceObserverInit);
     const shell = (window as unknown as { __TAVIX__: { event: { listen: Function } } }).__TAVIX__;
-    shell.event.listen("chat://delta", () => (noted.lastPieceAt = performance.now()));
-    // The first frame after the last piece that shows the stored reply in place of the streamed one.
+    shell.event.listen("chat://done", () => (noted.endedAt = performance.now()));
+    // The first frame after the turn's end that shows the whole reply as finished.
     const look = () => {
       const replies = document.querySelectorAll("[role=log] .chat-markdown");
       const last = replies[replies.length - 1];
-      if (noted.lastPieceAt && !last?.hasAttribute("data-streaming") && last?.textContent?.trimEnd().endsWith(lastWords))
+      if (
+        noted.endedAt &&
+        !last?.hasAttribute("data-streaming") &&
+        last?.textContent?.trimEnd().endsWith(lastWords)
+      )
         noted.shownAt = performance.now();
       else requestAnimationFrame(look);
     };
@@ -90,7 +95,9 @@ async function measure(driver: Driver, botId: string, threadId: string, shown: s
   await field.pressSequentially("a".repeat(keys), { delay: keyGapMilliseconds });
   const typing = (await noted(page)).slowestKey;
   await field.fill("Stream");
-  await page.evaluate(() => Object.assign((window as unknown as { noted: PageWatch }).noted, { slowestKey: 0 }));
+  await page.evaluate(() =>
+    Object.assign((window as unknown as { noted: PageWatch }).noted, { slowestKey: 0 }),
+  );
 
   const done = finished(driver, threadId);
   await page.getByRole("button", { name: "Send" }).click();
@@ -98,8 +105,8 @@ async function measure(driver: Driver, botId: string, threadId: string, shown: s
   await field.pressSequentially("b".repeat(keys), { delay: keyGapMilliseconds });
   await done;
   await page.waitForFunction(() => (window as unknown as { noted: PageWatch }).noted.shownAt > 0);
-  const { longestTask, slowestKey, lastPieceAt, shownAt } = await noted(page);
-  return { typing, longestTask, endDelay: shownAt - lastPieceAt, typingWhileStreaming: slowestKey };
+  const { longestTask, slowestKey, endedAt, shownAt } = await noted(page);
+  return { typing, longestTask, endDelay: shownAt - endedAt, typingWhileStreaming: slowestKey };
 }
 
 test("a long streamed reply, and typing meanwhile, in a long thread", async () => {
@@ -139,7 +146,7 @@ test("a long streamed reply, and typing meanwhile, in a long thread", async () =
     note,
   });
   report({
-    name: "conversation: the reply's end shown after its last piece, 1,000 messages",
+    name: "conversation: the finished reply shown after the turn's end, 1,000 messages",
     value: crowded.endDelay,
     unit: "ms",
     target: 100,

@@ -36,7 +36,7 @@ export function Transcript({ store, composer, onError }: Props) {
   }, [messages, running, streamed]);
 
   // The running reply stands where its stored copy will, so that the end of a long reply is not drawn anew.
-  const live = running || streamed ? { key: liveKey, text: streamed } : undefined;
+  const live = running || streamed ? { key: liveKey, text: streamed, running } : undefined;
   const count = messages.length + (live ? 1 : 0);
   const groupCount = Math.ceil(count / ROWS_PER_GROUP);
   return (
@@ -73,7 +73,7 @@ type GroupProps = {
   group: number;
   hidden: Set<ChatMessage>;
   rowKeys: ReadonlyMap<string, string>;
-  live: { key: string; text: string } | undefined;
+  live: { key: string; text: string; running: boolean } | undefined;
   skipped: boolean;
 } & Pick<Props, "onError">;
 
@@ -95,19 +95,22 @@ const RowGroup = memo(function RowGroup({
         ),
     );
   // In the same list as the stored rows, where the key alone says which row is which.
-  if (live) rows.push(<Row key={live.key} streamed={live.text} onError={onError} />);
+  if (live) rows.push(<Row key={live.key} streamed={live.text} running={live.running} onError={onError} />);
   return <div className={cn("contain-content *:mb-2.5", skipped && SKIPPED_OUT_OF_SIGHT)}>{rows}</div>;
 });
 
-type RowProps = ({ message: ChatMessage; streamed?: never } | { message?: never; streamed: string }) &
+type RowProps = (
+  | { message: ChatMessage; streamed?: never; running?: never }
+  | { message?: never; streamed: string; running: boolean }
+) &
   Pick<Props, "onError">;
 
-const Row = memo(function Row({ message, streamed, onError }: RowProps) {
+const Row = memo(function Row({ message, streamed, running, onError }: RowProps) {
   // The same elements as a stored reply's, so that the stored reply takes its place without being drawn anew.
   if (!message) {
     return (
       <div className={REPLY}>
-        {streamed ? <ChatMarkdown streaming text={streamed} /> : <Shimmer label="Thinking…" />}
+        {streamed ? <ChatMarkdown streaming={running} text={streamed} /> : <Shimmer label="Thinking…" />}
       </div>
     );
   }

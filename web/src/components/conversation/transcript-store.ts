@@ -161,18 +161,22 @@ export class TranscriptStore {
   private async endTurn(threadId: string, replyId?: string) {
     const revision = ++this.revision;
     this.turnEnded = true;
+    // The reply is whole: it shows as finished at once, where its stored copy will stand.
+    const streamed = this.received || this.state.streamed;
     this.discardReceived();
-    this.update({ running: false });
+    const { rowKeys, liveKey } = this.state;
+    this.update({
+      running: false,
+      streamed,
+      rowKeys: replyId && streamed ? new Map(rowKeys).set(replyId, liveKey) : rowKeys,
+    });
 
     const stored = await chat.listMessages(threadId).catch(ignoreFailure);
     if (this.revision !== revision) return;
-    const completedReplyId = stored?.find((row) => row.id === replyId && isReply(row))?.id;
-    const { rowKeys, liveKey } = this.state;
     this.update({
       messages: stored ? this.reusing(stored) : this.state.messages,
-      completedReplyId,
+      completedReplyId: stored?.find((row) => row.id === replyId && isReply(row))?.id,
       streamed: this.state.running ? this.state.streamed : "",
-      rowKeys: completedReplyId ? new Map(rowKeys).set(completedReplyId, liveKey) : rowKeys,
     });
   }
 
