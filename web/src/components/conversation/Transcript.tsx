@@ -20,8 +20,27 @@ const REPLY = `${BUBBLE} rounded-bl-md border bg-card has-[figure,table]:w-full`
 const ROWS_PER_GROUP = 25;
 const SKIPPED_OUT_OF_SIGHT = "[contain-intrinsic-block-size:auto_2000px] [content-visibility:auto]";
 
-/** Reaches the rare row that needs it, past the many that must not be drawn again when it changes. */
-const ComposerContext = createContext<ComposerModel | null>(null);
+/**
+ * Reaches the rare row that needs it, past the many that must not be drawn again when it changes. It changes only
+ * with the composer's activity: a new value makes React look through every row for those that read it.
+ */
+type RestoreAccess = Pick<ComposerModel, "activity" | "subscribe" | "draft" | "restore">;
+const ComposerContext = createContext<RestoreAccess | null>(null);
+
+function useRestoreAccess(composer: ComposerModel): RestoreAccess {
+  const latest = useRef(composer);
+  useLayoutEffect(() => void (latest.current = composer));
+  const { activity, subscribe } = composer;
+  return useMemo(
+    () => ({
+      activity,
+      subscribe,
+      draft: () => latest.current.draft(),
+      restore: (message) => latest.current.restore(message),
+    }),
+    [activity, subscribe],
+  );
+}
 
 type Props = { store: TranscriptStore; composer: ComposerModel; onError: (text: string) => void };
 
@@ -29,6 +48,7 @@ export function Transcript({ store, composer, onError }: Props) {
   const { messages, running, streamed, liveKey, rowKeys } = useTranscript(store, (state) => state);
   const scroller = useRef<HTMLDivElement>(null);
   const hidden = useMemo(() => answeredRequests(messages), [messages]);
+  const restoreAccess = useRestoreAccess(composer);
 
   // The column is reversed, so its origin is its end: it stays there when it is resized or a diagram appears.
   useLayoutEffect(() => {
@@ -49,7 +69,7 @@ export function Transcript({ store, composer, onError }: Props) {
       className="flex min-h-0 flex-1 flex-col-reverse overflow-y-auto -outline-offset-2 contain-strict"
     >
       <div className="mx-auto mb-auto w-full max-w-3xl shrink-0 px-4 pt-3">
-        <ComposerContext value={composer}>
+        <ComposerContext value={restoreAccess}>
           {Array.from({ length: groupCount }, (_, group) => (
             <RowGroup
               key={group}
