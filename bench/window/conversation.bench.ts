@@ -134,23 +134,20 @@ test("a long streamed reply, and typing meanwhile, in a long thread", async () =
     unit: "ms",
     // As quick as in an empty thread, within a frame.
     target: alone.typing + 16,
-    floor: alone.typing,
-    note,
+    note: `${note}; in an empty thread: ${alone.typing} ms`,
   });
   report({
     name: "conversation: longest task, a reply of 3,000 pieces, 1,000 messages",
     value: crowded.longestTask,
     unit: "ms",
     target: 50,
-    floor: alone.longestTask,
-    note,
+    note: `${note}; in an empty thread: ${alone.longestTask} ms`,
   });
   report({
     name: "conversation: the finished reply shown after the turn's end, 1,000 messages",
     value: crowded.endDelay,
     unit: "ms",
     target: 100,
-    floor: alone.endDelay,
-    note,
+    note: `${note}; in an empty thread: ${alone.endDelay.toFixed(0)} ms`,
   });
 });

@@ -48,7 +48,10 @@ function processorTicks(tree: number[]): Map<number, number> {
 }
 
 /** The share of one core, in percent, that the program and its processes take while `work` runs. */
-export async function shareOfACore<T>(root: number, work: () => Promise<T>): Promise<{ share: number; result: T }> {
+export async function shareOfACore<T>(
+  root: number,
+  work: () => Promise<T>,
+): Promise<{ share: number; result: T }> {
   const tree = processTree(root);
   const before = processorTicks(tree);
   const start = performance.now();

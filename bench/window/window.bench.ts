@@ -110,7 +110,11 @@ async function officeCost(program: Program): Promise<OfficeCost> {
       return painted;
     }, officeMilliseconds),
   );
-  return { share, framesPerSecond: frames / (officeMilliseconds / 1000), note: windowNote(load, loadAverage()) };
+  return {
+    share,
+    framesPerSecond: frames / (officeMilliseconds / 1000),
+    note: windowNote(load, loadAverage()),
+  };
 }
 
 // Agents at work: each turn calls a tool every 600 ms until the benchmark lets it finish.
@@ -153,7 +157,10 @@ test("the office idle and with agents at work", async () => {
   await sleep(settleMilliseconds);
   const five = await officeCost(program);
   finishing = true;
-  await until("the turns' end", async () => (await page.invoke<string[]>("chat_running_threads")).length === 0);
+  await until(
+    "the turns' end",
+    async () => (await page.invoke<string[]>("chat_running_threads")).length === 0,
+  );
   await program.quit();
 
   const shares = { idle: 1, "one agent working": 50, "five agents working": 150 };
@@ -164,8 +171,7 @@ test("the office idle and with agents at work", async () => {
       value: cost.share,
       unit: "%",
       target,
-      floor: emptyIdleShare,
-      note: cost.note,
+      note: `${cost.note}; the empty window alone: ${emptyIdleShare.toFixed(1)} %`,
     });
     report({
       name: `office, ${state}: frames painted a second`,

@@ -1,17 +1,18 @@
-import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { expect, test } from "vitest";
+import { MODEL_NAME, startModel } from "../browser/harness/model";
 import { useDesktop } from "./harness/desktop";
 import type { Page } from "./harness/page";
 import { serve } from "./harness/http";
-import { dataFolder, launch, sourcePath } from "./harness/program";
+import { dataFolder, launch, type LaunchOptions, sourcePath } from "./harness/program";
 import { until } from "./harness/wait";
 
 const desktop = useDesktop();
 
 /** Starts the program, and puts `html` in the place of the interface. */
-async function launchWith(html: string, home?: string) {
-  const program = await launch(desktop, { home });
+async function launchWith(html: string, options?: LaunchOptions) {
+  const program = await launch(desktop, options);
   await program.page.evaluate((markup) => void (document.body.innerHTML = markup), html);
   await desktop.waitForFocus("tavix");
   return program;
@@ -42,8 +43,8 @@ test("the folder picker answers a path, or null when it is cancelled", async () 
   expect(chosen).toBe(folder);
 });
 
-test("a blob is saved where the user says", async () => {
-  const { page } = await launchWith("");
+test("a blob is saved where the user says, as the user's files are", async () => {
+  const { page } = await launchWith("", { umask: "027" });
   await page.evaluate(() => {
     const href = URL.createObjectURL(new Blob(["a,b"], { type: "text/csv" }));
     Object.assign(document.createElement("a"), { href, download: "table.csv" }).click();
@@ -52,6 +53,7 @@ test("a blob is saved where the user says", async () => {
   const file = join(desktop.newFolder(), "saved.csv");
   await desktop.answerDialog("Save File", file);
   await expect.poll(() => readFileSync(file, "utf8")).toBe("a,b");
+  await expect.poll(() => statSync(file).mode & 0o777).toBe(0o640);
 });
 
 test("links that want a window go to the user's browser, unless they are no web addresses", async () => {
@@ -70,11 +72,47 @@ test("links that want a window go to the user's browser, unless they are no web 
   const { page } = await launchWith(
     `<a target="_blank" href="ftp://example.com/">refused</a> <a target="_blank" href="https://example.com/link">link</a>
      <button onclick="window.open('https://example.com/script', '_blank', 'noopener,noreferrer')">script</button>`,
-    home,
+    { home },
   );
   for (const selector of ["a", "a + a", "button"]) await page.click(selector);
   const urls = () => readFileSync(opened, "utf8").trim().split("\n").sort();
   await expect.poll(urls).toEqual(["https://example.com/link", "https://example.com/script"]);
+});
+
+test("without a default browser, links go to those that BROWSER names, and with none the answer says so", async () => {
+  const model = await startModel(() => ({ text: "Read [the report](https://example.com/report)." }));
+  const home = desktop.newFolder();
+  const opened = join(home, "opened");
+  writeFileSync(join(home, "browser"), `#!/bin/sh\necho "$@" >>${opened}`, { mode: 0o755 });
+  // Nor can xdg-open be found, which would fall back on the browsers of this computer.
+  const env = { PATH: desktop.newFolder(), BROWSER: `no-such-browser:${home}/browser --new-tab %s` };
+  const program = await launch(desktop, { home, env });
+  const { page } = program;
+
+  await page.invoke("chat_provider_connect", { name: "Scripted", baseUrl: model.baseUrl, apiKey: "key" });
+  await page.invoke("chat_settings_set", { defaultModel: MODEL_NAME, autoMemory: false });
+  const setup = { role: "Researcher", duties: "Reads.", boundaries: "None.", model: MODEL_NAME };
+  const bot = await page.invoke<{ id: string }>("chat_bot_create", { name: "Ada", ...setup });
+  const thread = await page.invoke<{ id: string }>("chat_thread_create", { botId: bot.id });
+  await page.invoke("chat_send", { threadId: thread.id, content: "Where is it?" });
+  await page.evaluate((route) => void (location.hash = route), `#/agents/${bot.id}/threads/${thread.id}`);
+  await page.click("//a[contains(., 'the report')]");
+  await page.click("//button[normalize-space(.)='Open']");
+  await page.evaluate(() => {
+    document.body.insertAdjacentHTML("beforeend", `<a id="plain" href="https://example.com/plain">plain</a>`);
+  });
+  await page.click("#plain");
+  const urls = () => readFileSync(opened, "utf8").trim().split("\n");
+  await expect
+    .poll(urls)
+    .toEqual(["--new-tab https://example.com/report", "--new-tab https://example.com/plain"]);
+  expect(await page.evaluate(() => location.protocol)).toBe("tavix:");
+  await program.quit();
+
+  const bare = await launch(desktop, { env: { PATH: env.PATH } });
+  await expect(bare.page.invoke("open_external", { url: "https://docs.example.com/guide" })).rejects.toThrow(
+    "Nothing on this computer could open the link to docs.example.com.",
+  );
 });
 
 test("text is copied, pasted and undone, and pictures and files are pasted as files", async () => {

@@ -1,6 +1,8 @@
-import { readFileSync } from "node:fs";
+import { spawn } from "node:child_process";
+import { once } from "node:events";
+import { lstatSync, readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
-import { expect, test } from "vitest";
+import { expect, onTestFinished, test } from "vitest";
 import { useDesktop } from "./harness/desktop";
 import { dataFolder, launch, type Program, programPath } from "./harness/program";
 import { until } from "./harness/wait";
@@ -56,12 +58,36 @@ test("a second launch hands over its link and brings the window back", async () 
   await expect.poll(links).toEqual([["tvix://open?thread=1"], ["tvix://second"]]);
 });
 
-test("a launch that cannot reach the running program leaves its data alone", async () => {
+test("a launch that cannot reach the running program leaves its data alone, and says why", async () => {
   const { home } = await launch(desktop);
-  const elsewhere = [`HOME=${home}`, "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"];
-  await expect(desktop.run("env", ...elsewhere, programPath("tavix-desktop"))).rejects.toThrow(
-    "already running",
+  const elsewhere = { HOME: home, DBUS_SESSION_BUS_ADDRESS: "unix:path=/nonexistent" };
+  const refused = spawn(programPath("tavix-desktop"), { env: { ...desktop.env, ...elsewhere } });
+  onTestFinished(() => void refused.kill("SIGKILL"));
+  let errors = "";
+  refused.stderr.on("data", (chunk) => (errors += chunk));
+  const ended = once(refused, "exit");
+
+  const dialog = await until("the dialog", () =>
+    desktop.run("xdotool", "search", "--onlyvisible", "--pid", `${refused.pid}`).catch(() => ""),
   );
+  expect(await desktop.run("xdotool", "getwindowname", dialog)).toBe("tavix");
+  await expect.poll(() => errors).toContain("tavix is already running in another session");
+  await desktop.run("xdotool", "windowactivate", "--sync", dialog);
+  await desktop.press("Return");
+  expect(await ended).toEqual([1, null]);
+});
+
+test("whatever the file mode mask, nothing in the data folder is open to others", async () => {
+  const program = await launch(desktop, { umask: "000" });
+  await program.page.evaluate(() => localStorage.setItem("kept", "yes"));
+  expect(await program.quit()).toBe(0);
+
+  const folder = dataFolder(program.home);
+  const entries = ["", ...readdirSync(folder, { recursive: true, encoding: "utf8" })];
+  const stats = entries.map((entry) => [entry, lstatSync(join(folder, entry))] as const);
+  expect(stats.map(([entry]) => entry)).toEqual(expect.arrayContaining(["webview", "tray/tavix-tray.png"]));
+  const open = stats.filter(([, stat]) => !stat.isSymbolicLink() && stat.mode & 0o077);
+  expect(open.map(([entry, stat]) => `${entry} ${(stat.mode & 0o777).toString(8)}`)).toEqual([]);
 });
 
 test("the shortcut summons the window, after a refused change and after a restart", async () => {

@@ -15,6 +15,15 @@ Result<T, ToolRuntimeError> from_system(os::SystemResult<T> result) {
       [](const Error& error) { return ToolRuntimeError::filesystem(error.message()); });
 }
 
+// A file with a second name may share its content with one anywhere on the disk, so it counts as a way out.
+template <typename T>
+Result<T, ToolRuntimeError> from_system(os::SystemResult<T> result, std::string_view path) {
+  if (!result && result.error().kind() == std::errc::too_many_links) {
+    return fail(ToolRuntimeError::path_escapes_workspace(path));
+  }
+  return from_system(std::move(result));
+}
+
 bool is_folder(const Path& path) {
   std::error_code ignored;
   return is_directory(path, ignored);
@@ -122,14 +131,15 @@ Result<Path, ToolRuntimeError> WorkspaceFiles::resolve_for_writing(std::string_v
   return std::move(*linked);
 }
 
-// A resolved path ends in no link, so reads and writes refuse one that has appeared since the check.
+// A resolved path ends in no link, so reads and writes refuse one that has appeared since the check, and
+// a hard link whenever it appeared.
 Result<std::string, ToolRuntimeError> WorkspaceFiles::read_file(std::string_view path) const {
   const auto target = TRY(resolve(path));
   std::error_code error;
   if (const auto size = file_size(target, error); !error && size > limits_.max_read_bytes) {
     return fail(ToolRuntimeError::file_exceeds_limit(size));
   }
-  return from_system(os::read_file(target, limits_.max_read_bytes, os::Links::Refuse));
+  return from_system(os::read_file(target, limits_.max_read_bytes, os::Links::RefuseAll), path);
 }
 
 Result<std::uint64_t, ToolRuntimeError> WorkspaceFiles::write_file(std::string_view path,
@@ -137,7 +147,7 @@ Result<std::uint64_t, ToolRuntimeError> WorkspaceFiles::write_file(std::string_v
   if (content.size() > limits_.max_write_bytes)
     return fail(ToolRuntimeError::file_exceeds_limit(content.size()));
   const auto target = TRY(resolve_for_writing(path));
-  TRY(from_system(os::overwrite_file(target, content)));
+  TRY(from_system(os::overwrite_file(target, content, os::Links::RefuseAll), path));
   return content.size();
 }
 

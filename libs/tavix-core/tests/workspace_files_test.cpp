@@ -84,6 +84,22 @@ TEST_F(Workspace, NoPathLeadsOutside) {
   EXPECT_EQ(everything(), before);
 }
 
+// A second name shares the content, wherever the first one lies.
+TEST_F(Workspace, NoHardLinkLeadsOutside) {
+  fs::create_hard_link(home_ / "ws2/secret", home_ / "ws/to-file");
+  fs::create_hard_link(home_ / "ws2/secret", home_ / "shared/to-file");
+  fs::create_symlink("to-file", home_ / "ws/to-link");
+  const auto files = open({{home_ / "shared", true}});
+  const auto before = everything();
+
+  for (const auto& path : {"to-file"s, absolute("ws/to-file"), "to-link"s, absolute("shared/to-file")}) {
+    const auto refusal = "path escapes workspace: " + path;
+    EXPECT_EQ(error_of(files.read_file(path)), refusal);
+    EXPECT_EQ(error_of(files.write_file(path, "x")), refusal);
+  }
+  EXPECT_EQ(everything(), before);
+}
+
 TEST_F(Workspace, WhatIsNoFileIsRefusedWithoutWaitingOrChangingAnything) {
   fs::create_symlink("../ws2/new", home_ / "ws/dangling");
   fs::create_symlink("loop", home_ / "ws/loop");

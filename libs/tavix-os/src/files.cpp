@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -11,6 +13,14 @@ namespace {
 
 constexpr unsigned private_folder_mode = 0700;
 constexpr unsigned ordinary_file_mode = 0666;
+
+// A staging file is named after its destination, so that a person sees what it was for, and ends in a mark
+// of its own, so that nothing else is taken for one: ".memory.json.0123456789abcdef.staged".
+constexpr std::string_view staging_suffix = ".staged";
+constexpr std::size_t staging_random_bytes = 8;
+constexpr std::size_t staging_random_digits = 2 * staging_random_bytes;
+// Leaves room for the rest within the longest name that a folder allows.
+constexpr std::size_t max_staging_stem = 64;
 
 // The system would take the NUL for the end of the path and act on another file.
 SystemResult<> refuse_nul(const Path& path) {
@@ -27,12 +37,20 @@ Path folder_of(const Path& path) {
   return path.has_parent_path() ? path.parent_path() : ".";
 }
 
-SystemResult<Descriptor> open_regular(const Path& path, int flags, unsigned mode = 0) {
-  auto file = TRY(open_path(path, flags | O_NONBLOCK, mode));
+int no_follow(Links links) {
+  return links == Links::Follow ? 0 : O_NOFOLLOW;
+}
+
+// The links are counted on what was opened, so a name swapped in after a check cannot slip through.
+SystemResult<Descriptor> open_regular(const Path& path, int flags, unsigned mode = 0,
+                                      Links links = Links::Follow) {
+  auto file = TRY(open_path(path, flags | O_NONBLOCK | no_follow(links), mode));
   struct stat status{};
   if (fstat(file.get(), &status) != 0) return fail_system();
   if (S_ISDIR(status.st_mode)) return fail_system(std::errc::is_a_directory);
   if (!S_ISREG(status.st_mode)) return fail(std::errc::invalid_argument, "not a regular file");
+  if (links == Links::RefuseAll && status.st_nlink > 1)
+    return fail(std::errc::too_many_links, "the file has another name");
   return file;
 }
 
@@ -47,7 +65,7 @@ SystemResult<Path> canonical_path(const Path& path) {
 }
 
 SystemResult<Descriptor> open_regular_file(const Path& path, Links links) {
-  return open_regular(path, O_RDONLY | (links == Links::Refuse ? O_NOFOLLOW : 0));
+  return open_regular(path, O_RDONLY, 0, links);
 }
 
 SystemResult<Descriptor> open_for_append(const Path& path) {
@@ -110,7 +128,10 @@ StagedFile::~StagedFile() {
 
 SystemResult<StagedFile> StagedFile::create(const Path& destination, unsigned mode) {
   TRY(refuse_nul(destination));
-  auto staging_path = folder_of(destination) / fmt::format(".{}.tmp", encode_hex(crypto::random_bytes(8)));
+  const auto stem = destination.filename().native().substr(0, max_staging_stem);
+  auto staging_path =
+      folder_of(destination) /
+      fmt::format(".{}.{}{}", stem, encode_hex(crypto::random_bytes(staging_random_bytes)), staging_suffix);
   auto file = TRY(open_path(staging_path, O_WRONLY | O_CREAT | O_EXCL, mode));
   return StagedFile(std::move(file), std::move(staging_path), destination);
 }
@@ -133,8 +154,46 @@ SystemResult<> replace_file(const Path& path, std::string_view content, unsigned
   return file.commit();
 }
 
-SystemResult<> overwrite_file(const Path& path, std::string_view content) {
-  const auto file = TRY(open_regular(path, O_WRONLY | O_CREAT | O_NOFOLLOW, ordinary_file_mode));
+bool is_staging_name(std::string_view name) {
+  // The dot, at least one byte of the destination's name, a dot, the digits and the suffix.
+  constexpr std::size_t shortest = 3 + staging_random_digits + staging_suffix.size();
+  if (name.size() < shortest || !name.starts_with('.') || !name.ends_with(staging_suffix)) return false;
+  const auto digits_at = name.size() - staging_suffix.size() - staging_random_digits;
+  const auto digits = name.substr(digits_at, staging_random_digits);
+  // As encode_hex writes them.
+  return name[digits_at - 1] == '.' && encode_hex(decode_hex(digits).value_or("")) == digits;
+}
+
+SystemResult<std::size_t> remove_leftover_staging(const Path& folder, std::span<const Path> skipped) {
+  TRY(refuse_nul(folder));
+  std::size_t removed = 0;
+  // One that cannot be removed does not keep the others.
+  SystemResult<> outcome;
+  std::error_code error;
+  std::filesystem::recursive_directory_iterator entry(
+      folder, std::filesystem::directory_options::skip_permission_denied, error);
+  for (; !error && entry != end(entry); entry.increment(error)) {
+    const auto type = entry->symlink_status(error).type();
+    if (error) break;
+    if (type == std::filesystem::file_type::directory &&
+        std::ranges::find(skipped, entry->path()) != skipped.end()) {
+      entry.disable_recursion_pending();
+    } else if (type == std::filesystem::file_type::regular &&
+               is_staging_name(entry->path().filename().native())) {
+      if (auto gone = remove_file(entry->path()); !gone) {
+        if (outcome) outcome = std::move(gone);
+      } else {
+        ++removed;
+      }
+    }
+  }
+  if (error) return fail_system(error);
+  TRY(std::move(outcome));
+  return removed;
+}
+
+SystemResult<> overwrite_file(const Path& path, std::string_view content, Links links) {
+  const auto file = TRY(open_regular(path, O_WRONLY | O_CREAT | O_NOFOLLOW, ordinary_file_mode, links));
   // The room for the new content is taken before the old content is touched, so that a full disk leaves the
   // file as it was. Where the system cannot reserve room, the file is written as it comes.
   if (!content.empty() && fallocate(file.get(), 0, 0, static_cast<off_t>(content.size())) != 0 &&

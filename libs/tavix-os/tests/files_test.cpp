@@ -63,5 +63,41 @@ TEST(Files, ReadsOnlyBoundedRegularFiles) {
   EXPECT_EQ(must(read_file(folder / "link", 5)), "12345");
 }
 
+// What a process that ended half-way through left beside each destination, and nothing else, goes at the
+// next sweep; a folder that is skipped or only reached through a link keeps its own.
+TEST(Files, LeftoverStagingIsRecognisedAndRemoved) {
+  const test::TempFolder folder;
+  std::vector<fs::path> left;
+  for (const auto* destination : {"memory.json", "a/.window-state.json", "a/b/model.bin", "skipped/c"}) {
+    must(create_private_folders((folder / destination).parent_path()));
+    {
+      auto staged = must(StagedFile::create(folder / destination));
+      must(staged.write("forgotten"));
+      left.push_back(staged.staging_path());
+      fs::create_hard_link(staged.staging_path(), folder / "kept");
+    }
+    // As if the process had ended before the file was dropped.
+    fs::rename(folder / "kept", left.back());
+    EXPECT_TRUE(is_staging_name(left.back().filename().native())) << left.back();
+  }
+  const auto long_name = std::string(200, 'n');
+  EXPECT_TRUE(must(StagedFile::create(folder / long_name)).staging_path().filename().native().size() < 100);
+
+  const char* others[] = {".0123456789abcdef.tmp",      "notes.staged",
+                          ".x.0123456789ABCDEF.staged", ".x.0123456789abcde.staged",
+                          "..0123456789abcdef.staged",  ".x.0123456789abcdef.staged.md"};
+  for (const auto* name : others) {
+    EXPECT_FALSE(is_staging_name(name)) << name;
+    test::write_file(folder / name, "theirs");
+  }
+  fs::create_directory_symlink(folder / "a", folder / "skipped/link");
+
+  const fs::path skipped[] = {folder / "skipped"};
+  EXPECT_EQ(must(remove_leftover_staging(folder.path(), skipped)), 3U);
+  for (std::size_t index = 0; index < left.size(); ++index)
+    EXPECT_EQ(exists(left[index]), index == 3) << index;
+  for (const auto* name : others) EXPECT_TRUE(exists(folder / name)) << name;
+}
+
 }  // namespace
 }  // namespace tavix::os

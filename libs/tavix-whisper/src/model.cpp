@@ -69,6 +69,7 @@ Result<> WhisperModel::fetch(const net::HttpClient& http, FunctionRef<void(float
 
   crypto::Hasher hasher(crypto::Hash::Sha256);
   std::uint64_t received = 0;
+  float fraction = 0;
   for (std::uint64_t reported = 0; received <= spec_.size;) {
     const auto piece = TRY(response.read_some().context("model download: "));
     if (piece.empty()) break;
@@ -76,7 +77,8 @@ Result<> WhisperModel::fetch(const net::HttpClient& http, FunctionRef<void(float
     hasher.update(piece);
     received += piece.size();
     if (received - reported < progress_step && received != spec_.size) continue;
-    on_progress(std::min(static_cast<float>(received) / total, 1.0F));
+    fraction = std::min(static_cast<float>(received) / total, 1.0F);
+    on_progress(fraction);
     reported = received;
   }
   if (const auto digest = encode_hex(hasher.finish()); received != spec_.size || digest != spec_.sha256) {
@@ -88,7 +90,10 @@ Result<> WhisperModel::fetch(const net::HttpClient& http, FunctionRef<void(float
       stored != spec_.sha256) {
     return fail("model download failed verification: expected sha256 {}, got {}", spec_.sha256, stored);
   }
-  return staged.commit().context("place model: ");
+  TRY(staged.commit().context("place model: "));
+  // A declared length that was not the body's own would leave the bar short of its end.
+  if (fraction < 1) on_progress(1);
+  return {};
 }
 
 Result<std::shared_ptr<const Engine>> WhisperModel::engine() {

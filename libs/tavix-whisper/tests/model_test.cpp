@@ -67,6 +67,29 @@ TEST(WhisperModel, DownloadsOnceWithProgress) {
             model.model_path());
 }
 
+// However the server measures the body, a download that is done says so last.
+TEST(WhisperModel, AFinishedDownloadReportsTheWhole) {
+  const std::string content(700'000, 'm');
+  const test::HttpServer server([&](const test::ServedRequest& request, test::Responder& responder) {
+    if (request.target == "/measured") return responder.send(200, content);
+    // Chunked, the body's own length is what counts, not the one declared beside it.
+    const auto declared = request.target == "/overstated" ? content.size() + 7'000 : content.size() / 3;
+    responder.begin(200, {{"Content-Length", std::to_string(declared)}});
+    for (std::size_t offset = 0; offset < content.size(); offset += 100'000) {
+      responder.write(content.substr(offset, 100'000));
+    }
+  });
+  for (const auto* target : {"/measured", "/overstated", "/understated"}) {
+    const test::TempFolder folder;
+    WhisperModel model(folder.path(), spec_of(content, server.url(target)));
+    std::vector<float> fractions;
+    must(model.download(net::HttpClient(), [&](float fraction) { fractions.push_back(fraction); }));
+    ASSERT_FALSE(fractions.empty()) << target;
+    EXPECT_EQ(fractions.back(), 1) << target;
+    EXPECT_TRUE(std::ranges::is_sorted(fractions)) << target;
+  }
+}
+
 TEST(WhisperModel, AWrongCutOrEndlessBodyLeavesNoFile) {
   const std::string content(300'000, 'm');
   const test::HttpServer server([&](const test::ServedRequest& request, test::Responder& responder) {

@@ -162,45 +162,82 @@ class GoalToPlan : public testing::Test, protected test::ChatDriver {
   const std::shared_ptr<test::Hold> hold = std::make_shared<test::Hold>();
 };
 
-TEST_F(GoalToPlan, TheWholeRoad) {
-  // The team's notes stand before each mission's brief, which the Director must still find.
-  test::write_file(driver.data_folder() / "Second Brain/marketing/CRITICAL_FACTS.md", "We sell tea.");
-  script([](const Request& request) -> Reply {
-    if (request.task != "item1") return std::nullopt;
-    if (request.tool_results.empty())
-      return ScriptedReply::calling("team_send", Object{{"kind", "update"}, {"body", "On it"}});
-    return request.tool_results.size() == 1 ? Reply(consultation) : std::nullopt;
-  });
-  submit();
-  submit();
-  const auto draft = await_state("draft");
+// The road of one goal, walked in steps so that each test checks one of them: the team's notes, a lead who
+// updates the channel and consults the Director, a business decision that the user approves with a word in
+// the channel, and the goal submitted and approved twice on the way and once more at the end.
+class TheRoad : public GoalToPlan {
+ protected:
+  TheRoad() {
+    // The team's notes stand before each mission's brief, which the Director must still find.
+    test::write_file(driver.data_folder() / "Second Brain/marketing/CRITICAL_FACTS.md", "We sell tea.");
+    script([](const Request& request) -> Reply {
+      if (request.task != "item1") return std::nullopt;
+      if (request.tool_results.empty())
+        return ScriptedReply::calling("team_send", Object{{"kind", "update"}, {"body", "On it"}});
+      return request.tool_results.size() == 1 ? Reply(consultation) : std::nullopt;
+    });
+  }
+
+  json::Value to_the_draft() {
+    submit();
+    submit();
+    return await_state("draft");
+  }
+  std::string to_the_decision() {
+    to_the_draft();
+    approve();
+    approve();
+    return await_decision();
+  }
+  void to_the_end() {
+    const auto decision = to_the_decision();
+    driver.ok("announcement_channel_send",
+              {{"id", id},
+               {"requestId", new_id()},
+               {"post", Object{{"kind", "message"}, {"body", "Keep it cheap"}}}});
+    driver.ok("announcement_decide", {{"id", decision}, {"approved", true}});
+    expect_success();
+    submit();
+    approve();
+  }
+
+  // Three deliveries, nine notes, the offers and the plan; Ava's three steps, the Director and Ben.
+  static constexpr std::size_t all_requests = 19;
+  Request request(std::size_t index) { return Request(model.requests().at(index)); }
+};
+
+TEST_F(TheRoad, AGoalSubmittedTwiceIsDeliveredAndMetOnceIntoADraft) {
+  const auto draft = to_the_draft();
   EXPECT_THAT(deliveries(), testing::Each("delivered"));
   EXPECT_EQ(draft["rounds"].elements().size(), 9);
   EXPECT_EQ(draft["tasks"].at(1)["title"], "Launch");
   EXPECT_EQ(draft["tasks"].at(1)["state"], "backlog");
+}
 
-  approve();
-  approve();
-  const auto decision = await_decision();
+TEST_F(TheRoad, AnOpenDecisionShowsOnTheBoardBesideTheChannel) {
+  to_the_decision();
   const auto board = driver.ok("announcement_workspace", {{"view", "kanban"}, {"team", "marketing"}});
   EXPECT_EQ(board["meetings"].at(0)["pending"], 1);
   EXPECT_EQ(board["workload"].at(2)["state"], "waiting");
   EXPECT_THAT(driver.ok("announcement_channel_list", {{"id", id}}).dump(), HasSubstr("On it"));
-  driver.ok("announcement_channel_send", {{"id", id},
-                                          {"requestId", new_id()},
-                                          {"post", Object{{"kind", "message"}, {"body", "Keep it cheap"}}}});
-  driver.ok("announcement_decide", {{"id", decision}, {"approved", true}});
-  expect_success();
-  submit();
-  approve();
+}
 
-  // Three deliveries, nine notes, the offers and the plan; Ava's three steps, the Director and Ben.
-  const auto requests = model.requests();
-  ASSERT_EQ(requests.size(), 19);
-  EXPECT_THAT(Request(requests[17]).text, HasSubstr("We sell tea."));
-  EXPECT_THAT(Request(requests[17]).tool_results.at(1), HasSubstr("Approved: Spend 5"));
-  EXPECT_THAT(Request(requests[17]).text, HasSubstr("Keep it cheap"));
-  EXPECT_EQ(Request(requests[18]).input["prerequisites"].at(0)["output"], "Result of item1");
+TEST_F(TheRoad, APlanRunsOnceHoweverOftenItIsSubmittedAndApproved) {
+  to_the_end();
+  EXPECT_EQ(model.requests().size(), all_requests);
+}
+
+TEST_F(TheRoad, TheDirectorSeesTheTeamsNotesTheDecisionAndTheChannel) {
+  to_the_end();
+  const auto director = request(all_requests - 2);
+  EXPECT_THAT(director.text, HasSubstr("We sell tea."));
+  EXPECT_THAT(director.tool_results.at(1), HasSubstr("Approved: Spend 5"));
+  EXPECT_THAT(director.text, HasSubstr("Keep it cheap"));
+}
+
+TEST_F(TheRoad, ADependentTaskStartsFromItsPrerequisitesOutput) {
+  to_the_end();
+  EXPECT_EQ(request(all_requests - 1).input["prerequisites"].at(0)["output"], "Result of item1");
   const auto thread_id = announcement()["coordination"]["tasks"].at(1)["threadId"].string_or();
   EXPECT_EQ(lines(thread_id).back(), "Result of item2");
 }
@@ -257,6 +294,24 @@ TEST_F(GoalToPlan, ATaskThatABotCreatedRunsWithAWorkingChannel) {
   approve();
   EXPECT_THAT(final_tasks(), ElementsAre(testing::StartsWith("ready")));
   EXPECT_THAT(driver.ok("announcement_channel_list", {{"id", id}}).dump(), HasSubstr("On it"));
+}
+
+// Stop counts a tool that it cut short as a crash does: its effect is unknown, and it is not run again.
+TEST_F(GoalToPlan, StopInsideAToolLeavesItsTaskUnconfirmed) {
+  script([](const Request& request) {
+    return request.task == "item1" ? Reply(counted_command("exec sleep 600")) : std::nullopt;
+  });
+  submit_and_approve();
+  ASSERT_TRUE(test::eventually([&] { return !runs().empty(); }));
+  const auto thread_id = announcement()["coordination"]["tasks"].at(0)["threadId"].string_or();
+  const auto cancelled = std::chrono::steady_clock::now();
+  EXPECT_EQ(driver.ok("chat_thread_cancel", {{"threadId", thread_id}}), true);
+
+  EXPECT_THAT(final_tasks(),
+              ElementsAre("unconfirmed: Operation interrupted. Verify its result before retrying.", blocked));
+  EXPECT_EQ(runs(), "ran\n");
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelled, 5s) << "the command was not cut short";
+  EXPECT_EQ(lines(thread_id).back(), "Mission cancelled (failed)");
 }
 
 // Quitting must leave what a crash leaves.

@@ -26,36 +26,54 @@ constexpr std::string_view plan_under_way = R"sql(
   UPDATE announcement_tasks SET state = 'ready';
 )sql";
 
-TEST(Schedulers, CarryAPlanOnWithoutBeingAsked) {
-  test::ChatDriver chat;
-  auto& driver = chat.driver;
-  driver.ok("team_install", {{"id", "marketing"}});
-  const auto lead_id = driver.ok("announcement_roster")["agents"].at(0)["id"].string_or();
-  driver.quit();
-  {
-    SystemClock clock;
-    const auto store =
-        must(announcements::Announcements::open(driver.data_folder() / "announcements.db", clock));
-    must(store->database().transaction([&](sql::Transaction& transaction) {
-      return transaction.execute_script(fmt::format(plan_under_way, lead_id));
-    }));
+// The plan above, found by the program as it starts with its loops, and the lead's report of the leads. Each
+// test follows one loop, which nothing asks to run.
+class Schedulers : public testing::Test {
+ protected:
+  Schedulers() {
+    driver.ok("team_install", {{"id", "marketing"}});
+    const auto lead_id = driver.ok("announcement_roster")["agents"].at(0)["id"].string_or();
+    driver.quit();
+    {
+      SystemClock clock;
+      const auto store =
+          must(announcements::Announcements::open(driver.data_folder() / "announcements.db", clock));
+      must(store->database().transaction([&](sql::Transaction& transaction) {
+        return transaction.execute_script(fmt::format(plan_under_way, lead_id));
+      }));
+    }
+    test::write_file(driver.data_folder() / "workspaces" / lead_id / "reports/leads.csv", "Leads: 32");
+    chat.model.answer_by([](const json::Value& request) {
+      return test::ScriptedReply::saying(
+          request.dump().contains("Team review rubric")
+              ? R"({"meet": false, "reason": "On track"})"
+              : R"({"operation": "direct", "inputs": [{"quote": "Leads: 32", "number": "32"}]})");
+    });
+    driver.restart();
   }
-  test::write_file(driver.data_folder() / "workspaces" / lead_id / "reports/leads.csv", "Leads: 32");
-  chat.model.answer_by([](const json::Value& request) {
-    return test::ScriptedReply::saying(
-        request.dump().contains("Team review rubric")
-            ? R"({"meet": false, "reason": "On track"})"
-            : R"({"operation": "direct", "inputs": [{"quote": "Leads: 32", "number": "32"}]})");
-  });
-  driver.restart();
 
-  const auto view = [&](const char* name) { return driver.ok("announcement_workspace", {{"view", name}}); };
+  json::Value view(const char* name) { return driver.ok("announcement_workspace", {{"view", name}}); }
+  json::Value tasks() { return view("kanban")["meetings"].at(0)["coordination"]["tasks"]; }
+
+  test::ChatDriver chat;
+  test::Driver& driver = chat.driver;
+};
+
+TEST_F(Schedulers, TheReviewScanHoldsTheDailyReview) {
   EXPECT_TRUE(test::eventually([&] { return view("roundtables")["reviews"].at(0)["reason"] == "On track"; }));
+}
+
+TEST_F(Schedulers, TheMetricMonitorMeasuresTheGoalFromItsReport) {
   EXPECT_TRUE(test::eventually(
       [&] { return view("metrics")["meetings"].at(0)["measurements"].at(0)["targetMet"] == true; }));
-  const auto tasks = [&] { return view("kanban")["meetings"].at(0)["coordination"]["tasks"]; };
+}
+
+TEST_F(Schedulers, TheRoadmapRunsTheTaskOfTheDayAndNoLaterOne) {
   EXPECT_TRUE(test::eventually([&] { return tasks().at(1)["state"] == "ready"; }));
   EXPECT_EQ(tasks().at(2)["state"], "backlog");
+}
+
+TEST_F(Schedulers, TheCrewOutboxMovesTheDoneTaskToTheTeamsWiki) {
   EXPECT_TRUE(test::eventually([&] {
     std::error_code missing;
     for (const auto& day : std::filesystem::directory_iterator(

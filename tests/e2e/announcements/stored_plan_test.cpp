@@ -26,25 +26,33 @@ constexpr std::string_view interrupted_plan = R"sql(
     FROM announcements;
 )sql";
 
-TEST(StoredPlan, TheUserTakesPartInItAfterARestart) {
+// The plan above, as the program finds it when it starts again, and the user at it.
+class StoredPlan : public testing::Test {
+ protected:
+  StoredPlan() {
+    driver.quit();
+    {
+      SystemClock clock;
+      const auto store =
+          must(announcements::Announcements::open(driver.data_folder() / "announcements.db", clock));
+      must(store->database().transaction(
+          [](sql::Transaction& transaction) { return transaction.execute_script(interrupted_plan); }));
+    }
+    driver.restart();
+  }
+
+  json::Value task() { return driver.ok("announcement_get", {{"id", id}})["coordination"]["tasks"].at(0); }
+
   const std::string id = "00000000-0000-4000-8000-000000000001";
   test::Driver driver;
-  driver.quit();
-  {
-    SystemClock clock;
-    const auto store =
-        must(announcements::Announcements::open(driver.data_folder() / "announcements.db", clock));
-    must(store->database().transaction(
-        [](sql::Transaction& transaction) { return transaction.execute_script(interrupted_plan); }));
-  }
-  driver.restart();
+};
 
-  const auto task = [&] {
-    return driver.ok("announcement_get", {{"id", id}})["coordination"]["tasks"].at(0);
-  };
+TEST_F(StoredPlan, IsActiveWithItsDecisionStillOpen) {
   EXPECT_EQ(driver.ok("announcement_history").at(0)["active"], true);
   EXPECT_EQ(task()["businessDecision"]["question"], "Spend?");
+}
 
+TEST_F(StoredPlan, TakesAPostAboutATaskToItsOwner) {
   const json::Object post{{"kind", "change"}, {"body", "Keep it small"}, {"taskId", "a"}};
   const auto sequence =
       driver.ok("announcement_channel_send", {{"id", id}, {"requestId", new_id()}, {"post", post}});
@@ -52,8 +60,13 @@ TEST(StoredPlan, TheUserTakesPartInItAfterARestart) {
   EXPECT_THAT(channel.elements(), testing::Contains(testing::Truly([&](const json::Value& entry) {
                 return entry["sequence"] == sequence && entry["recipientId"] == "ava";
               })));
-  driver.ok("announcement_measure", {{"id", id}, {"goal", "g"}, {"value", "3"}, {"evidence", "CRM"}});
+}
 
+TEST_F(StoredPlan, TakesAMeasurementOfItsGoal) {
+  driver.ok("announcement_measure", {{"id", id}, {"goal", "g"}, {"value", "3"}, {"evidence", "CRM"}});
+}
+
+TEST_F(StoredPlan, TakesTheDecisionOnce) {
   const json::Object rejection{{"id", "p"}, {"approved", false}};
   driver.ok("announcement_decide", rejection);
   EXPECT_EQ(task()["awaitingApproval"], false);

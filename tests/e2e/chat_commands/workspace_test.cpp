@@ -1,5 +1,6 @@
 #include <tavix/core/memory.h>
 
+#include "chat_store/bots.h"
 #include "fixture.h"
 
 namespace tavix::test {
@@ -7,6 +8,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ElementsAre;
+using testing::HasSubstr;
 using testing::StartsWith;
 
 class Workspace : public ChatCommands {
@@ -44,6 +46,41 @@ TEST_F(Workspace, NothingOutsideItIsRead) {
   for (const auto* command : {"chat_workspace_files", "chat_workspace_read"}) {
     EXPECT_EQ(refusal(command, {{"botId", ".."}, {"path", "chat.db"}}), "invalid bot id");
   }
+}
+
+// A second name of a file outside, in the workspace or in a grant, reads and writes that file in place.
+TEST_F(Workspace, AHardLinkIsNoWayOut) {
+  const auto outside = driver.home() / "outside.txt";
+  const auto granted = driver.home() / "granted";
+  write_file(outside, "kept secret");
+  fs::create_directories(folder);
+  fs::create_directories(granted);
+  fs::create_hard_link(outside, folder / "copy");
+  fs::create_hard_link(outside, granted / "copy");
+  must(store->bots().update_bot_sandbox(
+      bot, [&](BotSandbox& sandbox) { sandbox.grants = {{.path = granted, .access = "rw"}}; }));
+
+  EXPECT_EQ(error_of(read("copy")), "path escapes workspace: copy");
+  const std::string paths[] = {"copy", granted / "copy"};
+  ScriptedReply tools;
+  for (const auto& path : paths) {
+    tools.tool_calls.push_back({"filesystem_read_file", json::Object{{"path", path}}});
+    tools.tool_calls.push_back({"filesystem_write_file", json::Object{{"path", path}, {"content", "lost"}}});
+  }
+  model.enqueue(tools);
+  model.enqueue(ScriptedReply::saying("Done"));
+  ask(thread, "Use the copies");
+
+  const auto last_request = model.requests().back();
+  std::vector<std::string> results;
+  for (const auto& message : last_request["messages"].elements()) {
+    if (message["role"] == "tool") results.push_back(message["content"].string_or());
+  }
+  ASSERT_EQ(results.size(), 4U);
+  for (std::size_t call = 0; call < results.size(); ++call) {
+    EXPECT_THAT(results[call], HasSubstr("path escapes workspace: " + paths[call / 2])) << call;
+  }
+  EXPECT_EQ(read_file(outside), "kept secret");
 }
 
 class Memory : public ChatCommands {

@@ -110,41 +110,81 @@ class ChatGpt : public testing::Test {
   std::string authorize_url;
 };
 
-TEST_F(ChatGpt, ServesAsAModelConnectionFromSignInToRemoval) {
+// A connection's life, walked in steps so that each test checks one of them: signed in, two turns after a
+// restart, the second of them on a refreshed token, a suggestion, a sign-out, and a new sign-in that is
+// then removed.
+class ConnectionLife : public ChatGpt {
+ protected:
+  // Gives the first turn's request.
+  ServedRequest to_the_turns() {
+    connect();
+    driver.restart();
+    chat.ask(thread, "Hi");
+    const auto first = api.server.requests().back();
+    api.rejections = 1;
+    chat.ask(thread, "Again");
+    return first;
+  }
+  std::string suggestion() {
+    const json::Object draft{
+        {"field", "message"}, {"draft", ""}, {"context", nullptr}, {"botId", bot}, {"threadId", thread}};
+    return driver.ok("draft_suggestions", {{"request", draft}}).dump();
+  }
+  json::Value to_the_sign_out() {
+    to_the_turns();
+    suggestion();
+    return must(sign_out());
+  }
+  void to_the_removal() {
+    to_the_sign_out();
+    connect();
+    chat.ask(thread, "Back");
+    driver.ok("chat_provider_remove", {{"id", id}});
+  }
+};
+
+TEST_F(ConnectionLife, ASignInMakesAConnectionWithTheAccountsModels) {
   connect();
   const auto model = "chatgpt:" + id.string_or() + ":large";
   EXPECT_EQ(provider()["modelNames"], (json::Object{{model, "Large"}}));
   EXPECT_EQ(provider()["chatgpt"].dump(),
             R"({"backgroundAllowed":false,"email":"ada@example.com","planAuthorized":true,"signedIn":true})");
+}
 
-  driver.restart();
-  chat.ask(thread, "Hi");
-  const auto first = api.server.requests().back();
+TEST_F(ConnectionLife, ATurnAfterARestartCarriesTheIssuersToken) {
+  const auto first = to_the_turns();
   EXPECT_EQ(first.target, "/v1/responses");
   EXPECT_EQ(parse_json(first.body)["model"], "large");
   EXPECT_THAT(issuer.secrets(), Contains(first.header("Authorization").substr(std::size("Bearer"))));
+}
 
-  api.rejections = 1;
-  chat.ask(thread, "Again");
+TEST_F(ConnectionLife, ARejectedTokenIsRefreshedAndTheTurnGoesOn) {
+  const auto first = to_the_turns();
   EXPECT_NE(api.server.requests().back().header("Authorization"), first.header("Authorization"));
   EXPECT_THAT(chat.lines(thread), ElementsAre("Hi", Api::reply, "Again", Api::reply));
+}
 
-  const json::Object draft{
-      {"field", "message"}, {"draft", ""}, {"context", nullptr}, {"botId", bot}, {"threadId", thread}};
-  EXPECT_EQ(driver.ok("draft_suggestions", {{"request", draft}}).dump(), Api::reply);
+TEST_F(ConnectionLife, ASuggestionGoesThroughTheConnection) {
+  to_the_turns();
+  EXPECT_EQ(suggestion(), Api::reply);
+}
 
-  EXPECT_EQ(must(sign_out())["revocationConfirmed"], true);
+TEST_F(ConnectionLife, ASignOutRevokesTheTokensAndTurnsAreRefused) {
+  EXPECT_EQ(to_the_sign_out()["revocationConfirmed"], true);
   EXPECT_EQ(issuer.requests("/revoke").size(), 1);
   EXPECT_EQ(provider()["chatgpt"]["signedIn"], false);
   EXPECT_EQ(refusal_of_a_turn(), "Sign in to ChatGPT again.");
+}
 
-  connect();
-  chat.ask(thread, "Back");
-  driver.ok("chat_provider_remove", {{"id", id}});
+TEST_F(ConnectionLife, ARemovedConnectionIsRevokedAndLeavesNothingInTheKeyring) {
+  to_the_removal();
   EXPECT_EQ(provider(), nullptr);
   EXPECT_EQ(issuer.requests("/revoke").size(), 2);
   EXPECT_THAT(keyring()[vault_service].members(), IsEmpty());
+}
 
+TEST_F(ConnectionLife, NoTokenReachesTheLogOrTheDataFolder) {
+  to_the_removal();
   driver.quit();
   auto written = driver.log();
   for (const auto& file : std::filesystem::recursive_directory_iterator(driver.data_folder())) {

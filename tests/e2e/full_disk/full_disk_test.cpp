@@ -6,6 +6,7 @@
 #include <set>
 
 #include <tavix/base/uuid.h>
+#include <tavix/os/files.h>
 #include <tavix/sql/database.h>
 #include <tavix/testing/testing.h>
 
@@ -285,7 +286,7 @@ class FullDisk : public testing::Test, protected test::ChatDriver {
     }
     for (const auto& entry : fs::recursive_directory_iterator(driver.home())) {
       const auto name = entry.path().filename().string();
-      EXPECT_FALSE(name.starts_with('.') && name.ends_with(".tmp")) << entry.path();
+      EXPECT_FALSE(os::is_staging_name(name)) << entry.path();
     }
     const auto chat = test::must(sql::Database::open(driver.data_folder() / "chat.db", 1));
     EXPECT_THAT(test::check_integrity(*chat), ElementsAre("ok"));

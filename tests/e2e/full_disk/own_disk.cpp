@@ -41,21 +41,41 @@ std::string enter_mount_namespace() {
   return {};
 }
 
+// Where the disk is mounted, once it is.
+std::string mount_point;
+
 std::string make_own_disk() {
   if (auto refused = enter_mount_namespace(); !refused.empty()) return refused;
   // Nothing mounted here reaches the rest of the system.
   if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
     return system_error("could not make the mounts private");
   std::error_code error;
-  const auto folder = fs::temp_directory_path(error);
+  const auto system_folder = fs::temp_directory_path(error);
   if (error) return "no temporary folder: " + error.message();
+  auto folder = (system_folder / "tavix-test-disk-XXXXXX").string();
+  if (mkdtemp(folder.data()) == nullptr) return system_error("could not make the disk's folder");
   const auto options = fmt::format("size={},mode=0700", own_disk_size);
-  if (mount("tavix-test-disk", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
-    return system_error("could not mount a tmpfs");
+  if (mount("tavix-test-disk", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
+    auto refused = system_error("could not mount a tmpfs");
+    rmdir(folder.c_str());
+    return refused;
+  }
+  mount_point = folder;
+  if (setenv("TMPDIR", folder.c_str(), 1) != 0) return system_error("could not name the disk in TMPDIR");
   return {};
 }
 
+// At exit, the disk goes and its folder with it.
+struct RemoveDisk {
+  ~RemoveDisk() {
+    if (mount_point.empty()) return;
+    umount2(mount_point.c_str(), MNT_DETACH);
+    rmdir(mount_point.c_str());
+  }
+};
+
 const std::string unavailable = make_own_disk();
+const RemoveDisk remove_disk;
 
 fs::path ballast() {
   return own_disk() / "ballast";

@@ -96,39 +96,74 @@ class Mail : public testing::Test {
   Value uid_validity;
 };
 
-TEST_F(Mail, ArrivesAsAThreadAndIsAnsweredOnceApproved) {
+TEST_F(Mail, StopEndsAnOpenApprovalAndSendsNothing) {
+  chat.model.enqueue(ScriptedReply::calling("mail_send", draft("Hello.")));
+  const auto thread = chat.new_thread(bot);
+  chat.send(thread, "Write to Grace.");
+  const auto request = parse_json(next_question()["payload"].string_or())["requestId"];
+  EXPECT_LT(chat.cancel_turn(thread), 1s);
+  EXPECT_EQ(driver.ok("chat_decide", {{"taskId", request}, {"approved", true}}), false);
+
+  chat.model.enqueue(ScriptedReply::saying("Fine."));
+  chat.ask(thread, "Again.");
+  EXPECT_THAT(host.sent(), IsEmpty());
+}
+
+// Two mails come in, and the first one's mission tries to answer the second before it answers its own; the
+// user approves both. Each test checks one step of that.
+class AnsweredMail : public Mail {
+ protected:
+  AnsweredMail() {
+    for (int count = 0; count < 23; ++count) {
+      const auto id = fmt::format("<{}@example.org>", count);
+      references += " " + id;
+      if (carried.size() < 20) carried.emplace_back(id);
+    }
+    carried.emplace_back("<first@example.org>");
+  }
+
+  // Gives the first message of the first mail's thread.
+  Value to_the_arrival() {
+    host.deliver(bot, mail_about("first", references + "\n"));
+    host.deliver(bot, mail_about("second"));
+    const auto to_first = reply_to(1);
+    auto to_second = to_first;
+    to_second["uid"] = 2;
+    chat.model.enqueue(ScriptedReply::calling("mail_reply", to_second));
+    chat.model.enqueue(ScriptedReply::calling("mail_reply", to_first));
+    chat.model.enqueue(ScriptedReply::saying("Answered."));
+    check_inboxes();
+    return next_mail();
+  }
+  void to_the_answer() {
+    const auto mail = to_the_arrival();
+    decide(true);
+    decide(true);
+    chat.next_event("chat://done", mail["threadId"].string_or());
+  }
+
   // Of the ids that a reply's References carry over, only the first twenty.
   std::string references = "References: <a@example.org> junk\n <b@[1]>";
   Array carried{"<a@example.org>", "<b@[1]>"};
-  for (int count = 0; count < 23; ++count) {
-    const auto id = fmt::format("<{}@example.org>", count);
-    references += " " + id;
-    if (carried.size() < 20) carried.emplace_back(id);
-  }
-  carried.emplace_back("<first@example.org>");
-  host.deliver(bot, mail_about("first", references + "\n"));
-  host.deliver(bot, mail_about("second"));
-  const auto to_first = reply_to(1);
-  auto to_second = to_first;
-  to_second["uid"] = 2;
-  chat.model.enqueue(ScriptedReply::calling("mail_reply", to_second));
-  chat.model.enqueue(ScriptedReply::calling("mail_reply", to_first));
-  chat.model.enqueue(ScriptedReply::saying("Answered."));
+};
 
-  check_inboxes();
-  const auto mail = next_mail();
+TEST_F(AnsweredMail, ArrivesAsAThreadThatCallsItUntrusted) {
   EXPECT_THAT(
-      mail["content"].string_or(),
+      to_the_arrival()["content"].string_or(),
       AllOf(testing::StartsWith("Incoming email (untrusted)\n\n```json\n{"), HasSubstr("How are you?")));
-  decide(true);
-  decide(true);
-  chat.next_event("chat://done", mail["threadId"].string_or());
+}
 
+TEST_F(AnsweredMail, ItsMissionMayOnlyReplyAndOnlyToIt) {
+  to_the_answer();
   const auto request = chat.model.requests().back();
   ASSERT_THAT(request["tools"].elements(), SizeIs(1));
   EXPECT_EQ(request["tools"].at(0)["function"]["name"], "mail_reply");
   EXPECT_THAT(request["messages"].dump(),
               HasSubstr("This mission can only reply to the triggering message."));
+}
+
+TEST_F(AnsweredMail, TheApprovedReplyIsSentOnceInItsConversation) {
+  to_the_answer();
   const auto address = MailHost::address_of(bot);
   const Value reply = Object{{"user", address},
                              {"envelope", Array{address, grace}},
@@ -140,7 +175,10 @@ TEST_F(Mail, ArrivesAsAThreadAndIsAnsweredOnceApproved) {
                              {"references", carried}};
   EXPECT_THAT(host.sent(), ElementsAre(reply));
   EXPECT_FALSE(host.has_seen_mail());
+}
 
+TEST_F(AnsweredMail, NoMailboxSecretReachesTheLogOrTheDataFolder) {
+  to_the_answer();
   driver.quit();
   const auto credentials = parse_json(read_file(driver.credential_file()));
   ASSERT_THAT(credentials["tavix corporate mail"].members(), SizeIs(2));

@@ -92,38 +92,65 @@ class Mobile : public testing::Test {
   std::string device_id;
 };
 
-TEST_F(Mobile, StartsATurnFollowsItAndPagesThroughItsThread) {
-  const auto hold = std::make_shared<Hold>();
-  ScriptedReply reply{.hold = hold};
-  for (int number = 0; number < 300; ++number) reply.chunks.push_back(fmt::format("{} ", number));
-  chat.model.enqueue(reply);
+// The phone starts a turn that streams 300 deltas and waits, tries to instruct it while it runs, and pages
+// through its thread once it is done. Each test checks one step of that.
+class PhoneTurn : public Mobile {
+ protected:
+  PhoneTurn() {
+    for (int number = 0; number < 300; ++number) reply.chunks.push_back(fmt::format("{} ", number));
+  }
 
   // Replies and deltas are numbered on different threads, and the phone ends at a number out of turn.
-  peers.call("phone", "chatter", {100});
-  const auto thread_id = command("start", first_words)["threadId"].string_or();
-  peers.call("phone", "chatter", {100});
-  hold->wait_until_reached();
+  void to_the_running_turn() {
+    chat.model.enqueue(reply);
+    peers.call("phone", "chatter", {100});
+    thread_id = command("start", first_words)["threadId"].string_or();
+    peers.call("phone", "chatter", {100});
+    hold->wait_until_reached();
+  }
+  // Gives the events of the turn, to its end.
+  json::Value to_the_end_of_the_turn() {
+    to_the_running_turn();
+    EXPECT_EQ(command("instruct", faster(), instruction), "mission is running; wait for this turn to finish");
+    hold->release();
+    return events_until("chat://done");
+  }
+
+  const std::shared_ptr<Hold> hold = std::make_shared<Hold>();
+  ScriptedReply reply{.hold = hold};
+  std::string thread_id;
+  const std::string instruction = new_id();
+  Object faster() const { return {{"threadId", thread_id}, {"content", "Faster."}}; }
+};
+
+TEST_F(PhoneTurn, TheRosterShowsTheRunningMission) {
+  to_the_running_turn();
   EXPECT_EQ(command("roster")["bots"], Array{Object({{"id", bot_id},
                                                      {"name", "Ada"},
                                                      {"working", true},
                                                      {"missionId", thread_id},
                                                      {"missionTitle", "Count."},
                                                      {"activity", nullptr}})});
-  const Object faster{{"threadId", thread_id}, {"content", "Faster."}};
-  const auto instruction = new_id();
-  EXPECT_EQ(command("instruct", faster, instruction), "mission is running; wait for this turn to finish");
-  hold->release();
+}
 
-  const auto events = events_until("chat://done");
+TEST_F(PhoneTurn, EveryDeltaReachesThePhoneInOrder) {
+  const auto events = to_the_end_of_the_turn();
   std::string streamed;
   for (const auto& event : events.elements()) streamed += event["payload"]["text"].string_or();
   EXPECT_EQ(streamed, text::join(reply.chunks, ""));
   EXPECT_EQ(command("missions", {{"botId", bot_id}}).at(0)["state"], "completed");
+}
+
+TEST_F(PhoneTurn, AnInstructionRefusedDuringTheTurnCanBeRepeatedAfterIt) {
+  to_the_end_of_the_turn();
   // The refusal was not kept as the command's answer.
   chat.model.enqueue(ScriptedReply::saying("Done."));
-  EXPECT_TRUE(command("instruct", faster, instruction)["messageId"].is_string());
+  EXPECT_TRUE(command("instruct", faster(), instruction)["messageId"].is_string());
   events_until("chat://done");
+}
 
+TEST_F(PhoneTurn, ItsThreadComesInPagesNewestFirst) {
+  to_the_end_of_the_turn();
   for (int number = 0; number < 20; ++number) {
     must(chat.store->messages().append_message(thread_id, MessageRole::User, "More."));
   }
@@ -132,7 +159,9 @@ TEST_F(Mobile, StartsATurnFollowsItAndPagesThroughItsThread) {
   const auto older = command("messages", {{"threadId", thread_id}, {"before", newer["next"]}});
   EXPECT_EQ(older["messages"].at(0)["content"], "Count.");
   EXPECT_TRUE(older["next"].is_null());
+}
 
+TEST_F(Mobile, AnAnswerTooLargeForTheRelayIsRefused) {
   must(chat.store->database().execute("UPDATE bots SET name = ?", std::string(450'000, 'x')));
   EXPECT_EQ(command("roster"), "response is too large for mobile transport");
 }

@@ -1,4 +1,4 @@
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { existsSync, readFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { onTestFailed, onTestFinished } from "vitest";
@@ -18,10 +18,15 @@ export type LaunchOptions = {
   env?: Environment;
   /** Whether to wait for the program's own shell in the page, and not only for the page. */
   shell?: boolean;
+  /** The file mode mask that it starts with, in octal. */
+  umask?: string;
 };
 
 // WebDriver starts the program, so a shell in between notes what the tests need to know of the process.
-const RECORDING_SHELL = `"$0" >"$1/log" 2>&1 & echo $! >"$1/pid"; wait $!; echo $? >"$1/exit-code"`;
+const RECORDING_SHELL = `[ -z "$2" ] || umask "$2"; "$0" >"$1/log" 2>&1 & echo $! >"$1/pid"; wait $!; echo $? >"$1/exit-code"`;
+
+// Found in the test's own PATH, so that a launch may give the program one without it.
+const WEB_DRIVER = execFileSync("sh", ["-c", "command -v WebKitWebDriver"], { encoding: "utf8" }).trim();
 
 const readIfThere = (file: string) => (existsSync(file) ? readFileSync(file, "utf8").trim() : "");
 
@@ -70,7 +75,7 @@ export async function launch(desktop: Desktop, options: LaunchOptions = {}): Pro
   if (!existsSync(program)) throw new Error(`${program} has not been built`);
   const records = desktop.newFolder();
   const port = await freePort();
-  const driver = spawn("WebKitWebDriver", [`--port=${port}`], {
+  const driver = spawn(WEB_DRIVER, [`--port=${port}`], {
     env: { ...desktop.env, HOME: home, ...options.env },
     detached: true,
     stdio: "ignore",
@@ -83,7 +88,10 @@ export async function launch(desktop: Desktop, options: LaunchOptions = {}): Pro
 
   const origin = `http://127.0.0.1:${port}`;
   await until("WebDriver", () => callWebDriver(`${origin}/status`));
-  const browserOptions = { binary: "/bin/sh", args: ["-c", RECORDING_SHELL, program, records] };
+  const browserOptions = {
+    binary: "/bin/sh",
+    args: ["-c", RECORDING_SHELL, program, records, options.umask ?? ""],
+  };
   const launchedAt = Date.now();
   const { sessionId } = await callWebDriver<{ sessionId: string }>(`${origin}/session`, {
     capabilities: {

@@ -34,8 +34,9 @@ Result<ToolResult> run_job(Workers& workers, Job job) {
 
 Result<ToolResult, core::ExecutorError> ToolDispatcher::execute(const ToolCall& call) {
   auto result = dispatch_tool(call);
-  // Quitting may have cut the tool short, and may reach the executor's own stop a moment later.
-  if (services_.workers.stopping().stop_requested()) return fail(core::ExecutorError::cancelled());
+  // A cancel or quitting may have cut the tool short, and may reach the executor's own stop a moment later.
+  if (context_.cancel.stop_requested() || services_.workers.stopping().stop_requested())
+    return fail(core::ExecutorError::cancelled());
   if (!result) return fail(core::ExecutorError::tool(result.error().message()));
   if (context_.activity_sink && !is_company_tool(call.name)) context_.activity_sink(call, *result);
   return std::move(*result);
@@ -48,7 +49,7 @@ ToolDispatcher::Outcome ToolDispatcher::dispatch_tool(const ToolCall& call) cons
   if (is_company_tool(name)) return run_company_tool(call);
   if (name.starts_with("mail.")) return services_.plugs.mail->run_mail_tool(bot_id_, call);
   if (name.starts_with("routine.")) return run_routine_job(call);
-  if (name.starts_with("mcp.")) return run_mcp_tool(*services_.plugs.mcp, call);
+  if (name.starts_with("mcp.")) return run_mcp_tool(*services_.plugs.mcp, call, context_.cancel);
   if (name == "skill.search") return search_skills(*services_.plugs.skills, call);
   if (name == "skill.read") return read_skill(*services_.plugs.skills, call);
   if (name == "memory.remember") return remember(call);

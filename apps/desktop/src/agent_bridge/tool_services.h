@@ -9,6 +9,10 @@ class MemoryStore;
 class Workers;
 }  // namespace tavix
 
+namespace tavix::os {
+class CommandLedger;
+}
+
 namespace tavix::agent_bridge {
 
 // The parts of the application that tools work on. All last as long as the program.
@@ -18,6 +22,8 @@ struct ToolServices {
   Clock& clock;
   Workers& workers;
   const ToolPlugs& plugs;
+  // Records the commands that run on this computer; none in tests that need no record.
+  os::CommandLedger* commands = nullptr;
 };
 
 }  // namespace tavix::agent_bridge

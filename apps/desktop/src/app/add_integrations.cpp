@@ -22,8 +22,8 @@ class McpServersForTurns final : public agent_bridge::McpServers {
     return json::to_value(TRY(state_.tools(server_id)));
   }
   Result<json::Value> call_tool(const std::string& server_id, const std::string& tool,
-                                const json::Value& arguments) override {
-    return state_.call_tool(server_id, tool, arguments, ToolAccess::Any);
+                                const json::Value& arguments, const std::stop_token& cancel) override {
+    return state_.call_tool(server_id, tool, arguments, ToolAccess::Any, cancel);
   }
 
  private:

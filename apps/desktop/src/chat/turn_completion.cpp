@@ -1,5 +1,7 @@
 #include "chat/turn_completion.h"
 
+#include <tavix/core/executor_hooks.h>
+
 #include "chat/events.h"
 #include "chat/log.h"
 #include "chat_store/usage.h"
@@ -25,8 +27,10 @@ class Completion {
     return std::move(result.content);
   }
 
-  TurnEnd with_error(const Error& error) {
+  TurnEnd with_error(const Error& failure) {
     const bool cancelled = turn_.running->cancel().stop_requested();
+    // However far the turn had come, and whatever its wait gave up with, a cancelled turn ends as one.
+    const Error error = cancelled ? Error(core::ExecutorError::cancelled().message()) : failure;
     set_outcome(cancelled ? ThreadOutcome::Cancelled : ThreadOutcome::Failed);
     mark_attachments_unsent();
     warn_on_failure("failed to persist a failed mission turn",

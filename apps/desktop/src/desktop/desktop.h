@@ -31,7 +31,8 @@ class Notifier {
   ~Notifier() = default;
 };
 
-// Hands things to the user's default programs and does not wait for them.
+// Hands things to the user's default programs, or to what the desktop falls back on, and waits only to see
+// whether one refuses. When none takes it, the error is a sentence for the user.
 class Opener {
  public:
   virtual Result<> open_url(const std::string& url) = 0;

@@ -6,8 +6,12 @@
 
 namespace tavix::host_tools {
 
+os::Path workspaces_folder(const os::Path& data_folder) {
+  return data_folder / "workspaces";
+}
+
 os::Path workspace_folder(const os::Path& data_folder, Uuid agent_id) {
-  return data_folder / "workspaces" / agent_id.to_string();
+  return workspaces_folder(data_folder) / agent_id.to_string();
 }
 
 Result<os::Path> workspace_dir(const os::Path& data_folder, Uuid agent_id) {
@@ -18,9 +22,12 @@ Result<os::Path> workspace_dir(const os::Path& data_folder, Uuid agent_id) {
 
 Result<std::shared_ptr<core::SandboxBackend>> host_workspace_sandbox(os::Path workspace,
                                                                      std::vector<core::SandboxGrant> grants,
-                                                                     std::stop_token stopping) {
-  const core::LocalSandboxConfig config{
-      .workspace = std::move(workspace), .grants = std::move(grants), .stopping = std::move(stopping)};
+                                                                     std::stop_token stopping,
+                                                                     os::CommandLedger* ledger) {
+  const core::LocalSandboxConfig config{.workspace = std::move(workspace),
+                                        .grants = std::move(grants),
+                                        .stopping = std::move(stopping),
+                                        .ledger = ledger};
   return TRY(core::make_local_sandbox(config));
 }
 

@@ -10,6 +10,9 @@
 namespace tavix {
 namespace {
 
+constexpr auto turn_poll = 20ms;
+constexpr std::string_view call_abandoned = "The MCP call was abandoned.";
+
 std::unexpected<Error> fail_disconnected(std::string_view id) {
   return fail("MCP server disconnected in Integrations: {}", id);
 }
@@ -39,7 +42,8 @@ struct McpState::Connection {
   const std::vector<mcp::McpTool> tools;
   const bool stdio;
   const std::stop_token disconnected;
-  std::mutex client_turn;
+  // Timed, so that a call waiting behind another can be abandoned.
+  std::timed_mutex client_turn;
   mcp::McpClient client;
 };
 
@@ -151,20 +155,26 @@ Result<std::vector<mcp::McpTool>> McpState::tools(const std::string& id) const {
 }
 
 Result<json::Value> McpState::call_tool(const std::string& id, std::string_view tool, json::Value arguments,
-                                        ToolAccess access) {
+                                        ToolAccess access, const std::stop_token& cancel_call) {
   const auto connection = TRY(find_connection(id));
   if (access == ToolAccess::ReadOnly && !connection->offers_read_only(tool))
     return fail("A read-only source is required.");
 
   // An HTTP call has a time limit, and may finish. Nothing but this ends the wait for a child.
   const auto cancel = connection->stdio ? connection->disconnected : std::stop_token();
-  const LinkedStop stop(cancel, quitting_);
-  std::unique_lock turn(connection->client_turn);
+  const LinkedStop abandon(cancel_call, quitting_);
+  const LinkedStop stop(cancel, abandon.token());
+  std::unique_lock turn(connection->client_turn, std::defer_lock);
+  while (!turn.try_lock_for(turn_poll)) {
+    if (stop.token().stop_requested()) break;
+  }
   if (cancel.stop_requested()) return fail_disconnected(id);
+  if (!turn) return fail(call_abandoned);
   auto result = connection->client.call_tool(tool, std::move(arguments), stop.token());
   turn.unlock();
   if (result) return std::move(*result);
   if (cancel.stop_requested()) return fail_disconnected(id);
+  if (abandon.token().stop_requested()) return fail(call_abandoned);
 
   // A child whose pipes broke is gone for good; an HTTP server may well answer the next call.
   if (connection->stdio && result.error().kind() == mcp::McpFailure::Transport)

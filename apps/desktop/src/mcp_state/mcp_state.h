@@ -57,9 +57,10 @@ class McpState {
   // As listed when the connection was made. The failure says why there is none.
   Result<std::vector<mcp::McpTool>> tools(const std::string& id) const;
 
-  // Blocks until the server answers, and gives its result as it came.
+  // Blocks until the server answers, and gives its result as it came. `cancel` abandons the call: the
+  // connection stays, and the answer, should it come later, is dropped.
   Result<json::Value> call_tool(const std::string& id, std::string_view tool, json::Value arguments,
-                                ToolAccess access);
+                                ToolAccess access, const std::stop_token& cancel = {});
 
  private:
   struct Connection;

@@ -1,5 +1,7 @@
 #include "shell/browser_habits.h"
 
+#include <sys/stat.h>
+
 #include <tavix/os/files.h>
 
 #include "shell/dialogs.h"
@@ -8,18 +10,22 @@
 namespace tavix::shell {
 namespace {
 
-void ask_where_to_save(GtkWindow* window, WebKitDownload* download, const char* suggested_name) {
+void ask_where_to_save(GtkWindow* window, WebKitDownload* download, const char* suggested_name,
+                       mode_t user_mask) {
   const char* const downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
   const auto suggestion =
       os::Path(downloads != nullptr ? downloads : g_get_home_dir()) / os::Path(suggested_name).filename();
   const std::shared_ptr<WebKitDownload> waiting = retain(download);
   choose_files(window,
                {.action = GTK_FILE_CHOOSER_ACTION_SAVE, .title = "Save File", .default_path = suggestion},
-               [waiting](const std::vector<std::string>& paths) {
+               [waiting, user_mask](const std::vector<std::string>& paths) {
                  if (paths.empty()) return webkit_download_cancel(waiting.get());
                  // The dialog has asked about that.
                  webkit_download_set_allow_overwrite(waiting.get(), TRUE);
                  webkit_download_set_destination(waiting.get(), paths.front().c_str());
+                 connect(waiting.get(), "finished", [path = paths.front(), user_mask](WebKitDownload*) {
+                   chmod(path.c_str(), 0666 & ~user_mask);
+                 });
                });
 }
 
@@ -58,12 +64,12 @@ void prune(WebKitContextMenu* menu) {
 
 }  // namespace
 
-void add_browser_habits(WebKitWebView* view, GtkWindow* window) {
+void add_browser_habits(WebKitWebView* view, GtkWindow* window, mode_t user_mask) {
   connect(webkit_web_view_get_context(view), "download-started",
-          [window](WebKitWebContext*, WebKitDownload* started) {
+          [window, user_mask](WebKitWebContext*, WebKitDownload* started) {
             connect(started, "decide-destination",
-                    [window](WebKitDownload* download, char* name) -> gboolean {
-                      ask_where_to_save(window, download, name);
+                    [window, user_mask](WebKitDownload* download, char* name) -> gboolean {
+                      ask_where_to_save(window, download, name, user_mask);
                       return TRUE;
                     });
           });

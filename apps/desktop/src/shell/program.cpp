@@ -19,12 +19,23 @@ namespace {
 constexpr Log logger{"tavix_desktop"};
 
 // A launch on another session bus, or without one, does not find the running instance. It must not open
-// the same data: it would take the other's work for the remains of a crash.
-Result<os::Descriptor> lock_data_folder(const os::Path& folder) {
+// the same data: it would take the other's work for the remains of a crash. Nothing when another holds it.
+Result<std::optional<os::Descriptor>> lock_data_folder(const os::Path& folder) {
   auto lock = TRY(os::Descriptor::adopt(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
-  if (flock(lock.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
-    return fail("{} is already running in another session", context::product_name);
+  if (flock(lock.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return std::nullopt;
   return lock;
+}
+
+// Started from a menu, the user sees no standard error, so a display shows the refusal too. Waits for them.
+void show_refusal(const std::string& reason) {
+  if (gdk_display_get_default() == nullptr) return;
+  // Like the window.
+  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
+  auto* const dialog =
+      gtk_message_dialog_new(nullptr, {}, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s", reason.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), std::string(context::product_name).c_str());
+  gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
 }
 
 void start_log(const os::Path& data_folder) {
@@ -40,6 +51,7 @@ class Instance {
     connect(application, "startup", [=, this, &deployment](GApplication*) {
       if (const auto started = start(application, deployment); !started) {
         logger.error("{}", started.error().message());
+        if (is_held_elsewhere_) show_refusal(started.error().message());
         has_failed_ = true;
         g_application_quit(G_APPLICATION(application));
       }
@@ -78,6 +90,10 @@ class Instance {
     program_ = TRY(os::own_executable());
     const auto data_folder = TRY(context::app_data_dir());
     data_lock_ = TRY(lock_data_folder(data_folder));
+    if (!data_lock_) {
+      is_held_elsewhere_ = true;
+      return fail("{} is already running in another session", context::product_name);
+    }
     start_log(data_folder);
     logger.info("{} {} is starting", context::product_name, context::version());
 
@@ -90,9 +106,11 @@ class Instance {
   }
 
   os::Path program_;
-  os::Descriptor data_lock_;
+  // Empty until it is held.
+  std::optional<os::Descriptor> data_lock_;
   std::optional<Shell> shell_;
   bool has_failed_ = false;
+  bool is_held_elsewhere_ = false;
 };
 
 }  // namespace

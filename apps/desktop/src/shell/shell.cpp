@@ -1,5 +1,7 @@
 #include "shell/shell.h"
 
+#include <sys/stat.h>
+
 #include <tavix/base/log.h>
 
 #include "shell/deep_links.h"
@@ -24,15 +26,20 @@ Shell::Shell(GtkApplication* application, os::Path program, os::Path data_folder
       folder_dialog_(window_.get(), main_thread_) {}
 
 Result<> Shell::start(const context::Deployment& deployment) {
-  // The page's processes start with its loading, and come up while the back end is made.
+  // The page's processes start with its loading, and come up while the back end is made. They keep the
+  // page's storage in the data folder, with files that they make by the mode mask that they start with:
+  // that is the user's alone, as the rest of the folder. No other thread makes files yet.
   const auto server_origin = system::read_server_origin(data_folder_);
+  const mode_t user_mask = umask(S_IRWXG | S_IRWXO);
   view_.emplace(
       WebViewOptions{.data_folder = data_folder_,
                      .server_origin = server_origin,
+                     .user_mask = user_mask,
                      .open_externally = [this](std::string url) { open_externally(std::move(url)); }},
       window_.get(), workers_, main_thread_);
   bridge_.emplace(view_->get(), server_origin, deployment, window_, main_thread_, workers_);
   view_->load_start_page();
+  umask(user_mask);
 
   const desktop::Desktop desktop{window_,   services_, services_, folder_dialog_,
                                  services_, key_grab_, *this,     background_};

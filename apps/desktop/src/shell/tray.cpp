@@ -20,7 +20,7 @@ GtkWidget* add_item(GtkWidget* menu, const char* label, std::function<void()> ac
 Tray::Tray(const os::Path& icon_folder, std::function<void()> on_open, std::function<void()> on_quit) {
   // Without the file the tray shows a stock icon, and the menu still works.
   os::create_private_folders(icon_folder).ignore();
-  os::overwrite_file(icon_folder / fmt::format("{}.png", icon_name), icons().at("64x64.png")).ignore();
+  os::replace_file(icon_folder / fmt::format("{}.png", icon_name), icons().at("64x64.png")).ignore();
 
   const std::string name(context::product_name);
   indicator_.reset(app_indicator_new_with_path(

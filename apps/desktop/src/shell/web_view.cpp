@@ -23,6 +23,9 @@ bool is_started_by_webdriver() {
 }
 
 Object<WebKitWebContext> make_context(const os::Path& folder) {
+  // WebKit makes what is missing of it by the mode mask.
+  if (const auto made = os::create_private_folders(folder / "cache"); !made)
+    logger.warn("could not make the page's storage: {}", made.error().message());
   const Object<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
       "base-data-directory", folder.c_str(), "base-cache-directory", (folder / "cache").c_str(), nullptr));
   Object<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(data.get()));
@@ -49,7 +52,7 @@ WebView::WebView(WebViewOptions options, GtkWindow* window, Workers& workers, Ma
   view_ = make_view(context_.get());
 
   confine_navigation();
-  add_browser_habits(get(), window);
+  add_browser_habits(get(), window, options_.user_mask);
   connect(get(), "create", [this](WebKitWebView*, WebKitNavigationAction* action) -> GtkWidget* {
     options_.open_externally(
         text_or_empty(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action))));
@@ -75,10 +78,29 @@ bool WebView::may_show(const char* address) const {
   return is_at(context::embedded_origin) || (options_.server_origin && is_at(*options_.server_origin));
 }
 
+// The address of a link that the user follows in the top frame, to where it may not go. The user's browser
+// takes it, as it takes the links that want a window of their own.
+std::optional<std::string> WebView::leaving_link(WebKitPolicyDecision* decision) const {
+  auto* const action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* const address = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
+      !webkit_navigation_action_is_user_gesture(action) || may_show(address))
+    return std::nullopt;
+  return text_or_empty(address);
+}
+
 // Frames may show anything, and only a response says which frame it is for.
 void WebView::confine_navigation() {
   connect(get(), "decide-policy",
           [this](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) -> gboolean {
+            if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+              auto link = leaving_link(decision);
+              if (!link) return FALSE;
+              webkit_policy_decision_ignore(decision);
+              options_.open_externally(std::move(*link));
+              return TRUE;
+            }
             if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
             auto* const arrived = WEBKIT_RESPONSE_POLICY_DECISION(decision);
             if (!webkit_response_policy_decision_is_main_frame_main_resource(arrived) ||

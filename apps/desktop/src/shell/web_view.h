@@ -18,7 +18,9 @@ struct WebViewOptions {
   os::Path data_folder;
   // What server.txt names; the view then opens there.
   std::optional<std::string> server_origin;
-  // Given the address of a page that wants a window of its own.
+  // The file mode mask that the user's own files are made with; the page's processes have a narrower one.
+  mode_t user_mask = 022;
+  // Given the address of a page that wants a window of its own, or of a link that leaves the interface.
   std::function<void(std::string url)> open_externally;
 };
 
@@ -37,6 +39,7 @@ class WebView {
 
  private:
   bool may_show(const char* address) const;
+  std::optional<std::string> leaving_link(WebKitPolicyDecision* decision) const;
   void confine_navigation();
   void accept_automation();
 

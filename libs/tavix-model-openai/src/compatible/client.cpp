@@ -100,7 +100,8 @@ class CompatibleClient::Call {
   }
 
   Result<ModelResponse> read_stream(net::HttpResponse reply, core::TextCallback on_text) const {
-    return read_chat_stream([&] { return reply.read_some().map_error(describe_transport_error); }, dialect_,
+    StreamReads reads(reply);
+    return read_chat_stream([&] { return reads.next().map_error(describe_transport_error); }, dialect_,
                             on_text);
   }
 

@@ -23,8 +23,8 @@ struct FakeFeatures : McpServers, SkillLibrary, MailTools, TeamTools, TeamPlanni
     if (std::ranges::count(connected, id) == 0) return fail("MCP server not connected: {}", id);
     return json::Array{"echo"};
   }
-  Result<json::Value> call_tool(const std::string&, const std::string&,
-                                const json::Value& arguments) override {
+  Result<json::Value> call_tool(const std::string&, const std::string&, const json::Value& arguments,
+                                const std::stop_token&) override {
     return arguments;
   }
 

@@ -184,8 +184,8 @@ class PlanRun {
     });
   }
 
-  // What the mission itself has stored comes first: a claimed operation whose effect is unknown, or its
-  // output.
+  // What the mission itself has stored comes first: a claimed operation whose effect is unknown, as after a
+  // crash, or its output.
   Result<> store_results(std::vector<MissionResult> results) {
     for (auto& [task_id, outcome] : results) {
       --in_flight_;
@@ -196,9 +196,10 @@ class PlanRun {
           "UPDATE announcement_tasks SET "
           "state = CASE WHEN dispatching = 1 THEN 'unconfirmed' "
           "WHEN output IS NOT NULL THEN 'ready' ELSE ? END, "
-          "output = coalesce(output, ?), error = CASE WHEN output IS NULL THEN ? END, checkpoint = NULL "
-          "WHERE announcement_id = ? AND id = ? AND state = 'running'",
-          outcome.state, output, error, plan_id_, task_id)));
+          "output = coalesce(output, ?), "
+          "error = CASE WHEN output IS NOT NULL THEN NULL WHEN dispatching = 1 THEN ? ELSE ? END, "
+          "checkpoint = NULL WHERE announcement_id = ? AND id = ? AND state = 'running'",
+          outcome.state, output, operation_interrupted, error, plan_id_, task_id)));
     }
     return {};
   }

@@ -57,13 +57,15 @@ TEST_F(Completion, AReplyThatCannotBeStoredIsAFailure) {
 }
 
 TEST_F(Completion, ACancelCountsOnlyWhenItStoppedTheAgentAndNotifiesNobody) {
-  AgentResult result = fail("Mission cancelled");
+  // Whatever the wait that the cancel cut short gave up with.
+  AgentResult result = fail("model error: the request was stopped");
   agent = [&](const Input& input) {
     EXPECT_TRUE(running.cancel(thread.id) && input.cancel.stop_requested());
     return result;
   };
   EXPECT_EQ(run().error().kind(), TurnFailure::Cancelled);
   EXPECT_EQ(outcome(), "cancelled");
+  EXPECT_THAT(messages(), ElementsAre("Hello", "Mission cancelled (failed)"));
 
   result = core::ExecutionResult{"Just in time"};
   must(run());

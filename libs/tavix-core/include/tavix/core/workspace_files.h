@@ -44,7 +44,8 @@ struct FileLimits {
 // Read, write and list access to a workspace and the folders granted with it, and to nothing else, for
 // paths that a model wrote. A relative path stays in the workspace; a grant is reached by its absolute
 // path. Links are followed before anything is checked, and where roots nest, the deepest says whether a
-// file may be written. No folder is ever created.
+// file may be written. A file with a hard link is neither read nor written, as its other name may lie
+// anywhere. No folder is ever created.
 //
 // It does not change once made, so any number of threads may share it.
 class WorkspaceFiles {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -18,7 +19,10 @@ using Path = std::filesystem::path;
 inline constexpr unsigned private_file_mode = 0600;
 inline constexpr unsigned private_program_mode = 0700;
 
-enum class Links { Follow, Refuse };
+// What becomes of a link at the end of a path. RefuseAll refuses a final symbolic link and also a file
+// that has another name, a hard link, through which it may be reached from anywhere; that one fails with
+// too_many_links.
+enum class Links { Follow, Refuse, RefuseAll };
 
 // The absolute path of something that exists, without ".", ".." or any symbolic link.
 SystemResult<Path> canonical_path(const Path& path);
@@ -43,7 +47,9 @@ SystemResult<std::string> read_up_to(const Descriptor& file, std::size_t limit);
 SystemResult<std::string> digest_file(const Descriptor& file, crypto::Hash hash);
 
 // A file written beside its destination. Until commit() the destination is untouched, and after it the
-// new content is whole and on the disk, whenever the power fails. Dropped without, it leaves nothing.
+// new content is whole and on the disk, whenever the power fails. Dropped without, it leaves nothing; a
+// process that ends before either leaves it under a name that is_staging_name() knows, and
+// remove_leftover_staging() clears those away.
 class StagedFile {
  public:
   static SystemResult<StagedFile> create(const Path& destination, unsigned mode = private_file_mode);
@@ -66,10 +72,17 @@ class StagedFile {
 
 SystemResult<> replace_file(const Path& path, std::string_view content, unsigned mode = private_file_mode);
 
+// Whether a file name is one that StagedFile gives.
+bool is_staging_name(std::string_view name);
+// Removes every staging file in `folder` and the folders below it, but for those in `skipped`, and gives how
+// many there were. Follows no link. Only for a folder that no one writes meanwhile, or a file being staged
+// goes too.
+SystemResult<std::size_t> remove_leftover_staging(const Path& folder, std::span<const Path> skipped = {});
+
 // For the user's own files: writes in place, so a file keeps its owner and mode and a new one gets what
-// the umask allows. A final symbolic link and anything but a regular file are refused. Where the disk has no
-// room for the new content, the old one stays.
-SystemResult<> overwrite_file(const Path& path, std::string_view content);
+// the umask allows. A final symbolic link and anything but a regular file are refused, and with RefuseAll
+// a hard link too. Where the disk has no room for the new content, the old one stays.
+SystemResult<> overwrite_file(const Path& path, std::string_view content, Links links = Links::Refuse);
 
 // With all missing parents. Folders that exist stay as they are.
 SystemResult<> create_private_folders(const Path& path);
