@@ -21,17 +21,22 @@ const framesInASecond = (page: Page) =>
 
 // The page learns of a turn that it did not start from the turn's own events; a plain reply has no activity lines.
 test("a routine's plain reply shows its agent at work in the office while it streams", async () => {
-  const held = Promise.withResolvers<void>();
+  let release = () => {};
+  const held = new Promise<void>((resolve) => (release = resolve));
   const model = await startModel(({ messages, tools }) =>
     tools?.length && JSON.stringify(messages).includes(ROUTINE_PROMPT)
-      ? { text: ["All was quiet", held.promise, " overnight."] }
+      ? { text: ["All was quiet", held, " overnight."] }
       : { text: "[]" },
   );
   const { page } = await launch(desktop);
   await page.invoke("chat_provider_connect", { name: "Scripted", baseUrl: model.baseUrl, apiKey: "key" });
   await page.invoke("chat_settings_set", { defaultModel: MODEL_NAME, autoMemory: false });
   const setup = { role: "Night watch", duties: "Watches.", boundaries: "Touches nothing." };
-  const bot = await page.invoke<{ id: string }>("chat_bot_create", { name: "Ada", ...setup, model: MODEL_NAME });
+  const bot = await page.invoke<{ id: string }>("chat_bot_create", {
+    name: "Ada",
+    ...setup,
+    model: MODEL_NAME,
+  });
   await page.evaluate(() => {
     localStorage.setItem("tavix.ai-onboarding.seen", "1");
     location.hash = "#/";
@@ -52,7 +57,7 @@ test("a routine's plain reply shows its agent at work in the office while it str
   await expect.poll(() => framesInASecond(page)).toBeGreaterThan(3);
 
   const done = await page.record("chat://done");
-  held.resolve();
+  release();
   await expect.poll(async () => (await done()).length).toBe(1);
   await expect.poll(() => framesInASecond(page)).toBe(0);
 });

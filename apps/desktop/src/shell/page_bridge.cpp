@@ -6,8 +6,8 @@
 #include "context/grant.h"
 #include "context/identity.h"
 #include "embedded/page_scripts.h"
-#include "shell/web_painting.h"
 #include "shell/shell_commands.h"
+#include "shell/web_painting.h"
 
 namespace tavix::shell {
 namespace {

@@ -57,7 +57,8 @@ bool draws_gl_in_software(const std::vector<RenderNode>& nodes, const os::Enviro
     return found == environment.end() ? nullptr : &found->second;
   };
   if (const auto* forced = variable("LIBGL_ALWAYS_SOFTWARE");
-      forced && std::ranges::none_of(switch_off, [&](std::string_view off) { return lower_equals(*forced, off); }))
+      forced &&
+      std::ranges::none_of(switch_off, [&](std::string_view off) { return lower_equals(*forced, off); }))
     return true;
   if (const auto* driver = variable("GALLIUM_DRIVER");
       driver && std::ranges::find(software_renderers, *driver) != software_renderers.end())

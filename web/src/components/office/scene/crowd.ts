@@ -31,7 +31,12 @@ export function screenArea(
       for (const y of [0, TOP]) {
         corner.set(walker.x + dx, base.y + y, walker.z + dz).project(camera);
         const [x, down] = [((corner.x + 1) / 2) * width, ((1 - corner.y) / 2) * height];
-        [left, right, top, bottom] = [Math.min(left, x), Math.max(right, x), Math.min(top, down), Math.max(bottom, down)];
+        [left, right, top, bottom] = [
+          Math.min(left, x),
+          Math.max(right, x),
+          Math.min(top, down),
+          Math.max(bottom, down),
+        ];
       }
   const x = Math.max(0, Math.floor(left) - EDGE_PX);
   const y = Math.max(0, Math.floor(top) - EDGE_PX);

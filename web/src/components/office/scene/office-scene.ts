@@ -50,7 +50,9 @@ const SOFTWARE_RENDERERS = /llvmpipe|softpipe|swrast|swiftshader|software/i;
 /** Whether `context` is drawn on the processor, as the renderer's name tells where the browser names it. */
 function drawsInSoftware(context: WebGL2RenderingContext): boolean {
   const names = context.getExtension("WEBGL_debug_renderer_info");
-  return SOFTWARE_RENDERERS.test(String(context.getParameter(names?.UNMASKED_RENDERER_WEBGL ?? context.RENDERER)));
+  return SOFTWARE_RENDERERS.test(
+    String(context.getParameter(names?.UNMASKED_RENDERER_WEBGL ?? context.RENDERER)),
+  );
 }
 
 // Told by the shell, or learnt from the first context of the page, which is then made again without antialiasing
