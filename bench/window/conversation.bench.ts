@@ -31,7 +31,8 @@ function replyPieces(): (string | Promise<unknown>)[] {
       text.push("\n\n```ts\nconst total = items.reduce((sum, item) => sum + item);\n```\n\n");
     else if (line > 25 && line < 30) text.push(`\n- item ${piece}, with *a few* words\n`);
     else text.push(`word ${piece}, and some **more** text `);
-    if (piece % piecesABurst === 0) text.push(pause(burstGapMilliseconds));
+    // Each wait ends a little after the one before: they all start as the model begins to answer.
+    if (piece % piecesABurst === 0) text.push(pause((piece / piecesABurst) * burstGapMilliseconds));
   }
   text.push(` ${lastWords}`);
   return text;

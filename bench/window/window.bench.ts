@@ -4,6 +4,7 @@ import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { test } from "vitest";
 import { useDesktop } from "../../tests/window/harness/desktop";
+import { framesAskedFor } from "../../tests/window/harness/frames";
 import { launch, type Program, programPath } from "../../tests/window/harness/program";
 import { MODEL_NAME, startModel } from "../../tests/browser/harness/model";
 import { loadAverage, median, report, windowNote } from "./figures";
@@ -101,14 +102,7 @@ type OfficeCost = { share: number; framesPerSecond: number; note: string };
 async function officeCost(program: Program): Promise<OfficeCost> {
   const load = loadAverage();
   const { share, result: frames } = await shareOfACore(program.pid, () =>
-    program.page.evaluate(async (milliseconds) => {
-      let painted = 0;
-      const request = window.requestAnimationFrame;
-      window.requestAnimationFrame = (callback) => request((time) => (painted++, callback(time)));
-      await new Promise((resolve) => setTimeout(resolve, milliseconds));
-      window.requestAnimationFrame = request;
-      return painted;
-    }, officeMilliseconds),
+    program.page.evaluate(framesAskedFor, officeMilliseconds),
   );
   return {
     share,

@@ -1,6 +1,7 @@
 import { expect, test } from "vitest";
 import { MODEL_NAME, startModel } from "../browser/harness/model";
 import { useDesktop } from "./harness/desktop";
+import { framesAskedFor } from "./harness/frames";
 import type { Page } from "./harness/page";
 import { launch } from "./harness/program";
 
@@ -8,16 +9,7 @@ const desktop = useDesktop();
 
 const ROUTINE_PROMPT = "Report on the night.";
 
-/** Frames that the page paints in the next second. Only the office's robots ask for frames on the home view. */
-const framesInASecond = (page: Page) =>
-  page.evaluate(async () => {
-    let painted = 0;
-    const request = window.requestAnimationFrame;
-    window.requestAnimationFrame = (callback) => request((time) => (painted++, callback(time)));
-    await new Promise((resolve) => setTimeout(resolve, 1000));
-    window.requestAnimationFrame = request;
-    return painted;
-  });
+const framesInASecond = (page: Page) => page.evaluate(framesAskedFor, 1000);
 
 // The page learns of a turn that it did not start from the turn's own events; a plain reply has no activity lines.
 test("a routine's plain reply shows its agent at work in the office while it streams", async () => {
