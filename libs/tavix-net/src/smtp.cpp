@@ -1,6 +1,6 @@
-#include <tavix/net/smtp.h>
-
 #include <optional>
+
+#include <tavix/net/smtp.h>
 
 #include "curl_setup.h"
 

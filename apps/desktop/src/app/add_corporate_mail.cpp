@@ -40,8 +40,8 @@ class MailPlug final : public agent_bridge::MailTools,
     auto registry = TRY(MissionReplyTool::registry());
     const MailId trigger{.uid_validity = mail.uid_validity, .uid = mail.uid};
     return chat::EmailMissionTools{
-        std::move(registry), std::make_unique<MissionReplyTool>(tools_, bot_id, trigger, std::move(activity),
-                                                                std::move(cancel))};
+        std::move(registry),
+        std::make_unique<MissionReplyTool>(tools_, bot_id, trigger, std::move(activity), std::move(cancel))};
   }
 
   Result<std::vector<std::string>> mail_recipients(const std::string& bot_id) override {

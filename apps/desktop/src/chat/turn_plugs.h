@@ -116,8 +116,8 @@ class AbsentTurnPlugs final : public ChatGptSignIn,
   Result<std::shared_ptr<ChatGptAuthorization>> authorize(const ChatGptConnection&) override {
     return fail(sign_in_unavailable);
   }
-  Result<EmailMissionTools> email_mission_tools(const std::string&, TriggeringMail, agent_bridge::ActivitySink,
-                                                std::stop_token) override {
+  Result<EmailMissionTools> email_mission_tools(const std::string&, TriggeringMail,
+                                                agent_bridge::ActivitySink, std::stop_token) override {
     return fail("Mail is unavailable.");
   }
   Result<std::vector<std::string>> mail_recipients(const std::string&) override {
