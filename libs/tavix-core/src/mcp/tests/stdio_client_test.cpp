@@ -88,7 +88,8 @@ TEST_F(StdioClient, ReadsTheToolList) {
     read r; echo '{"id":2,"result":{}}'
     read r; echo '{"id":3,"result":{"tools":[{"name":"bare"}]}}'
     read r; echo '{"id":4,"result":{"tools":[{"name":"fine","inputSchema":{}},{"name":42,"inputSchema":{}}]}}'
-    read r; echo '{"id":5,"result":{"tools":[{"inputSchema":{}}]}}')");
+    read r; echo '{"id":5,"result":{"tools":[{"inputSchema":{}}]}}'
+    read r; printf '{"id":6,"result":{"tools":[{"name":{"long":"%0100000d"},"inputSchema":{}}]}}\n' 0)");
 
   const auto tools = must(client.list_tools());
   ASSERT_EQ(tools.size(), 3U);
@@ -107,6 +108,11 @@ TEST_F(StdioClient, ReadsTheToolList) {
       error_of(client.list_tools()),
       StartsWith(
           "MCP protocol error: invalid tools/list response: tool 1, which has no name: missing field"));
+  // A server that names a tool with megabytes is not repeated whole.
+  const auto long_name = error_of(client.list_tools());
+  EXPECT_THAT(long_name,
+              StartsWith("MCP protocol error: invalid tools/list response: tool 1, named {\"long\":\"000"));
+  EXPECT_LT(long_name.size(), 300U) << long_name.size();
 }
 
 }  // namespace
