@@ -4,7 +4,7 @@ import {
   type Announcement,
   announcements,
   type ChannelPost,
-  type Coordination,
+  type CoordinationView,
 } from "@/lib/bridge/announcements";
 import { usePoll } from "@/lib/use-poll";
 import { Badge, NativeSelect, NativeSelectOption } from "@tavix/ui-web";
@@ -16,7 +16,7 @@ import { entryBody, entrySender, KIND_LABELS } from "./entries";
 const POST_KINDS: ChannelPost["kind"][] = ["update", "task", "change", "deadline"];
 
 /** The channel of the team that carries out one plan. */
-export function PlanChannel({ announcement, plan }: { announcement: Announcement; plan: Coordination }) {
+export function PlanChannel({ announcement, plan }: { announcement: Announcement; plan: CoordinationView }) {
   const { id } = announcement;
   const { data, failure, restart } = usePoll(() => announcements.channelList(id), CHANNEL_SCHEDULE, id);
   const [kind, setKind] = useState<ChannelPost["kind"]>("update");

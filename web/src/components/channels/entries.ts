@@ -1,5 +1,5 @@
 import { nameOf } from "@/components/plan/plan";
-import type { AnnouncementRecipient, ChannelEntry } from "@/lib/bridge/announcements";
+import type { Recipient, ChannelEntry } from "@/lib/bridge/announcements";
 
 export const KIND_LABELS: Record<ChannelEntry["kind"], string> = {
   message: "Message",
@@ -21,7 +21,7 @@ const STATE_LABELS = new Map([
   ["unconfirmed", "Unconfirmed"],
 ]);
 
-export function entrySender(entry: ChannelEntry, agents: AnnouncementRecipient[]): string {
+export function entrySender(entry: ChannelEntry, agents: Recipient[]): string {
   if (entry.senderId) return nameOf(agents, entry.senderId);
   return ["due", "overdue", "status"].includes(entry.kind) ? "Execution plan" : "Manager";
 }

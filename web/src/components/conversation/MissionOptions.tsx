@@ -9,7 +9,7 @@ import {
 } from "@tavix/ui-web";
 import { Camera, Download } from "lucide-react";
 import { Link } from "react-router";
-import { chat, type ModelProviderView, type Screenshot } from "@/lib/bridge/chat";
+import { chat, type ProviderView, type Screenshot } from "@/lib/bridge/chat";
 import { errorText } from "@/lib/errors";
 import { CHATGPT_PREFIX, modelLabel } from "@/lib/model-label";
 import { isUsable } from "@/lib/providers";
@@ -18,7 +18,7 @@ import { chatGptPlanProblem, inheritedOptionLabel } from "./model-choice";
 
 type Props = {
   threadId?: string;
-  providers: ModelProviderView[];
+  providers: ProviderView[];
   /** The model chosen for this mission, or "" for the inherited one. */
   model: string;
   inheritedModel: string;

@@ -2,7 +2,7 @@ import { ChatMarkdown } from "@tavix/chat-ui";
 import { Button, cn } from "@tavix/ui-web";
 import { Undo2 } from "lucide-react";
 import { createContext, memo, use, useLayoutEffect, useRef, useSyncExternalStore } from "react";
-import type { ChatMessage } from "@/lib/bridge/chat";
+import type { Message } from "@/lib/bridge/chat";
 import { EMPTY_DRAFT } from "@/lib/mission-drafts";
 import { parseMissionAttachments } from "../composer/attachments";
 import { SavedMissionAttachments } from "../composer/MissionAttachments";
@@ -60,7 +60,7 @@ export function Transcript({ store, composer, onError }: Props) {
 const StoredRows = memo(function StoredRows({
   messages,
   onError,
-}: { messages: ChatMessage[] } & Pick<Props, "onError">) {
+}: { messages: Message[] } & Pick<Props, "onError">) {
   const hidden = answeredRequests(messages);
   const groupCount = Math.ceil(messages.length / ROWS_PER_GROUP);
   return Array.from({ length: groupCount }, (_, group) => (
@@ -77,7 +77,7 @@ const StoredRows = memo(function StoredRows({
   ));
 });
 
-const Row = memo(function Row({ message, onError }: { message: ChatMessage } & Pick<Props, "onError">) {
+const Row = memo(function Row({ message, onError }: { message: Message } & Pick<Props, "onError">) {
   if (message.kind === "approval") return <ApprovalLine message={message} onError={onError} />;
   if (message.kind !== "chat") return <ToolLine message={message} />;
   if (message.role === "user") return <UserMessage message={message} />;
@@ -95,7 +95,7 @@ const Row = memo(function Row({ message, onError }: { message: ChatMessage } & P
   );
 });
 
-function UserMessage({ message }: { message: ChatMessage }) {
+function UserMessage({ message }: { message: Message }) {
   const files = parseMissionAttachments(message.payload);
   return (
     <div className={cn(BUBBLE, "ml-auto space-y-2 rounded-br-md bg-chat-user text-chat-user-foreground")}>
@@ -108,7 +108,7 @@ function UserMessage({ message }: { message: ChatMessage }) {
   );
 }
 
-function RestoreDraft({ message }: { message: ChatMessage }) {
+function RestoreDraft({ message }: { message: Message }) {
   const composer = use(ComposerContext)!;
   const draftIsEmpty = useSyncExternalStore(composer.subscribe, () => composer.draft() === EMPTY_DRAFT);
   if (!draftIsEmpty) return null;

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from "react";
-import { chat, type ChatMessage } from "@/lib/bridge/chat";
+import { chat, type Message } from "@/lib/bridge/chat";
 import { errorText } from "@/lib/errors";
 import { draftKey, EMPTY_DRAFT, type MissionDraft } from "@/lib/mission-drafts";
 import { readMissionAttachments } from "../composer/attachments";
@@ -72,7 +72,7 @@ export function useComposer({ botId, office, transcript, model, prepareThread, s
     setAttachmentError("");
   }
 
-  function restore({ threadId, id, content }: ChatMessage) {
+  function restore({ threadId, id, content }: Message) {
     return whileReading(async () => {
       const attachments = await chat.messageAttachments(threadId, id);
       if (draft() !== EMPTY_DRAFT) return;

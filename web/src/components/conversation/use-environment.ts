@@ -1,5 +1,5 @@
 import { useEffect, useState } from "react";
-import { chat, type VmStatus } from "@/lib/bridge/chat";
+import { chat, type VmRuntimeStatus } from "@/lib/bridge/chat";
 import { errorText, ignoreFailure } from "@/lib/errors";
 import { useSubscription } from "@/lib/use-subscription";
 import type { TranscriptStore } from "./transcript-store";
@@ -10,7 +10,7 @@ export type EnvironmentModel = ReturnType<typeof useEnvironment>;
 export function useEnvironment(botId: string, transcript: TranscriptStore, setError: (text: string) => void) {
   const [storedThreadId] = useState(transcript.state.threadId);
   const [environment, setEnvironment] = useState("");
-  const [vm, setVm] = useState<VmStatus>({ supported: false, runtimeInstalled: false });
+  const [vm, setVm] = useState<VmRuntimeStatus>({ supported: false, runtimeInstalled: false });
   const [preparingVm, setPreparingVm] = useState(false);
   const [desktopUrl, setDesktopUrl] = useState<string>();
 

@@ -13,16 +13,17 @@ import { direct } from "./transport";
 
 export type {
   AnnouncementSummary,
-  Proposal as BusinessDecision,
+  CoordinationView,
+  Proposal,
   Goal,
-  MeasurementView as Measurement,
-  PlanTaskView as PlanTask,
-  Recipient as AnnouncementRecipient,
-  RosterView as AnnouncementRoster,
-  InstalledTeam as RosterTeam,
-  RoundMessage as Round,
-  ReviewSummaryRow as TeamReview,
-  WorkloadEntry as Workload,
+  MeasurementView,
+  PlanTaskView,
+  Recipient,
+  RosterView,
+  InstalledTeam,
+  RoundMessage,
+  ReviewSummaryRow,
+  WorkloadEntry,
 } from "./bindings";
 
 export type Delivery = RecipientView["delivery"];
@@ -34,8 +35,6 @@ export type TaskState = CoordinationView["tasks"][number]["state"];
 export type Contribution =
   { state: "waiting" } | { state: "ready"; text: string } | { state: "failed"; error: string };
 export type AnnouncementOutcome = Omit<RecipientView, "contribution"> & { contribution: Contribution };
-
-export type Coordination = CoordinationView;
 
 export type Announcement = Omit<AnnouncementView, "recipients"> & { recipients: AnnouncementOutcome[] };
 

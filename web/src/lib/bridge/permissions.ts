@@ -1,8 +1,9 @@
-import { commands, type PermissionStatus } from "./bindings";
+import { commands } from "./bindings";
 import { direct } from "./transport";
 
+export type { PermissionStatus } from "./bindings";
+
 export type Permission = Parameters<typeof commands.systemPermissionRequest>[0];
-export type PermissionState = PermissionStatus;
 
 export const permissions = {
   state: direct(commands.systemPermissionsState),

@@ -2,7 +2,7 @@ import { Card, IconButton, Switch } from "@tavix/ui-web";
 import { CalendarClock, Trash2 } from "lucide-react";
 import { Caption, EmptyState, Note, PanelPage, RowList } from "@/components/PanelPage";
 import { agentName } from "@/lib/agent-names";
-import { chat, type ScheduledRoutine } from "@/lib/bridge/chat";
+import { chat, type Routine } from "@/lib/bridge/chat";
 import { ignoreFailure } from "@/lib/errors";
 import { formatRelativeTime, formatUpcomingTime } from "@/lib/relative-time";
 import { useLive } from "@/lib/use-live";
@@ -40,7 +40,7 @@ export function AutomationsPage() {
   );
 }
 
-type RoutineRowProps = { routine: ScheduledRoutine; botName: string; onChanged: () => void };
+type RoutineRowProps = { routine: Routine; botName: string; onChanged: () => void };
 
 function RoutineRow({ routine, botName, onChanged }: RoutineRowProps) {
   const { id, name, enabled, intervalSeconds, lastRunAt, nextRunAt } = routine;

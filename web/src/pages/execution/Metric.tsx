@@ -4,7 +4,7 @@ import { WorkforceAvatar } from "@/components/WorkforceAvatar";
 import {
   announcements,
   type Goal,
-  type Measurement,
+  type MeasurementView,
   type Meeting,
   type Monitor,
 } from "@/lib/bridge/announcements";
@@ -93,7 +93,7 @@ export function Metric({ item, onMeasured }: { item: MeasuredGoal; onMeasured: (
   );
 }
 
-function Reading({ goal, latest }: { goal: Goal; latest: Measurement | undefined }) {
+function Reading({ goal, latest }: { goal: Goal; latest: MeasurementView | undefined }) {
   return (
     <div className="flex flex-col gap-2 rounded-lg bg-muted p-3 text-xs text-muted-foreground">
       <div className="flex flex-wrap items-baseline justify-between gap-x-3">
@@ -116,7 +116,7 @@ function Reading({ goal, latest }: { goal: Goal; latest: Measurement | undefined
   );
 }
 
-function History({ meeting, entries }: { meeting: Meeting; entries: Measurement[] }) {
+function History({ meeting, entries }: { meeting: Meeting; entries: MeasurementView[] }) {
   const latest = entries[0];
   if (!latest) return null;
   const who = (agentId: string | null) =>

@@ -11,11 +11,11 @@ import {
 } from "@tavix/ui-web";
 import { useState } from "react";
 import { ErrorLine } from "@/components/ErrorLine";
-import { chat, type SkillView } from "@/lib/bridge/chat";
+import { chat, type Skill } from "@/lib/bridge/chat";
 import { onSubmit } from "@/lib/forms";
 import { useAction } from "@/lib/use-action";
 
-type Props = { skill?: SkillView; onClose: () => void; onSaved: () => void };
+type Props = { skill?: Skill; onClose: () => void; onSaved: () => void };
 
 /** Edits `skill`, or creates one. It is open for as long as it is mounted. */
 export function SkillDialog({ skill, onClose, onSaved }: Props) {

@@ -2,15 +2,15 @@ import { Badge, Button } from "@tavix/ui-web";
 import { Plus } from "lucide-react";
 import { useState } from "react";
 import { Caption, Note, RowList, Section } from "@/components/PanelPage";
-import { chat, type SkillView } from "@/lib/bridge/chat";
+import { chat, type Skill } from "@/lib/bridge/chat";
 import type { Run } from "@/lib/use-action";
 import type { Live } from "@/lib/use-live";
 import { EntryForm } from "./EntryForm";
 import { RowButton } from "./RowButton";
 import { SkillDialog } from "./SkillDialog";
 
-export function SkillsSection({ skills, run }: { skills: Live<SkillView[]>; run: Run }) {
-  const [editing, setEditing] = useState<{ skill?: SkillView } | null>(null);
+export function SkillsSection({ skills, run }: { skills: Live<Skill[]>; run: Run }) {
+  const [editing, setEditing] = useState<{ skill?: Skill } | null>(null);
 
   return (
     <Section title="Skills">

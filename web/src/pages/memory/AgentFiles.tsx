@@ -2,11 +2,11 @@ import { Button } from "@tavix/ui-web";
 import { useEffect, useState } from "react";
 import { ListButton } from "@/components/ListButton";
 import { Note, Section } from "@/components/PanelPage";
-import { chat, type AgentRow } from "@/lib/bridge/chat";
+import { chat, type BotDashboardView } from "@/lib/bridge/chat";
 import { ignoreFailure } from "@/lib/errors";
 
 /** `agents` is null until they have loaded. */
-export function AgentFiles({ agents }: { agents: AgentRow[] | null }) {
+export function AgentFiles({ agents }: { agents: BotDashboardView[] | null }) {
   const [chosenId, setChosenId] = useState<string>();
   const selected = agents?.find(({ botId }) => botId === chosenId) ?? agents?.[0];
 

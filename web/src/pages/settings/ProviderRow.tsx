@@ -2,7 +2,7 @@ import { Badge, Button, cn } from "@tavix/ui-web";
 import { ChatGptButton } from "@/components/chatgpt/ChatGptButton";
 import { ChatGptLogo } from "@/components/chatgpt/ChatGptLogo";
 import { Note } from "@/components/PanelPage";
-import { chat, type ModelProviderView } from "@/lib/bridge/chat";
+import { chat, type ProviderView } from "@/lib/bridge/chat";
 import { deploymentLink } from "@/lib/bridge/transport";
 import { modelLabel } from "@/lib/model-label";
 import { hasPlanAccess, isChatGpt, isSignedIn, isUsable, offersModels } from "@/lib/providers";
@@ -12,7 +12,7 @@ import { OnOffButton } from "./OnOffButton";
 const SCHEDULED_USE = "Use ChatGPT plan for scheduled missions";
 
 type Props = {
-  provider: ModelProviderView;
+  provider: ProviderView;
   run: Run;
   onEdit: () => void;
   onSignIn: () => void;
@@ -90,7 +90,7 @@ export function ProviderRow({ provider, run, onEdit, onSignIn, onRemove }: Props
   );
 }
 
-function ProviderSummary({ provider }: { provider: ModelProviderView }) {
+function ProviderSummary({ provider }: { provider: ProviderView }) {
   const chatGpt = isChatGpt(provider);
   const source = chatGpt ? provider.chatgpt?.email || "ChatGPT" : provider.baseUrl;
   const models = provider.models.map((model) => modelLabel(provider, model)).join(", ");

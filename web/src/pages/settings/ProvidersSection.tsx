@@ -7,13 +7,13 @@ import { ChatGptWelcome } from "@/components/chatgpt/ChatGptWelcome";
 import { PendingSignIn } from "@/components/chatgpt/PendingSignIn";
 import { ErrorLine } from "@/components/ErrorLine";
 import { Note, RowList, Section } from "@/components/PanelPage";
-import { chat, type ModelProviderView } from "@/lib/bridge/chat";
+import { chat, type ProviderView } from "@/lib/bridge/chat";
 import { useAction, type Run } from "@/lib/use-action";
 import { useChatGptSignIn } from "@/lib/use-chatgpt-sign-in";
 import { formOf, ProviderEditor, type ProviderForm } from "./ProviderEditor";
 import { ProviderRow } from "./ProviderRow";
 
-type Props = { providers: ModelProviderView[] | null; onChanged: () => void };
+type Props = { providers: ProviderView[] | null; onChanged: () => void };
 
 export function ProvidersSection({ providers, onChanged }: Props) {
   const [form, setForm] = useState<ProviderForm | null>(null);
@@ -25,7 +25,7 @@ export function ProvidersSection({ providers, onChanged }: Props) {
   const working = action.busy || signIn.pending;
   const run: Run = (work) => action.run(work).then(onChanged);
 
-  function startSignIn(provider?: ModelProviderView) {
+  function startSignIn(provider?: ProviderView) {
     action.setError("");
     void signIn.start(provider?.id, provider?.chatgpt?.signedIn);
   }
