@@ -24,7 +24,7 @@ export function MissionRow({ mission, running, onOpen, children }: Props) {
       <ContextMenuContent>
         <ContextMenuItem
           variant="destructive"
-          onClick={() => chat.cancelThread(mission.id).catch(ignoreFailure)}
+          onClick={() => chat.cancelThread({ threadId: mission.id }).catch(ignoreFailure)}
         >
           <CircleStop />
           Cancel mission

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <tavix/base/workers.h>
+#include <tavix/core/events.h>
 #include <tavix/model_openai/transport.h>
 
 #include "agent_bridge/agent_turn.h"
@@ -14,6 +15,9 @@
 #include "updates/update_gate.h"
 
 namespace tavix::agent_runs {
+
+// Each step of a run that start_agent_with_events() began.
+inline constexpr ipc::Event<core::Event> runtime_event{"tavix://runtime-event"};
 
 struct AgentTaskResult {
   std::string task_id;

@@ -18,7 +18,7 @@ const POST_KINDS: ChannelPost["kind"][] = ["update", "task", "change", "deadline
 /** The channel of the team that carries out one plan. */
 export function PlanChannel({ announcement, plan }: { announcement: Announcement; plan: CoordinationView }) {
   const { id } = announcement;
-  const { data, failure, restart } = usePoll(() => announcements.channelList(id), CHANNEL_SCHEDULE, id);
+  const { data, failure, restart } = usePoll(() => announcements.channelList({ id }), CHANNEL_SCHEDULE, id);
   const [kind, setKind] = useState<ChannelPost["kind"]>("update");
   const [taskId, setTaskId] = useState("");
   const followUp = kind !== "update";
@@ -64,7 +64,7 @@ export function PlanChannel({ announcement, plan }: { announcement: Announcement
       <ChannelComposer
         placeholder={followUp ? "Message to the task owner" : "Message to the team"}
         compose={compose}
-        send={(requestId, post) => announcements.channelSend(id, requestId, post)}
+        send={(requestId, post) => announcements.channelSend({ id, requestId, post })}
         onSent={restart}
       >
         <div className="mb-1 grid grid-cols-2 gap-2">

@@ -37,7 +37,7 @@ export function ApprovalLine({ message, onError }: { message: Message; onError: 
   const approval = parseActivity(message.payload);
   const pending = approval.status === "requested";
   const decide = (approved: boolean) =>
-    chat.decide(approvalId(approval) ?? "", approved).catch((error) => onError(errorText(error)));
+    chat.decide({ taskId: approvalId(approval) ?? "", approved }).catch((error) => onError(errorText(error)));
 
   return (
     <div className="flex flex-col gap-2.5 rounded-xl border border-warning/40 bg-card px-3.5 py-2.5 text-[0.8125rem]">

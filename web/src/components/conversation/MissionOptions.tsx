@@ -34,7 +34,7 @@ export function MissionOptions(props: Props) {
   const selected = model || inheritedModel;
   const report = (error: unknown) => onError(errorText(error));
   const exportThread = async (id: string) =>
-    saveTextFile(`thread-${id}.md`, "text/markdown", await chat.export(id));
+    saveTextFile(`thread-${id}.md`, "text/markdown", await chat.export({ threadId: id }));
 
   return (
     <div className="flex shrink-0 flex-col gap-2 border-b border-white/6 px-3 py-2">

@@ -95,7 +95,7 @@ export class TranscriptStore {
     await send();
     const isCurrent = () => this.connected && this.revision === revision;
     if (!isCurrent()) return;
-    const stored = await chat.listMessages(threadId).catch(ignoreFailure);
+    const stored = await chat.listMessages({ threadId }).catch(ignoreFailure);
     if (stored && isCurrent()) this.update({ messages: this.merged(this.withoutRunningReply(stored)) });
   }
 
@@ -114,7 +114,7 @@ export class TranscriptStore {
     await this.listening;
     if (!threadId) return;
     const [stored, running] = await Promise.all([
-      chat.listMessages(threadId),
+      chat.listMessages({ threadId }),
       chat.runningThreads().catch((): string[] => []),
     ]);
     if (this.turnEnded) return;
@@ -148,7 +148,7 @@ export class TranscriptStore {
     this.discardReceived();
     this.update({ running: false });
 
-    const stored = await chat.listMessages(threadId).catch(ignoreFailure);
+    const stored = await chat.listMessages({ threadId }).catch(ignoreFailure);
     if (this.revision !== revision) return;
     this.update({
       messages: stored ? this.reusing(stored) : this.state.messages,

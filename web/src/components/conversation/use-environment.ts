@@ -17,7 +17,7 @@ export function useEnvironment(botId: string, transcript: TranscriptStore, setEr
   function findDesktop() {
     const { threadId } = transcript.state;
     if (threadId)
-      chat.threadLiveView(threadId).then((view) => view && setDesktopUrl(view.url), ignoreFailure);
+      chat.threadLiveView({ threadId }).then((view) => view && setDesktopUrl(view.url), ignoreFailure);
   }
 
   useEffect(() => {
@@ -25,7 +25,7 @@ export function useEnvironment(botId: string, transcript: TranscriptStore, setEr
     if (!storedThreadId) return;
     findDesktop();
     chat
-      .listThreads(botId)
+      .listThreads({ botId })
       .then(
         (threads) => setEnvironment(threads.find(({ id }) => id === storedThreadId)?.environment ?? ""),
         ignoreFailure,
@@ -48,7 +48,9 @@ export function useEnvironment(botId: string, transcript: TranscriptStore, setEr
     try {
       if (place === "vm" && !vm.runtimeInstalled) await installVmRuntime();
       const { threadId } = transcript.state;
-      setEnvironment(threadId ? (await chat.setThreadEnvironment(threadId, place)).environment : place);
+      setEnvironment(
+        threadId ? (await chat.setThreadEnvironment({ threadId, environment: place })).environment : place,
+      );
     } catch (error) {
       setError(errorText(error));
     }
@@ -56,7 +58,7 @@ export function useEnvironment(botId: string, transcript: TranscriptStore, setEr
 
   /** A place that was chosen before the mission had a thread. */
   async function applyToNewThread(threadId: string) {
-    if (!storedThreadId && environment) await chat.setThreadEnvironment(threadId, environment);
+    if (!storedThreadId && environment) await chat.setThreadEnvironment({ threadId, environment });
   }
 
   return {

@@ -33,10 +33,10 @@ export function usePermissions() {
     error,
     request: (permission: Permission) =>
       run(async () => {
-        await permissions.request(permission);
+        await permissions.request({ permission });
         setAttempted((current) => [...current, permission]);
         await check();
       }),
-    openSettings: (permission: Permission) => permissions.openSettings(permission).catch(showFailure),
+    openSettings: (permission: Permission) => permissions.openSettings({ permission }).catch(showFailure),
   };
 }

@@ -29,7 +29,10 @@ export function UpdateScreen({ status }: { status: UpdateState | null }) {
         <div className="mt-3 flex gap-2">
           <Button onClick={() => updates.check().catch(ignoreFailure)}>Retry</Button>
           {downloadPage && (
-            <Button variant="outline" onClick={() => openExternal(downloadPage).catch(ignoreFailure)}>
+            <Button
+              variant="outline"
+              onClick={() => openExternal({ url: downloadPage }).catch(ignoreFailure)}
+            >
               Download
             </Button>
           )}

@@ -9,7 +9,6 @@ import {
   type TeamWorkspaceView,
   type WorkspaceMeeting,
 } from "./bindings";
-import { direct } from "./transport";
 
 export type {
   AnnouncementSummary,
@@ -57,27 +56,27 @@ export type Meeting = Omit<WorkspaceMeeting, "state" | "monitors"> & {
   monitors: Monitor[];
 };
 
-export type WorkspaceView = Parameters<typeof commands.announcementWorkspace>[0];
+export type WorkspaceView = Parameters<typeof commands.announcementWorkspace>[0]["view"];
 export type Workspace = Omit<TeamWorkspaceView, "meetings"> & { meetings: Meeting[] };
 
 // The records name these states as plain text; the types above say which ones the back end writes.
-const channelList = direct(commands.announcementChannelList);
-const channelSend = direct(commands.announcementChannelSend);
-const workspace = direct(commands.announcementWorkspace);
-const get = direct(commands.announcementGet);
+const channelList = commands.announcementChannelList;
+const channelSend = commands.announcementChannelSend;
+const workspace = commands.announcementWorkspace;
+const get = commands.announcementGet;
 
 export const announcements = {
-  channelList: (id: string) => channelList(id) as Promise<ChannelEntry[]>,
-  channelSend: (id: string, requestId: string, post: ChannelPost) =>
-    channelSend(id, requestId, { recipientId: null, taskId: null, ...post }),
-  openBrain: direct(commands.openTeamBrain),
-  workspace: (view: WorkspaceView, team: string | null) => workspace(view, team) as Promise<Workspace>,
-  measure: direct(commands.announcementMeasure),
-  roster: direct(commands.announcementRoster),
-  history: direct(commands.announcementHistory),
-  get: (id: string) => get(id) as Promise<Announcement>,
-  submit: direct(commands.announcementSubmit),
-  coordinate: direct(commands.announcementCoordinate),
-  decide: direct(commands.announcementDecide),
-  approve: direct(commands.announcementApprove),
+  channelList: (args: { id: string }) => channelList(args) as Promise<ChannelEntry[]>,
+  channelSend: ({ post, ...args }: { id: string; requestId: string; post: ChannelPost }) =>
+    channelSend({ ...args, post: { recipientId: null, taskId: null, ...post } }),
+  openBrain: commands.openTeamBrain,
+  workspace: (args: { view: WorkspaceView; team?: string | null }) => workspace(args) as Promise<Workspace>,
+  measure: commands.announcementMeasure,
+  roster: commands.announcementRoster,
+  history: commands.announcementHistory,
+  get: (args: { id: string }) => get(args) as Promise<Announcement>,
+  submit: commands.announcementSubmit,
+  coordinate: commands.announcementCoordinate,
+  decide: commands.announcementDecide,
+  approve: commands.announcementApprove,
 };

@@ -1,16 +1,16 @@
 import { useEffect, useState } from "react";
 import { ignoreFailure } from "../errors";
-import { commands, type UpdateState } from "./bindings";
-import { direct, hasShellEvents, listen, release } from "./transport";
+import { commands, events, type UpdateState } from "./bindings";
+import { hasShellEvents, release } from "./transport";
 
 export type { UpdateState } from "./bindings";
 export type UpdatePhase = UpdateState["phase"];
 
 export const updates = {
-  state: direct(commands.updateState),
-  check: direct(commands.updateCheck),
-  install: direct(commands.updateInstall),
-  onState: (handler: (status: UpdateState) => void) => listen("update://state", handler),
+  state: commands.updateState,
+  check: commands.updateCheck,
+  install: commands.updateInstall,
+  onState: events.updateState,
 };
 
 /** The release that is waiting to replace the running one, if any. */

@@ -51,7 +51,10 @@ export function AnnouncementForm({ teams, from }: AnnouncementFormProps) {
 
   useEffect(() => {
     let active = true;
-    Promise.all([announcements.roster(), from && !copied.current ? announcements.get(from) : null]).then(
+    Promise.all([
+      announcements.roster(),
+      from && !copied.current ? announcements.get({ id: from }) : null,
+    ]).then(
       ([loaded, earlier]) => {
         if (!active) return;
         if (earlier) {
@@ -98,7 +101,7 @@ export function AnnouncementForm({ teams, from }: AnnouncementFormProps) {
     setSending(true);
     setError("");
     try {
-      await announcements.submit(id, brief, audience.recipients);
+      await announcements.submit({ id, prompt: brief, reviewed: audience.recipients });
       const team = selection.teams?.length === 1 ? selection.teams[0] : null;
       if (shown.current) void navigate(announcementPath(id) + teamQuery(team), { replace: true });
     } catch (cause) {

@@ -49,7 +49,9 @@ function RoutineRow({ routine, botName, onChanged }: RoutineRowProps) {
       <Switch
         aria-label={`${enabled ? "Pause" : "Resume"} ${name}`}
         checked={enabled}
-        onCheckedChange={(on) => chat.setRoutineEnabled(id, on).then(onChanged, ignoreFailure)}
+        onCheckedChange={(on) =>
+          chat.setRoutineEnabled({ routineId: id, enabled: on }).then(onChanged, ignoreFailure)
+        }
       />
       <Caption title={name} detail={`${botName} · ${describeInterval(intervalSeconds)}`} />
       <span className="shrink-0 text-xs text-muted-foreground">
@@ -59,7 +61,7 @@ function RoutineRow({ routine, botName, onChanged }: RoutineRowProps) {
       </span>
       <IconButton
         label={`Delete ${name}`}
-        onClick={() => chat.removeRoutine(id).then(onChanged, ignoreFailure)}
+        onClick={() => chat.removeRoutine({ routineId: id }).then(onChanged, ignoreFailure)}
       >
         <Trash2 />
       </IconButton>

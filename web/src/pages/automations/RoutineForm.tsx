@@ -18,7 +18,13 @@ export function RoutineForm({ agents, onCreated }: { agents: BotDashboardView[];
   const botId = (agents.find((agent) => agent.botId === chosenBotId) ?? agents[0])?.botId ?? "";
 
   async function create() {
-    await chat.createRoutine(botId, name.trim(), prompt.trim(), "", parseInterval(intervalText));
+    await chat.createRoutine({
+      botId,
+      name: name.trim(),
+      prompt: prompt.trim(),
+      model: "",
+      intervalSeconds: parseInterval(intervalText),
+    });
     setName("");
     setPrompt("");
     onCreated();

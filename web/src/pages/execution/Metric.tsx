@@ -39,7 +39,7 @@ export function Metric({ item, onMeasured }: { item: MeasuredGoal; onMeasured: (
   const done = countDone(tasks);
 
   async function save(value: string, evidence: string) {
-    await announcements.measure(meeting.id, goal.id, value, evidence);
+    await announcements.measure({ id: meeting.id, goal: goal.id, value, evidence });
     setForm("closed");
     onMeasured();
   }

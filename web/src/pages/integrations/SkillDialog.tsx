@@ -25,7 +25,7 @@ export function SkillDialog({ skill, onClose, onSaved }: Props) {
   const { busy, error, run } = useAction();
 
   async function save() {
-    await chat.skillSave(skill?.id ?? null, name, description, content);
+    await chat.skillSave({ id: skill?.id ?? null, name, description, content });
     onSaved();
     onClose();
   }

@@ -23,7 +23,7 @@ export function SkillsSection({ skills, run }: { skills: Live<Skill[]>; run: Run
                 <RowButton onClick={() => setEditing({ skill })}>Edit</RowButton>
                 <RowButton
                   aria-label={`Remove ${skill.name}`}
-                  onClick={() => run(() => chat.skillRemove(skill.id).then(skills.refresh))}
+                  onClick={() => run(() => chat.skillRemove({ id: skill.id }).then(skills.refresh))}
                 >
                   Remove
                 </RowButton>
@@ -46,7 +46,7 @@ export function SkillsSection({ skills, run }: { skills: Live<Skill[]>; run: Run
         action="Install"
         actionLabel="Install skill from URL"
         run={run}
-        submit={(url) => chat.skillInstallFromUrl(url).then(skills.refresh)}
+        submit={(url) => chat.skillInstallFromUrl({ url }).then(skills.refresh)}
       />
       {editing && (
         <SkillDialog skill={editing.skill} onClose={() => setEditing(null)} onSaved={skills.refresh} />

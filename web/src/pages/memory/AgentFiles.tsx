@@ -40,7 +40,7 @@ export function AgentFiles({ agents }: { agents: BotDashboardView[] | null }) {
 function Workspace({ botId }: { botId: string }) {
   const [paths, setPaths] = useState<string[] | null>(null);
   const [openPath, setOpenPath] = useState<string>();
-  useEffect(() => void chat.workspaceFiles(botId).then(setPaths, ignoreFailure), [botId]);
+  useEffect(() => void chat.workspaceFiles({ botId }).then(setPaths, ignoreFailure), [botId]);
 
   return (
     <div className="grid gap-3 @md:grid-cols-[minmax(0,2fr)_minmax(0,3fr)]">
@@ -71,6 +71,6 @@ function Workspace({ botId }: { botId: string }) {
 
 function FileText({ botId, path }: { botId: string; path: string }) {
   const [text, setText] = useState("");
-  useEffect(() => void chat.workspaceRead(botId, path).then(setText, ignoreFailure), [botId, path]);
+  useEffect(() => void chat.workspaceRead({ botId, path }).then(setText, ignoreFailure), [botId, path]);
   return <pre className="font-mono text-xs leading-relaxed wrap-anywhere whitespace-pre-wrap">{text}</pre>;
 }

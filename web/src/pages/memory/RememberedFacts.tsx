@@ -49,7 +49,7 @@ export function RememberedFacts({ agents }: { agents: BotDashboardView[] }) {
             <IconButton
               label="Forget this fact"
               size="icon-sm"
-              onClick={() => run(() => chat.memoryRemove(id).then(facts.refresh))}
+              onClick={() => run(() => chat.memoryRemove({ id }).then(facts.refresh))}
             >
               <X />
             </IconButton>

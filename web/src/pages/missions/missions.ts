@@ -8,7 +8,7 @@ export async function loadMissions(agents: { botId: string; name?: string }[]): 
     chat.runningThreads(),
     Promise.all(
       agents.map(async ({ botId, name }) =>
-        (await chat.listThreads(botId)).map((thread) => ({ ...thread, agentName: name })),
+        (await chat.listThreads({ botId })).map((thread) => ({ ...thread, agentName: name })),
       ),
     ),
   ]);

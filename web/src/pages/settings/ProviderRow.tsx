@@ -20,7 +20,7 @@ type Props = {
 };
 
 async function signOut(id: string) {
-  if (!(await chat.signOutChatGpt(id)).revocationConfirmed) {
+  if (!(await chat.signOutChatGpt({ id })).revocationConfirmed) {
     throw new Error("Signed out locally. Open ChatGPT settings to confirm access is revoked.");
   }
 }
@@ -39,7 +39,7 @@ export function ProviderRow({ provider, run, onEdit, onSignIn, onRemove }: Props
             variant="outline"
             size="sm"
             disabled={chatGpt && !offersModels(provider)}
-            onClick={() => run(() => chat.setDefaultProvider(id))}
+            onClick={() => run(() => chat.setDefaultProvider({ id }))}
           >
             Set default
           </Button>
@@ -49,7 +49,7 @@ export function ProviderRow({ provider, run, onEdit, onSignIn, onRemove }: Props
             variant="outline"
             size="sm"
             aria-label={`Refresh models of ${name}`}
-            onClick={() => run(() => chat.refreshProviderModels(id))}
+            onClick={() => run(() => chat.refreshProviderModels({ id }))}
           >
             Refresh
           </Button>
@@ -82,7 +82,7 @@ export function ProviderRow({ provider, run, onEdit, onSignIn, onRemove }: Props
           <OnOffButton
             label={`${SCHEDULED_USE} with ${name}`}
             on={scheduledUse}
-            onToggle={() => run(() => chat.setChatGptBackground(id, !scheduledUse))}
+            onToggle={() => run(() => chat.setChatGptBackground({ id, allowed: !scheduledUse }))}
           />
         </div>
       )}

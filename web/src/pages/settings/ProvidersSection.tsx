@@ -32,12 +32,12 @@ export function ProvidersSection({ providers, onChanged }: Props) {
 
   async function save({ id, name, baseUrl, apiKey, models }: ProviderForm) {
     const modelIds = models.split(",").map((model) => model.trim());
-    await chat.saveProvider(id, name, baseUrl, apiKey, modelIds.filter(Boolean));
+    await chat.saveProvider({ id, name, baseUrl, apiKey, models: modelIds.filter(Boolean) });
     setForm(null);
   }
 
   async function remove(id: string) {
-    await chat.removeProvider(id);
+    await chat.removeProvider({ id });
     setForm((current) => (current?.id === id ? null : current));
   }
 
