@@ -22,7 +22,7 @@ export type AgentEvent =
   | AgentPermission
   | { kind: "closed"; error: string | null };
 
-export type { OfficialAgentInput as AgentInput } from "./bridge/bindings";
+export type { OfficialAgentInput } from "./bridge/bindings";
 
 const startSession = commands.officialAgentStart;
 const closeSession = commands.officialAgentClose;

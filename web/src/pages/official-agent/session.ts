@@ -1,7 +1,7 @@
 import { errorText } from "@/lib/errors";
 import type {
   AgentEvent,
-  AgentInput,
+  OfficialAgentInput,
   AgentPermission,
   OfficialAgent,
   officialRuntime,
@@ -133,7 +133,7 @@ export class AgentSession {
     this.update({ error: errorText(cause) });
   }
 
-  private async send(input: AgentInput, fallback: Phase): Promise<boolean> {
+  private async send(input: OfficialAgentInput, fallback: Phase): Promise<boolean> {
     const attempt = this.attempt;
     if (!attempt?.id) return false;
     const phase = this.state.phase;
