@@ -1,6 +1,9 @@
 #include "figures.h"
 
 #include <algorithm>
+#include <ctime>
+
+#include <sys/resource.h>
 
 #include <tavix/base/text.h>
 #include <tavix/json/codec.h>
@@ -31,11 +34,17 @@ void add_window_figures() {
   }
 }
 
+bool is_below_floor(const Figure& figure) {
+  return figure.floor && figure.value < *figure.floor;
+}
+
 void print_table() {
   fmt::print("\n{:<64}{:>12}{:>12}{:>12}  unit\n", "figure", "measured", "floor", "target");
-  for (const auto& [name, value, unit, target, floor] : figures) {
+  for (const auto& figure : figures) {
+    const auto& [name, value, unit, target, floor] = figure;
+    const auto* verdict = is_below_floor(figure) ? "  BELOW ITS FLOOR" : value > target ? "  MISSED" : "";
     fmt::print("{:<64}{:>12.2f}{:>12}{:>12.2f}  {}{}\n", name, value,
-               floor ? fmt::format("{:.2f}", *floor) : "-", target, unit, value > target ? "  MISSED" : "");
+               floor ? fmt::format("{:.2f}", *floor) : "-", target, unit, verdict);
   }
 }
 
@@ -60,6 +69,23 @@ double median_milliseconds(int runs, FunctionRef<std::chrono::nanoseconds()> tim
   return times[times.size() / 2];
 }
 
+double processor_milliseconds(int process_id) {
+  clockid_t clock{};
+  timespec used{};
+  if (clock_getcpuclockid(process_id, &clock) != 0 || clock_gettime(clock, &used) != 0)
+    throw std::runtime_error(fmt::format("no processor time for process {}", process_id));
+  return 1000 * static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e6;
+}
+
+double children_processor_milliseconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  const auto milliseconds = [](const timeval& time) {
+    return 1000 * static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1000;
+  };
+  return milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime);
+}
+
 double resident_mebibytes(int process_id) {
   const auto status = test::read_file(fmt::format("/proc/{}/status", process_id));
   const auto kibibytes = text::split_whitespace(text::split_once(status, "VmRSS:").value().after).front();
@@ -73,5 +99,10 @@ int main(int count, char** arguments) {
   const int result = RUN_ALL_TESTS();
   tavix::bench::add_window_figures();
   tavix::bench::print_table();
+  if (std::ranges::any_of(tavix::bench::figures, tavix::bench::is_below_floor)) {
+    fmt::print(
+        "A figure below its floor means that the floor does not do the same work as quickly as it can.\n");
+    return EXIT_FAILURE;
+  }
   return result;
 }

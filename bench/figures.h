@@ -15,7 +15,8 @@ struct Figure {
   std::string unit;
   // The most it may be.
   double target = 0;
-  // The least that anything could take, measured in the same run.
+  // The least that anything could take, measured in the same run. A figure below it fails the benchmarks,
+  // since then the floor is wrong.
   std::optional<double> floor;
 
   // As the window benchmarks write them.
@@ -34,5 +35,9 @@ double median_milliseconds(int runs, FunctionRef<std::chrono::nanoseconds()> tim
 
 // The memory that a process holds in RAM.
 double resident_mebibytes(int process_id);
+// The user and system time that a process has taken so far.
+double processor_milliseconds(int process_id);
+// That of this process's children that have ended and been waited for.
+double children_processor_milliseconds();
 
 }  // namespace tavix::bench

@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <thread>
 
 #include <tavix/os/process.h>
+#include <tavix/os/socket.h>
 #include <tavix/testing/testing.h>
 
 #include "figures.h"
@@ -9,15 +11,17 @@
 namespace tavix::bench {
 namespace {
 
+using namespace std::chrono_literals;
 using test::ScriptedReply;
 
 constexpr int runs = 5;
 
-// Posts each file in turn over one connection and reads each reply to its end.
+// Posts each file in turn over one connection and reads each reply to its end, as quickly as curl can: the
+// reply goes nowhere, and no request waits for a "100 Continue" that the server never sends.
 void post_with_curl(const test::ScriptedModel& model, const std::vector<os::Path>& bodies) {
-  os::Command curl{.program = "curl"};
+  os::Command curl{.program = "curl", .arguments = {"--disable"}};
   for (const auto& body : bodies) {
-    if (!curl.arguments.empty()) curl.arguments.emplace_back("--next");
+    if (curl.arguments.size() > 1) curl.arguments.emplace_back("--next");
     curl.arguments.insert(
         curl.arguments.end(),
         {"--silent", "--fail", "--noproxy", "*", "--header", "Expect:", "--output", "/dev/null",
@@ -26,50 +30,114 @@ void post_with_curl(const test::ScriptedModel& model, const std::vector<os::Path
   ASSERT_TRUE(test::must(os::run(curl)).succeeded());
 }
 
-struct Comparison {
-  double turn_milliseconds = 0;
-  double curl_milliseconds = 0;
+// Posts each body in turn over one connection, and reads each streamed reply to its end without waking for
+// every packet: after a small read, what has gathered is taken a millisecond later. A server that writes each
+// piece on its own pays for every reader that wakes for each one, so this is the least that reading it takes.
+void read_as_it_gathers(const test::ScriptedModel& model, const std::vector<std::string>& bodies) {
+  constexpr std::string_view end_of_body = "\r\n0\r\n\r\n";
+  constexpr std::size_t small_read = 32 * 1024;
+  const auto socket = test::must(os::connect_to_loopback(model.server().port()));
+  for (const auto& body : bodies) {
+    test::must(
+        socket.write_all(fmt::format("POST /v1/chat/completions HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                     "Content-Type: application/json\r\nContent-Length: {}\r\n\r\n{}",
+                                     body.size(), body)));
+    std::string tail;
+    while (!tail.ends_with(end_of_body)) {
+      const auto piece = test::must(socket.read_some({}, std::size_t{256} << 10));
+      if (piece.empty()) throw std::runtime_error("the server closed the connection");
+      tail += piece;
+      tail.erase(0, tail.size() - std::min(tail.size(), end_of_body.size()));
+      if (piece.size() < small_read && !tail.ends_with(end_of_body)) std::this_thread::sleep_for(1ms);
+    }
+  }
+}
+
+struct Measured {
+  double milliseconds = 0;
+  double processor_milliseconds = 0;
 };
 
-// The time of a turn, beside that of curl sending the same requests to the same server.
-Comparison compare_with_curl(test::ScriptedModel::Rule rule) {
+struct Comparison {
+  Measured turn;
+  Measured curl;
+  // The quicker of curl and reading as the reply gathers; for streams only.
+  double quickest_milliseconds = 0;
+};
+
+Measured median(std::vector<Measured> measured) {
+  const auto middle = [&](double Measured::* figure) {
+    std::ranges::sort(measured, {}, figure);
+    return measured[measured.size() / 2].*figure;
+  };
+  return {middle(&Measured::milliseconds), middle(&Measured::processor_milliseconds)};
+}
+
+// The time of a turn and the processor time of the driver, beside those of curl sending the same requests
+// to the same server. The two take turns, so that both meet the same load.
+Comparison compare_with_curl(test::ScriptedModel::Rule rule, bool streamed = false,
+                             test::StreamWrites writes = test::StreamWrites::EachChunk) {
   test::ChatDriver chat;
   chat.model.answer_by(std::move(rule));
+  chat.model.write_streams(writes);
   const auto bot = chat.new_bot();
   chat.ask(chat.new_thread(bot), "Go");
 
   const test::TempFolder folder;
   std::vector<os::Path> bodies;
+  std::vector<std::string> texts;
   for (const auto& request : chat.model.requests()) {
     bodies.push_back(folder / std::to_string(bodies.size()));
-    test::write_file(bodies.back(), request.dump());
+    texts.push_back(request.dump());
+    test::write_file(bodies.back(), texts.back());
   }
 
-  std::vector<double> turns;
+  std::vector<Measured> turns, curls;
+  std::vector<double> gathered;
   for (int run = 0; run < runs; ++run) {
     chat.driver.restart();  // so that no run searches the events of an earlier one
     const auto thread = chat.new_thread(bot);
-    turns.push_back(milliseconds_of([&] { chat.ask(thread, "Go"); }));
+    const double used = processor_milliseconds(chat.driver.process_id());
+    const double time = milliseconds_of([&] { chat.ask(thread, "Go"); });
+    turns.push_back({time, processor_milliseconds(chat.driver.process_id()) - used});
+
+    const double used_by_children = children_processor_milliseconds();
+    curls.push_back({milliseconds_of([&] { post_with_curl(chat.model, bodies); }),
+                     children_processor_milliseconds() - used_by_children});
+    if (streamed) gathered.push_back(milliseconds_of([&] { read_as_it_gathers(chat.model, texts); }));
   }
-  std::ranges::sort(turns);
-  return {turns[runs / 2], median_milliseconds_of(runs, [&] { post_with_curl(chat.model, bodies); })};
+  const auto turn = median(turns), curl = median(curls);
+  if (!streamed) return {turn, curl};
+  std::ranges::sort(gathered);
+  return {turn, curl, std::min(curl.milliseconds, gathered[gathered.size() / 2])};
 }
 
+// Whichever way the server writes, the reply takes at most half as long again as curl reading it, and the
+// driver at most 40 ms of processor time.
 TEST(Turns, LongReply) {
-  const auto [turn, curl] = compare_with_curl(
-      [](const json::Value&) { return ScriptedReply{.chunks = std::vector<std::string>(20'000, "word ")}; });
-  report({"turn: a reply of 20,000 chunks", turn, "ms", 3 * curl, curl});
+  const auto rule = [](const json::Value&) {
+    return ScriptedReply{.chunks = std::vector<std::string>(20'000, "word ")};
+  };
+  constexpr std::pair<test::StreamWrites, std::string_view> servers[] = {
+      {test::StreamWrites::AtOnce, "written at once"}, {test::StreamWrites::EachChunk, "a write each"}};
+  for (const auto& [writes, how] : servers) {
+    const auto [turn, curl, quickest] = compare_with_curl(rule, /*streamed=*/true, writes);
+    report({fmt::format("turn: a reply of 20,000 chunks, {} (curl {:.0f} ms)", how, curl.milliseconds),
+            turn.milliseconds, "ms", 1.5 * curl.milliseconds, quickest});
+    report({fmt::format("turn: its processor time, {} (curl {:.0f} ms)", how, curl.processor_milliseconds),
+            turn.processor_milliseconds, "ms", 40});
+  }
 }
 
 TEST(Turns, ToolLoop) {
   constexpr int steps = 50;
-  const auto [turn, curl] = compare_with_curl([](const json::Value& request) {
+  const auto [turn, curl, _] = compare_with_curl([](const json::Value& request) {
     const auto done = std::ranges::count_if(
         request["messages"].elements(), [](const json::Value& message) { return message["role"] == "tool"; });
     return done < steps ? ScriptedReply::calling("filesystem_list_dir", json::Object())
                         : ScriptedReply::saying("Done");
   });
-  report({"turn: added to each of 50 tool steps", (turn - curl) / steps, "ms", 2});
+  report({"turn: added to each of 50 tool steps", (turn.milliseconds - curl.milliseconds) / steps, "ms", 2});
 }
 
 TEST(Turns, MemoryOverAThousandTurns) {

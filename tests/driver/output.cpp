@@ -3,41 +3,86 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <tavix/json/writer.h>
+
 namespace tavix::driver {
 namespace {
 
-std::string event_line(std::string_view name, std::string_view payload_json) {
-  return fmt::format("{{\"event\":{},\"payload\":{}}}\n", json::Value(name).dump(), payload_json);
-}
+constexpr auto gathering = std::chrono::microseconds(100);
 
 }  // namespace
 
 // Whatever a library prints goes to the log instead of into the protocol.
-Output::Output() : stream_(fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0)) {
+Output::Output()
+    : stream_(fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0)),
+      writer_([this](std::stop_token stop) { write_lines(std::move(stop)); }) {
   dup2(STDERR_FILENO, STDOUT_FILENO);
+}
+
+Output::~Output() {
+  writer_.request_stop();
+  writer_.join();
 }
 
 void Output::ready() {
   const std::scoped_lock lock(mutex_);
-  stream_.write_all(event_line("driver://ready", "null") + *std::exchange(held_back_, std::nullopt)).ignore();
+  lines_.insert(0, R"({"event":"driver://ready","payload":null})"
+                   "\n");
+  ready_ = true;
+  waiting_.notify_one();
 }
 
 void Output::event(std::string_view name, std::string_view payload_json) {
-  write_line(event_line(name, payload_json));
+  json::Writer quoted_name;
+  quoted_name.string(name);
+  const std::scoped_lock lock(mutex_);
+  lines_.append(R"({"event":)").append(std::move(quoted_name).take()).append(R"(,"payload":)");
+  lines_.append(payload_json);
+  add("}");
 }
 
 void Output::answer(const json::Value& id, const Result<std::string>& result_json) {
-  write_line(result_json ? fmt::format("{{\"id\":{},\"ok\":{}}}\n", id.dump(), *result_json)
-                         : fmt::format("{{\"id\":{},\"error\":{}}}\n", id.dump(),
-                                       json::Value(result_json.error().message()).dump()));
+  json::Writer line;
+  line.begin_object();
+  line.key("id");
+  line.value(id);
+  if (result_json) {
+    line.key("ok");
+    line.raw(*result_json);
+  } else {
+    line.key("error");
+    line.string(result_json.error().message());
+  }
+  line.end_object();
+  const std::scoped_lock lock(mutex_);
+  add(std::move(line).take());
 }
 
-void Output::write_line(std::string line) {
-  const std::scoped_lock lock(mutex_);
-  if (held_back_) {
-    *held_back_ += line;
-  } else {
-    stream_.write_all(line).ignore();  // The reader has gone; the end of the input follows.
+void Output::add(std::string_view line) {
+  lines_.append(line).push_back('\n');
+  // A writer that is at work takes this line with the next write.
+  if (ready_ && !writing_) waiting_.notify_one();
+}
+
+void Output::write_lines(std::stop_token stop) {
+  std::unique_lock lock(mutex_);
+  std::string written;
+  while (true) {
+    waiting_.wait(lock, stop, [&] { return ready_ && !lines_.empty(); });
+    if (lines_.empty() || !ready_) return;  // stopped, with nothing left to write
+    // A line seldom comes alone: the next ones of a stream are a few microseconds behind. Waiting for them
+    // a moment saves a wake-up and a write for each.
+    writing_ = true;
+    lock.unlock();
+    std::this_thread::sleep_for(gathering);
+    lock.lock();
+    std::swap(written, lines_);
+    writing_ = true;
+    lock.unlock();
+    stream_.write_all(written).ignore();  // The reader has gone; the end of the input follows.
+    written.clear();
+    lock.lock();
+    writing_ = false;
   }
 }
 

@@ -1,18 +1,24 @@
 #pragma once
 
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include <tavix/json/value.h>
 #include <tavix/os/descriptor.h>
 
 namespace tavix::driver {
 
-// The lines on standard output, whole and in order. Safe on any thread.
+// The lines on standard output, whole and in order. Safe on any thread. Lines go out on a thread of their
+// own: what piles up while it writes goes out in the next write, so a stream of events costs few writes
+// and the thread that emits them never waits for the reader.
 class Output {
  public:
   Output();
+  // Writes what is still waiting.
+  ~Output();
 
   // Holds lines back until ready() has written the first one.
   void ready();
@@ -20,11 +26,17 @@ class Output {
   void answer(const json::Value& id, const Result<std::string>& result_json);
 
  private:
-  void write_line(std::string line);
+  // Under the lock.
+  void add(std::string_view line);
+  void write_lines(std::stop_token stop);
 
   os::Descriptor stream_;
   std::mutex mutex_;
-  std::optional<std::string> held_back_ = std::string();
+  std::condition_variable_any waiting_;
+  bool ready_ = false;
+  bool writing_ = false;
+  std::string lines_;
+  std::jthread writer_;
 };
 
 }  // namespace tavix::driver

@@ -43,6 +43,15 @@ void ChatDriver::ask(const std::string& thread_id, const std::string& content) {
   next_event("chat://done", thread_id);
 }
 
+std::chrono::nanoseconds ChatDriver::cancel_turn(const std::string& thread_id) {
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(driver.ok("chat_thread_cancel", {{"threadId", thread_id}}), true);
+  const auto error = next_event("chat://error", thread_id);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(error["message"], "Mission cancelled");
+  return took;
+}
+
 std::vector<std::string> ChatDriver::lines(const std::string& thread_id) {
   std::vector<std::string> texts;
   for (const auto& message : must(store->messages().list_messages(thread_id))) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -41,6 +42,31 @@ os::Command driver_command(const Driver& driver) {
 
 }  // namespace
 
+// An event as it arrived. Its payload is read when someone looks at it: a reply of many thousand pieces
+// would otherwise be timed by the reading here.
+struct ArrivedEvent {
+  std::string name;
+  std::string payload_text;
+  std::optional<json::Value> payload;
+
+  const json::Value& read_payload() {
+    if (!payload) payload = json::parse(payload_text).value_or(json::Value());
+    return *payload;
+  }
+};
+
+// The name and the payload's text of an event line as the driver writes it, or nothing for another line.
+std::optional<ArrivedEvent> split_event_line(std::string_view line) {
+  constexpr std::string_view start = R"({"event":")", middle = R"(","payload":)";
+  if (!line.starts_with(start) || !line.ends_with('}')) return std::nullopt;
+  line.remove_prefix(start.size());
+  const auto name_end = line.find_first_of("\\\"");
+  if (name_end == std::string_view::npos || !line.substr(name_end).starts_with(middle)) return std::nullopt;
+  const auto payload = line.substr(name_end + middle.size());
+  return ArrivedEvent{std::string(line.substr(0, name_end)),
+                      std::string(payload.substr(0, payload.size() - 1))};
+}
+
 // One process, and all that it has said.
 class Driver::Run {
  public:
@@ -69,8 +95,8 @@ class Driver::Run {
   std::mutex mutex;
   std::multimap<std::string, json::Value> answers;  // by the id's JSON text
   std::chrono::steady_clock::time_point last_answer_arrival;
-  std::deque<Event> events;
-  std::map<std::string, std::deque<const Event*>, std::less<>> untaken_events;
+  std::deque<ArrivedEvent> events;
+  std::map<std::string, std::deque<ArrivedEvent*>, std::less<>> untaken_events;
   // No other event wakes those who wait, or a long stream of deltas would be timed with a wake-up each.
   std::set<std::string, std::less<>> awaited_events;
   std::string log;
@@ -80,12 +106,16 @@ class Driver::Run {
     os::LineReader lines(child.output(), SIZE_MAX);
     while (const auto line = lines.next(Wait::until_stopped(stop)).value_or(std::nullopt)) {
       const auto arrival = std::chrono::steady_clock::now();
-      auto message = json::parse(*line).value_or(json::Value());
-      const std::scoped_lock lock(mutex);
+      auto event = split_event_line(*line);
+      auto message = event ? json::Value() : json::parse(*line).value_or(json::Value());
       if (const auto name = message["event"].as_string()) {
-        events.push_back({std::string(*name), message["payload"]});
+        event = ArrivedEvent{std::string(*name), {}, message["payload"]};
+      }
+      const std::scoped_lock lock(mutex);
+      if (event) {
+        events.push_back(std::move(*event));
         untaken_events[events.back().name].push_back(&events.back());
-        if (!awaited_events.contains(*name)) continue;
+        if (!awaited_events.contains(events.back().name)) continue;
       } else {
         last_answer_arrival = arrival;
         auto id = message["id"].dump();
@@ -166,18 +196,20 @@ json::Value Driver::next_event(std::string_view name, const Filter& filter) {
   return run_->wait(fmt::format("event {}", name), [&]() -> std::optional<json::Value> {
     run_->awaited_events.emplace(name);
     auto& untaken = run_->untaken_events[std::string(name)];
-    const auto found =
-        std::ranges::find_if(untaken, [&](const Event* event) { return !filter || filter(event->payload); });
+    const auto found = std::ranges::find_if(
+        untaken, [&](ArrivedEvent* event) { return !filter || filter(event->read_payload()); });
     if (found == untaken.end()) return std::nullopt;
-    const Event* event = *found;
+    ArrivedEvent* event = *found;
     untaken.erase(found);
-    return event->payload;
+    return event->read_payload();
   });
 }
 
 std::vector<Event> Driver::events() const {
   const std::scoped_lock lock(run_->mutex);
-  return {run_->events.begin(), run_->events.end()};
+  std::vector<Event> events;
+  for (auto& event : run_->events) events.push_back({event.name, event.read_payload()});
+  return events;
 }
 
 std::vector<json::Value> Driver::payloads(std::string_view name) const {
@@ -216,6 +248,18 @@ int Driver::process_id() const {
 std::string Driver::log() const {
   const std::scoped_lock lock(run_->mutex);
   return earlier_logs_ + run_->log;
+}
+
+std::string Driver::traces() const {
+  std::string seen = log();
+  for (const auto& event : events()) {
+    // What the desktop stand-in was asked to do, such as opening a sign-in page, is no event of the program.
+    if (!event.name.starts_with("driver://")) seen += event.name + event.payload.dump();
+  }
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(data_folder())) {
+    if (entry.is_regular_file()) seen += read_file(entry.path());
+  }
+  return seen;
 }
 
 }  // namespace tavix::test

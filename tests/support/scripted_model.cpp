@@ -1,5 +1,7 @@
 #include "support/scripted_model.h"
 
+#include <thread>
+
 #include <tavix/base/text.h>
 #include <tavix/base/uuid.h>
 #include <tavix/testing/testing.h>
@@ -44,18 +46,61 @@ void send_whole(const ScriptedReply& reply, Responder& responder) {
   responder.send(200, final_body(reply, "message", message).dump(), json_headers);
 }
 
-void send_stream(const ScriptedReply& reply, Responder& responder) {
+void send_stream(const ScriptedReply& reply, StreamWrites writes, Responder& responder) {
   responder.begin(200, {{"Content-Type", "text/event-stream"}});
+  std::string events;
   for (const auto& chunk : reply.chunks) {
-    responder.write(R"(data: {"choices":[{"index":0,"delta":{"content":)" + json::Value(chunk).dump() +
-                    "}}]}\n\n");
+    events.append(R"(data: {"choices":[{"index":0,"delta":{"content":)")
+        .append(json::Value(chunk).dump())
+        .append("}}]}\n\n");
+    if (writes == StreamWrites::EachChunk) responder.write(std::exchange(events, {}));
   }
+  responder.write(std::exchange(events, {}));
   if (reply.hold) reply.hold->stand(responder.stopping());
+  if (reply.trickle && !reply.trickle->flow(responder)) return;
   if (reply.breaks_off) return responder.break_off();
   responder.write("data: " + final_body(reply, "delta", message_end(reply)).dump() + "\n\ndata: [DONE]\n\n");
 }
 
 }  // namespace
+
+constexpr auto trickle_pause = 20ms;
+
+void Trickle::wait_until_flowing() {
+  wait_for(Phase::Flowing);
+}
+
+void Trickle::wait_until_client_left() {
+  wait_for(Phase::Left);
+}
+
+bool Trickle::flow(Responder& responder) {
+  enter(Phase::Flowing);
+  const auto end = std::chrono::steady_clock::now() + length_;
+  while (std::chrono::steady_clock::now() < end && !responder.stopping().stop_requested()) {
+    if (!responder.write(R"(data: {"choices":[{"index":0,"delta":{"content":"."}}]})"
+                         "\n\n")) {
+      enter(Phase::Left);
+      return false;
+    }
+    std::this_thread::sleep_for(trickle_pause);
+  }
+  enter(Phase::Finished);
+  return true;
+}
+
+void Trickle::enter(Phase phase) {
+  const std::scoped_lock lock(mutex_);
+  phase_ = phase;
+  changed_.notify_all();
+}
+
+// Each phase comes after the one before it, and the last two exclude each other.
+void Trickle::wait_for(Phase phase) {
+  std::unique_lock lock(mutex_);
+  if (!changed_.wait_for(lock, patience, [&] { return phase_ >= phase && phase_ != Phase::Finished; }))
+    throw std::runtime_error("the stream did not come to that");
+}
 
 void Hold::release() {
   const std::scoped_lock lock(mutex_);
@@ -78,6 +123,11 @@ void Hold::stand(std::stop_token stop) {
 
 ScriptedModel::ScriptedModel()
     : server_([this](const ServedRequest& request, Responder& responder) { serve(request, responder); }) {}
+
+void ScriptedModel::write_streams(StreamWrites writes) {
+  const std::scoped_lock lock(mutex_);
+  writes_ = writes;
+}
 
 void ScriptedModel::enqueue(ScriptedReply reply) {
   const std::scoped_lock lock(mutex_);
@@ -105,8 +155,12 @@ void ScriptedModel::serve(const ServedRequest& request, Responder& responder) {
   if (request.target != "/v1/chat/completions") return responder.send(404, "");
   const auto body = parse_json(request.body);
   const auto reply = next_reply(body);
-  reply.status == 200 && body["stream"].as_bool() == true ? send_stream(reply, responder)
-                                                          : send_whole(reply, responder);
+  if (reply.status != 200 || body["stream"].as_bool() != true) return send_whole(reply, responder);
+  const auto writes = [&] {
+    const std::scoped_lock lock(mutex_);
+    return writes_;
+  };
+  send_stream(reply, writes(), responder);
 }
 
 ScriptedReply ScriptedModel::next_reply(const json::Value& request) {

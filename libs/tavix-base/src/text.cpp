@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include <unicode/bytestream.h>
 #include <unicode/casemap.h>
@@ -45,8 +46,18 @@ std::string join_pieces(std::span<const Piece> pieces, std::string_view separato
 }  // namespace
 
 bool is_valid_utf8(std::string_view bytes) {
+  constexpr std::size_t word = sizeof(std::uint64_t);
+  constexpr std::uint64_t high_bits = 0x8080808080808080;
   while (!bytes.empty()) {
-    if (pop_sequence(bytes) < 0) return false;
+    // Most text is ASCII, which passes eight bytes at a time.
+    std::uint64_t eight = 0;
+    if (bytes.size() >= word && (std::memcpy(&eight, bytes.data(), word), (eight & high_bits) == 0)) {
+      bytes.remove_prefix(word);
+    } else if (static_cast<unsigned char>(bytes.front()) < 0x80) {
+      bytes.remove_prefix(1);
+    } else if (pop_sequence(bytes) < 0) {
+      return false;
+    }
   }
   return true;
 }
@@ -78,6 +89,8 @@ void append_character(std::string& text, char32_t character) {
 }
 
 bool is_whitespace(char32_t character) {
+  // Trimming asks this of nearly every line read, and almost always of ASCII.
+  if (character < 0x80) return character == ' ' || (character >= '\t' && character <= '\r');
   return u_isUWhiteSpace(static_cast<UChar32>(character));
 }
 

@@ -40,11 +40,26 @@ TEST(JsonValue, RoundTripsWithSortedKeysAndExactNumbers) {
       {"[1.0,-0,1e2,18446744073709551615,-9223372036854775808,0.1,1e-999]",
        "[1.0,-0.0,100.0,18446744073709551615,-9223372036854775808,0.1,0.0]"},
       {R"("\u00e9\ud83d\ude00\/\n\u0000")", "\"é😀/\\n\\u0000\""},
+      {R"({"\u0061b":1,"a\"":2,"ab":3})", R"({"a\"":2,"ab":3})"},
   };
   for (const auto& [text, written] : cases) EXPECT_EQ(must(parse(text)).dump(), written);
   EXPECT_EQ(Value("a\xFFz").dump(), "\"a\uFFFDz\"");
   EXPECT_EQ(write(Value(Object{{"a", Array{1, Object{}}}}), Layout::Pretty),
             "{\n  \"a\": [\n    1,\n    {}\n  ]\n}");
+}
+
+TEST(JsonValue, FindsWhatNeedsEscapingWhereverItStands) {
+  const std::pair<std::string, std::string> specials[] = {
+      {"\"", R"(\")"}, {"\\", R"(\\)"}, {"\n", R"(\n)"}, {"\x1F", R"(\u001f)"}, {"\x7F", "\x7F"}, {"é", "é"}};
+  // Plain text is passed over in runs of eight bytes, so each special byte is tried at every place in a run.
+  for (const auto& [special, escaped] : specials) {
+    for (std::size_t before = 0; before <= 9; ++before) {
+      const auto text = std::string(before, 'a') + special + std::string(9, 'b');
+      const auto written = Value(text).dump();
+      EXPECT_EQ(written, '"' + std::string(before, 'a') + escaped + std::string(9, 'b') + '"');
+      EXPECT_EQ(must(parse(written)), Value(text)) << written;
+    }
+  }
 }
 
 TEST(JsonValue, RefusesWhatIsNotJson) {
@@ -109,6 +124,11 @@ TEST(JsonRecord, NamesWhatIsWrong) {
     EXPECT_EQ(error_of(from_value<Paint>(must(parse(text)))), error);
   }
   EXPECT_THAT(error_of(read<Paint>(R"({"name":"a","name":"b"})")), StartsWith("duplicate field `name`"));
+  // What a record passes over must still be JSON.
+  for (const auto* text : {R"({"name":"a","x":[1,]})", "{\"name\":\"a\",\"x\":{\"\xC3\":1}}",
+                           R"({"name":"a","x":"\q"})", R"({"name":"a","x":[1 2]})"}) {
+    EXPECT_FALSE(read<Paint>(text)) << text;
+  }
   EXPECT_THAT(error_of(read<Order>(R"({"x":1})")),
               StartsWith("unknown field `x`, expected `paints` or `note`"));
   EXPECT_THAT(error_of(read<Order>("[[],1,2]")), StartsWith("trailing characters"));

@@ -26,9 +26,15 @@ TEST(Text, CutsOnlyBetweenCharacters) {
 }
 
 TEST(Text, ReplacesIllFormedBytes) {
-  for (const auto* bytes : {"\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82"}) {
+  for (const std::string bytes : {"\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82"}) {
     EXPECT_FALSE(text::is_valid_utf8(bytes));
     EXPECT_TRUE(text::is_valid_utf8(text::decode_lossy(bytes)));
+    // ASCII is checked in runs of eight bytes, so the fault is tried at every place in a run.
+    for (std::size_t before = 0; before <= 9; ++before) {
+      EXPECT_FALSE(text::is_valid_utf8(std::string(before, 'a') + bytes + "é" + std::string(9, 'b')))
+          << before;
+      EXPECT_TRUE(text::is_valid_utf8(std::string(before, 'a') + "é😀" + std::string(9, 'b')));
+    }
   }
   EXPECT_EQ(text::decode_lossy("a\xE2\x82z\xFF"), "a\uFFFDz\uFFFD");
 }

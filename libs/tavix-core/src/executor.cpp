@@ -158,6 +158,8 @@ class AgentExecutor::Run {
     if (ready) return std::move(ready->output);
 
     auto result = executor_.tool_executor_.execute(call);
+    // What a tool cut short gives is no answer, neither for the model nor for a checkpoint.
+    TRY(check_cancel());
     if (result) return std::move(result->output);
     // Saved in a checkpoint, this would count as the call's answer when the run is resumed.
     if (result.error().kind() == ExecutorErrorKind::Cancelled) return fail(result.error());

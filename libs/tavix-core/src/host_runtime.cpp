@@ -20,7 +20,8 @@ Result<SandboxResult, SandboxError> HostRuntime::run_process(const CommandReques
   const auto run = os::run({.program = request.program,
                             .arguments = request.args,
                             .working_folder = folder,
-                            .environment = environment_for_commands()},
+                            .environment = environment_for_commands(),
+                            .ledger = ledger_},
                            {.wait = Wait::at_most(limits_.timeout, stopping_),
                             .max_output_size = limits_.max_output_bytes,
                             .spare_descendants = true});

@@ -48,7 +48,7 @@ Result<std::shared_ptr<SandboxBackend>, SandboxError> make_local_sandbox(const L
   auto files =
       TRY(WorkspaceFiles::create(config.workspace, file_limits).map_error(sandbox_error_from_tool_runtime));
   return std::make_shared<LocalSandbox>(std::move(files).with_grants(config.grants),
-                                        HostRuntime(host_limits, config.stopping));
+                                        HostRuntime(host_limits, config.stopping, config.ledger));
 }
 
 SandboxError sandbox_error_from_tool_runtime(const ToolRuntimeError& error) {

@@ -83,6 +83,28 @@ TEST(ChatStream, GivesTheSameResultHoweverItIsCut) {
   }
 }
 
+TEST(ChatStream, TakesFromAnEventOnlyWhatItsFirstChoiceSays) {
+  // Each event ends the stream, or not, by its finish reason; then the text read so far is compared.
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"id":"x","choices":[{"index":0,"delta":{"role":"assistant","content":"a\u00e9"},"logprobs":null}]})",
+       "aé"},
+      {R"({"choices":[{"delta":{"content":"no"}}],"choices":[{"delta":{"content":"yes"}}]})", "yes"},
+      {R"({"choices":[{"delta":{"content":"no"},"delta":{}}]})", ""},
+      {R"({"choices":[{"delta":{"content":"one"}},{"delta":{"content":"two"}}]})", "one"},
+      {R"({"choices":{"delta":{"content":"no"}}})", ""},
+      {R"({"choices":[{"delta":{"content":7,"extra":[{"deep":[1,{"a":null}]}]}}]})", ""},
+      {R"(["choices"])", ""},
+  };
+  for (const auto& [event, content] : cases) {
+    EXPECT_EQ(must(read_stream(events({event, R"({"choices":[{"finish_reason":"stop"}]})"}))).content,
+              content)
+        << event;
+  }
+  EXPECT_EQ(
+      must(read_stream(events({R"({"choices":[{"delta":{},"finish_reason":"length"},"x"]})"}))).finish_reason,
+      "length");
+}
+
 TEST(ChatStream, JoinsToolCallsByIndex) {
   EXPECT_EQ(streamed_calls({R"({"index":3,"function":{"name":"other"}})",
                             R"({"index":0,"id":"a","function":{"name":"fs_","arguments":"{\"n\""}})",

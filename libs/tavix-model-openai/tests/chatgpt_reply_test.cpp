@@ -26,7 +26,8 @@ TEST(ChatGptStream, GivesTheSameResultHoweverItIsCut) {
       "event: response.created\r\ndata: {\"type\":\"response.created\"}\r\n\r\n\r\n"
       "data:{\"type\":\"response.output_text.delta\",\r\ndata:  \"delta\":\"Grü\"}\r\n\r\n"
       "data: {\"type\":\"response.output_text.delta\",\"delta\":\"\"}\n\n"
-      "data: {\"type\":\"response.refusal.delta\",\"delta\":\"no 😀\"}\n\n"
+      "data: {\"item_id\":\"i\",\"type\":\"response.refusal.delta\",\"logprobs\":[{}],\"delta\":\"no "
+      "😀\"}\n\n"
       "data: {\"type\":\"response.completed\",\"response\":{\"status\":\"completed\"}}";
   for (const std::size_t size : {body.size(), std::size_t{1}}) {
     TextRecorder text;
@@ -41,6 +42,8 @@ TEST(ChatGptStream, FailsUnlessTheResponseCompletes) {
       {events({R"({"type":"other"})"}), "The ChatGPT stream ended without response.completed."},
       {events({"[DONE]"}), "The ChatGPT stream ended without response.completed."},
       {"data: \xff\n", "The ChatGPT stream was interrupted. No tools were executed."},
+      {"data: {\"type\":\"response.output_text.delta\",\"delta\":\"\xff\"}\n\n",
+       "The ChatGPT stream was interrupted. No tools were executed."},
       {half_the_limit + "\n" + half_the_limit + "\n", "ChatGPT returned an oversized stream event."},
       {events({"{"}), "ChatGPT returned an invalid stream event."},
       {events({"{}"}), "ChatGPT returned an event without a type."},

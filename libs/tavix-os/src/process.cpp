@@ -13,6 +13,7 @@
 
 #include <tavix/base/function_ref.h>
 #include <tavix/base/text.h>
+#include <tavix/os/command_ledger.h>
 #include <tavix/os/process.h>
 
 namespace tavix::os {
@@ -107,7 +108,9 @@ SystemResult<> prepare(Launch& launch, const Command& command) {
   arguments.insert(arguments.begin(), command.program);
   TRY(launch.arguments.assign(std::move(arguments)));
 
-  const auto environment = command.environment ? *command.environment : current_environment();
+  auto environment = command.environment ? *command.environment : current_environment();
+  if (command.ledger)
+    environment.insert_or_assign(std::string(CommandLedger::variable), command.ledger->mark());
   std::vector<std::string> variables;
   for (const auto& [name, value] : environment) variables.push_back(name + '=' + value);
   TRY(launch.environment.assign(std::move(variables)));
@@ -181,6 +184,7 @@ SystemResult<Child> Child::start(const Command& command) {
     if (child.id_ == 0) _exit(write(report.writing.get(), &cause, sizeof cause) > 0 ? 127 : 126);
   });
   if (child.id_ < 0) return fail_system(cause);
+  if (command.ledger) command.ledger->note_group(child.id_);
   report.writing.close();
   if (TEMP_FAILURE_RETRY(read(report.reading.get(), &cause, sizeof cause)) > 0) return fail_system(cause);
 

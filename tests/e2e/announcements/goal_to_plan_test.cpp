@@ -296,6 +296,24 @@ TEST_F(GoalToPlan, ATaskThatABotCreatedRunsWithAWorkingChannel) {
   EXPECT_THAT(driver.ok("announcement_channel_list", {{"id", id}}).dump(), HasSubstr("On it"));
 }
 
+// Stop counts a tool that it cut short as a crash does: its effect is unknown, and it is not run again.
+TEST_F(GoalToPlan, StopInsideAToolLeavesItsTaskUnconfirmed) {
+  script([](const Request& request) {
+    return request.task == "item1" ? Reply(counted_command("exec sleep 600")) : std::nullopt;
+  });
+  submit_and_approve();
+  ASSERT_TRUE(test::eventually([&] { return !runs().empty(); }));
+  const auto thread_id = announcement()["coordination"]["tasks"].at(0)["threadId"].string_or();
+  const auto cancelled = std::chrono::steady_clock::now();
+  EXPECT_EQ(driver.ok("chat_thread_cancel", {{"threadId", thread_id}}), true);
+
+  EXPECT_THAT(final_tasks(),
+              ElementsAre("unconfirmed: Operation interrupted. Verify its result before retrying.", blocked));
+  EXPECT_EQ(runs(), "ran\n");
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelled, 5s) << "the command was not cut short";
+  EXPECT_EQ(lines(thread_id).back(), "Mission cancelled (failed)");
+}
+
 // Quitting must leave what a crash leaves.
 class Interrupted : public GoalToPlan, public testing::WithParamInterface<std::string> {
  protected:

@@ -66,6 +66,28 @@ TEST_F(Turns, AReplyStreamsAndIsStored) {
   EXPECT_THAT(model.requests().at(0)["messages"].at(0)["content"].string_or(), HasSubstr("Role: Assistant"));
 }
 
+TEST_F(Turns, ALongReplyArrivesWholeAndInOrderHoweverItIsWritten) {
+  std::vector<std::string> chunks;
+  for (int chunk = 0; chunk < 3'000; ++chunk) chunks.push_back(fmt::format("{} ", chunk));
+  for (const auto writes : {test::StreamWrites::AtOnce, test::StreamWrites::EachChunk}) {
+    model.write_streams(writes);
+    model.enqueue({.chunks = chunks});
+    const auto asked = new_thread(bot);
+    ask(asked, "Count");
+
+    std::vector<std::string> texts;
+    for (const auto& event : driver.events()) {
+      if (event.payload["threadId"] != asked) continue;
+      if (event.name == "chat://delta") texts.push_back(event.payload["text"].string_or());
+      if (event.name == "chat://done") {
+        EXPECT_EQ(texts.size(), chunks.size());
+      }
+    }
+    EXPECT_EQ(texts, chunks);
+    EXPECT_EQ(lines(asked).back(), text::join(chunks, ""));
+  }
+}
+
 TEST_F(Turns, AToolWritesAWorkspaceFileAndLeavesItsLine) {
   model.enqueue(
       ScriptedReply::calling("filesystem_write_file", Object{{"path", "a.txt"}, {"content", "text"}}));

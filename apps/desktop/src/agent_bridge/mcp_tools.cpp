@@ -24,10 +24,10 @@ Result<core::ToolResult> list_tools(McpServers& servers, const std::string& serv
 }
 
 Result<core::ToolResult> call_tool(McpServers& servers, const std::string& server_id,
-                                   const core::ToolCall& call) {
+                                   const core::ToolCall& call, const std::stop_token& cancel) {
   const auto tool = TRY(required_text(call, "tool"));
   const auto* const arguments = call.arguments.find("arguments");
-  auto result = TRY(servers.call_tool(server_id, tool, arguments ? *arguments : json::Object()));
+  auto result = TRY(servers.call_tool(server_id, tool, arguments ? *arguments : json::Object(), cancel));
   if (result["isError"].as_bool() == true) return core::ToolResult{false, std::move(result)};
 
   if (auto image = first_image(result)) result.set("__image__", std::move(*image));
@@ -36,9 +36,11 @@ Result<core::ToolResult> call_tool(McpServers& servers, const std::string& serve
 
 }  // namespace
 
-Result<core::ToolResult> run_mcp_tool(McpServers& servers, const core::ToolCall& call) {
+Result<core::ToolResult> run_mcp_tool(McpServers& servers, const core::ToolCall& call,
+                                      const std::stop_token& cancel) {
   const auto server_id = TRY(required_text(call, "serverId"));
-  return call.name == "mcp.list_tools" ? list_tools(servers, server_id) : call_tool(servers, server_id, call);
+  return call.name == "mcp.list_tools" ? list_tools(servers, server_id)
+                                       : call_tool(servers, server_id, call, cancel);
 }
 
 }  // namespace tavix::agent_bridge

@@ -5,6 +5,8 @@
 
 namespace tavix::agent_bridge {
 
-Result<core::ToolResult> run_mcp_tool(McpServers& servers, const core::ToolCall& call);
+// `cancel` abandons a call that is waiting for its server.
+Result<core::ToolResult> run_mcp_tool(McpServers& servers, const core::ToolCall& call,
+                                      const std::stop_token& cancel = {});
 
 }  // namespace tavix::agent_bridge

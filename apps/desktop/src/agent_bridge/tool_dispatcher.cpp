@@ -1,5 +1,6 @@
 #include "agent_bridge/tool_dispatcher.h"
 
+#include <tavix/base/known_secrets.h>
 #include <tavix/base/text.h>
 #include <tavix/core/computer_control.h>
 
@@ -34,9 +35,13 @@ Result<ToolResult> run_job(Workers& workers, Job job) {
 
 Result<ToolResult, core::ExecutorError> ToolDispatcher::execute(const ToolCall& call) {
   auto result = dispatch_tool(call);
-  // Quitting may have cut the tool short, and may reach the executor's own stop a moment later.
-  if (services_.workers.stopping().stop_requested()) return fail(core::ExecutorError::cancelled());
-  if (!result) return fail(core::ExecutorError::tool(result.error().message()));
+  // A cancel or quitting may have cut the tool short, and may reach the executor's own stop a moment later.
+  if (context_.cancel.stop_requested() || services_.workers.stopping().stop_requested())
+    return fail(core::ExecutorError::cancelled());
+  // Of what another program says, neither the model nor the activity line learns a secret that it or any
+  // other peer was given.
+  if (!result) return fail(core::ExecutorError::tool(services_.secrets.conceal(result.error().message())));
+  result->output = services_.secrets.conceal_value(result->output);
   if (context_.activity_sink && !is_company_tool(call.name)) context_.activity_sink(call, *result);
   return std::move(*result);
 }
@@ -48,7 +53,7 @@ ToolDispatcher::Outcome ToolDispatcher::dispatch_tool(const ToolCall& call) cons
   if (is_company_tool(name)) return run_company_tool(call);
   if (name.starts_with("mail.")) return services_.plugs.mail->run_mail_tool(bot_id_, call);
   if (name.starts_with("routine.")) return run_routine_job(call);
-  if (name.starts_with("mcp.")) return run_mcp_tool(*services_.plugs.mcp, call);
+  if (name.starts_with("mcp.")) return run_mcp_tool(*services_.plugs.mcp, call, context_.cancel);
   if (name == "skill.search") return search_skills(*services_.plugs.skills, call);
   if (name == "skill.read") return read_skill(*services_.plugs.skills, call);
   if (name == "memory.remember") return remember(call);

@@ -14,6 +14,8 @@ struct DispatcherContext {
   // Null outside a chat thread.
   const TurnContext* turn = nullptr;
   ActivitySink activity_sink = {};
+  // Requested when the turn is cancelled or the program quits: ends what a tool waits for.
+  std::stop_token cancel = {};
 };
 
 // Finds the handler of a tool call by its name and runs it on the calling thread. One is made for each turn.

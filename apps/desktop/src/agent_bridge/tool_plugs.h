@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -28,9 +29,10 @@ class McpServers {
   virtual Result<> connect_on_demand(const std::string& server_id) = 0;
   // The tools of a connected server, as a JSON array of {name, description, inputSchema, annotations}.
   virtual Result<json::Value> list_tools(const std::string& server_id) = 0;
-  // The server's result object. Every tool may be called, not only those that read.
+  // The server's result object. Every tool may be called, not only those that read. `cancel` abandons the
+  // call, and the connection stays.
   virtual Result<json::Value> call_tool(const std::string& server_id, const std::string& tool,
-                                        const json::Value& arguments) = 0;
+                                        const json::Value& arguments, const std::stop_token& cancel) = 0;
 };
 
 class SkillLibrary {

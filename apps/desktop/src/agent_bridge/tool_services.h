@@ -5,9 +5,14 @@
 namespace tavix {
 class ChatStore;
 class Clock;
+class KnownSecrets;
 class MemoryStore;
 class Workers;
 }  // namespace tavix
+
+namespace tavix::os {
+class CommandLedger;
+}
 
 namespace tavix::agent_bridge {
 
@@ -18,6 +23,10 @@ struct ToolServices {
   Clock& clock;
   Workers& workers;
   const ToolPlugs& plugs;
+  // Taken out of every tool's output and failure, wherever the tool got them.
+  const KnownSecrets& secrets;
+  // Records the commands that run on this computer; none in tests that need no record.
+  os::CommandLedger* commands = nullptr;
 };
 
 }  // namespace tavix::agent_bridge

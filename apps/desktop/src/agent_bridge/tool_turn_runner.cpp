@@ -1,5 +1,6 @@
 #include "agent_bridge/tool_turn_runner.h"
 
+#include <tavix/base/wait.h>
 #include <tavix/base/workers.h>
 
 #include "agent_bridge/tool_dispatcher.h"
@@ -10,7 +11,9 @@
 namespace tavix::agent_bridge {
 
 Result<core::ExecutionResult> ToolTurnRunner::run_agent_turn(AgentTurnInput input) {
-  const auto sandbox = TRY(sandbox_of(input));
+  // What a tool waits for ends as soon as the turn is cancelled, or the program quits.
+  const LinkedStop tools_stop(input.cancel, services_.workers.stopping());
+  const auto sandbox = TRY(sandbox_of(input, tools_stop.token()));
   auto setup = TRY(set_up_turn(services_, input, mail_domain_));
   TRY(services_.memory.load());
 
@@ -20,7 +23,8 @@ Result<core::ExecutionResult> ToolTurnRunner::run_agent_turn(AgentTurnInput inpu
                                         .sandbox = *sandbox,
                                         .computer = input.computer ? &*input.computer : nullptr,
                                         .turn = input.context ? &*input.context : nullptr,
-                                        .activity_sink = std::move(input.activity_sink)});
+                                        .activity_sink = std::move(input.activity_sink),
+                                        .cancel = tools_stop.token()});
 
   core::AgentExecutor executor(input.runtime, input.model_client, setup.tools, dispatcher,
                                input.approval_gate);
@@ -42,9 +46,11 @@ Result<core::ExecutionResult> ToolTurnRunner::run_agent_turn(AgentTurnInput inpu
   return result;
 }
 
-Result<std::shared_ptr<core::SandboxBackend>> ToolTurnRunner::sandbox_of(const AgentTurnInput& input) const {
+Result<std::shared_ptr<core::SandboxBackend>> ToolTurnRunner::sandbox_of(const AgentTurnInput& input,
+                                                                         std::stop_token stop) const {
   if (input.computer) return input.computer->sandbox;
-  return host_tools::host_workspace_sandbox(input.workspace_root, input.grants, services_.workers.stopping());
+  return host_tools::host_workspace_sandbox(input.workspace_root, input.grants, std::move(stop),
+                                            services_.commands);
 }
 
 }  // namespace tavix::agent_bridge

@@ -18,7 +18,8 @@ class ToolTurnRunner final : public AgentTurnRunner {
   Result<core::ExecutionResult> run_agent_turn(AgentTurnInput input) override;
 
  private:
-  Result<std::shared_ptr<core::SandboxBackend>> sandbox_of(const AgentTurnInput& input) const;
+  Result<std::shared_ptr<core::SandboxBackend>> sandbox_of(const AgentTurnInput& input,
+                                                           std::stop_token stop) const;
 
   const ToolServices services_;
   const std::string mail_domain_;

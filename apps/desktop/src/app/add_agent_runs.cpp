@@ -17,7 +17,8 @@ void add_agent_runs(Assembly& assembly) {
       .workers = assembly.workers,
       .transport = {assembly.http, assembly.clock, assembly.workers.stopping()},
       .default_model_base_url = assembly.deployment.openai_api_base,
-      .data_folder = assembly.data_folder});
+      .data_folder = assembly.data_folder,
+      .secrets = *assembly.secrets});
   agent_runs::add_agent_commands(assembly.commands, runs, state_file, approvals);
 }
 

@@ -16,19 +16,21 @@ void add_chat(Assembly& assembly) {
   const auto& gate = assembly.get<updates::UpdateGate>();
   auto& plugs = assembly.make<chat::TurnPlugs>();
   auto& running = assembly.make<chat::RunningThreads>();
-  auto& turns = assembly.make<chat::Turns>(chat::TurnServices{
-      .store = store,
-      .models = assembly.make<chat::ModelConnector>(assembly.http, assembly.clock, assembly.workers, plugs),
-      .runner = assembly.get<agent_bridge::AgentTurnRunner>(),
-      .approvals = assembly.get<approval::ApprovalBroker>(),
-      .running = running,
-      .cloud_computers = assembly.get<chat::CloudComputers>(),
-      .local_computers = assembly.get<chat::LocalComputers>(),
-      .desktops = assembly.make<chat::DesktopRegistry>(),
-      .events = assembly.events,
-      .workers = assembly.workers,
-      .plugs = plugs,
-      .data_folder = assembly.data_folder});
+  auto& turns = assembly.make<chat::Turns>(
+      chat::TurnServices{.store = store,
+                         .models = assembly.make<chat::ModelConnector>(
+                             assembly.http, assembly.clock, assembly.workers, plugs, *assembly.secrets),
+                         .runner = assembly.get<agent_bridge::AgentTurnRunner>(),
+                         .approvals = assembly.get<approval::ApprovalBroker>(),
+                         .running = running,
+                         .cloud_computers = assembly.get<chat::CloudComputers>(),
+                         .local_computers = assembly.get<chat::LocalComputers>(),
+                         .desktops = assembly.make<chat::DesktopRegistry>(),
+                         .events = assembly.events,
+                         .workers = assembly.workers,
+                         .plugs = plugs,
+                         .data_folder = assembly.data_folder,
+                         .secrets = *assembly.secrets});
   chat::add_turn_commands(assembly.commands, turns, running, gate);
 
   auto& scheduler = assembly.make<chat::RoutineScheduler>(store, turns, gate);

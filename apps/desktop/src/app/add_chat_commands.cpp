@@ -16,10 +16,10 @@ namespace tavix::app {
 void add_chat_commands(Assembly& assembly) {
   auto& table = assembly.commands;
   auto& store = assembly.get<ChatStore>();
-  const auto& running = assembly.get<chat::RunningThreads>();
+  auto& running = assembly.get<chat::RunningThreads>();
   const auto& models = assembly.get<chat::ModelConnector>();
 
-  chat::add_bot_commands(table, store, models, assembly.get<chat::MailboxProvisioning>());
+  chat::add_bot_commands(table, store, models, assembly.get<chat::MailboxProvisioning>(), running);
   chat::add_provider_commands(table, store, models, assembly.get<chat::ChatGptConnections>());
   chat::add_setting_commands(table, store);
   chat::add_thread_commands(table, store);

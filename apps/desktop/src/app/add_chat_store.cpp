@@ -13,7 +13,8 @@ constexpr Log logger{"tavix_desktop::chat_store"};
 }  // namespace
 
 Result<> add_chat_store(Assembly& assembly) {
-  auto opened = ChatStore::open(assembly.data_folder / "chat.db", assembly.clock, *assembly.credentials);
+  auto opened = ChatStore::open(assembly.data_folder / "chat.db", assembly.clock, *assembly.credentials,
+                                assembly.secrets.get());
   auto& store = assembly.keep(TRY(std::move(opened).context("chat store init failed: ")));
 
   assembly.on_start(StartStep::Skills, [&store] {

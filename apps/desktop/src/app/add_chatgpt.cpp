@@ -69,12 +69,13 @@ void add_chatgpt(Assembly& assembly) {
   const auto& deployment = assembly.deployment;
   auto& store = assembly.get<ChatStore>();
   auto& session = assembly.make<ChatGptSession>(
-      store, auth_chatgpt::AuthEnvironment{.http = assembly.http,
-                                           .clock = assembly.clock,
-                                           .vault = assembly.make<CredentialVault>(*assembly.credentials),
-                                           .stopping = assembly.workers.stopping(),
-                                           .issuer = deployment.chatgpt_issuer,
-                                           .api_base = deployment.openai_api_base});
+      store, auth_chatgpt::AuthEnvironment{
+                 .http = assembly.http,
+                 .clock = assembly.clock,
+                 .vault = assembly.make<CredentialVault>(*assembly.credentials, assembly.secrets.get()),
+                 .stopping = assembly.workers.stopping(),
+                 .issuer = deployment.chatgpt_issuer,
+                 .api_base = deployment.openai_api_base});
   auto& state = assembly.make<ChatGptState>();
   auto& models = assembly.make<ChatGptModels>(store, session, state, deployment.chatgpt_usage_page);
   auto& connections =

@@ -59,7 +59,7 @@ class MailPlug final : public agent_bridge::MailTools,
 
 void add_corporate_mail(Assembly& assembly) {
   auto& store = assembly.get<ChatStore>();
-  const MailVault vault(*assembly.credentials);
+  const MailVault vault(*assembly.credentials, assembly.secrets.get());
   const auto& network = assembly.http.options();
   auto& provisioner = assembly.make<Provisioner>(
       ProvisioningSettings{assembly.deployment.mail_provisioning_origin, assembly.deployment.mail_domain},
@@ -79,7 +79,8 @@ void add_corporate_mail(Assembly& assembly) {
                                                       .running = assembly.get<chat::RunningThreads>(),
                                                       .gate = assembly.get<updates::UpdateGate>(),
                                                       .events = assembly.events,
-                                                      .workers = assembly.workers});
+                                                      .workers = assembly.workers,
+                                                      .secrets = *assembly.secrets});
   assembly.on_start(StartStep::Mail, [&provisioner, &poll] {
     provisioner.start_provisioning_loop();
     poll.start();

@@ -22,8 +22,8 @@ class McpServersForTurns final : public agent_bridge::McpServers {
     return json::to_value(TRY(state_.tools(server_id)));
   }
   Result<json::Value> call_tool(const std::string& server_id, const std::string& tool,
-                                const json::Value& arguments) override {
-    return state_.call_tool(server_id, tool, arguments, ToolAccess::Any);
+                                const json::Value& arguments, const std::stop_token& cancel) override {
+    return state_.call_tool(server_id, tool, arguments, ToolAccess::Any, cancel);
   }
 
  private:
@@ -45,7 +45,7 @@ class SkillsForTurns final : public agent_bridge::SkillLibrary {
 
 void add_integrations(Assembly& assembly) {
   auto& store = assembly.get<ChatStore>();
-  auto& mcp = assembly.make<McpState>(assembly.http, assembly.workers.stopping());
+  auto& mcp = assembly.make<McpState>(assembly.http, assembly.workers.stopping(), assembly.secrets.get());
   auto& servers = assembly.make<SavedMcpServers>(store, mcp, assembly.events, assembly.workers);
   auto& composio = assembly.make<Composio>(
       ComposioService{assembly.deployment.composio_endpoint, assembly.deployment.composio_key_prefix}, store,

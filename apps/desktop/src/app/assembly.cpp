@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include <tavix/base/log.h>
+
 namespace tavix::app {
 
 Assembly::Assembly(Host host, os::Path executable, os::Path folder)
@@ -11,7 +13,9 @@ Assembly::Assembly(Host host, os::Path executable, os::Path folder)
       program(std::move(executable)),
       data_folder(std::move(folder)),
       http(std::move(host.network), workers.stopping()),
-      credentials(host.open_credential_store(workers.stopping())) {}
+      credentials(host.open_credential_store(workers.stopping())) {
+  conceal_in_log(secrets);
+}
 
 Assembly::~Assembly() {
   while (!quit(1min)) {

@@ -4,6 +4,7 @@
 #include <typeindex>
 #include <vector>
 
+#include <tavix/base/known_secrets.h>
 #include <tavix/base/workers.h>
 #include <tavix/net/http.h>
 
@@ -32,8 +33,10 @@ class Assembly {
   Workers workers;
   const net::HttpClient http;
   const std::unique_ptr<os::CredentialStore> credentials;
-  ipc::EventBus events;
-  ipc::CommandTable commands;
+  // Shared with the log, which may outlive the rest.
+  const std::shared_ptr<KnownSecrets> secrets = std::make_shared<KnownSecrets>();
+  ipc::EventBus events{secrets};
+  ipc::CommandTable commands{secrets};
 
   // Makes a part that lives as long as the program, and that later features can get() by its type.
   template <typename T, typename... Arguments>

@@ -2,6 +2,7 @@
 
 #include <tavix/base/scope_exit.h>
 #include <tavix/base/wait.h>
+#include <tavix/core/concealing_model.h>
 #include <tavix/model_openai/compatible_client.h>
 
 namespace tavix::chat {
@@ -26,6 +27,11 @@ Result<AuthorizedConnection> ModelConnector::authorize(ModelConnection connectio
 }
 
 Result<std::unique_ptr<core::ModelClient>> ModelConnector::open_model_client(
+    const AuthorizedConnection& authorized, const ModelUse& use) const {
+  return std::make_unique<core::ConcealingModelClient>(TRY(open_plain_client(authorized, use)), secrets_);
+}
+
+Result<std::unique_ptr<core::ModelClient>> ModelConnector::open_plain_client(
     const AuthorizedConnection& authorized, const ModelUse& use) const {
   if (const auto* const provider = std::get_if<ApiKeyConnection>(&authorized.connection)) {
     return std::make_unique<model_openai::CompatibleClient>(model_openai::Transport{http_, clock_, use.abort},

@@ -1,5 +1,6 @@
 #include "chat/running_threads.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace tavix::chat {
@@ -17,10 +18,38 @@ void RunningTurn::release() {
   if (!registry) return;
   const std::scoped_lock lock(registry->mutex_);
   registry->entries_.erase(thread_id_);
+  registry->ended_.notify_all();
+}
+
+RunningThreads::Departure::Departure(RunningThreads& registry, std::vector<std::string> bot_ids,
+                                     Duration limit)
+    : registry_(registry), bot_ids_(std::move(bot_ids)) {
+  std::vector<std::stop_source> cancels;
+  std::unique_lock lock(registry_.mutex_);
+  registry_.leaving_.insert(bot_ids_.begin(), bot_ids_.end());
+  for (const auto& [thread_id, entry] : registry_.entries_) {
+    if (std::ranges::find(bot_ids_, entry.bot_id) != bot_ids_.end()) cancels.push_back(entry.cancel);
+  }
+  lock.unlock();
+  for (auto& cancel : cancels) cancel.request_stop();
+  lock.lock();
+  ended_ = registry_.ended_.wait_for(lock, limit, [&] { return !registry_.runs_any_of(bot_ids_); });
+}
+
+RunningThreads::Departure::~Departure() {
+  const std::scoped_lock lock(registry_.mutex_);
+  for (const auto& bot_id : bot_ids_) registry_.leaving_.erase(registry_.leaving_.find(bot_id));
+}
+
+bool RunningThreads::runs_any_of(const std::vector<std::string>& bot_ids) const {
+  return std::ranges::any_of(entries_, [&](const auto& entry) {
+    return std::ranges::find(bot_ids, entry.second.bot_id) != bot_ids.end();
+  });
 }
 
 Result<RunningTurn> RunningThreads::start(std::string thread_id, std::string bot_id) {
   const std::scoped_lock lock(mutex_);
+  if (leaving_.contains(bot_id)) return fail("This agent is being removed.");
   const auto [entry, added] = entries_.try_emplace(thread_id, Entry{std::move(bot_id), std::stop_source()});
   if (!added) return fail("A turn is already running in this mission.");
   return RunningTurn(*this, std::move(thread_id), entry->second.cancel);

@@ -28,9 +28,8 @@ class TurnBody {
             stop_.token()) {}
 
   Result<core::ExecutionResult> run() {
-    const ModelUse use{.scheduled = turn_.request.scheduled,
-                       .cancel = turn_.running->cancel(),
-                       .abort = services_.workers.stopping()};
+    const ModelUse use{
+        .scheduled = turn_.request.scheduled, .cancel = turn_.running->cancel(), .abort = stop_.token()};
     const auto model = TRY(services_.models.open_model_client(turn_.connection, use));
     const auto task = TRY(create_task());
     auto result = turn_.is<EmailMission>() ? answer_mail(*model, task) : run_agent(*model, task);

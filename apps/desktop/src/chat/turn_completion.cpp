@@ -1,5 +1,7 @@
 #include "chat/turn_completion.h"
 
+#include <tavix/core/executor_hooks.h>
+
 #include "chat/events.h"
 #include "chat/log.h"
 #include "chat_store/usage.h"
@@ -14,6 +16,7 @@ class Completion {
 
   TurnEnd with_reply(core::ExecutionResult result) {
     set_outcome(ThreadOutcome::Completed);
+    result.content = services_.secrets.conceal(result.content);
     const auto reply =
         store_.messages().append_message(turn_.thread.id, MessageRole::Assistant, result.content);
     if (!reply) return with_unsaved_reply(reply.error());
@@ -25,8 +28,12 @@ class Completion {
     return std::move(result.content);
   }
 
-  TurnEnd with_error(const Error& error) {
+  TurnEnd with_error(const Error& failure) {
     const bool cancelled = turn_.running->cancel().stop_requested();
+    // However far the turn had come, and whatever its wait gave up with, a cancelled turn ends as one. A
+    // computer's or a provider's failure may repeat what another program said.
+    const Error error(cancelled ? core::ExecutorError::cancelled().message()
+                                : services_.secrets.conceal(failure.message()));
     set_outcome(cancelled ? ThreadOutcome::Cancelled : ThreadOutcome::Failed);
     mark_attachments_unsent();
     warn_on_failure("failed to persist a failed mission turn",

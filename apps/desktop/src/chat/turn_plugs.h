@@ -22,7 +22,8 @@ struct ModelUse {
   bool scheduled = false;
   // Once requested, a ChatGPT client refuses further calls. Its account requests it too, as on signing out.
   std::stop_source cancel = std::stop_source();
-  // Ends the calls in progress. It must be requested when the program quits.
+  // Ends the calls in progress. It must be requested when the program quits; a turn's is also requested
+  // by its cancel.
   std::stop_token abort;
 };
 

@@ -43,14 +43,18 @@ Result<std::vector<McpServerConfig>> McpServerStore::list_mcp_servers() {
     std::string args;
     std::string env;
     std::string headers;
-    TRY(row.read(server.id, server.command, args, env, server.plugin_id, server.url, headers));
+    std::string env_uses;
+    TRY(row.read(server.id, server.command, args, env, server.plugin_id, server.url, headers, env_uses));
     server.args = json_column<decltype(server.args)>(args);
     server.env = json_column<decltype(server.env)>(env);
     server.headers = json_column<decltype(server.headers)>(headers);
+    server.env_uses = json_column<decltype(server.env_uses)>(env_uses);
     return {};
   };
   TRY(database().for_each_row(
-      "SELECT id, command, args, env, plugin_id, url, headers FROM mcp_servers ORDER BY created_at", keep));
+      "SELECT id, command, args, env, plugin_id, url, headers, env_uses FROM mcp_servers "
+      "ORDER BY created_at",
+      keep));
   for (auto& server : servers) reveal_secrets(server, store_.secrets());
   return servers;
 }
@@ -70,12 +74,13 @@ Result<SealedMcpServer> McpServerStore::seal(const McpServerConfig& server) {
 Result<> McpServerStore::upsert_mcp_server(sql::Executor& transaction, const SealedMcpServer& server) {
   const auto& stored = server.row;
   TRY(transaction.execute(
-      "INSERT INTO mcp_servers (id, command, args, env, plugin_id, url, headers, created_at) "
-      "VALUES (?, ?, ?, ?, ?, ?, ?, ?) "
+      "INSERT INTO mcp_servers (id, command, args, env, plugin_id, url, headers, env_uses, created_at) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) "
       "ON CONFLICT (id) DO UPDATE SET command = excluded.command, args = excluded.args, env = excluded.env, "
-      "plugin_id = excluded.plugin_id, url = excluded.url, headers = excluded.headers",
+      "plugin_id = excluded.plugin_id, url = excluded.url, headers = excluded.headers, "
+      "env_uses = excluded.env_uses",
       stored.id, stored.command, json::write(stored.args), json::write(stored.env), stored.plugin_id,
-      stored.url, json::write(stored.headers), store_.now()));
+      stored.url, json::write(stored.headers), json::write(stored.env_uses), store_.now()));
   return {};
 }
 

@@ -8,6 +8,8 @@
 
 namespace tavix {
 
+class KnownSecrets;
+
 namespace os {
 class CredentialStore;
 }
@@ -18,7 +20,9 @@ class CredentialStore;
 // The first call may wait for the person to unlock the keyring, so never call it inside a transaction.
 class SecretCipher {
  public:
-  explicit SecretCipher(os::CredentialStore& credentials) : credentials_(credentials) {}
+  // `known`, when given, learns every secret protected or revealed.
+  explicit SecretCipher(os::CredentialStore& credentials, KnownSecrets* known = nullptr)
+      : credentials_(credentials), known_(known) {}
 
   // The form to store. Empty stays empty, so a query can tell whether a secret is set.
   Result<std::string> protect(std::string_view secret);
@@ -29,8 +33,10 @@ class SecretCipher {
   enum class IfMissing { Create, Fail };
 
   Result<std::string> key(IfMissing if_missing);
+  void learn(std::string_view secret) const;
 
   os::CredentialStore& credentials_;
+  KnownSecrets* const known_;
   std::mutex mutex_;
   std::string key_;
 };

@@ -22,9 +22,12 @@ Result<os::Path> workspace_dir(const os::Path& data_folder, Uuid agent_id) {
 
 Result<std::shared_ptr<core::SandboxBackend>> host_workspace_sandbox(os::Path workspace,
                                                                      std::vector<core::SandboxGrant> grants,
-                                                                     std::stop_token stopping) {
-  const core::LocalSandboxConfig config{
-      .workspace = std::move(workspace), .grants = std::move(grants), .stopping = std::move(stopping)};
+                                                                     std::stop_token stopping,
+                                                                     os::CommandLedger* ledger) {
+  const core::LocalSandboxConfig config{.workspace = std::move(workspace),
+                                        .grants = std::move(grants),
+                                        .stopping = std::move(stopping),
+                                        .ledger = ledger};
   return TRY(core::make_local_sandbox(config));
 }
 

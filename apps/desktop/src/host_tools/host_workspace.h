@@ -12,6 +12,10 @@
 #include <tavix/core/sandbox.h>
 #include <tavix/core/workspace_files.h>
 
+namespace tavix::os {
+class CommandLedger;
+}
+
 namespace tavix::host_tools {
 
 // The folder of all agents' workspaces.
@@ -21,10 +25,12 @@ std::filesystem::path workspace_folder(const std::filesystem::path& data_folder,
 // The same folder, created if it is missing.
 Result<std::filesystem::path> workspace_dir(const std::filesystem::path& data_folder, Uuid agent_id);
 
-// `stopping` ends the commands that are running when the program quits.
+// `stopping` ends the commands that are running, when the program quits or the turn is cancelled. The
+// ledger, where there is one, records them.
 Result<std::shared_ptr<core::SandboxBackend>> host_workspace_sandbox(std::filesystem::path workspace,
                                                                      std::vector<core::SandboxGrant> grants,
-                                                                     std::stop_token stopping);
+                                                                     std::stop_token stopping,
+                                                                     os::CommandLedger* ledger = nullptr);
 
 // The text of the file that a metric's source names, with or without "file:" in front. Whatever goes wrong,
 // the failure is "source".

@@ -8,10 +8,12 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <tavix/base/known_secrets.h>
 #include <tavix/json/record.h>
 
 #include "ipc/caller.h"
@@ -122,6 +124,10 @@ struct NoKeys {};
 // Filled during start-up; after that any thread may call invoke().
 class CommandTable {
  public:
+  CommandTable() = default;
+  // No answer, whether a result or a failure, holds a secret that `secrets` knows.
+  explicit CommandTable(std::shared_ptr<const KnownSecrets> secrets) : secrets_(std::move(secrets)) {}
+
   // The name and the keys are literals.
   template <std::size_t N, typename Handler>
   void add(std::string_view name, const std::string_view (&keys)[N], Handler handler) {
@@ -151,7 +157,9 @@ class CommandTable {
  private:
   void insert(std::string_view name, Command command);
   void declare_event(std::string_view name, Describe payload);
+  Result<std::string> run(const Command& command, const json::Value& arguments, const Caller& caller) const;
 
+  const std::shared_ptr<const KnownSecrets> secrets_;
   std::map<std::string_view, Command> commands_;
   std::map<std::string_view, Describe> events_;
 };

@@ -10,6 +10,9 @@
 namespace tavix {
 namespace {
 
+constexpr auto turn_poll = 20ms;
+constexpr std::string_view call_abandoned = "The MCP call was abandoned.";
+
 std::unexpected<Error> fail_disconnected(std::string_view id) {
   return fail("MCP server disconnected in Integrations: {}", id);
 }
@@ -39,12 +42,17 @@ struct McpState::Connection {
   const std::vector<mcp::McpTool> tools;
   const bool stdio;
   const std::stop_token disconnected;
-  std::mutex client_turn;
+  // Timed, so that a call waiting behind another can be abandoned.
+  std::timed_mutex client_turn;
   mcp::McpClient client;
 };
 
-McpState::McpState(const net::HttpClient& http, std::stop_token quitting)
-    : http_(http), quitting_(std::move(quitting)) {}
+McpState::McpState(const net::HttpClient& http, std::stop_token quitting, KnownSecrets* known)
+    : http_(http), quitting_(std::move(quitting)), known_(known) {}
+
+std::string McpState::concealed(std::string_view text) const {
+  return known_ ? known_->conceal(text) : std::string(text);
+}
 
 Result<> McpState::connect(const McpServerConfig& server, ConnectMode mode) {
   return prepare_connect(server, mode)();
@@ -75,8 +83,8 @@ Result<> McpState::run_connect(Slot& slot, const McpServerConfig& server, Connec
   const std::scoped_lock lock(mutex_);
   if (stopped()) return fail_disconnected(server.id);
   if (!opened) {
-    slot.last_error = opened.error().message();
-    return fail(opened.error());
+    slot.last_error = concealed(opened.error().message());
+    return fail(*slot.last_error);
   }
   slot.connection.swap(*opened);
   slot.last_error.reset();
@@ -88,6 +96,10 @@ Result<std::shared_ptr<McpState::Connection>> McpState::open_connection(const Mc
   if (server.unreadable) return fail(*server.unreadable);
   const LinkedStop stop(cancel, quitting_);
   const auto spec = connect_spec(server);
+  if (known_) {
+    const mcp::SecretFilter secrets(spec);
+    for (const auto& [secret, stand_in] : secrets.stand_ins()) known_->learn(secret, stand_in);
+  }
   auto client = TRY(mcp::McpClient::open(spec, http_));
   TRY(client.initialize(stop.token()));
   auto tools = TRY(client.list_tools(stop.token()));
@@ -151,25 +163,31 @@ Result<std::vector<mcp::McpTool>> McpState::tools(const std::string& id) const {
 }
 
 Result<json::Value> McpState::call_tool(const std::string& id, std::string_view tool, json::Value arguments,
-                                        ToolAccess access) {
+                                        ToolAccess access, const std::stop_token& cancel_call) {
   const auto connection = TRY(find_connection(id));
   if (access == ToolAccess::ReadOnly && !connection->offers_read_only(tool))
     return fail("A read-only source is required.");
 
   // An HTTP call has a time limit, and may finish. Nothing but this ends the wait for a child.
   const auto cancel = connection->stdio ? connection->disconnected : std::stop_token();
-  const LinkedStop stop(cancel, quitting_);
-  std::unique_lock turn(connection->client_turn);
+  const LinkedStop abandon(cancel_call, quitting_);
+  const LinkedStop stop(cancel, abandon.token());
+  std::unique_lock turn(connection->client_turn, std::defer_lock);
+  while (!turn.try_lock_for(turn_poll)) {
+    if (stop.token().stop_requested()) break;
+  }
   if (cancel.stop_requested()) return fail_disconnected(id);
+  if (!turn) return fail(call_abandoned);
   auto result = connection->client.call_tool(tool, std::move(arguments), stop.token());
   turn.unlock();
-  if (result) return std::move(*result);
+  if (result) return known_ ? known_->conceal_value(*result) : std::move(*result);
   if (cancel.stop_requested()) return fail_disconnected(id);
+  if (abandon.token().stop_requested()) return fail(call_abandoned);
 
   // A child whose pipes broke is gone for good; an HTTP server may well answer the next call.
   if (connection->stdio && result.error().kind() == mcp::McpFailure::Transport)
-    drop_broken(id, connection, result.error().detail());
-  return fail(result.error());
+    drop_broken(id, connection, concealed(result.error().detail()));
+  return fail(concealed(result.error().message()));
 }
 
 void McpState::drop_broken(const std::string& id, const std::shared_ptr<Connection>& connection,

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include <tavix/base/known_secrets.h>
 #include <tavix/mcp/client.h>
 
 namespace tavix {
@@ -39,8 +40,9 @@ class McpState {
     std::optional<std::string> last_error;  // absent while connected
   };
 
-  // `quitting` ends every exchange in progress.
-  McpState(const net::HttpClient& http, std::stop_token quitting);
+  // `quitting` ends every exchange in progress. `known`, when given, learns the secrets of each server that
+  // is connected, and no result or failure holds one that it knows.
+  McpState(const net::HttpClient& http, std::stop_token quitting, KnownSecrets* known = nullptr);
 
   // Blocks for the handshake. After a failure, an earlier connection is still there.
   Result<> connect(const McpServerConfig& server, ConnectMode mode);
@@ -57,9 +59,10 @@ class McpState {
   // As listed when the connection was made. The failure says why there is none.
   Result<std::vector<mcp::McpTool>> tools(const std::string& id) const;
 
-  // Blocks until the server answers, and gives its result as it came.
+  // Blocks until the server answers, and gives its result as it came. `cancel` abandons the call: the
+  // connection stays, and the answer, should it come later, is dropped.
   Result<json::Value> call_tool(const std::string& id, std::string_view tool, json::Value arguments,
-                                ToolAccess access);
+                                ToolAccess access, const std::stop_token& cancel = {});
 
  private:
   struct Connection;
@@ -82,8 +85,11 @@ class McpState {
   Result<std::shared_ptr<Connection>> find_connection(const std::string& id) const;
   void drop_broken(const std::string& id, const std::shared_ptr<Connection>& connection, std::string reason);
 
+  std::string concealed(std::string_view text) const;
+
   const net::HttpClient& http_;
   const std::stop_token quitting_;
+  KnownSecrets* const known_;
   // Guards the map and its slots, and is never held during an exchange. No slot is ever removed.
   mutable std::mutex mutex_;
   std::map<std::string, Slot> slots_;

@@ -20,7 +20,8 @@ McpServerConfig as_saved(const mcp::NamedServer& server) {
           .args = spec.args,
           .env = spec.env,
           .url = spec.url,
-          .headers = spec.headers};
+          .headers = spec.headers,
+          .env_uses = server.env_uses};
 }
 
 }  // namespace
@@ -123,7 +124,8 @@ McpServerView SavedMcpServers::view_of(const McpServerConfig& server) const {
                      .tools = std::move(status.tool_names),
                      .plugin_id = server.plugin_id,
                      .last_error = std::move(status.last_error),
-                     .transport = server.url.empty() ? "stdio" : "http"};
+                     .transport = server.url.empty() ? "stdio" : "http",
+                     .env_uses = server.env_uses};
   const mcp::SecretFilter secrets(connect_spec(server));
   for (const auto& argument : server.args) view.args.push_back(secrets.conceal(argument));
   for (const auto& [name, value] : server.env) view.env_keys.push_back(name);

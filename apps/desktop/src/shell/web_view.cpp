@@ -88,13 +88,15 @@ bool WebView::may_show(const char* address) const {
 }
 
 // The address of a link that the user follows in the top frame, to where it may not go. The user's browser
-// takes it, as it takes the links that want a window of their own.
+// takes it, as it takes the links that want a window of their own. A blob is the page's own, made to be
+// saved, and stays with the view.
 std::optional<std::string> WebView::leaving_link(WebKitPolicyDecision* decision) const {
   auto* const action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* const address = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   if (webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
-      !webkit_navigation_action_is_user_gesture(action) || may_show(address))
+      !webkit_navigation_action_is_user_gesture(action) || may_show(address) ||
+      text_or_empty(address).starts_with("blob:"))
     return std::nullopt;
   return text_or_empty(address);
 }

@@ -1,11 +1,19 @@
 #include "teams/commands.h"
 
+#include "chat/running_threads.h"
 #include "chat_store/company_channels.h"
 #include "chat_store/teams.h"
 
 namespace tavix::teams {
+namespace {
 
-void add_team_commands(ipc::CommandTable& table, ChatStore& store, std::function<void()> on_installed) {
+// How long a removal waits for the members' turns to end once they are cancelled.
+constexpr auto turns_end_limit = 5s;
+
+}  // namespace
+
+void add_team_commands(ipc::CommandTable& table, ChatStore& store, chat::RunningThreads& running,
+                       std::function<void()> on_installed) {
   table.add("team_catalog", {}, [&store] { return store.teams().team_catalog(); });
 
   table.add("team_install", {"id"}, [&store, on_installed = std::move(on_installed)](const std::string& id) {
@@ -14,7 +22,18 @@ void add_team_commands(ipc::CommandTable& table, ChatStore& store, std::function
     return team;
   });
 
-  table.add("team_remove", {"id"}, [&store](const std::string& id) { return store.teams().remove_team(id); });
+  // The members' turns end before the members go.
+  table.add("team_remove", {"id"}, [&store, &running](const std::string& id) -> Result<TeamTemplate> {
+    std::vector<std::string> members;
+    for (const auto& team : TRY(store.teams().team_catalog())) {
+      if (team.id != id) continue;
+      for (const auto& member : team.members) {
+        if (member.bot_id) members.push_back(*member.bot_id);
+      }
+    }
+    const auto departure = running.depart(std::move(members), turns_end_limit);
+    return store.teams().remove_team(id);
+  });
 }
 
 void add_company_commands(ipc::CommandTable& table, ChatStore& store) {

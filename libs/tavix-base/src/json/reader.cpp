@@ -38,6 +38,11 @@ class ValueReader final : public Reader {
 
 }  // namespace
 
+Result<> Reader::skip() {
+  TRY(take());
+  return {};
+}
+
 Result<Value> Reader::take(Kind kind, std::string_view expected) {
   TRY(require(kind, expected));
   return take();

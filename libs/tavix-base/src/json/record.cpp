@@ -6,8 +6,7 @@ namespace tavix::json::detail {
 namespace {
 
 Result<> skip_value(Reader& reader) {
-  TRY(reader.take());
-  return {};
+  return reader.skip();
 }
 
 Result<> read_object_form(Reader& reader, bool deny_unknown_fields, std::span<FieldSlot> slots) {

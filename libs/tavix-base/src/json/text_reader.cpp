@@ -4,6 +4,8 @@
 #include <tavix/base/text.h>
 #include <tavix/json/reader.h>
 
+#include "plain_bytes.h"
+
 namespace tavix::json {
 namespace {
 
@@ -42,6 +44,20 @@ class TextReader final : public Reader {
     return take_object();
   }
 
+  // As take(), but builds nothing: no value, and no text for a string without escapes.
+  Result<> skip() override {
+    switch (TRY(peek())) {
+      case Kind::Null:
+      case Kind::Boolean:
+      case Kind::Number: break;
+      case Kind::String: return scan_string(nullptr);
+      case Kind::Array: return each_element([&] { return skip(); });
+      case Kind::Object: return each_member([&](std::string_view) { return skip(); });
+    }
+    TRY(take());
+    return {};
+  }
+
   Result<> each_element(FunctionRef<Result<>()> read_element) override {
     return each_item(']', "EOF while parsing a list", read_element);
   }
@@ -50,9 +66,10 @@ class TextReader final : public Reader {
     constexpr auto cut_short = "EOF while parsing an object";
     return each_item('}', cut_short, [&]() -> Result<> {
       if (current() != '"') return fail_at_current("key must be a string");
-      const auto key = TRY(take_string());
+      std::string unescaped;
+      const auto key = TRY(take_key(unescaped));
       if (!skip_whitespace()) return fail(cut_short);
-      if (!skip(':')) return fail_at_current("expected `:`");
+      if (!consume(':')) return fail_at_current("expected `:`");
       return read_member(key);
     });
   }
@@ -75,7 +92,7 @@ class TextReader final : public Reader {
   bool at_end() const { return position_ == text_.size(); }
   char current() const { return text_[position_]; }
 
-  bool skip(char byte) {
+  bool consume(char byte) {
     if (at_end() || current() != byte) return false;
     ++position_;
     return true;
@@ -89,7 +106,8 @@ class TextReader final : public Reader {
 
   // False at the end of the text.
   bool skip_whitespace() {
-    while (skip(' ') || skip('\n') || skip('\r') || skip('\t')) {
+    while (!at_end() && (current() == ' ' || current() == '\n' || current() == '\r' || current() == '\t')) {
+      ++position_;
     }
     return !at_end();
   }
@@ -105,9 +123,9 @@ class TextReader final : public Reader {
     if (++depth_ > max_depth) return fail("recursion limit exceeded");
     for (bool first = true;; first = false) {
       if (!skip_whitespace()) return fail(cut_short);
-      if (skip(closing)) break;
+      if (consume(closing)) break;
       if (!first) {
-        if (!skip(',')) return fail_at_current(fmt::format("expected `,` or `{}`", closing));
+        if (!consume(',')) return fail_at_current(fmt::format("expected `,` or `{}`", closing));
         if (!skip_whitespace()) return fail("EOF while parsing a value");
         if (current() == closing) return fail_at_current("trailing comma");
       }
@@ -139,19 +157,19 @@ class TextReader final : public Reader {
   Result<Value> take_word(std::string_view word, Value value) {
     for (const char byte : word) {
       if (at_end()) return fail("EOF while parsing a value");
-      if (!skip(byte)) return fail_at_current("expected ident");
+      if (!consume(byte)) return fail_at_current("expected ident");
     }
     return value;
   }
 
   Result<Value> take_number() {
     const auto start = position_;
-    skip('-');
-    const bool whole_part = skip('0') ? !skip_digits() : skip_digits();
-    if (!whole_part || (skip('.') && !skip_digits())) return fail_at_current("invalid number");
+    consume('-');
+    const bool whole_part = consume('0') ? !skip_digits() : skip_digits();
+    if (!whole_part || (consume('.') && !skip_digits())) return fail_at_current("invalid number");
     bool tiny = false;
-    if (skip('e') || skip('E')) {
-      tiny = !skip('+') && skip('-');
+    if (consume('e') || consume('E')) {
+      tiny = !consume('+') && consume('-');
       if (!skip_digits()) return fail_at_current("invalid number");
     }
 
@@ -165,22 +183,37 @@ class TextReader final : public Reader {
   }
 
   Result<std::string> take_string() {
-    ++position_;
     std::string result;
+    TRY(scan_string(&result));
+    return result;
+  }
+
+  // Nearly every key is plain text, which is given as it stands in the JSON.
+  Result<std::string_view> take_key(std::string& unescaped) {
+    const auto start = position_;
+    TRY(scan_string(nullptr));
+    const auto key = text_.substr(start + 1, position_ - start - 2);
+    if (!key.contains('\\')) return key;
+    position_ = start;
+    TRY(scan_string(&unescaped));
+    return unescaped;
+  }
+
+  // Appends the string's text to `result`, unless that is null.
+  Result<> scan_string(std::string* result) {
+    ++position_;
     while (true) {
       const auto rest = text_.substr(position_);
-      const auto end = std::ranges::find_if(rest, [](char byte) {
-        return byte == '"' || byte == '\\' || static_cast<unsigned char>(byte) < 0x20;
-      });
-      const std::string_view plain(rest.begin(), end);
+      const auto plain = rest.substr(0, plain_prefix_size(rest, Beyond::Plain));
       position_ += plain.size();
       if (at_end()) return fail("EOF while parsing a string");
       if (!text::is_valid_utf8(plain)) return fail("invalid unicode code point");
-      result += plain;
-      if (skip('"')) return result;
-      if (!skip('\\'))
+      if (result != nullptr) *result += plain;
+      if (consume('"')) return {};
+      if (!consume('\\'))
         return fail_at_current("control character (\\u0000-\\u001F) found while parsing a string");
-      text::append_character(result, TRY(take_escape()));
+      const auto character = TRY(take_escape());
+      if (result != nullptr) text::append_character(*result, character);
     }
   }
 
@@ -192,11 +225,11 @@ class TextReader final : public Reader {
       ++position_;
       return meanings[index];
     }
-    if (!skip('u')) return fail_at_current("invalid escape");
+    if (!consume('u')) return fail_at_current("invalid escape");
 
     const char32_t unit = TRY(take_code_unit());
     if (unit < 0xD800 || unit > 0xDFFF) return unit;
-    if (unit < 0xDC00 && skip('\\') && skip('u')) {
+    if (unit < 0xDC00 && consume('\\') && consume('u')) {
       const char32_t low = TRY(take_code_unit());
       if (low >= 0xDC00 && low <= 0xDFFF) return 0x10000 + ((unit - 0xD800) << 10 | (low - 0xDC00));
     }

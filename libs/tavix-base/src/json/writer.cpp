@@ -4,18 +4,10 @@
 #include <tavix/base/text.h>
 #include <tavix/json/writer.h>
 
+#include "plain_bytes.h"
+
 namespace tavix::json {
 namespace {
-
-// How many leading bytes are ASCII that needs no escape. Nearly every byte written passes through this loop.
-std::size_t plain_prefix_size(std::string_view text) {
-  const char* byte = text.data();
-  for (const char* const end = byte + text.size(); byte != end; ++byte) {
-    const auto code = static_cast<unsigned char>(*byte);
-    if (code < 0x20 || code >= 0x80 || code == '"' || code == '\\') break;
-  }
-  return static_cast<std::size_t>(byte - text.data());
-}
 
 void append_escaped(std::string& text, char32_t character) {
   switch (character) {
@@ -73,7 +65,7 @@ void Writer::string(std::string_view value) {
   separate();
   text_ += '"';
   while (!value.empty()) {
-    const auto plain = plain_prefix_size(value);
+    const auto plain = plain_prefix_size(value, Beyond::Ascii);
     text_ += value.substr(0, plain);
     value.remove_prefix(plain);
     if (!value.empty()) append_escaped(text_, text::pop_character(value));

@@ -44,9 +44,25 @@ McpResult<std::vector<McpTool>> McpClient::list_tools(const std::stop_token& sto
   const auto result = TRY(request("tools/list", json::Object(), stop));
   const auto* const listed = result.find("tools");
   if (!listed) return std::vector<McpTool>();
-  return json::from_value<std::vector<McpTool>>(*listed).map_error([](const Error& cause) {
-    return McpError(McpFailure::Protocol, "invalid tools/list response: " + cause.message());
-  });
+  const auto refuse = [&](const std::string& cause) {
+    return McpError(McpFailure::Protocol, secrets_.conceal("invalid tools/list response: " + cause));
+  };
+  if (!listed->is_array())
+    return json::from_value<std::vector<McpTool>>(*listed).map_error(
+        [&](const Error& cause) { return refuse(cause.message()); });
+  // A person who sees the server refused is told which of its tools is at fault.
+  std::vector<McpTool> tools;
+  for (std::size_t index = 0; index < listed->elements().size(); ++index) {
+    const auto& given = listed->elements()[index];
+    auto tool = json::from_value<McpTool>(given);
+    if (!tool) {
+      const auto& name = given.is_array() ? given.at(0) : given["name"];
+      const auto named = name.is_null() ? std::string("which has no name") : "named " + name.dump();
+      return fail(refuse(fmt::format("tool {}, {}: {}", index + 1, named, tool.error().message())));
+    }
+    tools.push_back(std::move(*tool));
+  }
+  return tools;
 }
 
 McpResult<json::Value> McpClient::call_tool(std::string_view name, json::Value arguments,

@@ -50,7 +50,8 @@ class ChatGptAdapter::Call {
     post.body = TRY(conversation.build_request(request).map_error(rejected_error));
 
     auto reply = TRY(send(post));
-    const auto read_chunk = [&]() -> Result<std::string> { return TRY(reply.read_some()); };
+    StreamReads reads(reply);
+    const auto read_chunk = [&]() -> Result<std::string> { return TRY(reads.next()); };
     const auto completed =
         TRY(read_responses_stream(read_chunk, context_of(reply), on_text).map_error(provider_error));
     auto response = TRY(parse_completed_response(completed, names).map_error(provider_error));

@@ -4,6 +4,7 @@
 
 #include <tavix/base/line_splitter.h>
 #include <tavix/base/text.h>
+#include <tavix/json/reader.h>
 
 namespace tavix::model_openai {
 namespace {
@@ -39,11 +40,11 @@ class EventReader {
  private:
   Result<> add_line(std::string_view line, std::size_t size_with_line_break) {
     if (data_.size() + size_with_line_break > max_event_size) return fail(oversized);
-    if (!text::is_valid_utf8(line)) return fail(interrupted);
-    if (const auto data = text::strip_prefix(text::trim_end(line, "\r"), "data:")) {
-      if (!data_.empty()) data_ += '\n';
-      data_ += text::strip_prefix(*data, " ").value_or(*data);
-    }
+    const auto data = text::strip_prefix(text::trim_end(line, "\r"), "data:");
+    // Data is checked as it is read (read_responses_stream); the other lines are checked here.
+    if (!data) return text::is_valid_utf8(line) ? Result<>() : fail(interrupted);
+    if (!data_.empty()) data_ += '\n';
+    data_ += text::strip_prefix(*data, " ").value_or(*data);
     return {};
   }
 
@@ -51,6 +52,35 @@ class EventReader {
   std::string data_;
   bool at_end_ = false;
 };
+
+// What every event is asked first. Nearly all events are pieces of text, so their other members are checked
+// and passed over rather than built.
+struct EventHead {
+  json::Value type;
+  json::Value delta;
+};
+
+Result<EventHead> read_head(std::string_view data) {
+  EventHead head;
+  TRY(json::with_reader(data, [&](json::Reader& reader) -> Result<> {
+    if (TRY(reader.peek()) != json::Kind::Object) return reader.skip();
+    return reader.each_member([&](std::string_view key) -> Result<> {
+      if (key == "type") {
+        head.type = TRY(reader.take());
+      } else if (key == "delta") {
+        head.delta = TRY(reader.take());
+      } else {
+        return reader.skip();
+      }
+      return {};
+    });
+  }));
+  return head;
+}
+
+bool is_text_delta(std::string_view type) {
+  return type == "response.output_text.delta" || type == "response.refusal.delta";
+}
 
 }  // namespace
 
@@ -60,15 +90,21 @@ Result<json::Value> read_responses_stream(ReadChunk read_chunk, const FailureCon
   while (true) {
     const auto data = TRY(events.next(read_chunk));
     if (data.empty() || text::trim(data) == "[DONE]") return fail(ended_early);
-    const auto event = TRY(json::parse(data).or_fail("ChatGPT returned an invalid stream event."));
-    const auto type = event["type"].as_string();
+    // JSON that reads holds valid UTF-8 in its strings and nothing but ASCII elsewhere.
+    const auto head = read_head(data);
+    if (!head && !text::is_valid_utf8(data)) return fail(interrupted);
+    if (!head) return fail("ChatGPT returned an invalid stream event.");
+    const auto type = head->type.as_string();
     if (!type) return fail("ChatGPT returned an event without a type.");
 
-    if (type == "response.output_text.delta" || type == "response.refusal.delta") {
-      const auto delta = event["delta"].as_string();
+    if (is_text_delta(*type)) {
+      const auto delta = head->delta.as_string();
       if (!delta) return fail("ChatGPT returned an invalid text delta.");
       if (!delta->empty()) on_text(*delta);
-    } else if (type == "response.completed") {
+      continue;
+    }
+    const auto event = TRY(json::parse(data));
+    if (type == "response.completed") {
       if (event["response"]["status"] != "completed")
         return fail("ChatGPT returned an invalid completion status.");
       return event["response"];

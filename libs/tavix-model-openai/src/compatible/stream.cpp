@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include <tavix/base/line_splitter.h>
 #include <tavix/base/text.h>
+#include <tavix/json/reader.h>
 
 #include "compatible/reply.h"
 
@@ -47,23 +49,100 @@ std::string error_text(const json::Value& error) {
   return message.is_string() ? message.string_or() : error.dump();
 }
 
+// What the stream uses of one event. Nearly every event is a piece of text, so the rest of it is checked
+// and passed over rather than built: an id, the model's name, log probabilities.
+struct ChatEvent {
+  json::Value error;  // null when there is none
+  json::Value usage;
+  // Of the first choice.
+  json::Value content;
+  json::Value finish_reason;
+  std::vector<json::Value> tool_call_fragments;
+};
+
+// Calls back for each member of an object; a value of any other kind holds none.
+Result<> each_member(json::Reader& reader, FunctionRef<Result<>(std::string_view key)> read_member) {
+  if (TRY(reader.peek()) != json::Kind::Object) return reader.skip();
+  return reader.each_member(read_member);
+}
+
+Result<> read_delta(json::Reader& reader, ChatEvent& event) {
+  return each_member(reader, [&](std::string_view key) -> Result<> {
+    if (key == "content") {
+      event.content = TRY(reader.take());
+    } else if (key == "tool_calls") {
+      event.tool_call_fragments.clear();
+      if (TRY(reader.peek()) != json::Kind::Array) return reader.skip();
+      return reader.each_element([&]() -> Result<> {
+        event.tool_call_fragments.push_back(TRY(reader.take()));
+        return {};
+      });
+    } else {
+      return reader.skip();
+    }
+    return {};
+  });
+}
+
+Result<> read_first_choice(json::Reader& reader, ChatEvent& event) {
+  return each_member(reader, [&](std::string_view key) -> Result<> {
+    if (key == "delta") {
+      event.content = nullptr;
+      event.tool_call_fragments.clear();
+      return read_delta(reader, event);
+    }
+    if (key == "finish_reason") {
+      event.finish_reason = TRY(reader.take());
+      return {};
+    }
+    return reader.skip();
+  });
+}
+
+// As a tree would read it: of a repeated key the last stands, and what is not there is null.
+Result<ChatEvent> read_event(std::string_view data) {
+  ChatEvent event;
+  TRY(json::with_reader(data, [&](json::Reader& reader) {
+    return each_member(reader, [&](std::string_view key) -> Result<> {
+      if (key == "error") {
+        event.error = TRY(reader.take());
+      } else if (key == "usage") {
+        event.usage = TRY(reader.take());
+      } else if (key == "choices") {
+        event.content = event.finish_reason = nullptr;
+        event.tool_call_fragments.clear();
+        if (TRY(reader.peek()) != json::Kind::Array) return reader.skip();
+        bool first = true;
+        return reader.each_element(
+            [&] { return std::exchange(first, false) ? read_first_choice(reader, event) : reader.skip(); });
+      } else {
+        return reader.skip();
+      }
+      return {};
+    });
+  }));
+  return event;
+}
+
 // What the lines read so far amount to.
 class ChatStream {
  public:
   enum class LineEnd { LineBreak, EndOfBody };
 
   Result<> add_line(std::string_view line, LineEnd end, core::TextCallback on_text) {
-    if (!text::is_valid_utf8(line)) return fail("stream did not contain valid UTF-8");
-    if (!event_seen_) lines_before_first_event_.append(line).push_back('\n');
-
     const auto field = text::strip_prefix(text::trim(line), "data:");
-    if (!field) return {};
+    if (!field) return add_unread_line(line);
+    // Where an event reads, the reader has checked its strings, and JSON holds no other bytes beyond ASCII.
+    // So a line is checked for UTF-8 only where nothing else has checked it.
     const auto data = text::trim(*field);
     if (data == "[DONE]") {
       done_ = true;
-    } else if (const auto event = json::parse(data)) {
-      return add_event(*event, on_text);
-    } else if (end == LineEnd::EndOfBody) {
+      return add_unread_line(line);
+    }
+    auto event = read_event(data);
+    if (event) return add_event(*event, line, on_text);
+    TRY(add_unread_line(line));
+    if (end == LineEnd::EndOfBody) {
       // Where closing the connection ends the body, this is the only sign that the transfer broke.
       return fail("stream ended in the middle of an event");
     }
@@ -86,21 +165,27 @@ class ChatStream {
   }
 
  private:
-  Result<> add_event(const json::Value& event, core::TextCallback on_text) {
-    event_seen_ = true;
-    if (!event["error"].is_null()) return fail(error_text(event["error"]));
+  Result<> add_unread_line(std::string_view line) {
+    if (!text::is_valid_utf8(line)) return fail("stream did not contain valid UTF-8");
+    if (!event_seen_) lines_before_first_event_.append(line).push_back('\n');
+    return {};
+  }
 
-    if (const auto& usage = event["usage"]; usage.is_object()) {
+  Result<> add_event(const ChatEvent& event, std::string_view line, core::TextCallback on_text) {
+    if (!event_seen_) lines_before_first_event_.append(line).push_back('\n');
+    event_seen_ = true;
+    if (!event.error.is_null()) return fail(error_text(event.error));
+
+    if (const auto& usage = event.usage; usage.is_object()) {
       response_.usage = {.input_tokens = usage["prompt_tokens"].as_unsigned().value_or(0),
                          .output_tokens = usage["completion_tokens"].as_unsigned().value_or(0)};
     }
-    const auto& choice = event["choices"].at(0);
-    for (const auto& fragment : choice["delta"]["tool_calls"].elements()) tool_calls_.merge(fragment);
+    for (const auto& fragment : event.tool_call_fragments) tool_calls_.merge(fragment);
     // Some servers write "" where others write null. Stopping there would cut the answer after one piece.
-    if (auto reason = choice["finish_reason"].string_or(); !reason.empty()) {
+    if (auto reason = event.finish_reason.string_or(); !reason.empty()) {
       response_.finish_reason = std::move(reason);
     }
-    if (const auto piece = choice["delta"]["content"].as_string().value_or(""); !piece.empty()) {
+    if (const auto piece = event.content.as_string().value_or(""); !piece.empty()) {
       response_.content += piece;
       on_text(piece);
     }

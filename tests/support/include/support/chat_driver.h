@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,8 @@ class ChatDriver {
   json::Value next_event(std::string_view name, const std::string& thread_id);
   // A whole turn, which must succeed.
   void ask(const std::string& thread_id, const std::string& content);
+  // Cancels the thread's turn, which must end as cancelled, and gives how long that took.
+  std::chrono::nanoseconds cancel_turn(const std::string& thread_id);
 
   // The text of every line of the thread; that of a failed one ends in " (failed)".
   std::vector<std::string> lines(const std::string& thread_id);

@@ -30,6 +30,29 @@ class Hold {
   bool released_ = false;
 };
 
+// Keeps a streamed reply going, a piece every few milliseconds, until its client goes or `length` is over.
+class Trickle {
+ public:
+  explicit Trickle(Duration length = 1min) : length_(length) {}
+
+  // Return once the stream has begun, and once its client has closed the connection.
+  void wait_until_flowing();
+  void wait_until_client_left();
+  // The server's side. False when the client went before the end.
+  bool flow(Responder& responder);
+
+ private:
+  enum class Phase { Waiting, Flowing, Left, Finished };
+
+  void enter(Phase phase);
+  void wait_for(Phase phase);
+
+  const Duration length_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  Phase phase_ = Phase::Waiting;
+};
+
 struct ScriptedToolCall {
   std::string name;  // as it stands in the request's tools
   json::Value arguments = json::Object();
@@ -44,6 +67,8 @@ struct ScriptedReply {
   // With any other status, the chunks are the body.
   int status = 200;
   std::shared_ptr<Hold> hold;
+  // Streams on after the chunks.
+  std::shared_ptr<Trickle> trickle;
   // Drops the connection after the chunks.
   bool breaks_off = false;
 
@@ -52,6 +77,11 @@ struct ScriptedReply {
     return {.tool_calls = {{std::move(name), std::move(arguments)}}};
   }
 };
+
+// How a streamed reply goes out. Providers write each piece as the model makes it, so each is a packet of its
+// own, and a reader that keeps up wakes for every one. Written at once, the pieces before a hold and those
+// after it go out in one write each, as fast as the reader can take them.
+enum class StreamWrites { EachChunk, AtOnce };
 
 // An OpenAI-compatible server whose replies the test writes. It lists one model, and answers a chat
 // request from its rule if that gives a reply, else from its queue, else with status 400.
@@ -68,6 +98,7 @@ class ScriptedModel {
   void enqueue(ScriptedReply reply);
   // The rule runs on the server's threads, for one request at a time.
   void answer_by(Rule rule);
+  void write_streams(StreamWrites writes);
 
   // The bodies of the chat requests so far.
   std::vector<json::Value> requests() const;
@@ -79,6 +110,7 @@ class ScriptedModel {
 
   std::mutex mutex_;
   Rule rule_;
+  StreamWrites writes_ = StreamWrites::EachChunk;
   std::deque<ScriptedReply> queue_;
   HttpServer server_;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <tavix/base/known_secrets.h>
 #include <tavix/base/workers.h>
 
 #include "agent_bridge/agent_turn.h"
@@ -23,8 +24,8 @@ struct FakeFeatures : McpServers, SkillLibrary, MailTools, TeamTools, TeamPlanni
     if (std::ranges::count(connected, id) == 0) return fail("MCP server not connected: {}", id);
     return json::Array{"echo"};
   }
-  Result<json::Value> call_tool(const std::string&, const std::string&,
-                                const json::Value& arguments) override {
+  Result<json::Value> call_tool(const std::string&, const std::string&, const json::Value& arguments,
+                                const std::stop_token&) override {
     return arguments;
   }
 
@@ -67,7 +68,8 @@ class BridgeFixture : public test::StoreFixture {
   FakeFeatures features;
   ToolPlugs plugs{&features, &features, &features, &features, &features};
   Workers workers;
-  const ToolServices services{*store, memory, clock, workers, plugs};
+  KnownSecrets secrets;
+  const ToolServices services{*store, memory, clock, workers, plugs, secrets};
 };
 
 }  // namespace tavix::agent_bridge

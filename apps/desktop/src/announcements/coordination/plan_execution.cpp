@@ -170,8 +170,8 @@ class PlanRun {
     });
   }
 
-  // What the mission itself has stored comes first: a claimed operation whose effect is unknown, or its
-  // output.
+  // What the mission itself has stored comes first: a claimed operation whose effect is unknown, as after a
+  // crash, or its output.
   Result<> store_results(std::vector<MissionResult> results) {
     for (auto& [task_id, outcome] : results) {
       --in_flight_;

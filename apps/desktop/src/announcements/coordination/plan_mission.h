@@ -7,6 +7,7 @@
 #include "announcements/agents/ports.h"
 #include "announcements/plan/task_view.h"
 #include "announcements/store/announcements.h"
+#include "announcements/store/tasks.h"
 #include "updates/update_gate.h"
 
 namespace tavix::announcements {

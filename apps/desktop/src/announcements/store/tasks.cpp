@@ -27,9 +27,10 @@ Result<> settle_task(sql::Executor& database, std::string_view plan_id, std::str
       "UPDATE announcement_tasks SET "
       "state = CASE WHEN dispatching = 1 THEN 'unconfirmed' "
       "WHEN output IS NOT NULL THEN 'ready' ELSE ? END, "
-      "output = coalesce(output, ?), error = CASE WHEN output IS NULL THEN ? END, checkpoint = NULL "
-      "WHERE announcement_id = ? AND id = ? AND state = 'running'",
-      state, output, error, plan_id, task_id)));
+      "output = coalesce(output, ?), "
+      "error = CASE WHEN output IS NOT NULL THEN NULL WHEN dispatching = 1 THEN ? ELSE ? END, "
+      "checkpoint = NULL WHERE announcement_id = ? AND id = ? AND state = 'running'",
+      state, output, operation_interrupted, error, plan_id, task_id)));
   return {};
 }
 

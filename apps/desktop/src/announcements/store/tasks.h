@@ -12,6 +12,10 @@
 
 namespace tavix::announcements {
 
+// For a task whose mission ended inside a tool, whether cut short by a cancel or by a crash.
+inline constexpr std::string_view operation_interrupted =
+    "Operation interrupted. Verify its result before retrying.";
+
 // Queued to running. Having a checkpoint, even an empty one, is what lets the task be resumed after a
 // restart. False when the task was not queued.
 Result<bool> claim_task(sql::Executor& database, std::string_view plan_id, std::string_view task_id);
@@ -20,8 +24,8 @@ Result<bool> claim_task(sql::Executor& database, std::string_view plan_id, std::
 Result<std::int64_t> block_task(sql::Executor& database, std::string_view plan_id, std::string_view task_id);
 
 // Running to how the mission ended: `state` is Ready, Failed or Unconfirmed, and `text` the output or the
-// error. What the mission itself stored comes first: a claimed operation whose effect is unknown makes it
-// unconfirmed, and a stored output makes it ready.
+// error. What the mission itself stored comes first: a claimed operation whose effect is unknown, as after a
+// crash, makes it unconfirmed with `operation_interrupted`, and a stored output makes it ready.
 Result<> settle_task(sql::Executor& database, std::string_view plan_id, std::string_view task_id,
                      TaskState state, std::string text);
 

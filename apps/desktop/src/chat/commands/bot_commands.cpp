@@ -5,11 +5,15 @@
 #include "chat/commands/command_plugs.h"
 #include "chat/commands/commands.h"
 #include "chat/profile_drafting.h"
+#include "chat/running_threads.h"
 #include "chat_store/bots.h"
 #include "ipc/command_table.h"
 
 namespace tavix::chat {
 namespace {
+
+// How long a removal waits for the bot's turns to end once they are cancelled.
+constexpr auto turns_end_limit = 5s;
 
 Result<BotSetup> clean_setup(std::string_view role, std::string_view duties, std::string_view boundaries) {
   if (text::is_blank(role)) return fail("agent role is required before the first mission");
@@ -67,7 +71,8 @@ class Recruiter {
   MailboxProvisioning& mailboxes_;
 };
 
-void add_roster_commands(ipc::CommandTable& table, ChatStore& store, const Recruiter& recruiter) {
+void add_roster_commands(ipc::CommandTable& table, ChatStore& store, const Recruiter& recruiter,
+                         RunningThreads& running) {
   table.add("chat_bots_list", {}, [&store] { return store.bots().list_bots(); });
 
   table.add("chat_bot_create", {"name", "model", "role", "duties", "boundaries"},
@@ -83,8 +88,10 @@ void add_roster_commands(ipc::CommandTable& table, ChatStore& store, const Recru
   table.add("chat_bot_create_profile", {"botId"},
             [recruiter](const std::string& bot_id) { return recruiter.complete_profile(bot_id); });
 
-  table.add("chat_bot_remove", {"botId"},
-            [&store](const std::string& bot_id) { return store.bots().delete_bot(bot_id); });
+  table.add("chat_bot_remove", {"botId"}, [&store, &running](const std::string& bot_id) {
+    const auto departure = running.depart({bot_id}, turns_end_limit);
+    return store.bots().delete_bot(bot_id);
+  });
 }
 
 void add_configuration_commands(ipc::CommandTable& table, ChatStore& store) {
@@ -111,8 +118,8 @@ void add_configuration_commands(ipc::CommandTable& table, ChatStore& store) {
 }  // namespace
 
 void add_bot_commands(ipc::CommandTable& table, ChatStore& store, const ModelConnector& models,
-                      MailboxProvisioning& mailboxes) {
-  add_roster_commands(table, store, Recruiter(store, models, mailboxes));
+                      MailboxProvisioning& mailboxes, RunningThreads& running) {
+  add_roster_commands(table, store, Recruiter(store, models, mailboxes), running);
   add_configuration_commands(table, store);
 }
 

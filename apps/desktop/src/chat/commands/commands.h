@@ -36,8 +36,9 @@ class MailboxProvisioning;
 class ModelConnector;
 class RunningThreads;
 
+// Removing a bot first ends the turns that it runs.
 void add_bot_commands(ipc::CommandTable& table, ChatStore& store, const ModelConnector& models,
-                      MailboxProvisioning& mailboxes);
+                      MailboxProvisioning& mailboxes, RunningThreads& running);
 void add_provider_commands(ipc::CommandTable& table, ChatStore& store, const ModelConnector& models,
                            ChatGptConnections& chatgpt);
 void add_setting_commands(ipc::CommandTable& table, ChatStore& store);

@@ -54,9 +54,10 @@ class TurnFixture : public test::StoreFixture, agent_bridge::AgentTurnRunner, Cl
   ipc::EventBus events;
   Workers workers;
   net::HttpClient http;
-  ModelConnector models{http, clock, workers, plugs};
+  KnownSecrets secrets;
+  ModelConnector models{http, clock, workers, plugs, secrets};
   Turns turns{{*store, models, *this, broker, running, *this, *this, desktops, events, workers, plugs,
-               folder.path()}};
+               folder.path(), secrets}};
 
  private:
   AgentResult run_agent_turn(Input input) override { return agent(input); }

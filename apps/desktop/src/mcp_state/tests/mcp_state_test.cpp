@@ -26,6 +26,25 @@ const std::string disconnected = "MCP server disconnected in Integrations: notes
 
 class Registry : public testing::Test {
  protected:
+  // Connects a server that answers the handshake and then, once it has read a call, runs `then`; gives that
+  // call, which is then under way.
+  std::future<Result<json::Value>> call_in_progress(const std::string& then, std::stop_token cancel = {}) {
+    const auto called = folder / "called";
+    const McpServerConfig server{
+        .id = "notes",
+        .command = "sh",
+        .args = {"-c",
+                 R"(read r; echo '{"id":1}'; read r; read r; echo '{"id":2}'; read r; touch "$0"; )" + then,
+                 called}};
+    must(state.connect(server, ConnectMode::Explicit));
+    auto call = std::async(std::launch::async, [this, cancel] {
+      return state.call_tool("notes", "look", nullptr, ToolAccess::Any, cancel);
+    });
+    EXPECT_TRUE(test::eventually([&] { return std::filesystem::exists(called); }));
+    return call;
+  }
+
+  const test::TempFolder folder;
   net::HttpClient http;
   McpState state{http, {}};
 };
@@ -68,22 +87,24 @@ TEST_F(Registry, GuardsReadOnlyCallsAndDropsAChildThatDied) {
 }
 
 TEST_F(Registry, ADisconnectEndsACallThatIsNeverAnswered) {
-  const test::TempFolder folder;
-  const auto called = folder / "called";
-  const McpServerConfig silent{.id = "notes",
-                               .command = "sh",
-                               .args = {"-c", R"(
-    read r; echo '{"id":1}'; read r; read r; echo '{"id":2}'; read r; touch "$0"; sleep 600)",
-                                        called}};
-  must(state.connect(silent, ConnectMode::Explicit));
-  auto call = std::async(std::launch::async,
-                         [&] { return state.call_tool("notes", "look", nullptr, ToolAccess::Any); });
-  EXPECT_TRUE(test::eventually([&] { return std::filesystem::exists(called); }));
-
+  auto call = call_in_progress("sleep 600");
   // The call is then all that holds the first child.
   must(state.connect(notes, ConnectMode::Explicit));
   state.disconnect("notes");
   EXPECT_EQ(error_of(call.get()), disconnected);
+}
+
+TEST_F(Registry, AnAbandonedCallKeepsTheConnectionAndItsLateAnswerIsDropped) {
+  // The answer to the first call comes only once the second has been asked.
+  std::stop_source cancel;
+  auto call = call_in_progress(
+      R"(read r; echo '{"id":3,"result":"late"}'; echo '{"id":4,"result":"second"}'; sleep 600)",
+      cancel.get_token());
+  cancel.request_stop();
+  EXPECT_EQ(error_of(call.get()), "The MCP call was abandoned.");
+
+  EXPECT_TRUE(state.is_connected("notes"));
+  EXPECT_EQ(must(state.call_tool("notes", "look", nullptr, ToolAccess::Any)), "second");
 }
 
 TEST_F(Registry, DoesNotStartAServerWithoutItsSecrets) {

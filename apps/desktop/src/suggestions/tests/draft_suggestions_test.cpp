@@ -56,7 +56,8 @@ class Suggestions : public test::StoreFixture {
   const net::HttpClient http{{}, {}};
   Workers workers;
   const chat::TurnPlugs plugs;
-  const chat::ModelConnector models{http, clock, workers, plugs};
+  const KnownSecrets secrets;
+  const chat::ModelConnector models{http, clock, workers, plugs, secrets};
   const Bot bot = must(store->bots().create_bot(
       {.name = "Ada", .model = "own", .setup = {.role = std::string(1601, 'r'), .duties = "Edit"}}));
   const std::string thread = must(store->threads().create_thread(bot.id, "")).id;

@@ -20,6 +20,8 @@ class Reader {
   virtual Result<Kind> peek() = 0;
   // The next value, whatever it is.
   virtual Result<Value> take() = 0;
+  // Passes over the next value, with the same checks as take(), for what the caller has no use for.
+  virtual Result<> skip();
   // For a next value of that kind: calls back once for each element or member, which the callback takes.
   virtual Result<> each_element(FunctionRef<Result<>()> read_element) = 0;
   virtual Result<> each_member(FunctionRef<Result<>(std::string_view key)> read_member) = 0;

@@ -10,6 +10,10 @@
 #include <tavix/core/sandbox.h>
 #include <tavix/core/workspace_files.h>
 
+namespace tavix::os {
+class CommandLedger;
+}
+
 namespace tavix::core {
 
 struct LocalSandboxConfig {
@@ -21,8 +25,10 @@ struct LocalSandboxConfig {
   std::uint64_t max_read_bytes = FileLimits().max_read_bytes;
   std::uint64_t max_write_bytes = FileLimits().max_write_bytes;
   Duration timeout = 60s;
-  // Ends the commands that are running when the program quits.
+  // Ends the commands that are running: the program's quit, and on the host also the turn's cancel.
   std::stop_token stopping;
+  // Where the host's commands are recorded; none on another computer.
+  os::CommandLedger* ledger = nullptr;
 };
 
 // A VM and a cloud sandbox take the same record and use what applies to them.

@@ -73,7 +73,9 @@ TEST_F(StdioClient, ReadsTheToolList) {
       '{"name":"wipe","inputSchema":{},"annotations":{"readOnlyHint":true,"destructiveHint":true}},' \
       '{"name":"plain","inputSchema":{},"annotations":null}]}}'
     read r; echo '{"id":2,"result":{}}'
-    read r; echo '{"id":3,"result":{"tools":[{"name":"bare"}]}}')");
+    read r; echo '{"id":3,"result":{"tools":[{"name":"bare"}]}}'
+    read r; echo '{"id":4,"result":{"tools":[{"name":"fine","inputSchema":{}},{"name":42,"inputSchema":{}}]}}'
+    read r; echo '{"id":5,"result":{"tools":[{"inputSchema":{}}]}}')");
 
   const auto tools = must(client.list_tools());
   ASSERT_EQ(tools.size(), 3U);
@@ -81,8 +83,17 @@ TEST_F(StdioClient, ReadsTheToolList) {
   EXPECT_FALSE(tools[1].is_read_only());
   EXPECT_EQ(json::write(tools[2]), R"({"name":"plain","description":null,"inputSchema":{}})");
   EXPECT_TRUE(must(client.list_tools()).empty());
-  EXPECT_THAT(error_of(client.list_tools()),
-              StartsWith("MCP protocol error: invalid tools/list response: missing field"));
+  EXPECT_THAT(
+      error_of(client.list_tools()),
+      StartsWith("MCP protocol error: invalid tools/list response: tool 1, named \"bare\": missing field"));
+  EXPECT_EQ(error_of(client.list_tools()),
+            "MCP protocol error: invalid tools/list response: tool 2, named 42: invalid type: integer `42`, "
+            "expected a "
+            "string");
+  EXPECT_THAT(
+      error_of(client.list_tools()),
+      StartsWith(
+          "MCP protocol error: invalid tools/list response: tool 1, which has no name: missing field"));
 }
 
 }  // namespace

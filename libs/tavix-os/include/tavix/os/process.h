@@ -12,6 +12,8 @@
 
 namespace tavix::os {
 
+class CommandLedger;
+
 enum class Stream { Null, Pipe, Inherit };
 
 struct Command {
@@ -27,6 +29,8 @@ struct Command {
   Stream errors = Stream::Pipe;
   // Stay open in the child under the same numbers.
   std::vector<int> shared_descriptors;
+  // Marks the child and notes its group, so that neither it nor what it starts outlives the program.
+  CommandLedger* ledger = nullptr;
 };
 
 // The executable file that `program` names, given a PATH value.

@@ -85,10 +85,10 @@ TEST_F(ExecutionTest, StoresHowEachMissionEndedAndBlocksWhatDependsOnAFailure) {
 
   const std::string incomplete(mission_incomplete);
   const std::string blocked = "blocked: A prerequisite task did not complete.";
-  EXPECT_THAT(tasks(),
-              ElementsAre("failed: " + incomplete, "failed: " + incomplete,
-                          "failed: The mission returned no written result.", "unconfirmed: " + incomplete,
-                          "ready: Saved", "failed: Business proposal rejected.", blocked, blocked));
+  EXPECT_THAT(tasks(), ElementsAre("failed: " + incomplete, "failed: " + incomplete,
+                                   "failed: The mission returned no written result.",
+                                   "unconfirmed: " + std::string(operation_interrupted), "ready: Saved",
+                                   "failed: Business proposal rejected.", blocked, blocked));
   EXPECT_EQ(plan_state(), "finished");
   const auto details = must(store->messages().list_messages(turns().at(0).thread_id));
   EXPECT_EQ(details.at(0).content, "No key");

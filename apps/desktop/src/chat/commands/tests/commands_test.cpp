@@ -7,6 +7,7 @@
 #include "chat/commands/command_plugs.h"
 #include "chat/desktop_registry.h"
 #include "chat/model_connector.h"
+#include "chat/running_threads.h"
 #include "chat_store/testing/store_fixture.h"
 #include "chat_store/threads.h"
 #include "ipc/command_table.h"
@@ -35,7 +36,7 @@ struct RecordedMailboxes : MailboxProvisioning {
 class Commands : public test::StoreFixture {
  protected:
   Commands() {
-    add_bot_commands(table, *store, models, mailboxes);
+    add_bot_commands(table, *store, models, mailboxes, running);
     add_provider_commands(table, *store, models, chatgpt);
     add_approval_commands(table, approvals);
     add_thread_computer_commands(table, *store, desktops);
@@ -51,9 +52,11 @@ class Commands : public test::StoreFixture {
   Workers workers;
   const net::HttpClient http{{}, workers.stopping()};
   const TurnPlugs turn_plugs{};
-  const ModelConnector models{http, clock, workers, turn_plugs};
+  const KnownSecrets secrets;
+  const ModelConnector models{http, clock, workers, turn_plugs, secrets};
   testing::StrictMock<MockChatGpt> chatgpt;
   RecordedMailboxes mailboxes;
+  RunningThreads running;
   approval::ApprovalBroker approvals;
   DesktopRegistry desktops;
   ipc::CommandTable table;
