@@ -1,14 +1,13 @@
 import {
   commands,
   type AnnouncementView,
-  type ChannelPost as ChannelRecord,
   type CoordinationView,
   type GoalMonitor,
-  type Post,
   type RecipientView,
   type TeamWorkspaceView,
   type WorkspaceMeeting,
 } from "./bindings";
+import type * as Records from "./bindings";
 
 export type {
   AnnouncementSummary,
@@ -38,13 +37,13 @@ export type AnnouncementOutcome = Omit<RecipientView, "contribution"> & { contri
 export type Announcement = Omit<AnnouncementView, "recipients"> & { recipients: AnnouncementOutcome[] };
 
 /** What the user writes into a plan's channel. */
-export type ChannelPost = Omit<Post, "kind" | "recipientId" | "taskId"> & {
+export type Post = Omit<Records.Post, "kind" | "recipientId" | "taskId"> & {
   kind: "update" | "task" | "change" | "deadline";
   taskId?: string;
 };
 
-export type ChannelEntry = Omit<ChannelRecord, "kind"> & {
-  kind: ChannelPost["kind"] | "message" | "due" | "overdue" | "status";
+export type ChannelPost = Omit<Records.ChannelPost, "kind"> & {
+  kind: Post["kind"] | "message" | "due" | "overdue" | "status";
 };
 
 export type Monitor = Omit<GoalMonitor, "state"> & {
@@ -66,8 +65,8 @@ const workspace = commands.announcementWorkspace;
 const get = commands.announcementGet;
 
 export const announcements = {
-  channelList: (args: { id: string }) => channelList(args) as Promise<ChannelEntry[]>,
-  channelSend: ({ post, ...args }: { id: string; requestId: string; post: ChannelPost }) =>
+  channelList: (args: { id: string }) => channelList(args) as Promise<ChannelPost[]>,
+  channelSend: ({ post, ...args }: { id: string; requestId: string; post: Post }) =>
     channelSend({ ...args, post: { recipientId: null, taskId: null, ...post } }),
   openBrain: commands.openTeamBrain,
   workspace: (args: { view: WorkspaceView; team?: string | null }) => workspace(args) as Promise<Workspace>,
