@@ -74,11 +74,14 @@ const std::string& bindings() {
   return text;
 }
 
-// From the lines of `Commands`: "  say_hello: { args: { name: string; times?: number | null }; answer: Greeting };".
+// From the lines of `Commands`, such as
+//   say_hello: { args: { name: string; times?: number | null }; answer: Greeting };
 std::vector<Signature> command_table() {
-  static const std::regex command(R"re(\n  (\w+): \{ args: (?:Record<string, never>|\{ (.*) \}); answer: )re");
+  static const std::regex command(
+      R"re(\n  (\w+): \{ args: (?:Record<string, never>|\{ (.*) \}); answer: )re");
   std::vector<Signature> signatures;
-  for (std::sregex_iterator found(bindings().begin(), bindings().end(), command), end; found != end; ++found) {
+  for (std::sregex_iterator found(bindings().begin(), bindings().end(), command), end; found != end;
+       ++found) {
     std::string arguments = (*found)[2];
     std::ranges::replace(arguments, ';', ',');
     signatures.push_back({(*found)[1], parameters_of(arguments)});

@@ -147,6 +147,36 @@ TEST_F(Telltales, KeepNoSecretThatAPeerRepeats) {
   for (const auto& secret : all_secrets) EXPECT_THAT(everything_seen(), Not(HasSubstr(secret))) << secret;
 }
 
+// A server's address and arguments are sealed because they may hold a token, but a path or an option is no
+// secret: the person sees them on the Integrations page, and a reply that names them is kept as it was said.
+TEST_F(Telltales, HideNoOrdinaryArgumentOfAServer) {
+  ok("chat_provider_save", {{"id", ok("chat_providers_list").at(0)["id"]},
+                            {"name", "Scripted"},
+                            {"baseUrl", chat.model.base_url()},
+                            {"apiKey", provider_key},
+                            {"models", Array{ScriptedModel::model_name}}});
+  const auto script = source_path("tests/e2e/integrations/telltale_server.cjs").string();
+  const std::vector<std::string> args = {script, "/tmp/project-folder", "--read-only",
+                                         "--token=" + server_token};
+  auto server = stdio_server("files", node_path(), args);
+  server["env"] = Object{{"TOKEN", server_token}};
+  connect_server(driver, server);
+  connect_server(driver, http_server("remote", remote.url("/mcp")));
+  const json::Value shown = Array{script, "/tmp/project-folder", "--read-only", "--token=${TOKEN}"};
+  EXPECT_EQ(ok("chat_mcp_list").at(0)["args"], shown);
+
+  const auto said = "Saved to /tmp/project-folder/notes.md with --read-only at " + remote.url("/mcp");
+  chat.model.enqueue({.chunks = {said}});
+  const auto thread = chat.new_thread(chat.new_bot());
+  chat.ask(thread, "Where?");
+  const auto reply = ok("chat_messages_list", {{"threadId", thread}}).at(1)["content"].string_or();
+  EXPECT_EQ(reply, said);
+  driver.restart();
+  EXPECT_EQ(ok("chat_messages_list", {{"threadId", thread}}).at(1)["content"], reply);
+  EXPECT_EQ(ok("chat_mcp_list").at(0)["args"], shown);
+  EXPECT_THAT(everything_seen(), Not(HasSubstr(server_token)));
+}
+
 TEST_F(Telltales, ShowWhatAPastedServerTakesFromTheEnvironment) {
   setenv("PASTED_TOKEN", server_token.c_str(), 1);
   setenv("PASTED_HOST", "127.0.0.1", 1);

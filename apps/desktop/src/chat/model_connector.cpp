@@ -6,12 +6,6 @@
 #include <tavix/model_openai/compatible_client.h>
 
 namespace tavix::chat {
-namespace {
-
-constexpr std::string_view sign_in_unavailable = "ChatGPT sign-in is unavailable";
-
-}  // namespace
-
 std::string requested_model(const ModelConnection& connection, std::string_view chosen_model) {
   const auto* const chatgpt = std::get_if<ChatGptConnection>(&connection);
   return chatgpt ? chatgpt->model : std::string(chosen_model);
@@ -20,8 +14,7 @@ std::string requested_model(const ModelConnection& connection, std::string_view 
 Result<AuthorizedConnection> ModelConnector::authorize(ModelConnection connection) const {
   AuthorizedConnection authorized{.connection = std::move(connection)};
   if (const auto* const chatgpt = std::get_if<ChatGptConnection>(&authorized.connection)) {
-    if (!plugs_.chatgpt) return fail(sign_in_unavailable);
-    authorized.authorization = TRY(plugs_.chatgpt->authorize(*chatgpt));
+    authorized.authorization = TRY(plugs_.chatgpt.authorize(*chatgpt));
   }
   return authorized;
 }

@@ -24,7 +24,7 @@ class Completion {
 
     turn_.running->release();
     services_.events.emit(done_event, ChatDone{turn_.thread.id, reply->id});
-    if (services_.plugs.notifier) services_.plugs.notifier->mission_completed();
+    services_.plugs.notifier.mission_completed();
     return std::move(result.content);
   }
 
@@ -80,9 +80,7 @@ class Completion {
     services_.events.emit(error_event, ChatError{turn_.thread.id, error.message()});
   }
 
-  void notify_failure() const {
-    if (services_.plugs.notifier) services_.plugs.notifier->mission_failed();
-  }
+  void notify_failure() const { services_.plugs.notifier.mission_failed(); }
 
   const TurnServices& services_;
   ChatStore& store_;

@@ -8,25 +8,33 @@
 namespace tavix {
 namespace {
 
-// Every text of the server that may hold a token.
-std::vector<std::string*> secrets_of(McpServerConfig& server) {
-  std::vector<std::string*> secrets = {&server.url};
-  for (auto& argument : server.args) secrets.push_back(&argument);
-  for (auto& [name, value] : server.env) secrets.push_back(&value);
-  for (auto& [name, value] : server.headers) secrets.push_back(&value);
+struct Sealed {
+  std::string* text;
+  SecretCipher::Learn learn;
+};
+
+// Every text of the server that may hold a token. The values of its environment and headers are secrets
+// whole; an address or an argument is mostly ordinary (a path, an option), and the connection learns
+// only the secrets that it holds.
+std::vector<Sealed> secrets_of(McpServerConfig& server) {
+  using enum SecretCipher::Learn;
+  std::vector<Sealed> secrets = {{&server.url, No}};
+  for (auto& argument : server.args) secrets.push_back({&argument, No});
+  for (auto& [name, value] : server.env) secrets.push_back({&value, Yes});
+  for (auto& [name, value] : server.headers) secrets.push_back({&value, Yes});
   return secrets;
 }
 
 void reveal_secrets(McpServerConfig& server, SecretCipher& cipher) {
   const auto secrets = secrets_of(server);
-  for (auto* secret : secrets) {
-    auto clear = cipher.reveal(*secret);
+  for (const auto& secret : secrets) {
+    auto clear = cipher.reveal(*secret.text, secret.learn);
     if (!clear) {
       server.unreadable = clear.error();
-      for (auto* other : secrets) other->clear();
+      for (const auto& other : secrets) other.text->clear();
       return;
     }
-    *secret = std::move(*clear);
+    *secret.text = std::move(*clear);
   }
 }
 
@@ -67,7 +75,8 @@ Result<SealedMcpServer> McpServerStore::seal(const McpServerConfig& server) {
   // Writing such a record back would replace secrets that are only out of reach with nothing.
   if (server.unreadable) return fail(*server.unreadable);
   auto stored = server;
-  for (auto* secret : secrets_of(stored)) *secret = TRY(store_.secrets().protect(*secret));
+  for (const auto& secret : secrets_of(stored))
+    *secret.text = TRY(store_.secrets().protect(*secret.text, secret.learn));
   return SealedMcpServer{std::move(stored)};
 }
 

@@ -54,22 +54,30 @@ std::string McpState::concealed(std::string_view text) const {
   return known_ ? known_->conceal(text) : std::string(text);
 }
 
-Result<> McpState::connect(const McpServerConfig& server, ConnectMode mode) {
-  return prepare_connect(server, mode)();
+Result<> McpState::connect(const McpServerConfig& server, ConnectMode mode, const std::stop_token& abandon) {
+  std::unique_lock lock(mutex_);
+  auto& slot = slots_[server.id];
+  const auto cancel = slot.exchanges.get_token();
+  lock.unlock();
+  return run_connect(slot, server, mode, cancel, abandon);
 }
 
 McpState::PendingConnect McpState::prepare_connect(const McpServerConfig& server, ConnectMode mode) {
   const std::scoped_lock lock(mutex_);
   auto& slot = slots_[server.id];
   return [this, &slot, server, mode, cancel = slot.exchanges.get_token()] {
-    return run_connect(slot, server, mode, cancel);
+    return run_connect(slot, server, mode, cancel, {});
   };
 }
 
 Result<> McpState::run_connect(Slot& slot, const McpServerConfig& server, ConnectMode mode,
-                               const std::stop_token& cancel) {
+                               const std::stop_token& cancel, const std::stop_token& abandon) {
   const auto stopped = [&] { return cancel.stop_requested() || quitting_.stop_requested(); };
-  const std::scoped_lock turn(slot.connect_turn);
+  std::unique_lock turn(slot.connect_turn, std::defer_lock);
+  while (!turn.try_lock_for(turn_poll)) {
+    if (stopped()) return fail_disconnected(server.id);
+    if (abandon.stop_requested()) return fail(call_abandoned);
+  }
   {
     const std::scoped_lock lock(mutex_);
     const bool lazy = mode == ConnectMode::Lazy;
@@ -79,9 +87,10 @@ Result<> McpState::run_connect(Slot& slot, const McpServerConfig& server, Connec
   }
 
   // Outlives the lock below, and then holds whichever connection is not wanted.
-  auto opened = open_connection(server, cancel);
+  auto opened = open_connection(server, cancel, abandon);
   const std::scoped_lock lock(mutex_);
   if (stopped()) return fail_disconnected(server.id);
+  if (!opened && abandon.stop_requested()) return fail(call_abandoned);
   if (!opened) {
     slot.last_error = concealed(opened.error().message());
     return fail(*slot.last_error);
@@ -91,10 +100,11 @@ Result<> McpState::run_connect(Slot& slot, const McpServerConfig& server, Connec
   return {};
 }
 
-Result<std::shared_ptr<McpState::Connection>> McpState::open_connection(const McpServerConfig& server,
-                                                                        const std::stop_token& cancel) const {
+Result<std::shared_ptr<McpState::Connection>> McpState::open_connection(
+    const McpServerConfig& server, const std::stop_token& cancel, const std::stop_token& abandon) const {
   if (server.unreadable) return fail(*server.unreadable);
-  const LinkedStop stop(cancel, quitting_);
+  const LinkedStop ended(cancel, quitting_);
+  const LinkedStop stop(ended.token(), abandon);
   const auto spec = connect_spec(server);
   if (known_) {
     const mcp::SecretFilter secrets(spec);

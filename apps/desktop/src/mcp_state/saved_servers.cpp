@@ -82,10 +82,10 @@ void SavedMcpServers::reconnect_all() {
   for (const auto& server : *servers) spawn_connect(server, ConnectMode::Lazy, Afterwards::Announce);
 }
 
-Result<> SavedMcpServers::connect_on_demand(const std::string& id) {
+Result<> SavedMcpServers::connect_on_demand(const std::string& id, const std::stop_token& abandon) {
   if (state_.is_connected(id)) return {};
   const auto server = TRY(find(id));
-  return server ? state_.connect(*server, ConnectMode::Lazy) : Result<>();
+  return server ? state_.connect(*server, ConnectMode::Lazy, abandon) : Result<>();
 }
 
 void SavedMcpServers::announce(const std::string& id, bool connected) {

@@ -74,8 +74,8 @@ class SavedMcpServers {
 
   // For start-up: connects them side by side, and announces each.
   void reconnect_all();
-  // Blocks. Does nothing for a server that is connected or is not saved.
-  Result<> connect_on_demand(const std::string& id);
+  // Blocks until `abandon`. Does nothing for a server that is connected or is not saved.
+  Result<> connect_on_demand(const std::string& id, const std::stop_token& abandon = {});
 
   // Sends "chat://mcp".
   void announce(const std::string& id, bool connected);

@@ -16,7 +16,7 @@ namespace tavix::agent_bridge {
 // Every feature that plugs into the tools. Those that run a call answer with what they were given.
 struct FakeFeatures : McpServers, SkillLibrary, MailTools, TeamTools, TeamPlanning {
   std::vector<std::string> connected_servers() override { return connected; }
-  Result<> connect_on_demand(const std::string& id) override {
+  Result<> connect_on_demand(const std::string& id, const std::stop_token&) override {
     connected.push_back(id);
     return {};
   }
@@ -66,7 +66,7 @@ class BridgeFixture : public test::StoreFixture {
       test::must(host_tools::host_workspace_sandbox(workspace, {}, {}));
   MemoryStore memory{folder / "memory.json"};
   FakeFeatures features;
-  ToolPlugs plugs{&features, &features, &features, &features, &features};
+  ToolPlugs plugs{features, features, features, features, features};
   Workers workers;
   KnownSecrets secrets;
   const ToolServices services{*store, memory, clock, workers, plugs, secrets};

@@ -55,7 +55,8 @@ class Suggestions : public test::StoreFixture {
   test::ScriptedModel model;
   const net::HttpClient http{{}, {}};
   Workers workers;
-  const chat::TurnPlugs plugs;
+  chat::AbsentTurnPlugs absent_plugs;
+  const chat::TurnPlugs plugs = absent_plugs.plugs();
   const KnownSecrets secrets;
   const chat::ModelConnector models{http, clock, workers, plugs, secrets};
   const Bot bot = must(store->bots().create_bot(

@@ -51,7 +51,8 @@ class Commands : public test::StoreFixture {
 
   Workers workers;
   const net::HttpClient http{{}, workers.stopping()};
-  const TurnPlugs turn_plugs{};
+  AbsentTurnPlugs absent_plugs;
+  const TurnPlugs turn_plugs = absent_plugs.plugs();
   const KnownSecrets secrets;
   const ModelConnector models{http, clock, workers, turn_plugs, secrets};
   testing::StrictMock<MockChatGpt> chatgpt;
