@@ -28,6 +28,12 @@ void CommandTable::insert(std::string_view name, Command command) {
   }
 }
 
+void CommandTable::declare_event(std::string_view name, Describe payload) {
+  if (!events_.emplace(name, payload).second) {
+    throw std::logic_error(fmt::format("the event {} is declared twice", name));
+  }
+}
+
 Result<std::string> CommandTable::invoke(std::string_view name, const json::Value& arguments,
                                          const Caller& caller) const {
   const auto command = commands_.find(name);
