@@ -111,13 +111,28 @@ std::string_view trim(std::string_view text) {
   return trim_end(trim_start(text));
 }
 
+// Nearly every line that is trimmed begins and ends in ASCII, which needs no decoding.
 std::string_view trim_start(std::string_view text) {
-  for (auto rest = text; !rest.empty() && is_whitespace(pop_character(rest));) text = rest;
+  while (!text.empty()) {
+    if (static_cast<unsigned char>(text.front()) < 0x80) {
+      if (!is_whitespace(static_cast<char32_t>(text.front()))) break;
+      text.remove_prefix(1);
+      continue;
+    }
+    auto rest = text;
+    if (!is_whitespace(pop_character(rest))) break;
+    text = rest;
+  }
   return text;
 }
 
 std::string_view trim_end(std::string_view text) {
   while (!text.empty()) {
+    if (static_cast<unsigned char>(text.back()) < 0x80) {
+      if (!is_whitespace(static_cast<char32_t>(text.back()))) break;
+      text.remove_suffix(1);
+      continue;
+    }
     std::size_t start = text.size() - 1;
     while (start > 0 && is_continuation(text[start])) --start;
     auto last = text.substr(start);

@@ -25,14 +25,14 @@ class EventBus {
     emit_json(name, json::write(payload));
   }
   void emit(std::string_view name) { emit_json(name, "null"); }
+  // For a payload that is already JSON text.
+  void emit_json(std::string_view name, std::string_view payload_json);
 
  private:
   struct Subscription {
     std::string name;  // empty for all
     Listener listener;
   };
-
-  void emit_json(std::string_view name, std::string_view payload_json);
 
   std::mutex mutex_;
   std::vector<Subscription> subscriptions_;
