@@ -36,6 +36,9 @@ class Output {
   bool ready_ = false;
   bool writing_ = false;
   std::string lines_;
+  // Of the last event written.
+  std::string event_name_;
+  std::string line_start_;
   std::jthread writer_;
 };
 
