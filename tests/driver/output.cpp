@@ -34,14 +34,9 @@ void Output::ready() {
 
 void Output::event(std::string_view name, std::string_view payload_json) {
   const std::scoped_lock lock(mutex_);
-  // The events of a stream come one name after another, and their lines begin alike.
-  if (name != event_name_) {
-    event_name_ = name;
-    line_start_ = R"({"event":)";
-    json::append_string(line_start_, name);
-    line_start_ += R"(,"payload":)";
-  }
-  lines_.append(line_start_).append(payload_json);
+  lines_.append(R"({"event":)");
+  json::append_string(lines_, name);
+  lines_.append(R"(,"payload":)").append(payload_json);
   add("}");
 }
 

@@ -36,9 +36,6 @@ class Output {
   bool ready_ = false;
   bool writing_ = false;
   std::string lines_;
-  // Of the last event written.
-  std::string event_name_;
-  std::string line_start_;
   std::jthread writer_;
 };
 
