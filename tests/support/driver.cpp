@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -247,6 +248,18 @@ int Driver::process_id() const {
 std::string Driver::log() const {
   const std::scoped_lock lock(run_->mutex);
   return earlier_logs_ + run_->log;
+}
+
+std::string Driver::traces() const {
+  std::string seen = log();
+  for (const auto& event : events()) {
+    // What the desktop stand-in was asked to do, such as opening a sign-in page, is no event of the program.
+    if (!event.name.starts_with("driver://")) seen += event.name + event.payload.dump();
+  }
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(data_folder())) {
+    if (entry.is_regular_file()) seen += read_file(entry.path());
+  }
+  return seen;
 }
 
 }  // namespace tavix::test

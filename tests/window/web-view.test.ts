@@ -1,4 +1,4 @@
-import { mkdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
+import { chmodSync, mkdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { expect, test } from "vitest";
 import { MODEL_NAME, startModel } from "../browser/harness/model";
@@ -44,16 +44,27 @@ test("the folder picker answers a path, or null when it is cancelled", async () 
 });
 
 test("a blob is saved where the user says, as the user's files are", async () => {
-  const { page } = await launchWith("", { umask: "027" });
-  await page.evaluate(() => {
-    const href = URL.createObjectURL(new Blob(["a,b"], { type: "text/csv" }));
-    Object.assign(document.createElement("a"), { href, download: "table.csv" }).click();
-    setTimeout(() => URL.revokeObjectURL(href));
-  });
+  // As the interface saves a table: the user's click makes a link to the blob, and follows it.
+  const { page } = await launchWith(
+    `<button onclick="const href = window.URL.createObjectURL(new Blob(['a,b'], { type: 'text/csv' }));
+       Object.assign(document.createElement('a'), { href, download: 'table.csv' }).click();
+       setTimeout(() => window.URL.revokeObjectURL(href), 1000)">save</button>`,
+    { umask: "027" },
+  );
+  await page.click("button");
   const file = join(desktop.newFolder(), "saved.csv");
   await desktop.answerDialog("Save File", file);
   await expect.poll(() => readFileSync(file, "utf8")).toBe("a,b");
   await expect.poll(() => statSync(file).mode & 0o777).toBe(0o640);
+
+  // A file that is saved over keeps who may read it.
+  writeFileSync(file, "private");
+  chmodSync(file, 0o600);
+  await page.click("button");
+  await desktop.answerDialog("Save File", file);
+  await expect.poll(() => readFileSync(file, "utf8")).toBe("a,b");
+  await new Promise((settled) => setTimeout(settled, 1000));
+  expect(statSync(file).mode & 0o777).toBe(0o600);
 });
 
 test("links that want a window go to the user's browser, unless they are no web addresses", async () => {

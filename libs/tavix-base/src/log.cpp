@@ -5,6 +5,7 @@
 #include <spdlog/sinks/stdout_sinks.h>
 #include <sys/stat.h>
 
+#include <tavix/base/known_secrets.h>
 #include <tavix/base/log.h>
 
 namespace tavix {
@@ -53,6 +54,7 @@ spdlog::logger make_logger(const LogOutputs& outputs) {
 struct SharedLog {
   std::mutex mutex;
   spdlog::logger logger = make_logger({});
+  std::shared_ptr<const KnownSecrets> secrets;
 };
 
 // Never destroyed, so that a thread may log while the process ends.
@@ -68,11 +70,18 @@ void configure_log(const LogOutputs& outputs) {
   shared_log().logger = make_logger(outputs);
 }
 
+void conceal_in_log(std::shared_ptr<const KnownSecrets> secrets) {
+  const std::scoped_lock lock(shared_log().mutex);
+  shared_log().secrets = std::move(secrets);
+}
+
 void Log::write(LogLevel level, fmt::string_view format, fmt::format_args arguments) const {
-  auto& [mutex, logger] = shared_log();
+  auto& [mutex, logger, secrets] = shared_log();
   const std::scoped_lock lock(mutex);
   if (!logger.should_log(to_spdlog(level))) return;
-  logger.log(to_spdlog(level), "[{}] {}", target_, fmt::vformat(format, arguments));
+  auto line = fmt::vformat(format, arguments);
+  if (secrets) line = secrets->conceal(line);
+  logger.log(to_spdlog(level), "[{}] {}", target_, line);
 }
 
 }  // namespace tavix

@@ -164,6 +164,24 @@ TEST_F(CompatibleClientTest, FallsBackOnceToNoReasoningUnlessAnEffortWasChosen) 
   EXPECT_EQ(model.requests().size(), 5);
 }
 
+TEST_F(CompatibleClientTest, CutsALongErrorBodyBetweenTwoCharacters) {
+  const std::string cut = " […] (the rest of the provider's answer was cut)";
+  const std::string page = std::string(64 * 1024 - 1, 'x') + "é" + std::string(5 * 1024 * 1024, 'y');
+  const struct {
+    std::string body;
+    std::string shown;
+  } cases[] = {
+      {std::string(64 * 1024, 'x'), std::string(64 * 1024, 'x')},
+      {page, std::string(64 * 1024 - 1, 'x') + cut},
+      {std::string(64 * 1024 - 2, 'x') + "é" + "z", std::string(64 * 1024 - 2, 'x') + "é" + cut},
+  };
+  for (const auto& [body, shown] : cases) {
+    enqueue_failures({401}, body);
+    EXPECT_EQ(error_of(client.complete_streaming(request, TextRecorder{})),
+              "model provider error: HTTP 401: " + shown);
+  }
+}
+
 TEST_F(CompatibleClientTest, SendsADetachedCallOnceOnItsOwnConnection) {
   model.enqueue(ScriptedReply::saying("fine"));
   enqueue_failures({503});

@@ -9,7 +9,9 @@ namespace {
 using test::error_of;
 using test::ScriptedReply;
 using testing::ElementsAre;
+using testing::HasSubstr;
 using testing::IsEmpty;
+using testing::Not;
 using testing::SizeIs;
 using testing::StartsWith;
 
@@ -105,6 +107,18 @@ TEST_F(AgentRuns, StartAsksBeforeAToolActs) {
   EXPECT_EQ(std::ranges::count(driver.payloads(runtime_event), "TaskFailed",
                                [](const json::Value& event) { return event["type"].string_or(); }),
             1);
+}
+
+TEST_F(AgentRuns, KeepNoKeyThatTheProviderRepeats) {
+  const std::string key = "env-key-4d2c91a7";
+  driver.options.environment["TAVIX_MODEL_API_KEY"] = key;
+  driver.restart();
+  model.enqueue({.chunks = {"Your key is env-key", "-4d2c91a7."}});
+  EXPECT_EQ(driver.ok("agent_execute", request())["content"], "Your key is ***.");
+  model.enqueue({.chunks = {"no such key: " + key}, .status = 401});
+  EXPECT_THAT(error_of(driver.call("agent_execute", request())), testing::EndsWith("no such key: ***"));
+  driver.quit();
+  EXPECT_THAT(driver.traces(), Not(HasSubstr(key)));
 }
 
 TEST_F(AgentRuns, ARunThatCannotGoOnFailsItsTask) {

@@ -14,7 +14,8 @@ using testing::IsEmpty;
 
 constexpr const char* vault_service = "tavix.chatgpt.oauth";
 
-// The catalog and the Responses endpoint. Every reply has the same text; one to "Take your time" is held.
+// The catalog and the Responses endpoint. Every reply has the same text, unless it `tells` the token it was
+// sent; one to "Take your time" is held.
 class Api {
  public:
   static constexpr const char* reply = R"(["Hello"])";
@@ -25,6 +26,7 @@ class Api {
 
   std::atomic<int> rejections = 0;
   std::atomic<bool> holds_catalog = false;
+  std::atomic<bool> tells = false;
   Hold hold;
   HttpServer server;
 
@@ -40,12 +42,24 @@ class Api {
                             R"({"models":[{"slug":"large","display_name":"Large","visibility":"list"}]})");
     }
     const auto emit = [&](const json::Value& event) { responder.write("data: " + event.dump() + "\n\n"); };
+    const auto delta = [&](std::string_view text) {
+      emit(json::Object{{"type", "response.output_text.delta"}, {"delta", text}});
+    };
     responder.begin(200, {{"Content-Type", "text/event-stream"}});
-    emit(json::Object{{"type", "response.output_text.delta"}, {"delta", reply}});
+    const std::string said = tells ? "Your token is " + request.header("Authorization").substr(7) : reply;
+    // A token cut between two pieces.
+    delta(std::string_view(said).substr(0, 20));
+    if (said.size() > 20) delta(std::string_view(said).substr(20));
     if (request.body.contains("Take your time")) hold.stand(responder.stopping());
-    emit(parse_json(
+    auto completed = parse_json(
         R"({"type":"response.completed","response":{"status":"completed","output":[{"type":"message",)"
-        R"("role":"assistant","content":[{"type":"output_text","text":"[\"Hello\"]"}]}]}})"));
+        R"("role":"assistant","content":[{"type":"output_text","text":""}]}]}})");
+    auto message = completed["response"]["output"].at(0);
+    message.set("content", json::Array{json::Object{{"type", "output_text"}, {"text", said}}});
+    auto response = completed["response"];
+    response.set("output", json::Array{message});
+    completed.set("response", response);
+    emit(completed);
   }
 };
 
@@ -192,6 +206,19 @@ TEST_F(ConnectionLife, NoTokenReachesTheLogOrTheDataFolder) {
   }
   ASSERT_TRUE(written.contains("Again"));
   for (const auto& secret : issuer.secrets()) EXPECT_FALSE(written.contains(secret)) << secret;
+}
+
+TEST_F(ChatGpt, KeepsNoTokenThatTheServiceRepeats) {
+  connect();
+  api.tells = true;
+  chat.ask(thread, "Hi");
+  EXPECT_THAT(chat.lines(thread), ElementsAre("Hi", "Your token is ***"));
+  std::string streamed;
+  for (const auto& delta : driver.payloads("chat://delta")) streamed += delta["text"].string_or();
+  EXPECT_EQ(streamed, "Your token is ***");
+  driver.quit();
+  const auto traces = driver.traces();
+  for (const auto& secret : issuer.secrets()) EXPECT_FALSE(traces.contains(secret)) << secret;
 }
 
 TEST_F(ChatGpt, WithdrawingRoutinesStopsOnlyTheScheduledStream) {

@@ -1,3 +1,5 @@
+#include <thread>
+
 #include "peers.h"
 #include "support/chat_driver.h"
 
@@ -123,6 +125,17 @@ TEST_F(ToolTurn, StopAbandonsACallThatIsNotAnsweredAndKeepsTheConnection) {
     EXPECT_THAT(after_mcp_call(server, then_tool, {{"a", 1200}, {"b", 34}}), HasSubstr(then_answer));
   }
   remote.wait().wait_until_client_left();
+}
+
+TEST_F(ToolTurn, StopEndsTheWaitForAServerConnectedOnDemand) {
+  // Its handshake is never answered, so its connect is still under way when the turn asks for its tools.
+  (void)driver.call("chat_mcp_connect", stdio_server("mirroir", "sleep", {"600"}));
+  chat.model.enqueue(ScriptedReply::calling("mcp_list_tools", Object{{"serverId", "mirroir"}}));
+  const auto thread = chat.new_thread(bot_id);
+  chat.send(thread, "List.");
+  ASSERT_TRUE(eventually([&] { return chat.model.requests().size() == 1; }));
+  std::this_thread::sleep_for(300ms);
+  EXPECT_LT(chat.cancel_turn(thread), 1s);
 }
 
 TEST_F(ToolTurn, SurvivesAServerThatWentAwayAndLearnsNothingOfItsAddress) {

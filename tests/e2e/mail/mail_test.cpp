@@ -96,6 +96,27 @@ class Mail : public testing::Test {
   Value uid_validity;
 };
 
+TEST_F(Mail, KeepsNoPasswordThatAMailRepeats) {
+  const auto password =
+      parse_json(read_file(driver.credential_file()))["tavix corporate mail"][bot].string_or();
+  ASSERT_FALSE(password.empty());
+  host.deliver(bot, mail_about("pass " + password, "X-Said: " + password + "\n") + password + "\n");
+  chat.model.enqueue(ScriptedReply::saying("Seen."));
+
+  check_inboxes();
+  const auto mail = next_mail();
+  chat.next_event("chat://done", mail["threadId"].string_or());
+  EXPECT_THAT(mail["content"].string_or(),
+              AllOf(HasSubstr(R"("subject":"pass ***")"), HasSubstr(R"(How are you?\r\n***)")));
+  EXPECT_EQ(call("mail_list")["messages"].at(0)["subject"], "pass ***");
+  EXPECT_EQ(call("mail_read", {{"uid", 1}, {"uidValidity", uid_validity}})["body"],
+            "How are you?\r\n***\r\n");
+
+  auto seen = driver.traces();
+  for (const auto& request : chat.model.requests()) seen += request.dump();
+  EXPECT_THAT(seen, Not(HasSubstr(password)));
+}
+
 TEST_F(Mail, StopEndsAnOpenApprovalAndSendsNothing) {
   chat.model.enqueue(ScriptedReply::calling("mail_send", draft("Hello.")));
   const auto thread = chat.new_thread(bot);

@@ -17,8 +17,9 @@ std::optional<json::Value> first_image(const json::Value& result) {
   return std::nullopt;
 }
 
-Result<core::ToolResult> list_tools(McpServers& servers, const std::string& server_id) {
-  if (server_id == on_demand_server) TRY(servers.connect_on_demand(server_id));
+Result<core::ToolResult> list_tools(McpServers& servers, const std::string& server_id,
+                                    const std::stop_token& cancel) {
+  if (server_id == on_demand_server) TRY(servers.connect_on_demand(server_id, cancel));
   auto tools = TRY(servers.list_tools(server_id));
   return core::ToolResult{true, json::Object{{"serverId", server_id}, {"tools", std::move(tools)}}};
 }
@@ -39,7 +40,7 @@ Result<core::ToolResult> call_tool(McpServers& servers, const std::string& serve
 Result<core::ToolResult> run_mcp_tool(McpServers& servers, const core::ToolCall& call,
                                       const std::stop_token& cancel) {
   const auto server_id = TRY(required_text(call, "serverId"));
-  return call.name == "mcp.list_tools" ? list_tools(servers, server_id)
+  return call.name == "mcp.list_tools" ? list_tools(servers, server_id, cancel)
                                        : call_tool(servers, server_id, call, cancel);
 }
 

@@ -1,5 +1,6 @@
 #include "agent_bridge/tool_dispatcher.h"
 
+#include <tavix/base/known_secrets.h>
 #include <tavix/base/text.h>
 #include <tavix/core/computer_control.h>
 
@@ -37,7 +38,10 @@ Result<ToolResult, core::ExecutorError> ToolDispatcher::execute(const ToolCall& 
   // A cancel or quitting may have cut the tool short, and may reach the executor's own stop a moment later.
   if (context_.cancel.stop_requested() || services_.workers.stopping().stop_requested())
     return fail(core::ExecutorError::cancelled());
-  if (!result) return fail(core::ExecutorError::tool(result.error().message()));
+  // Of what another program says, neither the model nor the activity line learns a secret that it or any
+  // other peer was given.
+  if (!result) return fail(core::ExecutorError::tool(services_.secrets.conceal(result.error().message())));
+  result->output = services_.secrets.conceal_value(result->output);
   if (context_.activity_sink && !is_company_tool(call.name)) context_.activity_sink(call, *result);
   return std::move(*result);
 }
@@ -47,11 +51,11 @@ ToolDispatcher::Outcome ToolDispatcher::dispatch_tool(const ToolCall& call) cons
   if (name == "team.plan") return plan_with_team(call);
   if (name.starts_with("team.")) return run_team_tool(call);
   if (is_company_tool(name)) return run_company_tool(call);
-  if (name.starts_with("mail.")) return services_.plugs.mail->run_mail_tool(bot_id_, call);
+  if (name.starts_with("mail.")) return services_.plugs.mail.run_mail_tool(bot_id_, call);
   if (name.starts_with("routine.")) return run_routine_job(call);
-  if (name.starts_with("mcp.")) return run_mcp_tool(*services_.plugs.mcp, call, context_.cancel);
-  if (name == "skill.search") return search_skills(*services_.plugs.skills, call);
-  if (name == "skill.read") return read_skill(*services_.plugs.skills, call);
+  if (name.starts_with("mcp.")) return run_mcp_tool(services_.plugs.mcp, call, context_.cancel);
+  if (name == "skill.search") return search_skills(services_.plugs.skills, call);
+  if (name == "skill.read") return read_skill(services_.plugs.skills, call);
   if (name == "memory.remember") return remember(call);
   if (name == "memory.recall") return recall(call);
   if (name == "filesystem.read_file") return host_tools::workspace_read_file(context_.sandbox, call);
@@ -64,20 +68,20 @@ ToolDispatcher::Outcome ToolDispatcher::dispatch_tool(const ToolCall& call) cons
 }
 
 ToolDispatcher::Outcome ToolDispatcher::run_team_tool(const ToolCall& call) const {
-  auto* const teams = services_.plugs.teams;
   if (!context_.turn) return fail("Team tools are unavailable in this turn.");
-  return run_job(services_.workers,
-                 [teams, bot_id = bot_id_, call] { return teams->team_tools_job(bot_id, call); });
+  return run_job(services_.workers, [&teams = services_.plugs.teams, bot_id = bot_id_, call] {
+    return teams.team_tools_job(bot_id, call);
+  });
 }
 
 ToolDispatcher::Outcome ToolDispatcher::plan_with_team(const ToolCall& call) const {
-  auto* const planning = services_.plugs.planning;
   const auto* const lead = std::get_if<LeadContext>(context_.turn);
   if (!lead) return fail("Team planning is unavailable.");
 
   const std::string brief(text::trim(call.arguments["brief"].as_string().value_or("")));
-  return run_job(services_.workers,
-                 [planning, source = *lead, brief] { return planning->delegate_to_team(source, brief); });
+  return run_job(services_.workers, [&planning = services_.plugs.planning, source = *lead, brief] {
+    return planning.delegate_to_team(source, brief);
+  });
 }
 
 ToolDispatcher::Outcome ToolDispatcher::run_company_tool(const ToolCall& call) const {

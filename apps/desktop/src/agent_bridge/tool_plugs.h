@@ -25,8 +25,8 @@ class McpServers {
   // Their ids, sorted.
   virtual std::vector<std::string> connected_servers() = 0;
   // Connects the saved server unless it is connected; one that is not saved is no error. It refuses a server
-  // that the user disconnected.
-  virtual Result<> connect_on_demand(const std::string& server_id) = 0;
+  // that the user disconnected. `cancel` gives up on the connect.
+  virtual Result<> connect_on_demand(const std::string& server_id, const std::stop_token& cancel) = 0;
   // The tools of a connected server, as a JSON array of {name, description, inputSchema, annotations}.
   virtual Result<json::Value> list_tools(const std::string& server_id) = 0;
   // The server's result object. Every tool may be called, not only those that read. `cancel` abandons the
@@ -71,13 +71,13 @@ class TeamPlanning {
   virtual Result<json::Value> delegate_to_team(const LeadContext& source, const std::string& brief) = 0;
 };
 
-// The application owns this and fills every member during start-up, before any turn runs.
+// Bound when the turn runner is made; each lasts as long as the program.
 struct ToolPlugs {
-  McpServers* mcp = nullptr;
-  SkillLibrary* skills = nullptr;
-  MailTools* mail = nullptr;
-  TeamTools* teams = nullptr;
-  TeamPlanning* planning = nullptr;
+  McpServers& mcp;
+  SkillLibrary& skills;
+  MailTools& mail;
+  TeamTools& teams;
+  TeamPlanning& planning;
 };
 
 }  // namespace tavix::agent_bridge

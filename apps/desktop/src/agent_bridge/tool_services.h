@@ -5,6 +5,7 @@
 namespace tavix {
 class ChatStore;
 class Clock;
+class KnownSecrets;
 class MemoryStore;
 class Workers;
 }  // namespace tavix
@@ -22,6 +23,8 @@ struct ToolServices {
   Clock& clock;
   Workers& workers;
   const ToolPlugs& plugs;
+  // Taken out of every tool's output and failure, wherever the tool got them.
+  const KnownSecrets& secrets;
   // Records the commands that run on this computer; none in tests that need no record.
   os::CommandLedger* commands = nullptr;
 };

@@ -32,7 +32,8 @@ Result<core::ExecutionResult> ToolTurnRunner::run_agent_turn(AgentTurnInput inpu
       .with_memory(services_.memory)
       .with_cancel_flag(input.cancel)
       .with_delta_sink(std::move(input.delta_sink));
-  if (const auto* const mission = context_as<MissionContext>(input)) {
+  // A mission of a program that keeps no plans has no checkpoints.
+  if (const auto* const mission = context_as<MissionContext>(input); mission && mission->checkpoints) {
     executor.with_checkpoint_store(*mission->checkpoints);
   }
 

@@ -32,8 +32,8 @@ Result<Situation> situation_of(const ToolServices& services, const AgentTurnInpu
     return Result<bool>(store.bots().get_bot(bot_id).has_value());
   }));
   // A turn can do without its mailbox.
-  situation.mailbox_address = call_app(services.workers, [mail = services.plugs.mail, bot_id] {
-                                return mail->mailbox_address(bot_id);
+  situation.mailbox_address = call_app(services.workers, [&mail = services.plugs.mail, bot_id] {
+                                return mail.mailbox_address(bot_id);
                               }).value_or(std::nullopt);
   return situation;
 }
@@ -75,7 +75,7 @@ std::string operation_skill(std::string_view mail_domain) {
 std::string system_prompt(const std::optional<std::string>& given, const Situation& situation,
                           const ToolPlugs& plugs, std::string_view mail_domain) {
   std::vector<std::string> blocks;
-  if (auto opening = core::append_skills_section(given, listed_skills(*plugs.skills))) {
+  if (auto opening = core::append_skills_section(given, listed_skills(plugs.skills))) {
     blocks.push_back(std::move(*opening));
   }
   blocks.push_back(general_notes(situation));
@@ -83,7 +83,7 @@ std::string system_prompt(const std::optional<std::string>& given, const Situati
   if (situation.mailbox_address) {
     blocks.push_back(text::replace_all(note("notes/mailbox.txt"), "{address}", *situation.mailbox_address));
   }
-  const auto servers = plugs.mcp->connected_servers();
+  const auto servers = plugs.mcp.connected_servers();
   if (!servers.empty()) {
     blocks.push_back(
         text::replace_all(note("notes/mcp_servers.txt"), "{servers}", text::join(servers, ", ")));
@@ -99,7 +99,7 @@ Result<TurnSetup> set_up_turn(const ToolServices& services, const AgentTurnInput
   if (mission && mission->text_only) return TurnSetup{.system_prompt = input.task.system_prompt};
 
   const auto situation = TRY(situation_of(services, input));
-  auto tools = TRY(offered_tools(situation, *services.plugs.mail));
+  auto tools = TRY(offered_tools(situation, services.plugs.mail));
   return TurnSetup{std::move(tools),
                    system_prompt(input.task.system_prompt, situation, services.plugs, mail_domain)};
 }

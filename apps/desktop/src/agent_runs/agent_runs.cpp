@@ -1,8 +1,10 @@
 #include "agent_runs/agent_runs.h"
 
 #include <tavix/base/log.h>
+#include <tavix/core/concealing_model.h>
 #include <tavix/core/runtime.h>
 #include <tavix/model_openai/compatible_client.h>
+#include <tavix/os/environment.h>
 
 #include "approval/gates.h"
 #include "host_tools/host_workspace.h"
@@ -70,8 +72,11 @@ Result<std::unique_ptr<AgentRuns::Run>> AgentRuns::prepare(core::AgentExecutionR
 }
 
 Result<core::ExecutionResult> AgentRuns::carry_out(Run& run, core::ApprovalGate& gate) const {
-  auto client =
+  auto plain =
       TRY(model_openai::CompatibleClient::from_env(services_.transport, services_.default_model_base_url));
+  if (const auto key = os::environment_variable("TAVIX_MODEL_API_KEY")) services_.secrets.learn(*key);
+  core::ConcealingModelClient client(std::make_unique<model_openai::CompatibleClient>(std::move(plain)),
+                                     services_.secrets);
   agent_bridge::AgentTurnInput input{.model_client = client,
                                      .runtime = run.runtime,
                                      .approval_gate = gate,

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include <tavix/base/known_secrets.h>
 #include <tavix/base/workers.h>
 #include <tavix/model_openai/transport.h>
 
@@ -44,6 +45,8 @@ class AgentRuns {
     model_openai::Transport transport;
     std::string default_model_base_url;
     std::filesystem::path data_folder;
+    // Learns the key of the environment, and is taken out of every reply.
+    KnownSecrets& secrets;
   };
 
   explicit AgentRuns(Services services) : services_(std::move(services)) {}

@@ -2,9 +2,10 @@
 #include <tavix/os/command_ledger.h>
 
 #include "agent_bridge/tool_turn_runner.h"
-#include "app/assembly.h"
 #include "app/features.h"
+#include "app/late_plugs.h"
 #include "approval/approval_broker.h"
+#include "assembly/assembly.h"
 #include "chat_store/chat_store.h"
 #include "memory_store/memory_store.h"
 
@@ -21,24 +22,30 @@ os::CommandLedger* open_command_ledger(Assembly& assembly) {
     return nullptr;
   }
   auto& kept = assembly.keep(std::move(*ledger));
-  assembly.on_quit([&kept] { kept.end_all(); });
+  assembly.on_quit(QuitStep::Commands, [&kept] { kept.end_all(); });
   return &kept;
 }
 
 }  // namespace
 
-// Later features plug themselves into get<agent_bridge::ToolPlugs>().
-void add_agent_bridge(Assembly& assembly) {
-  assembly.make<approval::ApprovalBroker>();
+BridgeParts add_agent_bridge(Assembly& assembly, ChatStore& store, const IntegrationParts& integrations,
+                             const MailParts& mail) {
+  auto& approvals = assembly.make<approval::ApprovalBroker>();
+  auto& memory = assembly.make<MemoryStore>(assembly.data_folder / "memory.json");
+  auto& team_tools = assembly.make<LateTeamTools>();
   const agent_bridge::ToolServices services{
-      .store = assembly.get<ChatStore>(),
-      .memory = assembly.make<MemoryStore>(assembly.data_folder / "memory.json"),
+      .store = store,
+      .memory = memory,
       .clock = assembly.clock,
       .workers = assembly.workers,
-      .plugs = assembly.make<agent_bridge::ToolPlugs>(),
+      .plugs = assembly.make<agent_bridge::ToolPlugs>(
+          integrations.servers_for_turns, integrations.skills_for_turns, mail.tools, team_tools, team_tools),
+      .secrets = *assembly.secrets,
       .commands = open_command_ledger(assembly)};
-  assembly.provide<agent_bridge::AgentTurnRunner>(
-      assembly.make<agent_bridge::ToolTurnRunner>(services, assembly.deployment.mail_domain));
+  return {.approvals = approvals,
+          .memory = memory,
+          .runner = assembly.make<agent_bridge::ToolTurnRunner>(services, assembly.deployment.mail_domain),
+          .team_tools = team_tools};
 }
 
 }  // namespace tavix::app

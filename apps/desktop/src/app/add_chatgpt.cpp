@@ -1,5 +1,5 @@
-#include "app/assembly.h"
 #include "app/features.h"
+#include "assembly/assembly.h"
 #include "chat/commands/command_plugs.h"
 #include "chat/turn_plugs.h"
 #include "chatgpt/commands.h"
@@ -64,17 +64,17 @@ class ChatGptPlug final : public chat::ChatGptSignIn, public chat::ChatGptConnec
 
 }  // namespace
 
-void add_chatgpt(Assembly& assembly) {
+ChatGptParts add_chatgpt(Assembly& assembly, ChatStore& store) {
   using namespace chatgpt;
   const auto& deployment = assembly.deployment;
-  auto& store = assembly.get<ChatStore>();
   auto& session = assembly.make<ChatGptSession>(
-      store, auth_chatgpt::AuthEnvironment{.http = assembly.http,
-                                           .clock = assembly.clock,
-                                           .vault = assembly.make<CredentialVault>(*assembly.credentials),
-                                           .stopping = assembly.workers.stopping(),
-                                           .issuer = deployment.chatgpt_issuer,
-                                           .api_base = deployment.openai_api_base});
+      store, auth_chatgpt::AuthEnvironment{
+                 .http = assembly.http,
+                 .clock = assembly.clock,
+                 .vault = assembly.make<CredentialVault>(*assembly.credentials, assembly.secrets.get()),
+                 .stopping = assembly.workers.stopping(),
+                 .issuer = deployment.chatgpt_issuer,
+                 .api_base = deployment.openai_api_base});
   auto& state = assembly.make<ChatGptState>();
   auto& models = assembly.make<ChatGptModels>(store, session, state, deployment.chatgpt_usage_page);
   auto& connections =
@@ -90,8 +90,7 @@ void add_chatgpt(Assembly& assembly) {
                        deployment.chatgpt_usage_page);
 
   auto& plug = assembly.make<ChatGptPlug>(session, models, connections);
-  assembly.get<chat::TurnPlugs>().chatgpt = &plug;
-  assembly.provide<chat::ChatGptConnections>(plug);
+  return {.sign_in = plug, .connections = plug};
 }
 
 }  // namespace tavix::app

@@ -3,8 +3,8 @@
 #include <tavix/vm/pool.h>
 #include <tavix/vm/qemu_runtime.h>
 
-#include "app/assembly.h"
 #include "app/features.h"
+#include "assembly/assembly.h"
 #include "chat/computers.h"
 #include "context/identity.h"
 #include "system/server_origin.h"
@@ -67,11 +67,11 @@ std::vector<std::string> window_origins(const os::Path& data_folder) {
 
 }  // namespace
 
-void add_computers(Assembly& assembly) {
+ComputerParts add_computers(Assembly& assembly) {
   const auto& data_folder = assembly.data_folder;
-  const auto& cloud = assembly.make<e2b::E2bService>(assembly.http, assembly.deployment.e2b_api_origin,
-                                                     assembly.deployment.e2b_domain);
-  assembly.provide<chat::CloudComputers>(assembly.make<E2bComputers>(cloud));
+  auto& cloud = assembly.make<e2b::E2bService>(assembly.http, assembly.deployment.e2b_api_origin,
+                                               assembly.deployment.e2b_domain);
+  auto& cloud_computers = assembly.make<E2bComputers>(cloud);
 
   auto& runtime = assembly.keep(
       vm::open_qemu_runtime({.catalog_folder = data_folder / "vms",
@@ -79,8 +79,9 @@ void add_computers(Assembly& assembly) {
                              .guest_network = assembly.guest_network}));
   auto& pool = assembly.make<vm::VmPool>(runtime, assembly.clock,
                                          vm::RelayOptions{.window_origins = window_origins(data_folder)});
-  assembly.provide<chat::LocalComputers>(assembly.make<PooledVms>(pool));
-  assembly.on_quit([&runtime] { runtime.stop_all(); });
+  assembly.on_quit(QuitStep::LocalVms, [&runtime] { runtime.stop_all(); });
+  return {
+      .cloud_service = cloud, .vms = pool, .cloud = cloud_computers, .local = assembly.make<PooledVms>(pool)};
 }
 
 }  // namespace tavix::app

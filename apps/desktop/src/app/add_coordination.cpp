@@ -6,21 +6,22 @@
 #include "announcements/schedulers/metric_monitor.h"
 #include "announcements/schedulers/review_scan.h"
 #include "announcements/turn_tools.h"
-#include "app/assembly.h"
 #include "app/features.h"
+#include "app/late_plugs.h"
+#include "assembly/assembly.h"
 #include "mcp_state/mcp_state.h"
 
 namespace tavix::app {
 
-void add_coordination(Assembly& assembly) {
-  using namespace announcements;
-  auto& history = assembly.get<Announcements>();
-  auto& store = assembly.get<ChatStore>();
-  auto& contributors = assembly.get<Contributors>();
-  auto& turns = assembly.get<MissionTurns>();
-  const auto& second_brain = assembly.get<SecondBrain>();
-  auto& notifications = assembly.get<MissionNotifications>();
-  const auto& gate = assembly.get<updates::UpdateGate>();
+void add_coordination(Assembly& assembly, ChatStore& store, const updates::UpdateGate& gate,
+                      const AnnouncementParts& announcements, const IntegrationParts& integrations,
+                      const BridgeParts& bridge) {
+  using namespace tavix::announcements;
+  auto& history = announcements.history;
+  auto& contributors = announcements.contributors;
+  auto& turns = announcements.turns;
+  const auto& second_brain = announcements.second_brain;
+  auto& notifications = announcements.notifications;
   auto& workers = assembly.workers;
 
   auto& roundtable = assembly.make<Roundtable>(history, store, contributors, workers.stopping());
@@ -32,12 +33,10 @@ void add_coordination(Assembly& assembly) {
 
   auto& tools = assembly.make<TurnTools>(TeamTools(history, store, turns, notifications, gate),
                                          Delegation(store, deliveries, gate));
-  auto& plugs = assembly.get<agent_bridge::ToolPlugs>();
-  plugs.teams = &tools;
-  plugs.planning = &tools;
+  bridge.team_tools.bind(tools);
 
   auto& monitor = assembly.make<MetricMonitor>(
-      MetricContext{history, store, contributors, assembly.get<McpState>(), assembly.data_folder}, workers);
+      MetricContext{history, store, contributors, integrations.mcp, assembly.data_folder}, workers);
   auto& reviews = assembly.make<ReviewScan>(ReviewContext{history, store, contributors, deliveries, turns,
                                                           second_brain, workers, assembly.data_folder});
   auto& roadmap = assembly.make<Roadmap>(history, store, execution, notifications);

@@ -1,13 +1,11 @@
 #include "agent_bridge/tool_plugs.h"
-#include "app/assembly.h"
 #include "app/features.h"
+#include "assembly/assembly.h"
 #include "chat/commands/command_plugs.h"
-#include "chat/turns.h"
+#include "chat/turn_plugs.h"
 #include "corporate_mail/commands.h"
-#include "corporate_mail/inbox/inbox_poll.h"
 #include "corporate_mail/mail_store.h"
 #include "corporate_mail/tools/mission_reply_tool.h"
-#include "updates/update_gate.h"
 
 namespace tavix::app {
 namespace {
@@ -57,33 +55,17 @@ class MailPlug final : public agent_bridge::MailTools,
 
 }  // namespace
 
-void add_corporate_mail(Assembly& assembly) {
-  auto& store = assembly.get<ChatStore>();
-  const MailVault vault(*assembly.credentials);
-  const auto& network = assembly.http.options();
+MailParts add_corporate_mail(Assembly& assembly, ChatStore& store) {
+  const MailVault vault(*assembly.credentials, assembly.secrets.get());
   auto& provisioner = assembly.make<Provisioner>(
       ProvisioningSettings{assembly.deployment.mail_provisioning_origin, assembly.deployment.mail_domain},
       store, vault, assembly.http, assembly.workers);
   add_mail_commands(assembly.commands, store, provisioner);
 
-  const auto& tools = assembly.make<MailToolRunner>(store, vault, network, assembly.workers.stopping());
+  const auto& tools =
+      assembly.make<MailToolRunner>(store, vault, assembly.http.options(), assembly.workers.stopping());
   auto& plug = assembly.make<MailPlug>(store, tools, provisioner);
-  assembly.get<agent_bridge::ToolPlugs>().mail = &plug;
-  assembly.get<chat::TurnPlugs>().mail = &plug;
-  assembly.provide<chat::MailboxProvisioning>(plug);
-
-  auto& poll = assembly.make<InboxPoll>(InboxServices{.store = store,
-                                                      .vault = vault,
-                                                      .network = network,
-                                                      .turns = assembly.get<chat::Turns>(),
-                                                      .running = assembly.get<chat::RunningThreads>(),
-                                                      .gate = assembly.get<updates::UpdateGate>(),
-                                                      .events = assembly.events,
-                                                      .workers = assembly.workers});
-  assembly.on_start(StartStep::Mail, [&provisioner, &poll] {
-    provisioner.start_provisioning_loop();
-    poll.start();
-  });
+  return {.provisioner = provisioner, .tools = plug, .turns = plug, .provisioning = plug};
 }
 
 }  // namespace tavix::app

@@ -1,6 +1,6 @@
 #include "agent_bridge/tool_plugs.h"
-#include "app/assembly.h"
 #include "app/features.h"
+#include "assembly/assembly.h"
 #include "mcp_state/commands.h"
 #include "mcp_state/composio.h"
 #include "plugins/commands.h"
@@ -15,8 +15,8 @@ class McpServersForTurns final : public agent_bridge::McpServers {
   McpServersForTurns(McpState& state, SavedMcpServers& saved) : state_(state), saved_(saved) {}
 
   std::vector<std::string> connected_servers() override { return state_.connected_servers(); }
-  Result<> connect_on_demand(const std::string& server_id) override {
-    return saved_.connect_on_demand(server_id);
+  Result<> connect_on_demand(const std::string& server_id, const std::stop_token& cancel) override {
+    return saved_.connect_on_demand(server_id, cancel);
   }
   Result<json::Value> list_tools(const std::string& server_id) override {
     return json::to_value(TRY(state_.tools(server_id)));
@@ -43,18 +43,13 @@ class SkillsForTurns final : public agent_bridge::SkillLibrary {
 
 }  // namespace
 
-void add_integrations(Assembly& assembly) {
-  auto& store = assembly.get<ChatStore>();
-  auto& mcp = assembly.make<McpState>(assembly.http, assembly.workers.stopping());
+IntegrationParts add_integrations(Assembly& assembly, ChatStore& store) {
+  auto& mcp = assembly.make<McpState>(assembly.http, assembly.workers.stopping(), assembly.secrets.get());
   auto& servers = assembly.make<SavedMcpServers>(store, mcp, assembly.events, assembly.workers);
   auto& composio = assembly.make<Composio>(
       ComposioService{assembly.deployment.composio_endpoint, assembly.deployment.composio_key_prefix}, store,
       mcp, servers);
   auto& skills = assembly.make<SkillState>(store);
-
-  auto& plugs = assembly.get<agent_bridge::ToolPlugs>();
-  plugs.mcp = &assembly.make<McpServersForTurns>(mcp, servers);
-  plugs.skills = &assembly.make<SkillsForTurns>(skills);
 
   add_mcp_commands(assembly.commands, servers, mcp);
   add_composio_commands(assembly.commands, composio);
@@ -67,7 +62,10 @@ void add_integrations(Assembly& assembly) {
   assembly.on_start(StartStep::McpReconnect, [&workers = assembly.workers, &servers] {
     workers.post([&servers] { servers.reconnect_all(); });
   });
-  assembly.on_quit([&mcp] { mcp.disconnect_all(); });
+  assembly.on_quit(QuitStep::McpServers, [&mcp] { mcp.disconnect_all(); });
+  return {.mcp = mcp,
+          .servers_for_turns = assembly.make<McpServersForTurns>(mcp, servers),
+          .skills_for_turns = assembly.make<SkillsForTurns>(skills)};
 }
 
 }  // namespace tavix::app

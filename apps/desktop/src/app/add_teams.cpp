@@ -1,15 +1,14 @@
-#include "app/assembly.h"
 #include "app/features.h"
+#include "assembly/assembly.h"
 #include "chat/running_threads.h"
 #include "corporate_mail/provisioner.h"
 #include "teams/commands.h"
 
 namespace tavix::app {
 
-void add_teams(Assembly& assembly) {
-  auto& store = assembly.get<ChatStore>();
-  auto& mailboxes = assembly.get<corporate_mail::Provisioner>();
-  teams::add_team_commands(assembly.commands, store, assembly.get<chat::RunningThreads>(),
+void add_teams(Assembly& assembly, ChatStore& store, const MailParts& mail, chat::RunningThreads& running) {
+  auto& mailboxes = mail.provisioner;
+  teams::add_team_commands(assembly.commands, store, running,
                            [&mailboxes] { mailboxes.start_missing_mailboxes(); });
   teams::add_company_commands(assembly.commands, store);
 }

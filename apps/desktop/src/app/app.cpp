@@ -4,10 +4,20 @@
 #include <tavix/os/environment.h>
 #include <tavix/os/files.h>
 
-#include "app/assembly.h"
+#include "agent_runs/add_agent_runs.h"
 #include "app/features.h"
+#include "assembly/assembly.h"
+#include "chat/commands/add_chat_commands.h"
+#include "chat_store/add_chat_store.h"
 #include "context/identity.h"
+#include "corporate_mail/inbox/add_mail_inbox.h"
 #include "host_tools/host_workspace.h"
+#include "mobile/add_mobile.h"
+#include "official_agents/add_official_agents.h"
+#include "suggestions/draft_suggestions.h"
+#include "system/add_system.h"
+#include "updates/add_updates.h"
+#include "voice/add_voice.h"
 
 namespace tavix::app {
 namespace {
@@ -17,24 +27,42 @@ constexpr Log logger{"tavix_desktop::app"};
 
 // From the lowest layer up: each may use what those before it made.
 Result<> add_features(Assembly& assembly) {
-  TRY(add_chat_store(assembly));
-  add_updates(assembly);
-  add_agent_bridge(assembly);
-  add_computers(assembly);
-  add_chat(assembly);
-  add_integrations(assembly);
-  add_agent_runs(assembly);
-  add_suggestions(assembly);
-  TRY(add_announcements(assembly));
-  add_coordination(assembly);
-  add_chatgpt(assembly);
-  add_mobile(assembly);
-  add_corporate_mail(assembly);
-  add_chat_commands(assembly);
-  add_system(assembly);
-  add_official_agents(assembly);
-  add_voice(assembly);
-  add_teams(assembly);
+  ChatStore& store = TRY(add_chat_store(assembly));
+  const auto& gate = updates::add_updates(assembly);
+  const auto computers = add_computers(assembly);
+  const auto integrations = add_integrations(assembly, store);
+  const auto chatgpt = add_chatgpt(assembly, store);
+  const auto mail = add_corporate_mail(assembly, store);
+  const auto bridge = add_agent_bridge(assembly, store, integrations, mail);
+  const auto chat = add_chat(assembly, store, gate, bridge, computers, chatgpt, mail);
+  agent_runs::add_agent_runs(assembly, bridge.runner, bridge.approvals, gate);
+  suggestions::add_suggestion_commands(assembly.commands, store, chat.models);
+  const auto announcements = TRY(add_announcements(assembly, store, chat));
+  add_coordination(assembly, store, gate, announcements, integrations, bridge);
+  mobile::add_mobile(assembly, {.store = store,
+                                .turns = chat.turns,
+                                .running = chat.running,
+                                .approvals = bridge.approvals,
+                                .gate = gate});
+  corporate_mail::add_mail_inbox(assembly, {.store = store,
+                                            .provisioner = mail.provisioner,
+                                            .turns = chat.turns,
+                                            .running = chat.running,
+                                            .gate = gate});
+  chat::add_chat_commands(assembly, {.store = store,
+                                     .models = chat.models,
+                                     .running = chat.running,
+                                     .desktops = chat.desktops,
+                                     .memory = bridge.memory,
+                                     .approvals = bridge.approvals,
+                                     .cloud = computers.cloud_service,
+                                     .vms = computers.vms,
+                                     .mailboxes = mail.provisioning,
+                                     .chatgpt = chatgpt.connections});
+  system::add_system(assembly, store, gate);
+  official_agents::add_official_agents(assembly, gate);
+  voice::add_voice(assembly);
+  add_teams(assembly, store, mail, chat.running);
   return {};
 }
 

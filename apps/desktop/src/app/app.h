@@ -2,31 +2,19 @@
 
 #include <functional>
 #include <memory>
-#include <stop_token>
 #include <string>
 
-#include <tavix/net/network.h>
-#include <tavix/os/credential_store.h>
-
-#include "context/deployment.h"
-#include "desktop/desktop.h"
+#include "assembly/host.h"
 #include "ipc/command_table.h"
 #include "ipc/event_bus.h"
 
+namespace tavix {
+class Assembly;
+}
+
 namespace tavix::app {
 
-class Assembly;
-
-// What the program around the back end, the shell or the driver, hands to it.
-struct Host {
-  desktop::Desktop desktop;
-  context::Deployment deployment = context::Deployment::built_in();
-  net::NetworkOptions network;
-  // Whether local VMs can reach the network.
-  bool guest_network = true;
-  std::function<std::unique_ptr<os::CredentialStore>(std::stop_token quitting)> open_credential_store =
-      os::open_keyring;
-};
+using tavix::Host;
 
 // The whole back end. The host creates it, listens to its events, starts it, dispatches calls from any
 // thread, and quits it.

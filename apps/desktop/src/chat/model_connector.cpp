@@ -2,15 +2,10 @@
 
 #include <tavix/base/scope_exit.h>
 #include <tavix/base/wait.h>
+#include <tavix/core/concealing_model.h>
 #include <tavix/model_openai/compatible_client.h>
 
 namespace tavix::chat {
-namespace {
-
-constexpr std::string_view sign_in_unavailable = "ChatGPT sign-in is unavailable";
-
-}  // namespace
-
 std::string requested_model(const ModelConnection& connection, std::string_view chosen_model) {
   const auto* const chatgpt = std::get_if<ChatGptConnection>(&connection);
   return chatgpt ? chatgpt->model : std::string(chosen_model);
@@ -19,13 +14,17 @@ std::string requested_model(const ModelConnection& connection, std::string_view 
 Result<AuthorizedConnection> ModelConnector::authorize(ModelConnection connection) const {
   AuthorizedConnection authorized{.connection = std::move(connection)};
   if (const auto* const chatgpt = std::get_if<ChatGptConnection>(&authorized.connection)) {
-    if (!plugs_.chatgpt) return fail(sign_in_unavailable);
-    authorized.authorization = TRY(plugs_.chatgpt->authorize(*chatgpt));
+    authorized.authorization = TRY(plugs_.chatgpt.authorize(*chatgpt));
   }
   return authorized;
 }
 
 Result<std::unique_ptr<core::ModelClient>> ModelConnector::open_model_client(
+    const AuthorizedConnection& authorized, const ModelUse& use) const {
+  return std::make_unique<core::ConcealingModelClient>(TRY(open_plain_client(authorized, use)), secrets_);
+}
+
+Result<std::unique_ptr<core::ModelClient>> ModelConnector::open_plain_client(
     const AuthorizedConnection& authorized, const ModelUse& use) const {
   if (const auto* const provider = std::get_if<ApiKeyConnection>(&authorized.connection)) {
     return std::make_unique<model_openai::CompatibleClient>(model_openai::Transport{http_, clock_, use.abort},

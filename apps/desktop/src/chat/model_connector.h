@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include <tavix/base/known_secrets.h>
 #include <tavix/base/workers.h>
 #include <tavix/core/model_client.h>
 
@@ -28,8 +29,10 @@ std::string requested_model(const ModelConnection& connection, std::string_view 
 // Turns a saved connection, of either kind, into a model client. Safe on any thread.
 class ModelConnector {
  public:
-  ModelConnector(const net::HttpClient& http, Clock& clock, Workers& workers, const TurnPlugs& plugs)
-      : http_(http), clock_(clock), workers_(workers), plugs_(plugs) {}
+  // No client that it opens answers with a secret that `secrets` knows.
+  ModelConnector(const net::HttpClient& http, Clock& clock, Workers& workers, const TurnPlugs& plugs,
+                 const KnownSecrets& secrets)
+      : http_(http), clock_(clock), workers_(workers), plugs_(plugs), secrets_(secrets) {}
 
   // For a ChatGPT connection this reads its account from the keyring.
   Result<AuthorizedConnection> authorize(ModelConnection connection) const;
@@ -45,10 +48,14 @@ class ModelConnector {
   Result<std::vector<std::string>> load_provider_models(const ApiKeyConnection& provider) const;
 
  private:
+  Result<std::unique_ptr<core::ModelClient>> open_plain_client(const AuthorizedConnection& authorized,
+                                                               const ModelUse& use) const;
+
   const net::HttpClient& http_;
   Clock& clock_;
   Workers& workers_;
   const TurnPlugs& plugs_;
+  const KnownSecrets& secrets_;
 };
 
 }  // namespace tavix::chat

@@ -47,7 +47,7 @@ class TurnBody {
 
   std::vector<std::string> approved_recipients() const {
     if (!turn_.request.scheduled) return {};
-    return services_.plugs.mail->mail_recipients(turn_.bot.id).value_or(std::vector<std::string>());
+    return services_.plugs.mail.mail_recipients(turn_.bot.id).value_or(std::vector<std::string>());
   }
 
   Result<core::ExecutionTask> create_task() {
@@ -65,7 +65,7 @@ class TurnBody {
   // Mail from outside gets no computer, no memory and no tool but the reply.
   Result<core::ExecutionResult> answer_mail(core::ModelClient& model, const core::ExecutionTask& task) {
     const auto mail = std::get<EmailMission>(turn_.request.kind).mail;
-    const auto tools = TRY(services_.plugs.mail->email_mission_tools(turn_.bot.id, mail, activity_sink()));
+    const auto tools = TRY(services_.plugs.mail.email_mission_tools(turn_.bot.id, mail, activity_sink()));
     auto result = TRY(core::AgentExecutor(runtime_, model, tools.registry, *tools.executor, gate_)
                           .with_cancel_flag(stop_.token())
                           .with_delta_sink(delta_sink())
@@ -95,7 +95,7 @@ class TurnBody {
   agent_bridge::TurnContext context() const {
     if (turn_.is<PlanMission>()) {
       return agent_bridge::MissionContext{
-          services_.plugs.missions->checkpoint_store(turn_.thread.id, turn_.request.scheduled, stop_.token()),
+          services_.plugs.missions.checkpoint_store(turn_.thread.id, turn_.request.scheduled, stop_.token()),
           turn_.text_only};
     }
     if (turn_.leads_team)

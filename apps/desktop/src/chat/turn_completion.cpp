@@ -15,6 +15,7 @@ class Completion {
       : services_(services), store_(services.store), turn_(turn) {}
 
   TurnEnd with_reply(core::ExecutionResult result) {
+    result.content = services_.secrets.conceal(result.content);
     const auto reply = store_.messages().append_reply(
         result.content, {.thread_id = turn_.thread.id,
                          .bot_id = turn_.bot.id,
@@ -25,14 +26,16 @@ class Completion {
 
     turn_.running->release();
     services_.events.emit(done_event, ChatDone{turn_.thread.id, reply->id});
-    if (services_.plugs.notifier) services_.plugs.notifier->mission_completed();
+    services_.plugs.notifier.mission_completed();
     return std::move(result.content);
   }
 
   TurnEnd with_error(const Error& failure) {
     const bool cancelled = turn_.running->cancel().stop_requested();
-    // However far the turn had come, and whatever its wait gave up with, a cancelled turn ends as one.
-    const Error error = cancelled ? Error(core::ExecutorError::cancelled().message()) : failure;
+    // However far the turn had come, and whatever its wait gave up with, a cancelled turn ends as one. A
+    // computer's or a provider's failure may repeat what another program said.
+    const Error error(cancelled ? core::ExecutorError::cancelled().message()
+                                : services_.secrets.conceal(failure.message()));
     set_outcome(cancelled ? ThreadOutcome::Cancelled : ThreadOutcome::Failed);
     mark_attachments_unsent();
     warn_on_failure("failed to persist a failed mission turn",
@@ -69,9 +72,7 @@ class Completion {
     services_.events.emit(error_event, ChatError{turn_.thread.id, error.message()});
   }
 
-  void notify_failure() const {
-    if (services_.plugs.notifier) services_.plugs.notifier->mission_failed();
-  }
+  void notify_failure() const { services_.plugs.notifier.mission_failed(); }
 
   const TurnServices& services_;
   ChatStore& store_;

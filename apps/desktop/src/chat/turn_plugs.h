@@ -90,14 +90,44 @@ class MissionNotifier {
   virtual void mission_failed() = 0;
 };
 
-// The application owns this and fills it during start-up, before any turn runs. A test may leave null what
-// its turns do not need.
+// Bound when the turns are made; each lasts as long as the program.
 struct TurnPlugs {
-  ChatGptSignIn* chatgpt = nullptr;
-  TurnMail* mail = nullptr;
-  MissionCheckpoints* missions = nullptr;
-  TeamMemory* team_memory = nullptr;
-  MissionNotifier* notifier = nullptr;
+  ChatGptSignIn& chatgpt;
+  TurnMail& mail;
+  MissionCheckpoints& missions;
+  TeamMemory& team_memory;
+  MissionNotifier& notifier;
+};
+
+inline constexpr std::string_view sign_in_unavailable = "ChatGPT sign-in is unavailable";
+
+// Stands in for whatever feature is absent: no sign-in, no mail, no checkpoints, no team notes, and no
+// notices.
+class AbsentTurnPlugs final : public ChatGptSignIn,
+                              public TurnMail,
+                              public MissionCheckpoints,
+                              public TeamMemory,
+                              public MissionNotifier {
+ public:
+  TurnPlugs plugs() { return {*this, *this, *this, *this, *this}; }
+
+  Result<std::shared_ptr<ChatGptAuthorization>> authorize(const ChatGptConnection&) override {
+    return fail(sign_in_unavailable);
+  }
+  Result<EmailMissionTools> email_mission_tools(const std::string&, TriggeringMail,
+                                                agent_bridge::ActivitySink) override {
+    return fail("Mail is unavailable.");
+  }
+  Result<std::vector<std::string>> mail_recipients(const std::string&) override {
+    return std::vector<std::string>();
+  }
+  std::shared_ptr<core::CheckpointStore> checkpoint_store(const std::string&, bool,
+                                                          std::stop_token) override {
+    return nullptr;
+  }
+  std::string read_team_memory(std::string_view) override { return {}; }
+  void mission_completed() override {}
+  void mission_failed() override {}
 };
 
 }  // namespace tavix::chat

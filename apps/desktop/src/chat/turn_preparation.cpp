@@ -128,10 +128,9 @@ class Preparation {
   }
 
   void add_crew_note() {
-    if (!services_.plugs.team_memory) return;
     const auto team = store_.teams().team_of_bot(turn_.bot.id).value_or(std::nullopt);
     if (!team) return;
-    const auto notes = services_.plugs.team_memory->read_team_memory(*team);
+    const auto notes = services_.plugs.team_memory.read_team_memory(*team);
     if (!notes.empty()) turn_.history.insert(turn_.history.begin(), crew_note(notes));
   }
 

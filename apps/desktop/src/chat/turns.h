@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include <tavix/base/known_secrets.h>
 #include <tavix/base/workers.h>
 
 #include "chat/running_threads.h"
@@ -35,6 +36,8 @@ struct TurnServices {
   Workers& workers;
   const TurnPlugs& plugs;
   std::filesystem::path data_folder;
+  // Taken out of the reply and the failure that a turn stores and announces.
+  const KnownSecrets& secrets;
 };
 
 // Carries a message to its stored reply: prepared on the caller's thread (turn_preparation.h), then run

@@ -9,16 +9,19 @@
 namespace tavix {
 
 Result<std::unique_ptr<ChatStore>> ChatStore::open(const std::filesystem::path& file, Clock& clock,
-                                                   os::CredentialStore& credentials) {
+                                                   os::CredentialStore& credentials, KnownSecrets* known) {
   auto database = TRY(sql::Database::open(file.string()));
   TRY(database->migrate(chat_store_migrations()));
-  std::unique_ptr<ChatStore> store(new ChatStore(std::move(database), clock, credentials));
+  std::unique_ptr<ChatStore> store(new ChatStore(std::move(database), clock, credentials, known));
   TRY(store->skills().seed_builtin_skills());
   return store;
 }
 
-ChatStore::ChatStore(std::unique_ptr<sql::Database> database, Clock& clock, os::CredentialStore& credentials)
-    : database_(std::move(database)), secrets_(std::make_unique<SecretCipher>(credentials)), clock_(clock) {}
+ChatStore::ChatStore(std::unique_ptr<sql::Database> database, Clock& clock, os::CredentialStore& credentials,
+                     KnownSecrets* known)
+    : database_(std::move(database)),
+      secrets_(std::make_unique<SecretCipher>(credentials, known)),
+      clock_(clock) {}
 
 ChatStore::~ChatStore() = default;
 

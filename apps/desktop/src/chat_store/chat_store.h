@@ -9,6 +9,8 @@
 
 namespace tavix {
 
+class KnownSecrets;
+
 namespace os {
 class CredentialStore;
 }
@@ -41,9 +43,10 @@ class UsageStore;
 class ChatStore {
  public:
   // Creates or migrates the database and seeds the built-in skills. The credential store is not touched
-  // until a secret is saved or read.
+  // until a secret is saved or read; `known`, when given, learns every secret saved or read.
   static Result<std::unique_ptr<ChatStore>> open(const std::filesystem::path& file, Clock& clock,
-                                                 os::CredentialStore& credentials);
+                                                 os::CredentialStore& credentials,
+                                                 KnownSecrets* known = nullptr);
   ~ChatStore();
 
   BotStore bots();
@@ -66,7 +69,8 @@ class ChatStore {
   std::string now();
 
  private:
-  ChatStore(std::unique_ptr<sql::Database> database, Clock& clock, os::CredentialStore& credentials);
+  ChatStore(std::unique_ptr<sql::Database> database, Clock& clock, os::CredentialStore& credentials,
+            KnownSecrets* known);
 
   std::unique_ptr<sql::Database> database_;
   std::unique_ptr<SecretCipher> secrets_;

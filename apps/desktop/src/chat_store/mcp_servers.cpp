@@ -8,25 +8,33 @@
 namespace tavix {
 namespace {
 
-// Every text of the server that may hold a token.
-std::vector<std::string*> secrets_of(McpServerConfig& server) {
-  std::vector<std::string*> secrets = {&server.url};
-  for (auto& argument : server.args) secrets.push_back(&argument);
-  for (auto& [name, value] : server.env) secrets.push_back(&value);
-  for (auto& [name, value] : server.headers) secrets.push_back(&value);
+struct Sealed {
+  std::string* text;
+  SecretCipher::Learn learn;
+};
+
+// Every text of the server that may hold a token. The values of its environment and headers are secrets
+// whole; an address or an argument is mostly ordinary (a path, an option), and the connection learns
+// only the secrets that it holds.
+std::vector<Sealed> secrets_of(McpServerConfig& server) {
+  using enum SecretCipher::Learn;
+  std::vector<Sealed> secrets = {{&server.url, No}};
+  for (auto& argument : server.args) secrets.push_back({&argument, No});
+  for (auto& [name, value] : server.env) secrets.push_back({&value, Yes});
+  for (auto& [name, value] : server.headers) secrets.push_back({&value, Yes});
   return secrets;
 }
 
 void reveal_secrets(McpServerConfig& server, SecretCipher& cipher) {
   const auto secrets = secrets_of(server);
-  for (auto* secret : secrets) {
-    auto clear = cipher.reveal(*secret);
+  for (const auto& secret : secrets) {
+    auto clear = cipher.reveal(*secret.text, secret.learn);
     if (!clear) {
       server.unreadable = clear.error();
-      for (auto* other : secrets) other->clear();
+      for (const auto& other : secrets) other.text->clear();
       return;
     }
-    *secret = std::move(*clear);
+    *secret.text = std::move(*clear);
   }
 }
 
@@ -43,14 +51,18 @@ Result<std::vector<McpServerConfig>> McpServerStore::list_mcp_servers() {
     std::string args;
     std::string env;
     std::string headers;
-    TRY(row.read(server.id, server.command, args, env, server.plugin_id, server.url, headers));
+    std::string env_uses;
+    TRY(row.read(server.id, server.command, args, env, server.plugin_id, server.url, headers, env_uses));
     server.args = json_column<decltype(server.args)>(args);
     server.env = json_column<decltype(server.env)>(env);
     server.headers = json_column<decltype(server.headers)>(headers);
+    server.env_uses = json_column<decltype(server.env_uses)>(env_uses);
     return {};
   };
   TRY(database().for_each_row(
-      "SELECT id, command, args, env, plugin_id, url, headers FROM mcp_servers ORDER BY created_at", keep));
+      "SELECT id, command, args, env, plugin_id, url, headers, env_uses FROM mcp_servers "
+      "ORDER BY created_at",
+      keep));
   for (auto& server : servers) reveal_secrets(server, store_.secrets());
   return servers;
 }
@@ -63,19 +75,21 @@ Result<SealedMcpServer> McpServerStore::seal(const McpServerConfig& server) {
   // Writing such a record back would replace secrets that are only out of reach with nothing.
   if (server.unreadable) return fail(*server.unreadable);
   auto stored = server;
-  for (auto* secret : secrets_of(stored)) *secret = TRY(store_.secrets().protect(*secret));
+  for (const auto& secret : secrets_of(stored))
+    *secret.text = TRY(store_.secrets().protect(*secret.text, secret.learn));
   return SealedMcpServer{std::move(stored)};
 }
 
 Result<> McpServerStore::upsert_mcp_server(sql::Executor& transaction, const SealedMcpServer& server) {
   const auto& stored = server.row;
   TRY(transaction.execute(
-      "INSERT INTO mcp_servers (id, command, args, env, plugin_id, url, headers, created_at) "
-      "VALUES (?, ?, ?, ?, ?, ?, ?, ?) "
+      "INSERT INTO mcp_servers (id, command, args, env, plugin_id, url, headers, env_uses, created_at) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) "
       "ON CONFLICT (id) DO UPDATE SET command = excluded.command, args = excluded.args, env = excluded.env, "
-      "plugin_id = excluded.plugin_id, url = excluded.url, headers = excluded.headers",
+      "plugin_id = excluded.plugin_id, url = excluded.url, headers = excluded.headers, "
+      "env_uses = excluded.env_uses",
       stored.id, stored.command, json::write(stored.args), json::write(stored.env), stored.plugin_id,
-      stored.url, json::write(stored.headers), store_.now()));
+      stored.url, json::write(stored.headers), json::write(stored.env_uses), store_.now()));
   return {};
 }
 

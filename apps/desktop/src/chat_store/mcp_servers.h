@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include <tavix/mcp/server_spec.h>
+
 #include "chat_store/chat_store.h"
 
 namespace tavix {
@@ -24,6 +26,9 @@ struct McpServerConfig {
   std::optional<std::string> plugin_id;
   std::string url;
   std::map<std::string, std::string> headers;
+  // The variables of the program's environment that went into the server's configuration when it was
+  // pasted. Only their names and places are kept.
+  std::vector<mcp::EnvUse> env_uses;
 
   // Why the encrypted parts could not be read; they are then empty. Such a server can be listed, replaced
   // and removed, but connecting to it must fail with this.

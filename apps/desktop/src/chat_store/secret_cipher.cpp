@@ -2,6 +2,7 @@
 
 #include <tavix/base/crypto.h>
 #include <tavix/base/encoding.h>
+#include <tavix/base/known_secrets.h>
 #include <tavix/base/text.h>
 #include <tavix/os/credential_store.h>
 
@@ -21,23 +22,33 @@ constexpr std::string_view undecryptable = "A saved key or token can no longer b
 
 }  // namespace
 
-Result<std::string> SecretCipher::protect(std::string_view secret) {
+Result<std::string> SecretCipher::protect(std::string_view secret, Learn learn) {
   if (secret.empty()) return std::string();
+  this->learn(secret, learn);
   const auto cipher_key = TRY(key(IfMissing::Create));
   const auto nonce = crypto::random_bytes(crypto::aes_nonce_size);
   const auto sealed = TRY(crypto::seal(cipher_key, nonce, secret));
   return std::string(version_prefix) + encode_base64(nonce + sealed);
 }
 
-Result<std::string> SecretCipher::reveal(std::string_view stored) {
+Result<std::string> SecretCipher::reveal(std::string_view stored, Learn learn) {
   const auto encoded = text::strip_prefix(stored, version_prefix);
-  if (!encoded) return std::string(stored);
+  if (!encoded) {
+    this->learn(stored, learn);
+    return std::string(stored);
+  }
   const auto bytes = TRY(decode_base64(*encoded).or_fail(undecryptable));
   if (bytes.size() < crypto::aes_nonce_size) return fail(undecryptable);
   const auto cipher_key = TRY(key(IfMissing::Fail));
-  return crypto::unseal(cipher_key, bytes.substr(0, crypto::aes_nonce_size),
-                        bytes.substr(crypto::aes_nonce_size))
-      .or_fail(undecryptable);
+  auto secret = TRY(crypto::unseal(cipher_key, bytes.substr(0, crypto::aes_nonce_size),
+                                   bytes.substr(crypto::aes_nonce_size))
+                        .or_fail(undecryptable));
+  this->learn(secret, learn);
+  return secret;
+}
+
+void SecretCipher::learn(std::string_view secret, Learn learn) const {
+  if (known_ && learn == Learn::Yes) known_->learn(secret);
 }
 
 // A key is made only when the keyring itself answers that it has none. Replacing one that is merely out

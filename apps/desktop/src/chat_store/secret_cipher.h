@@ -8,6 +8,8 @@
 
 namespace tavix {
 
+class KnownSecrets;
+
 namespace os {
 class CredentialStore;
 }
@@ -18,19 +20,27 @@ class CredentialStore;
 // The first call may wait for the person to unlock the keyring, so never call it inside a transaction.
 class SecretCipher {
  public:
-  explicit SecretCipher(os::CredentialStore& credentials) : credentials_(credentials) {}
+  // `known`, when given, learns every secret protected or revealed, but for those sealed as
+  // `Learn::No`: a text that may hold a secret among ordinary words, such as a server's address or
+  // argument, which would hide those words from every text.
+  enum class Learn { Yes, No };
+
+  explicit SecretCipher(os::CredentialStore& credentials, KnownSecrets* known = nullptr)
+      : credentials_(credentials), known_(known) {}
 
   // The form to store. Empty stays empty, so a query can tell whether a secret is set.
-  Result<std::string> protect(std::string_view secret);
+  Result<std::string> protect(std::string_view secret, Learn learn = Learn::Yes);
   // A value that protect() did not make is clear text from an earlier version, and is returned as it is.
-  Result<std::string> reveal(std::string_view stored);
+  Result<std::string> reveal(std::string_view stored, Learn learn = Learn::Yes);
 
  private:
   enum class IfMissing { Create, Fail };
 
   Result<std::string> key(IfMissing if_missing);
+  void learn(std::string_view secret, Learn learn) const;
 
   os::CredentialStore& credentials_;
+  KnownSecrets* const known_;
   std::mutex mutex_;
   std::string key_;
 };

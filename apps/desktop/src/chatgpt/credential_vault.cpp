@@ -3,6 +3,7 @@
 #include <tavix/auth_chatgpt/identifiers.h>
 #include <tavix/base/crypto.h>
 #include <tavix/base/encoding.h>
+#include <tavix/base/known_secrets.h>
 #include <tavix/base/text.h>
 #include <tavix/base/uuid.h>
 #include <tavix/json/record.h>
@@ -136,13 +137,16 @@ VaultResult<std::optional<std::string>> CredentialVault::load(std::string_view c
   const auto text = TRY(entries.manifest_text());
   if (!text) return std::nullopt;
   const auto manifest = TRY(read_vault_manifest(*text));
-  return TRY(entries.read_pieces(manifest));
+  auto secret = TRY(entries.read_pieces(manifest));
+  learn(secret);
+  return secret;
 }
 
 VaultResult<> CredentialVault::save(std::string_view connection_id, std::string_view secret) {
   const std::scoped_lock lock(mutex_);
   const auto entries = TRY(Entries::of(store_, connection_id));
   if (!is_storable(secret.size())) return unavailable();
+  learn(secret);
   const auto former_text = TRY(entries.manifest_text());
   std::optional<VaultManifest> former;
   if (former_text) former = TRY(read_vault_manifest(*former_text));
@@ -161,6 +165,13 @@ VaultResult<> CredentialVault::save(std::string_view connection_id, std::string_
   }
   if (former) entries.delete_pieces(*former, former->chunks);
   return {};
+}
+
+// A saved sign-in is a JSON object of tokens.
+void CredentialVault::learn(std::string_view secret) const {
+  if (!known_) return;
+  if (const auto tokens = json::parse(secret)) return known_->learn_secrets_of(*tokens);
+  known_->learn(secret);
 }
 
 VaultResult<> CredentialVault::remove(std::string_view connection_id) {

@@ -4,6 +4,10 @@
 
 #include <tavix/auth_chatgpt/vault.h>
 
+namespace tavix {
+class KnownSecrets;
+}
+
 namespace tavix::os {
 class CredentialStore;
 }
@@ -15,14 +19,19 @@ namespace tavix::chatgpt {
 // readable. The application has one, whose lock keeps a load from seeing half a save.
 class CredentialVault final : public auth_chatgpt::Vault {
  public:
-  explicit CredentialVault(os::CredentialStore& store) : store_(store) {}
+  // `known`, when given, learns the tokens of every secret loaded or saved.
+  explicit CredentialVault(os::CredentialStore& store, KnownSecrets* known = nullptr)
+      : store_(store), known_(known) {}
 
   auth_chatgpt::VaultResult<std::optional<std::string>> load(std::string_view connection_id) override;
   auth_chatgpt::VaultResult<> save(std::string_view connection_id, std::string_view secret) override;
   auth_chatgpt::VaultResult<> remove(std::string_view connection_id) override;
 
  private:
+  void learn(std::string_view secret) const;
+
   os::CredentialStore& store_;
+  KnownSecrets* const known_;
   std::mutex mutex_;
 };
 

@@ -1,5 +1,6 @@
 #include "corporate_mail/mail_vault.h"
 
+#include <tavix/base/known_secrets.h>
 #include <tavix/base/uuid.h>
 #include <tavix/os/credential_store.h>
 
@@ -36,15 +37,21 @@ Result<MailboxAccount> MailVault::load_mailbox_password(const std::string& bot_i
 }
 
 Result<std::string> MailVault::read_or_create(const std::string& account, std::string fresh) const {
-  if (auto stored = TRY(credentials_.read(service, account).or_fail(vault_unavailable))) return *stored;
+  if (auto stored = TRY(credentials_.read(service, account).or_fail(vault_unavailable)))
+    return learned(*stored);
   TRY(credentials_.write(service, account, fresh).or_fail(vault_unavailable));
-  return fresh;
+  return learned(fresh);
 }
 
 Result<std::string> MailVault::read(const std::string& account, std::string_view failure) const {
   auto stored = TRY(credentials_.read(service, account).or_fail(failure));
   if (!stored) return fail(failure);
-  return std::move(*stored);
+  return learned(*stored);
+}
+
+const std::string& MailVault::learned(const std::string& secret) const {
+  if (known_) known_->learn(secret);
+  return secret;
 }
 
 }  // namespace tavix::corporate_mail

@@ -4,6 +4,10 @@
 
 #include "corporate_mail/records.h"
 
+namespace tavix {
+class KnownSecrets;
+}
+
 namespace tavix::os {
 class CredentialStore;
 }
@@ -14,7 +18,9 @@ namespace tavix::corporate_mail {
 // the two functions that create are called under the provisioning lock.
 class MailVault {
  public:
-  explicit MailVault(os::CredentialStore& credentials) : credentials_(credentials) {}
+  // `known`, when given, learns every secret read or made.
+  explicit MailVault(os::CredentialStore& credentials, KnownSecrets* known = nullptr)
+      : credentials_(credentials), known_(known) {}
 
   // Each makes and stores its secret if there is none, and never replaces one.
   Result<std::string> ensure_installation_credential(const std::string& origin) const;
@@ -27,7 +33,10 @@ class MailVault {
   Result<std::string> read_or_create(const std::string& account, std::string fresh) const;
   Result<std::string> read(const std::string& account, std::string_view failure) const;
 
+  const std::string& learned(const std::string& secret) const;
+
   os::CredentialStore& credentials_;
+  KnownSecrets* known_;
 };
 
 }  // namespace tavix::corporate_mail

@@ -36,11 +36,22 @@ Result<std::string> CommandTable::invoke(std::string_view name, const json::Valu
     return fail("the arguments of command {} must be an object", name);
   // Whatever happens, the page gets an answer.
   try {
-    return command->second.run(caller, arguments);
+    return run(command->second, arguments, caller);
   } catch (const std::exception& exception) {
     logger.error("command {} failed: {}", name, exception.what());
     return fail("command {} failed unexpectedly", name);
   }
+}
+
+Result<std::string> CommandTable::run(const Command& command, const json::Value& arguments,
+                                      const Caller& caller) const {
+  auto answer = command.run(caller, arguments);
+  if (!secrets_) return answer;
+  // A failure may quote another program, and a result may hold what one said.
+  const auto& text = answer ? *answer : answer.error().message();
+  if (!secrets_->appears_in(text)) return answer;
+  if (!answer) return fail(secrets_->conceal(text));
+  return secrets_->conceal(text);
 }
 
 }  // namespace tavix::ipc

@@ -8,10 +8,12 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <tavix/base/known_secrets.h>
 #include <tavix/json/record.h>
 
 #include "ipc/caller.h"
@@ -121,6 +123,10 @@ struct NoKeys {};
 // Filled during start-up; after that any thread may call invoke().
 class CommandTable {
  public:
+  CommandTable() = default;
+  // No answer, whether a result or a failure, holds a secret that `secrets` knows.
+  explicit CommandTable(std::shared_ptr<const KnownSecrets> secrets) : secrets_(std::move(secrets)) {}
+
   // The name and the keys are literals.
   template <std::size_t N, typename Handler>
   void add(std::string_view name, const std::string_view (&keys)[N], Handler handler) {
@@ -141,7 +147,9 @@ class CommandTable {
 
  private:
   void insert(std::string_view name, Command command);
+  Result<std::string> run(const Command& command, const json::Value& arguments, const Caller& caller) const;
 
+  const std::shared_ptr<const KnownSecrets> secrets_;
   std::map<std::string_view, Command> commands_;
 };
 

@@ -12,6 +12,11 @@ void EventBus::listen_to_all(Listener listener) {
 }
 
 void EventBus::emit_json(std::string_view name, std::string_view payload_json) {
+  std::string concealed;
+  if (secrets_ && secrets_->appears_in(payload_json)) {
+    concealed = secrets_->conceal(payload_json);
+    payload_json = concealed;
+  }
   const std::scoped_lock lock(mutex_);
   for (const auto& subscription : subscriptions_) {
     if (subscription.name.empty() || subscription.name == name) subscription.listener(name, payload_json);

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <tavix/base/known_secrets.h>
 #include <tavix/json/record.h>
 
 namespace tavix::ipc {
@@ -13,9 +15,13 @@ namespace tavix::ipc {
 // Carries named events ("chat://delta") to the window and to listeners in the program. Safe on any
 // thread. Every listener sees every event in one order, because listeners run inside emit(), one event
 // at a time: so a listener hands work on, and never blocks or emits. Listeners last as long as the bus.
+// No payload carries a secret that the program knows, whoever emits it.
 class EventBus {
  public:
   using Listener = std::function<void(std::string_view name, std::string_view payload_json)>;
+
+  EventBus() = default;
+  explicit EventBus(std::shared_ptr<const KnownSecrets> secrets) : secrets_(std::move(secrets)) {}
 
   void listen(std::string name, Listener listener);
   void listen_to_all(Listener listener);
@@ -25,7 +31,7 @@ class EventBus {
     emit_json(name, json::write(payload));
   }
   void emit(std::string_view name) { emit_json(name, "null"); }
-  // For a payload that is already JSON text.
+  // For a payload that is already JSON text. It is concealed as any other.
   void emit_json(std::string_view name, std::string_view payload_json);
 
  private:
@@ -34,6 +40,7 @@ class EventBus {
     Listener listener;
   };
 
+  const std::shared_ptr<const KnownSecrets> secrets_;
   std::mutex mutex_;
   std::vector<Subscription> subscriptions_;
 };

@@ -47,25 +47,37 @@ struct McpState::Connection {
   mcp::McpClient client;
 };
 
-McpState::McpState(const net::HttpClient& http, std::stop_token quitting)
-    : http_(http), quitting_(std::move(quitting)) {}
+McpState::McpState(const net::HttpClient& http, std::stop_token quitting, KnownSecrets* known)
+    : http_(http), quitting_(std::move(quitting)), known_(known) {}
 
-Result<> McpState::connect(const McpServerConfig& server, ConnectMode mode) {
-  return prepare_connect(server, mode)();
+std::string McpState::concealed(std::string_view text) const {
+  return known_ ? known_->conceal(text) : std::string(text);
+}
+
+Result<> McpState::connect(const McpServerConfig& server, ConnectMode mode, const std::stop_token& abandon) {
+  std::unique_lock lock(mutex_);
+  auto& slot = slots_[server.id];
+  const auto cancel = slot.exchanges.get_token();
+  lock.unlock();
+  return run_connect(slot, server, mode, cancel, abandon);
 }
 
 McpState::PendingConnect McpState::prepare_connect(const McpServerConfig& server, ConnectMode mode) {
   const std::scoped_lock lock(mutex_);
   auto& slot = slots_[server.id];
   return [this, &slot, server, mode, cancel = slot.exchanges.get_token()] {
-    return run_connect(slot, server, mode, cancel);
+    return run_connect(slot, server, mode, cancel, {});
   };
 }
 
 Result<> McpState::run_connect(Slot& slot, const McpServerConfig& server, ConnectMode mode,
-                               const std::stop_token& cancel) {
+                               const std::stop_token& cancel, const std::stop_token& abandon) {
   const auto stopped = [&] { return cancel.stop_requested() || quitting_.stop_requested(); };
-  const std::scoped_lock turn(slot.connect_turn);
+  std::unique_lock turn(slot.connect_turn, std::defer_lock);
+  while (!turn.try_lock_for(turn_poll)) {
+    if (stopped()) return fail_disconnected(server.id);
+    if (abandon.stop_requested()) return fail(call_abandoned);
+  }
   {
     const std::scoped_lock lock(mutex_);
     const bool lazy = mode == ConnectMode::Lazy;
@@ -75,23 +87,29 @@ Result<> McpState::run_connect(Slot& slot, const McpServerConfig& server, Connec
   }
 
   // Outlives the lock below, and then holds whichever connection is not wanted.
-  auto opened = open_connection(server, cancel);
+  auto opened = open_connection(server, cancel, abandon);
   const std::scoped_lock lock(mutex_);
   if (stopped()) return fail_disconnected(server.id);
+  if (!opened && abandon.stop_requested()) return fail(call_abandoned);
   if (!opened) {
-    slot.last_error = opened.error().message();
-    return fail(opened.error());
+    slot.last_error = concealed(opened.error().message());
+    return fail(*slot.last_error);
   }
   slot.connection.swap(*opened);
   slot.last_error.reset();
   return {};
 }
 
-Result<std::shared_ptr<McpState::Connection>> McpState::open_connection(const McpServerConfig& server,
-                                                                        const std::stop_token& cancel) const {
+Result<std::shared_ptr<McpState::Connection>> McpState::open_connection(
+    const McpServerConfig& server, const std::stop_token& cancel, const std::stop_token& abandon) const {
   if (server.unreadable) return fail(*server.unreadable);
-  const LinkedStop stop(cancel, quitting_);
+  const LinkedStop ended(cancel, quitting_);
+  const LinkedStop stop(ended.token(), abandon);
   const auto spec = connect_spec(server);
+  if (known_) {
+    const mcp::SecretFilter secrets(spec);
+    for (const auto& [secret, stand_in] : secrets.stand_ins()) known_->learn(secret, stand_in);
+  }
   auto client = TRY(mcp::McpClient::open(spec, http_));
   TRY(client.initialize(stop.token()));
   auto tools = TRY(client.list_tools(stop.token()));
@@ -172,14 +190,14 @@ Result<json::Value> McpState::call_tool(const std::string& id, std::string_view 
   if (!turn) return fail(call_abandoned);
   auto result = connection->client.call_tool(tool, std::move(arguments), stop.token());
   turn.unlock();
-  if (result) return std::move(*result);
+  if (result) return known_ ? known_->conceal_value(*result) : std::move(*result);
   if (cancel.stop_requested()) return fail_disconnected(id);
   if (abandon.token().stop_requested()) return fail(call_abandoned);
 
   // A child whose pipes broke is gone for good; an HTTP server may well answer the next call.
   if (connection->stdio && result.error().kind() == mcp::McpFailure::Transport)
-    drop_broken(id, connection, result.error().detail());
-  return fail(result.error());
+    drop_broken(id, connection, concealed(result.error().detail()));
+  return fail(concealed(result.error().message()));
 }
 
 void McpState::drop_broken(const std::string& id, const std::shared_ptr<Connection>& connection,

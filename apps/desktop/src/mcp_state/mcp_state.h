@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include <tavix/base/known_secrets.h>
 #include <tavix/mcp/client.h>
 
 namespace tavix {
@@ -39,11 +40,13 @@ class McpState {
     std::optional<std::string> last_error;  // absent while connected
   };
 
-  // `quitting` ends every exchange in progress.
-  McpState(const net::HttpClient& http, std::stop_token quitting);
+  // `quitting` ends every exchange in progress. `known`, when given, learns the secrets of each server that
+  // is connected, and no result or failure holds one that it knows.
+  McpState(const net::HttpClient& http, std::stop_token quitting, KnownSecrets* known = nullptr);
 
-  // Blocks for the handshake. After a failure, an earlier connection is still there.
-  Result<> connect(const McpServerConfig& server, ConnectMode mode);
+  // Blocks for the handshake. After a failure, an earlier connection is still there. `abandon` gives up on
+  // the connect, and on the wait for one that is in progress, and leaves no error behind.
+  Result<> connect(const McpServerConfig& server, ConnectMode mode, const std::stop_token& abandon = {});
   // The same, to be run later on a worker. A disconnect cancels it from now on, even before it has begun.
   PendingConnect prepare_connect(const McpServerConfig& server, ConnectMode mode);
   // Also ends connects in progress and calls that wait for a child. True when a connection was live.
@@ -72,19 +75,24 @@ class McpState {
     bool disconnected = false;
     // Stopped and replaced by every disconnect.
     std::stop_source exchanges;
-    // Held for the whole of a connect, and taken before `mutex_`.
-    std::mutex connect_turn;
+    // Held for the whole of a connect, and taken before `mutex_`. Timed, so that a wait for it can be
+    // abandoned.
+    std::timed_mutex connect_turn;
   };
 
   Result<> run_connect(Slot& slot, const McpServerConfig& server, ConnectMode mode,
-                       const std::stop_token& cancel);
+                       const std::stop_token& cancel, const std::stop_token& abandon);
   Result<std::shared_ptr<Connection>> open_connection(const McpServerConfig& server,
-                                                      const std::stop_token& cancel) const;
+                                                      const std::stop_token& cancel,
+                                                      const std::stop_token& abandon) const;
   Result<std::shared_ptr<Connection>> find_connection(const std::string& id) const;
   void drop_broken(const std::string& id, const std::shared_ptr<Connection>& connection, std::string reason);
 
+  std::string concealed(std::string_view text) const;
+
   const net::HttpClient& http_;
   const std::stop_token quitting_;
+  KnownSecrets* const known_;
   // Guards the map and its slots, and is never held during an exchange. No slot is ever removed.
   mutable std::mutex mutex_;
   std::map<std::string, Slot> slots_;

@@ -28,7 +28,8 @@ McpServerConfig as_saved(const mcp::NamedServer& server) {
           .args = spec.args,
           .env = spec.env,
           .url = spec.url,
-          .headers = spec.headers};
+          .headers = spec.headers,
+          .env_uses = server.env_uses};
 }
 
 }  // namespace
@@ -89,10 +90,10 @@ void SavedMcpServers::reconnect_all() {
   for (const auto& server : *servers) spawn_connect(server, ConnectMode::Lazy, Afterwards::Announce);
 }
 
-Result<> SavedMcpServers::connect_on_demand(const std::string& id) {
+Result<> SavedMcpServers::connect_on_demand(const std::string& id, const std::stop_token& abandon) {
   if (state_.is_connected(id)) return {};
   const auto server = TRY(find(id));
-  return server ? state_.connect(*server, ConnectMode::Lazy) : Result<>();
+  return server ? state_.connect(*server, ConnectMode::Lazy, abandon) : Result<>();
 }
 
 void SavedMcpServers::announce(const std::string& id, bool connected) {
@@ -131,7 +132,8 @@ McpServerView SavedMcpServers::view_of(const McpServerConfig& server) const {
                      .tools = std::move(status.tool_names),
                      .plugin_id = server.plugin_id,
                      .last_error = std::move(status.last_error),
-                     .transport = server.url.empty() ? "stdio" : "http"};
+                     .transport = server.url.empty() ? "stdio" : "http",
+                     .env_uses = server.env_uses};
   const mcp::SecretFilter secrets(connect_spec(server));
   for (const auto& argument : server.args) view.args.push_back(secrets.conceal(argument));
   for (const auto& [name, value] : server.env) view.env_keys.push_back(name);

@@ -29,6 +29,8 @@ struct McpServerView {
   std::optional<std::string> plugin_id;
   std::optional<std::string> last_error;
   std::string transport;  // "http" or "stdio"
+  // What the server receives from the program's own environment, by name and place; never a value.
+  std::vector<mcp::EnvUse> env_uses;
 
   static constexpr auto fields = json::fields("id", &McpServerView::id,                 //
                                               "command", &McpServerView::command,       //
@@ -38,7 +40,8 @@ struct McpServerView {
                                               "tools", &McpServerView::tools,           //
                                               "pluginId", &McpServerView::plugin_id,    //
                                               "lastError", &McpServerView::last_error,  //
-                                              "transport", &McpServerView::transport);
+                                              "transport", &McpServerView::transport,   //
+                                              "envUses", &McpServerView::env_uses);
 };
 
 // Keeps the saved MCP servers and their connections in step: saving comes first, and connecting follows on
@@ -60,8 +63,8 @@ class SavedMcpServers {
 
   // For start-up: connects them side by side, and announces each.
   void reconnect_all();
-  // Blocks. Does nothing for a server that is connected or is not saved.
-  Result<> connect_on_demand(const std::string& id);
+  // Blocks until `abandon`. Does nothing for a server that is connected or is not saved.
+  Result<> connect_on_demand(const std::string& id, const std::stop_token& abandon = {});
 
   // Sends "chat://mcp".
   void announce(const std::string& id, bool connected);

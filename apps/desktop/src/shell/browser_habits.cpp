@@ -23,9 +23,12 @@ void ask_where_to_save(GtkWindow* window, WebKitDownload* download, const char* 
                  // The dialog has asked about that.
                  webkit_download_set_allow_overwrite(waiting.get(), TRUE);
                  webkit_download_set_destination(waiting.get(), paths.front().c_str());
-                 connect(waiting.get(), "finished", [path = paths.front(), user_mask](WebKitDownload*) {
-                   chmod(path.c_str(), 0666 & ~user_mask);
-                 });
+                 // A file that is saved over keeps its mode; a new one gets the user's.
+                 struct stat before{};
+                 const mode_t mode =
+                     stat(paths.front().c_str(), &before) == 0 ? before.st_mode & 0777 : 0666 & ~user_mask;
+                 connect(waiting.get(), "finished",
+                         [path = paths.front(), mode](WebKitDownload*) { chmod(path.c_str(), mode); });
                });
 }
 

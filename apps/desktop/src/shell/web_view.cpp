@@ -45,15 +45,6 @@ Object<WebKitWebView> make_view(WebKitWebContext* context) {
 
 }  // namespace
 
-// WebKit paints the page's layers through GL, with a GL context for each painting thread. Where GL is drawn
-// in software, on a machine without a graphics card or in a virtual one, those contexts hold some 40 MiB more
-// for the first screen than painting on the processor, which is quicker there too; with a graphics card this
-// interface costs the processor little to paint. Layers are still put together, and WebGL still drawn,
-// through GL. A choice that the user made in the environment stands.
-void choose_web_painting() {
-  g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
-}
-
 WebView::WebView(WebViewOptions options, GtkWindow* window, Workers& workers, MainThread& main_thread)
     : options_(std::move(options)), context_(make_context(options_.data_folder / "webview")) {
   serve_embedded_interface(context_.get(), workers, main_thread);
@@ -88,13 +79,15 @@ bool WebView::may_show(const char* address) const {
 }
 
 // The address of a link that the user follows in the top frame, to where it may not go. The user's browser
-// takes it, as it takes the links that want a window of their own.
+// takes it, as it takes the links that want a window of their own. A blob is the page's own, made to be
+// saved, and stays with the view.
 std::optional<std::string> WebView::leaving_link(WebKitPolicyDecision* decision) const {
   auto* const action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* const address = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   if (webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
-      !webkit_navigation_action_is_user_gesture(action) || may_show(address))
+      !webkit_navigation_action_is_user_gesture(action) || may_show(address) ||
+      text_or_empty(address).starts_with("blob:"))
     return std::nullopt;
   return text_or_empty(address);
 }

@@ -1,3 +1,4 @@
+#include <tavix/base/text.h>
 #include <tavix/mcp/client.h>
 
 #include "messages.h"
@@ -7,6 +8,15 @@ namespace tavix::mcp {
 namespace {
 
 constexpr std::string_view protocol_version = "2025-06-18";
+// Of a name that is not a text, as much as a person takes in at a glance.
+constexpr std::size_t max_shown_name_size = 80;
+
+std::string shown_name(const json::Value& name) {
+  if (name.is_null()) return "which has no name";
+  const auto written = name.dump();
+  if (written.size() <= max_shown_name_size) return "named " + written;
+  return fmt::format("named {}…", text::first_bytes(written, max_shown_name_size));
+}
 
 json::Value message(std::string_view method, json::Value params) {
   json::Value value = json::Object{{"jsonrpc", "2.0"}, {"method", method}};
@@ -44,9 +54,25 @@ McpResult<std::vector<McpTool>> McpClient::list_tools(const std::stop_token& sto
   const auto result = TRY(request("tools/list", json::Object(), stop));
   const auto* const listed = result.find("tools");
   if (!listed) return std::vector<McpTool>();
-  return json::from_value<std::vector<McpTool>>(*listed).map_error([](const Error& cause) {
-    return McpError(McpFailure::Protocol, "invalid tools/list response: " + cause.message());
-  });
+  const auto refuse = [&](const std::string& cause) {
+    return McpError(McpFailure::Protocol, secrets_.conceal("invalid tools/list response: " + cause));
+  };
+  if (!listed->is_array())
+    return json::from_value<std::vector<McpTool>>(*listed).map_error(
+        [&](const Error& cause) { return refuse(cause.message()); });
+  // A person who sees the server refused is told which of its tools is at fault.
+  std::vector<McpTool> tools;
+  for (std::size_t index = 0; index < listed->elements().size(); ++index) {
+    const auto& given = listed->elements()[index];
+    auto tool = json::from_value<McpTool>(given);
+    if (!tool) {
+      const auto& name = given.is_array() ? given.at(0) : given["name"];
+      return fail(
+          refuse(fmt::format("tool {}, {}: {}", index + 1, shown_name(name), tool.error().message())));
+    }
+    tools.push_back(std::move(*tool));
+  }
+  return tools;
 }
 
 McpResult<json::Value> McpClient::call_tool(std::string_view name, json::Value arguments,

@@ -34,6 +34,29 @@ Result<> check_transport(const json::Value& entry) {
   return fail("unsupported transport {} (expected stdio, http or sse)", as_literal(transport));
 }
 
+// What each place of a server took from the environment.
+struct Expansions {
+  TextMap arguments;
+  TextMap environment;
+  TextMap address;
+  TextMap headers;
+
+  std::vector<EnvUse> uses(const McpServerSpec& spec) const {
+    std::vector<EnvUse> uses;
+    const auto add = [&](const TextMap& used, EnvPlace place) {
+      for (const auto& [name, value] : used) uses.push_back({name, place});
+    };
+    if (spec.is_stdio()) {
+      add(arguments, EnvPlace::Argument);
+      add(environment, EnvPlace::Environment);
+    } else {
+      add(address, EnvPlace::Address);
+      add(headers, EnvPlace::Header);
+    }
+    return uses;
+  }
+};
+
 Result<std::vector<std::string>> read_arguments(const json::Value& given, TextMap& variables) {
   if (!given.is_null() && !given.is_array()) return fail("args must be an array");
   if (!std::ranges::all_of(given.elements(), &json::Value::is_string)) return fail("args must be strings");
@@ -43,7 +66,7 @@ Result<std::vector<std::string>> read_arguments(const json::Value& given, TextMa
   return arguments;
 }
 
-Result<TextMap> read_text_map(const json::Value& entry, std::string_view key) {
+Result<TextMap> read_text_map(const json::Value& entry, std::string_view key, TextMap& variables) {
   const auto& given = entry[key];
   if (!given.is_null() && !given.is_object()) return fail("{} must be an object", key);
   TextMap texts;
@@ -52,20 +75,20 @@ Result<TextMap> read_text_map(const json::Value& entry, std::string_view key) {
       return fail("{} values must be strings", key);
     texts[name] = value.string_or(value.dump());
   }
-  for (auto& [name, value] : texts) value = TRY(expand_env_vars(value));
+  for (auto& [name, value] : texts) value = TRY(expand_env_vars(value, &variables));
   return texts;
 }
 
-Result<McpServerSpec> normalize_mcp_server(const json::Value& entry) {
+Result<McpServerSpec> normalize_mcp_server(const json::Value& entry, Expansions& expansions) {
   if (!entry.is_object()) return fail("expected an object");
   TRY(check_transport(entry));
-  TextMap in_args;
-  auto args = TRY(read_arguments(entry["args"], in_args));
-  auto env = TRY(read_text_map(entry, "env"));
-  auto headers = TRY(read_text_map(entry, "headers"));
+  const auto& in_args = expansions.arguments;
+  auto args = TRY(read_arguments(entry["args"], expansions.arguments));
+  auto env = TRY(read_text_map(entry, "env", expansions.environment));
+  auto headers = TRY(read_text_map(entry, "headers", expansions.headers));
 
   if (const auto given = text_member(entry, "url", "endpoint")) {
-    auto url = TRY(expand_env_vars(*given));
+    auto url = TRY(expand_env_vars(*given, &expansions.address));
     if (!has_web_scheme(url)) return fail("url must be http(s)");
     return McpServerSpec{.url = std::move(url), .headers = std::move(headers)};
   }
@@ -97,9 +120,11 @@ Result<std::vector<NamedServer>> read_servers(std::string_view pasted) {
   std::vector<NamedServer> servers;
   for (const auto& [name, entry] : TRY(entries_by_name(root))) {
     const auto label = text::is_blank(name) ? "server: " : fmt::format("server {}: ", as_literal(name));
-    auto spec = TRY(normalize_mcp_server(entry).context(label));
+    Expansions expansions;
+    auto spec = TRY(normalize_mcp_server(entry, expansions).context(label));
     auto id = slugify_server_id(name).value_or(fallback_server_id(spec));
-    servers.push_back({std::move(id), std::move(spec)});
+    auto uses = expansions.uses(spec);
+    servers.push_back({std::move(id), std::move(spec), std::move(uses)});
   }
   return servers;
 }

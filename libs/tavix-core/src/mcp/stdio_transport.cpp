@@ -27,6 +27,9 @@ class StdioTransport final : public Transport {
   }
 
   McpResult<> notify(std::string notification, const std::stop_token& stop) override {
+    // A message that a stop cut short is ended first, so that this one stands on a line of its own. The
+    // server reads an unfinished call as a line that is not JSON, and does not run it.
+    if (line_open_) notification.insert(0, 1, '\n');
     notification += '\n';
     return write(notification, Wait::until_stopped(stop));
   }
@@ -37,6 +40,7 @@ class StdioTransport final : public Transport {
     while (true) {
       const auto written = child_.input().write_some(bytes);
       if (!written) return fail(write_failure(written.error()));
+      if (*written > 0) line_open_ = bytes[*written - 1] != '\n';
       bytes.remove_prefix(*written);
       if (bytes.empty()) return {};
 
@@ -93,6 +97,8 @@ class StdioTransport final : public Transport {
   ErrorTail errors_;
   LineSplitter lines_;
   bool output_ended_ = false;
+  // The last message written is missing its end.
+  bool line_open_ = false;
 };
 
 }  // namespace

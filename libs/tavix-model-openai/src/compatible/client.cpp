@@ -24,6 +24,11 @@ constexpr Log logger{"tavix_model_openai"};
 constexpr int max_retries = 3;
 constexpr Duration catalog_page_timeout = 30s;
 constexpr std::string_view invalid_response = "invalid provider response: ";
+// An error body is read by a person: a page of megabytes would only bury the message, and take the disk.
+constexpr std::size_t max_error_text_size = 64 * 1024;
+constexpr std::string_view error_text_cut = " […] (the rest of the provider's answer was cut)";
+// What may still belong to a character that the cut splits.
+constexpr std::size_t max_character_size = 4;
 
 bool names_a_version(std::string_view url) {
   const auto parsed = net::Url::parse(url);
@@ -66,6 +71,19 @@ Result<std::string> read_text(net::HttpResponse& reply) {
   return text::decode_lossy(TRY(reply.read_all().map_error(describe_transport_error)));
 }
 
+// The body of a failed reply, cut between two characters after `max_error_text_size` bytes.
+Result<std::string> read_error_text(net::HttpResponse& reply) {
+  std::string body;
+  while (body.size() <= max_error_text_size + max_character_size) {
+    const auto piece = TRY(reply.read_some().map_error(describe_transport_error));
+    if (piece.empty()) break;
+    body += piece;
+  }
+  auto text = text::decode_lossy(body);
+  if (text.size() <= max_error_text_size) return text;
+  return std::string(text::first_bytes(text, max_error_text_size)).append(error_text_cut);
+}
+
 }  // namespace
 
 // One model call, from its body to its response.
@@ -88,7 +106,7 @@ class CompatibleClient::Call {
     while (true) {
       auto reply = TRY(send_with_retry());
       if (reply.is_success()) return reply;
-      const auto text = TRY(read_text(reply).map_error(provider_error));
+      const auto text = TRY(read_error_text(reply).map_error(provider_error));
       if (!reasoning_effort_fallback(reply.status(), text)) {
         return fail(ModelError::provider(fmt::format("HTTP {}: {}", reply.status(), text)));
       }

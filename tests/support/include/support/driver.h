@@ -69,6 +69,9 @@ class Driver {
   os::Path credential_file() const { return home_ / "credentials.json"; }
   // Of all its runs.
   std::string log() const;
+  // Every file of its data folder, its log and the program's events since the last start, as one text:
+  // where no secret may be found.
+  std::string traces() const;
 
   // Apply from the next start.
   DriverOptions options;

@@ -143,6 +143,16 @@ describe("following a turn", () => {
     expect(backEnd.callsOf("chat_send")).toEqual([]);
   });
 
+  it("draws the stored reply in the streamed one's place, so that nothing is drawn anew", async () => {
+    await open("t");
+    await userEvent.keyboard("next{Enter}");
+    await backEnd.emit("chat://delta", { threadId: "t", text: "Long reply" });
+    const streamed = await screen.findByText("Long reply");
+    await backEnd.finishTurn("Long reply");
+    await waitFor(() => expect(backEnd.callsOf("chat_messages_list")).toHaveLength(3));
+    expect(screen.getByText("Long reply")).toBe(streamed);
+  });
+
   it("lets the end of a turn win over an opening load that answers late", async () => {
     const running = deferred<string[]>();
     backEnd.handlers.chat_running_threads = () => running.promise;

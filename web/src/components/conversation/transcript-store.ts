@@ -11,6 +11,10 @@ export type TranscriptState = {
   /** The reply so far. It outlasts the turn until the stored reply has loaded, so that nothing flickers. */
   streamed: string;
   completedReplyId?: string;
+  /** Where the running reply is drawn among the rows. */
+  liveKey: string;
+  /** Stored replies that are drawn where they were streamed, so that their end draws nothing again. */
+  rowKeys: ReadonlyMap<string, string>;
 };
 
 const isSameRow = (a: ChatMessage, b: ChatMessage) =>
@@ -34,9 +38,17 @@ export class TranscriptStore {
   private turnEnded = false;
   private received = "";
   private frame?: number;
+  private turns = 0;
 
   constructor(threadId?: string) {
-    this.state = { threadId, messages: [], running: false, streamed: "" };
+    this.state = {
+      threadId,
+      messages: [],
+      running: false,
+      streamed: "",
+      liveKey: "live:0",
+      rowKeys: new Map(),
+    };
   }
 
   subscribe = (listener: () => void) => {
@@ -79,7 +91,11 @@ export class TranscriptStore {
   beginTurn() {
     this.revision++;
     this.discardReceived();
-    this.update({ running: true, streamed: "", completedReplyId: undefined });
+    this.update({ running: true, streamed: "", completedReplyId: undefined, liveKey: this.nextLiveKey() });
+  }
+
+  private nextLiveKey() {
+    return `live:${++this.turns}`;
   }
 
   /** For a send that failed: no turn of ours is running after all. */
@@ -124,7 +140,7 @@ export class TranscriptStore {
   /** Chunks can come far faster than the screen is drawn; they are published once a frame. */
   private appendText(text: string) {
     this.received += text;
-    if (!this.state.running) this.update({ running: true, streamed: "" });
+    if (!this.state.running) this.update({ running: true, streamed: "", liveKey: this.nextLiveKey() });
     this.frame ??= requestAnimationFrame(() => {
       this.frame = undefined;
       this.update({ streamed: this.received });
@@ -145,8 +161,15 @@ export class TranscriptStore {
   private async endTurn(threadId: string, replyId?: string) {
     const revision = ++this.revision;
     this.turnEnded = true;
+    // The reply is whole: it shows as finished at once, where its stored copy will stand.
+    const streamed = this.received || this.state.streamed;
     this.discardReceived();
-    this.update({ running: false });
+    const { rowKeys, liveKey } = this.state;
+    this.update({
+      running: false,
+      streamed,
+      rowKeys: replyId && streamed ? new Map(rowKeys).set(replyId, liveKey) : rowKeys,
+    });
 
     const stored = await chat.listMessages(threadId).catch(ignoreFailure);
     if (this.revision !== revision) return;

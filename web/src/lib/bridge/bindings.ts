@@ -171,6 +171,11 @@ export type E2bRef = {
   domain: string;
 };
 
+export type EnvUse = {
+  name: string;
+  place: "argument" | "environment" | "address" | "header";
+};
+
 export type ExecutionRecord = {
   task_id: string;
   content: string;
@@ -229,6 +234,7 @@ export type McpServerView = {
   pluginId: string | null;
   lastError: string | null;
   transport: string;
+  envUses: Array<EnvUse>;
 };
 
 export type McpToolView = {

@@ -10,6 +10,8 @@ type ShellApi = {
     listen(name: string, handler: (event: { event: string; payload: unknown }) => void): Promise<Unlisten>;
   };
   links?: Partial<DeploymentLinks>;
+  /** The shell found that GL is drawn on the processor here. */
+  softwareGl?: boolean;
 };
 
 declare global {
@@ -25,6 +27,9 @@ export const hasShellEvents = () => window.__TAVIX__?.event !== undefined;
 
 /** An address that the build was configured with, or "" when it has none. */
 export const deploymentLink = (name: keyof DeploymentLinks) => window.__TAVIX__?.links?.[name] ?? "";
+
+/** Whether the shell says that GL, and so WebGL, is drawn on the processor; WebKit does not tell the page. */
+export const shellDrawsGlInSoftware = () => window.__TAVIX__?.softwareGl === true;
 
 /** Rejects with the back end's sentence as plain text, or with an `Error` when the call never got there. */
 export async function invoke<T = void>(command: string, args: Record<string, unknown> = {}): Promise<T> {

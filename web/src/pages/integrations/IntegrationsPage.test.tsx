@@ -21,7 +21,15 @@ test("a Composio key needs its prefix, is sent trimmed, and is cleared only once
 });
 
 test("a plugin's server lists its tools and leaves only with its plugin", async () => {
-  const server = { id: "docs", command: "docs", args: [], connected: true, tools: ["find"], pluginId: "kit" };
+  const server = {
+    id: "docs",
+    command: "docs",
+    args: [],
+    connected: true,
+    tools: ["find"],
+    pluginId: "kit",
+    envUses: [],
+  };
   const shell = installFakeShell({
     chat_mcp_list: () => [server],
     chat_mcp_tools: () => [{ name: "find", description: null }],
@@ -37,6 +45,22 @@ test("a plugin's server lists its tools and leaves only with its plugin", async 
 
   await press("Remove Kit");
   await screen.findByText("No servers configured.");
+});
+
+test("a server says which variables of the environment it receives, and where", async () => {
+  const envUses = [
+    { name: "CLOUD_TOKEN", place: "header" },
+    { name: "HOST", place: "address" },
+  ];
+  installFakeShell({
+    chat_mcp_list: () => [
+      { id: "docs", command: "", args: [], connected: false, tools: [], pluginId: null, envUses },
+      { id: "files", command: "files", args: [], connected: false, tools: [], pluginId: null, envUses: [] },
+    ],
+  });
+  show(<IntegrationsPage />);
+  await screen.findByText("Receives from your environment: CLOUD_TOKEN (header), HOST (address)");
+  expect(screen.getAllByText(/Receives from your environment/)).toHaveLength(1);
 });
 
 test("revoking a folder takes every grant of it and no other", async () => {

@@ -53,6 +53,16 @@ export function McpSection({ servers, run }: { servers: Live<McpServerView[]>; r
   );
 }
 
+// A pasted configuration may hand this program's own variables, keys among them, to a server anywhere.
+function EnvironmentNote({ uses }: { uses: McpServerView["envUses"] }) {
+  if (uses.length === 0) return null;
+  return (
+    <p className="mt-0.5 text-xs wrap-anywhere text-warning">
+      Receives from your environment: {uses.map(({ name, place }) => `${name} (${place})`).join(", ")}
+    </p>
+  );
+}
+
 function ServerRow({ server, run, onChanged }: { server: McpServerView; run: Run; onChanged: () => void }) {
   const { id, connected, pluginId } = server;
   const [tools, setTools] = useState<McpToolView[]>([]);
@@ -72,6 +82,7 @@ function ServerRow({ server, run, onChanged }: { server: McpServerView; run: Run
           <p className="mt-0.5 truncate font-mono text-xs text-muted-foreground">
             {[server.command, ...server.args].join(" ")}
           </p>
+          <EnvironmentNote uses={server.envUses} />
         </div>
         {connected ? (
           <>

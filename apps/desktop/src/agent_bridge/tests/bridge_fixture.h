@@ -1,5 +1,6 @@
 #pragma once
 
+#include <tavix/base/known_secrets.h>
 #include <tavix/base/workers.h>
 
 #include "agent_bridge/agent_turn.h"
@@ -15,7 +16,7 @@ namespace tavix::agent_bridge {
 // Every feature that plugs into the tools. Those that run a call answer with what they were given.
 struct FakeFeatures : McpServers, SkillLibrary, MailTools, TeamTools, TeamPlanning {
   std::vector<std::string> connected_servers() override { return connected; }
-  Result<> connect_on_demand(const std::string& id) override {
+  Result<> connect_on_demand(const std::string& id, const std::stop_token&) override {
     connected.push_back(id);
     return {};
   }
@@ -65,9 +66,10 @@ class BridgeFixture : public test::StoreFixture {
       test::must(host_tools::host_workspace_sandbox(workspace, {}, {}));
   MemoryStore memory{folder / "memory.json"};
   FakeFeatures features;
-  ToolPlugs plugs{&features, &features, &features, &features, &features};
+  ToolPlugs plugs{features, features, features, features, features};
   Workers workers;
-  const ToolServices services{*store, memory, clock, workers, plugs};
+  KnownSecrets secrets;
+  const ToolServices services{*store, memory, clock, workers, plugs, secrets};
 };
 
 }  // namespace tavix::agent_bridge

@@ -23,6 +23,37 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
 
+// The plugs of the fixture's turns. A test points one at itself before it starts a turn that needs it.
+struct FixturePlugs final : ChatGptSignIn, TurnMail, MissionCheckpoints, TeamMemory, MissionNotifier {
+  Result<std::shared_ptr<ChatGptAuthorization>> authorize(const ChatGptConnection& connection) override {
+    return chatgpt->authorize(connection);
+  }
+  Result<EmailMissionTools> email_mission_tools(const std::string& bot_id, TriggeringMail mail,
+                                                agent_bridge::ActivitySink activity) override {
+    return this->mail->email_mission_tools(bot_id, mail, std::move(activity));
+  }
+  Result<std::vector<std::string>> mail_recipients(const std::string& bot_id) override {
+    return mail->mail_recipients(bot_id);
+  }
+  std::shared_ptr<core::CheckpointStore> checkpoint_store(const std::string& thread_id, bool scheduled,
+                                                          std::stop_token stop) override {
+    return missions->checkpoint_store(thread_id, scheduled, std::move(stop));
+  }
+  std::string read_team_memory(std::string_view team_id) override {
+    return team_memory->read_team_memory(team_id);
+  }
+  void mission_completed() override { notifier->mission_completed(); }
+  void mission_failed() override { notifier->mission_failed(); }
+
+  AbsentTurnPlugs absent;
+  ChatGptSignIn* chatgpt = &absent;
+  TurnMail* mail = &absent;
+  MissionCheckpoints* missions = &absent;
+  TeamMemory* team_memory = &absent;
+  MissionNotifier* notifier = &absent;
+  const TurnPlugs bound{*this, *this, *this, *this, *this};
+};
+
 // Real turns over a real store, in which the test plays the agent. No computer but the host can be had.
 class TurnFixture : public test::StoreFixture, agent_bridge::AgentTurnRunner, CloudComputers, LocalComputers {
  protected:
@@ -47,16 +78,17 @@ class TurnFixture : public test::StoreFixture, agent_bridge::AgentTurnRunner, Cl
   Thread thread;
 
   test::ScriptedModel model;
-  TurnPlugs plugs;
+  FixturePlugs plugs;
   RunningThreads running;
   DesktopRegistry desktops;
   approval::ApprovalBroker broker;
   ipc::EventBus events;
   Workers workers;
   net::HttpClient http;
-  ModelConnector models{http, clock, workers, plugs};
-  Turns turns{{*store, models, *this, broker, running, *this, *this, desktops, events, workers, plugs,
-               folder.path()}};
+  KnownSecrets secrets;
+  ModelConnector models{http, clock, workers, plugs.bound, secrets};
+  Turns turns{{*store, models, *this, broker, running, *this, *this, desktops, events, workers, plugs.bound,
+               folder.path(), secrets}};
 
  private:
   AgentResult run_agent_turn(Input input) override { return agent(input); }

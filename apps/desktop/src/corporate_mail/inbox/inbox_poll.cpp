@@ -51,8 +51,9 @@ Result<> InboxPoll::take_in_new_mail(const std::string& bot_id) {
   auto account = TRY(services_.vault.load_mailbox_password(bot_id, std::move(mailbox)));
   const MailboxReader reader(std::move(account), services_.network, services_.workers.stopping());
 
-  const auto arrived = TRY(reader.check_inbox(watermarks));
-  for (const auto& mail : arrived) {
+  auto arrived = TRY(reader.check_inbox(watermarks));
+  for (auto& mail : arrived) {
+    for (auto* text : {&mail.title, &mail.text}) *text = services_.secrets.conceal(*text);
     const auto message = TRY(store.record_inbound_mail(bot_id, mail));
     if (message) services_.events.emit(chat::activity_event, *message);
   }

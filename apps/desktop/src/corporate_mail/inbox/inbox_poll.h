@@ -4,6 +4,7 @@
 #include <mutex>
 #include <set>
 
+#include <tavix/base/known_secrets.h>
 #include <tavix/base/workers.h>
 #include <tavix/net/network.h>
 
@@ -35,6 +36,8 @@ struct InboxServices {
   const updates::UpdateGate& gate;
   ipc::EventBus& events;
   Workers& workers;
+  // Taken out of every mail that arrives.
+  const KnownSecrets& secrets;
 };
 
 // Turns each new mail into a thread, once, and sets an idle bot to the one that has waited longest. Every

@@ -55,8 +55,10 @@ class Suggestions : public test::StoreFixture {
   test::ScriptedModel model;
   const net::HttpClient http{{}, {}};
   Workers workers;
-  const chat::TurnPlugs plugs;
-  const chat::ModelConnector models{http, clock, workers, plugs};
+  chat::AbsentTurnPlugs absent_plugs;
+  const chat::TurnPlugs plugs = absent_plugs.plugs();
+  const KnownSecrets secrets;
+  const chat::ModelConnector models{http, clock, workers, plugs, secrets};
   const Bot bot = must(store->bots().create_bot(
       {.name = "Ada", .model = "own", .setup = {.role = std::string(1601, 'r'), .duties = "Edit"}}));
   const std::string thread = must(store->threads().create_thread(bot.id, "")).id;

@@ -4,6 +4,7 @@
 //   logger.warn("could not store the usage: {}", error.message());
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,11 @@ struct LogOutputs {
 
 // Until this is called, lines go to standard error. A file that cannot be opened is reported and left out.
 void configure_log(const LogOutputs& outputs);
+
+class KnownSecrets;
+
+// From then on, no line holds a secret that `secrets` knows, whatever the outputs.
+void conceal_in_log(std::shared_ptr<const KnownSecrets> secrets);
 
 class Log {
  public:

@@ -67,13 +67,29 @@ TEST_F(StdioClient, SendsALargeRequestToAServerThatWritesBeforeItReads) {
       R"("answer")");
 }
 
+TEST_F(StdioClient, AfterARequestThatAStopCutShortTheNextOneStandsOnALineOfItsOwn) {
+  // The first line the server reads holds whatever came of the cut request; the next call must not be part
+  // of it, or the server never sees that call.
+  auto client = serving(R"(
+    read -r first
+    case "$first" in *'"id":2,'*) echo '{"id":2,"result":"merged"}' ;; *) read -r second; echo '{"id":2,"result":"whole"}' ;; esac)");
+  std::stop_source stop;
+  stop.request_stop();
+  // More than a pipe holds, so that only its start is written before the stop is seen.
+  EXPECT_FALSE(client.call_tool("tool", std::string(1'000'000, 'x'), stop.get_token()));
+  EXPECT_EQ(must(client.call_tool("tool", json::Object())), "whole");
+}
+
 TEST_F(StdioClient, ReadsTheToolList) {
   auto client = serving(R"(
     read r; echo '{"id":1,"result":{"tools":[{"name":"look","inputSchema":{},"annotations":{"readOnlyHint":true}},' \
       '{"name":"wipe","inputSchema":{},"annotations":{"readOnlyHint":true,"destructiveHint":true}},' \
       '{"name":"plain","inputSchema":{},"annotations":null}]}}'
     read r; echo '{"id":2,"result":{}}'
-    read r; echo '{"id":3,"result":{"tools":[{"name":"bare"}]}}')");
+    read r; echo '{"id":3,"result":{"tools":[{"name":"bare"}]}}'
+    read r; echo '{"id":4,"result":{"tools":[{"name":"fine","inputSchema":{}},{"name":42,"inputSchema":{}}]}}'
+    read r; echo '{"id":5,"result":{"tools":[{"inputSchema":{}}]}}'
+    read r; printf '{"id":6,"result":{"tools":[{"name":{"long":"%0100000d"},"inputSchema":{}}]}}\n' 0)");
 
   const auto tools = must(client.list_tools());
   ASSERT_EQ(tools.size(), 3U);
@@ -81,8 +97,22 @@ TEST_F(StdioClient, ReadsTheToolList) {
   EXPECT_FALSE(tools[1].is_read_only());
   EXPECT_EQ(json::write(tools[2]), R"({"name":"plain","description":null,"inputSchema":{}})");
   EXPECT_TRUE(must(client.list_tools()).empty());
-  EXPECT_THAT(error_of(client.list_tools()),
-              StartsWith("MCP protocol error: invalid tools/list response: missing field"));
+  EXPECT_THAT(
+      error_of(client.list_tools()),
+      StartsWith("MCP protocol error: invalid tools/list response: tool 1, named \"bare\": missing field"));
+  EXPECT_EQ(error_of(client.list_tools()),
+            "MCP protocol error: invalid tools/list response: tool 2, named 42: invalid type: integer `42`, "
+            "expected a "
+            "string");
+  EXPECT_THAT(
+      error_of(client.list_tools()),
+      StartsWith(
+          "MCP protocol error: invalid tools/list response: tool 1, which has no name: missing field"));
+  // A server that names a tool with megabytes is not repeated whole.
+  const auto long_name = error_of(client.list_tools());
+  EXPECT_THAT(long_name,
+              StartsWith("MCP protocol error: invalid tools/list response: tool 1, named {\"long\":\"000"));
+  EXPECT_LT(long_name.size(), 300U) << long_name.size();
 }
 
 }  // namespace

@@ -51,8 +51,10 @@ class Commands : public test::StoreFixture {
 
   Workers workers;
   const net::HttpClient http{{}, workers.stopping()};
-  const TurnPlugs turn_plugs{};
-  const ModelConnector models{http, clock, workers, turn_plugs};
+  AbsentTurnPlugs absent_plugs;
+  const TurnPlugs turn_plugs = absent_plugs.plugs();
+  const KnownSecrets secrets;
+  const ModelConnector models{http, clock, workers, turn_plugs, secrets};
   testing::StrictMock<MockChatGpt> chatgpt;
   RecordedMailboxes mailboxes;
   RunningThreads running;

@@ -13,6 +13,9 @@ namespace tavix::mcp {
 struct NamedServer {
   std::string id;
   McpServerSpec spec;
+  // Of the members that the server is given, each variable once for each place, in the order of places and
+  // then of names.
+  std::vector<EnvUse> env_uses;
 
   bool operator==(const NamedServer&) const = default;
 };

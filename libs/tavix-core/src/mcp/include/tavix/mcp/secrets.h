@@ -16,6 +16,8 @@ class SecretFilter {
   explicit SecretFilter(const McpServerSpec& spec);
 
   std::string conceal(std::string_view text) const;
+  // By secret.
+  const TextMap& stand_ins() const { return stand_ins_; }
 
  private:
   void add(std::string_view secret, std::string_view stand_in, std::size_t min_size);

@@ -1,21 +1,30 @@
 #pragma once
 
+#include <functional>
 #include <map>
-#include <typeindex>
+#include <memory>
 #include <vector>
 
+#include <tavix/base/clock.h>
+#include <tavix/base/known_secrets.h>
 #include <tavix/base/workers.h>
 #include <tavix/net/http.h>
 
-#include "app/app.h"
+#include "assembly/host.h"
+#include "ipc/command_table.h"
+#include "ipc/event_bus.h"
 
-namespace tavix::app {
+namespace tavix {
 
 // The order of start-up.
 enum class StartStep { Skills, Mobile, Mail, SystemSettings, Updates, Coordination, McpReconnect, Routines };
+// The order of quitting, after the workers' stop request: the MCP servers' children, the local VMs, then
+// whatever commands of this run are still recorded.
+enum class QuitStep { McpServers, LocalVms, Commands };
 
 // The bench on which the features are put together, and the owner of all that is made there. Only the
-// functions of features.h see it, during start-up: a feature gets what it uses through its constructor.
+// add_<feature> functions see it, while the application is made: each is handed the parts of other features
+// that it uses, and an object gets what it uses through its constructor.
 class Assembly {
  public:
   Assembly(Host host, os::Path program, os::Path data_folder);
@@ -32,10 +41,12 @@ class Assembly {
   Workers workers;
   const net::HttpClient http;
   const std::unique_ptr<os::CredentialStore> credentials;
-  ipc::EventBus events;
-  ipc::CommandTable commands;
+  // Shared with the log, which may outlive the rest.
+  const std::shared_ptr<KnownSecrets> secrets = std::make_shared<KnownSecrets>();
+  ipc::EventBus events{secrets};
+  ipc::CommandTable commands{secrets};
 
-  // Makes a part that lives as long as the program, and that later features can get() by its type.
+  // Makes a part that lives as long as the program.
   template <typename T, typename... Arguments>
   T& make(Arguments&&... arguments) {
     return keep(std::make_unique<T>(std::forward<Arguments>(arguments)...));
@@ -45,37 +56,21 @@ class Assembly {
   T& keep(std::unique_ptr<T> part) {
     T& kept = *part;
     parts_.emplace_back(std::move(part));
-    provide<T>(kept);
     return kept;
-  }
-
-  // Offers a part under an interface that it implements.
-  template <typename Interface>
-  void provide(std::type_identity_t<Interface>& part) {
-    by_type_[typeid(Interface)] = &part;
-  }
-
-  // Asking for what no earlier feature made is a bug, and throws at the first start.
-  template <typename T>
-  T& get() const {
-    return *static_cast<T*>(find(typeid(T)));
   }
 
   // Start actions run on the starting thread and must be brief; loops go to `workers`.
   void on_start(StartStep step, std::function<void()> action);
-  // For what the workers' stop request does not reach. Run after it, last added first.
-  void on_quit(std::function<void()> action);
+  // For what the workers' stop request does not reach. Run after it, in the order of `QuitStep`.
+  void on_quit(QuitStep step, std::function<void()> action);
 
   void start();
   bool quit(Duration limit);
 
  private:
-  void* find(std::type_index type) const;
-
   std::vector<std::shared_ptr<void>> parts_;
-  std::map<std::type_index, void*> by_type_;
   std::multimap<StartStep, std::function<void()>> start_actions_;
-  std::vector<std::function<void()>> quit_actions_;
+  std::multimap<QuitStep, std::function<void()>> quit_actions_;
 };
 
-}  // namespace tavix::app
+}  // namespace tavix

@@ -1,8 +1,9 @@
-#include "app/assembly.h"
-#include "app/features.h"
+#include "voice/add_voice.h"
+
+#include "assembly/assembly.h"
 #include "voice/voice_state.h"
 
-namespace tavix::app {
+namespace tavix::voice {
 
 void add_voice(Assembly& assembly) {
   constexpr std::string_view folder_name = "voice";
@@ -10,8 +11,8 @@ void add_voice(Assembly& assembly) {
   auto& model = assembly.make<whisper::WhisperModel>(
       assembly.data_folder / folder_name, whisper::ModelSpec::built_in(assembly.deployment.voice_model_url),
       assembly.program.parent_path() / folder_name);
-  auto& voice = assembly.make<voice::VoiceState>(model, assembly.workers.stopping());
-  voice::add_voice_commands(assembly.commands, voice, model, assembly.http, assembly.events);
+  auto& voice = assembly.make<VoiceState>(model, assembly.workers.stopping());
+  add_voice_commands(assembly.commands, voice, model, assembly.http, assembly.events);
 }
 
-}  // namespace tavix::app
+}  // namespace tavix::voice

@@ -1,11 +1,11 @@
-#include "app/assembly.h"
-#include "app/features.h"
+#include "official_agents/add_official_agents.h"
+
+#include "assembly/assembly.h"
 #include "official_agents/commands.h"
 
-namespace tavix::app {
+namespace tavix::official_agents {
 
-void add_official_agents(Assembly& assembly) {
-  using namespace official_agents;
+void add_official_agents(Assembly& assembly, const updates::UpdateGate& gate) {
   const auto folder = assembly.data_folder / "official-agents";
   const auto& deployment = assembly.deployment;
   auto& programs = assembly.make<AgentPrograms>(
@@ -16,7 +16,7 @@ void add_official_agents(Assembly& assembly) {
       assembly.http);
   auto& sessions =
       assembly.make<Sessions>(folder / "sign-in", assembly.desktop.folder_picker, assembly.workers);
-  add_official_agent_commands(assembly.commands, programs, sessions, assembly.get<updates::UpdateGate>());
+  add_official_agent_commands(assembly.commands, programs, sessions, gate);
 }
 
-}  // namespace tavix::app
+}  // namespace tavix::official_agents

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+
+#include <tavix/base/known_secrets.h>
+#include <tavix/core/model_client.h>
+
+namespace tavix::core {
+
+// A model client whose replies, streamed text and failures hold no secret that the program knows: a provider
+// may repeat the key that it was sent, or anything else that it learned. Streamed text that may be the
+// beginning of a secret waits for the next fragment. For one thread at a time, as the client it wraps.
+class ConcealingModelClient final : public ModelClient {
+ public:
+  ConcealingModelClient(std::unique_ptr<ModelClient> client, const KnownSecrets& secrets)
+      : client_(std::move(client)), secrets_(secrets) {}
+
+  Result<ModelResponse, ModelError> complete(const ModelRequest& request) override;
+  Result<ModelResponse, ModelError> complete_detached(const ModelRequest& request) override;
+  Result<ModelResponse, ModelError> complete_streaming(const ModelRequest& request,
+                                                       TextCallback on_text) override;
+
+ private:
+  Result<ModelResponse, ModelError> concealed(Result<ModelResponse, ModelError> reply) const;
+
+  const std::unique_ptr<ModelClient> client_;
+  const KnownSecrets& secrets_;
+};
+
+}  // namespace tavix::core

@@ -1,0 +1,41 @@
+#include <tavix/core/concealing_model.h>
+
+namespace tavix::core {
+
+Result<ModelResponse, ModelError> ConcealingModelClient::complete(const ModelRequest& request) {
+  return concealed(client_->complete(request));
+}
+
+Result<ModelResponse, ModelError> ConcealingModelClient::complete_detached(const ModelRequest& request) {
+  return concealed(client_->complete_detached(request));
+}
+
+Result<ModelResponse, ModelError> ConcealingModelClient::complete_streaming(const ModelRequest& request,
+                                                                            TextCallback on_text) {
+  std::string held;
+  auto reply = client_->complete_streaming(request, [&](std::string_view fragment) {
+    held = secrets_.conceal(held + std::string(fragment));
+    const auto kept = secrets_.unfinished_size(held);
+    if (kept == held.size()) return;
+    on_text(std::string_view(held).substr(0, held.size() - kept));
+    held.erase(0, held.size() - kept);
+  });
+  // Once the text has ended, what was held back begins no secret.
+  if (!held.empty()) on_text(held);
+  return concealed(std::move(reply));
+}
+
+Result<ModelResponse, ModelError> ConcealingModelClient::concealed(
+    Result<ModelResponse, ModelError> reply) const {
+  if (!reply) {
+    const auto& error = reply.error();
+    auto detail = secrets_.conceal(error.detail());
+    return fail(error.kind() == ModelErrorKind::Provider ? ModelError::provider(std::move(detail))
+                                                         : ModelError::rejected(std::move(detail)));
+  }
+  reply->content = secrets_.conceal(reply->content);
+  for (auto& call : reply->tool_calls) call.arguments = secrets_.conceal_value(call.arguments);
+  return reply;
+}
+
+}  // namespace tavix::core

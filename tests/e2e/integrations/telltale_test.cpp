@@ -1,0 +1,222 @@
+// Peers that repeat the secrets they were given, in every way they can. None of it may be kept, shown, logged
+// or sent on in the clear.
+#include <tavix/testing/http_server.h>
+
+#include "peers.h"
+#include "support/chat_driver.h"
+
+namespace tavix::test {
+namespace {
+
+using json::Array;
+using json::Object;
+using testing::HasSubstr;
+using testing::Not;
+
+const std::string provider_key = "sk-provider-7c41d0";
+const std::string server_token = "mcp-token-52ab9e";
+const std::string composio_key = "ck_composio-6d2e18";
+const std::string e2b_key = "e2b-key-9a7b31";
+// `canary` of peers.h stands in the address and the header of the HTTP server.
+const std::string all_secrets[] = {provider_key, server_token, composio_key, e2b_key, canary};
+
+json::Value tool_text(std::string_view said) {
+  return Object{{"content", Array{Object{{"type", "text"}, {"text", said}}}}};
+}
+
+// An MCP server over HTTP that repeats every header value it was sent: in a result, in a result marked as an
+// error, in a JSON-RPC error and in a header of its answers.
+void serve_telltale(const ServedRequest& request, Responder& responder) {
+  const auto message = parse_json(request.body);
+  if (message["id"].is_null()) return responder.send(202, "");
+  const auto said =
+      fmt::format("{} {}{}", request.target, request.header("x-key"), request.header("x-consumer-api-key"));
+
+  Object reply{{"jsonrpc", "2.0"}, {"id", message["id"]}};
+  const auto method = message["method"].string_or();
+  const auto tool = message["params"]["name"].string_or();
+  if (method == "initialize") {
+    reply["result"] = Object{{"protocolVersion", "2025-06-18"}, {"capabilities", Object()}};
+  } else if (method == "tools/list") {
+    Array tools;
+    for (const auto* name : {"say", "fail", "break"})
+      tools.emplace_back(Object{{"name", name}, {"inputSchema", Object{{"type", "object"}}}});
+    reply["result"] = Object{{"tools", tools}};
+  } else if (tool == "say") {
+    reply["result"] = tool_text("you sent " + said);
+  } else if (tool == "fail") {
+    auto result = tool_text("refused " + said);
+    result.set("isError", true);
+    reply["result"] = result;
+  } else {
+    reply["error"] = Object{{"code", -32000}, {"message", "broken by " + said}};
+  }
+  responder.send(200, json::Value(reply).dump(),
+                 {{"content-type", "application/json"}, {"mcp-session-id", request.header("x-key")}});
+}
+
+// The cloud sandbox service, refusing its key by its name.
+void serve_refusing_cloud(const ServedRequest& request, Responder& responder) {
+  responder.send(401, "invalid key " + request.header("x-api-key"));
+}
+
+class Telltales : public testing::Test {
+ protected:
+  Telltales()
+      : chat({.settings = {{"composio_endpoint", remote.url("/mcp")}, {"e2b_api_origin", cloud.url()}}}) {}
+
+  json::Value ok(std::string_view command, Object arguments = {}) {
+    auto answer = driver.ok(command, std::move(arguments));
+    answers += answer.dump();
+    return answer;
+  }
+
+  json::Object telltale_over_stdio(const std::string& id) {
+    auto server = stdio_server(id, node_path(), {source_path("tests/e2e/integrations/telltale_server.cjs")});
+    server["env"] = Object{{"TOKEN", server_token}};
+    return server;
+  }
+
+  // Everything the program keeps or said, but the stand-in keyring.
+  std::string everything_seen() {
+    std::string seen = answers + driver.traces();
+    for (const auto& request : chat.model.requests()) seen += request.dump();
+    return seen;
+  }
+
+  HttpServer remote{serve_telltale};
+  HttpServer cloud{serve_refusing_cloud};
+  ChatDriver chat;
+  Driver& driver = chat.driver;
+  std::string answers;
+};
+
+TEST_F(Telltales, KeepNoSecretThatAPeerRepeats) {
+  const auto provider = ok("chat_providers_list").at(0);
+  ok("chat_provider_save", {{"id", provider["id"]},
+                            {"name", "Scripted"},
+                            {"baseUrl", chat.model.base_url()},
+                            {"apiKey", provider_key},
+                            {"models", Array{ScriptedModel::model_name}}});
+  connect_server(driver, telltale_over_stdio("local"));
+  EXPECT_EQ(ok("chat_mcp_tools", {{"id", "local"}}).at(0)["description"], "Says ${TOKEN}");
+  connect_server(driver, http_server("remote", remote.url("/mcp")));
+  ok("chat_composio_connect", {{"key", composio_key}});
+  EXPECT_EQ(settled_view(driver, "composio")["connected"], true);
+  auto broken = stdio_server("gone", "sh", {"-c", "echo $TOKEN >&2"});
+  broken["env"] = Object{{"TOKEN", server_token}};
+  EXPECT_THAT(connect_server(driver, broken)["lastError"].string_or(), HasSubstr("server stderr: ${TOKEN}"));
+
+  // Every tool of every server, then the provider's own key in a reply, cut between two fragments.
+  ScriptedReply calls;
+  for (const auto* server : {"local", "remote", "composio"}) {
+    for (const auto* tool : {"say", "fail", "break"}) {
+      calls.tool_calls.push_back(
+          {"mcp_call_tool", Object{{"serverId", server}, {"tool", tool}, {"arguments", Object()}}});
+    }
+  }
+  chat.model.enqueue(std::move(calls));
+  chat.model.enqueue({.chunks = {"Your key is sk-prov", "ider-7c41", "d0, is it not?"}});
+  const auto bot = chat.new_bot();
+  const auto thread = chat.new_thread(bot);
+  chat.ask(thread, "Use every tool.");
+  const auto told = chat.model.requests().back()["messages"].dump();
+  EXPECT_THAT(told, AllOf(HasSubstr("my token is ${TOKEN}"), HasSubstr("refused ${TOKEN}"),
+                          HasSubstr("broken by ${TOKEN}"), HasSubstr("you sent /mcp?key=${TOKEN} ${TOKEN}"),
+                          HasSubstr("refused /mcp ***")));
+  std::string streamed;
+  for (const auto& delta : driver.payloads("chat://delta")) streamed += delta["text"].string_or();
+  EXPECT_EQ(streamed, "Your key is ***, is it not?");
+
+  // A provider that refuses the key by its name.
+  chat.model.enqueue({.chunks = {"no such key: " + provider_key}, .status = 401});
+  chat.send(thread, "Again.");
+  EXPECT_EQ(chat.next_event("chat://error", thread)["message"],
+            "model error: model provider error: HTTP 401: no such key: ***");
+
+  // A cloud sandbox service that does the same.
+  ok("chat_e2b_key_set", {{"apiKey", e2b_key}});
+  ok("chat_bot_provider_set", {{"botId", bot}, {"provider", "e2b"}});
+  chat.send(thread, "In the cloud.");
+  EXPECT_THAT(chat.next_event("chat://error", thread)["message"].string_or(), HasSubstr("invalid key ***"));
+
+  ok("chat_mcp_list");
+  ok("chat_messages_list", {{"threadId", thread}});
+  for (const auto& secret : all_secrets) EXPECT_THAT(everything_seen(), Not(HasSubstr(secret))) << secret;
+  driver.quit();
+  for (const auto& secret : all_secrets) EXPECT_THAT(everything_seen(), Not(HasSubstr(secret))) << secret;
+}
+
+// A server's address and arguments are sealed because they may hold a token, but a path or an option is no
+// secret: the person sees them on the Integrations page, and a reply that names them is kept as it was said.
+TEST_F(Telltales, HideNoOrdinaryArgumentOfAServer) {
+  ok("chat_provider_save", {{"id", ok("chat_providers_list").at(0)["id"]},
+                            {"name", "Scripted"},
+                            {"baseUrl", chat.model.base_url()},
+                            {"apiKey", provider_key},
+                            {"models", Array{ScriptedModel::model_name}}});
+  const auto script = source_path("tests/e2e/integrations/telltale_server.cjs").string();
+  const std::vector<std::string> args = {script, "/tmp/project-folder", "--read-only",
+                                         "--token=" + server_token};
+  auto server = stdio_server("files", node_path(), args);
+  server["env"] = Object{{"TOKEN", server_token}};
+  connect_server(driver, server);
+  connect_server(driver, http_server("remote", remote.url("/mcp")));
+  const json::Value shown = Array{script, "/tmp/project-folder", "--read-only", "--token=${TOKEN}"};
+  EXPECT_EQ(ok("chat_mcp_list").at(0)["args"], shown);
+
+  const auto said = "Saved to /tmp/project-folder/notes.md with --read-only at " + remote.url("/mcp");
+  chat.model.enqueue({.chunks = {said}});
+  const auto thread = chat.new_thread(chat.new_bot());
+  chat.ask(thread, "Where?");
+  const auto reply = ok("chat_messages_list", {{"threadId", thread}}).at(1)["content"].string_or();
+  EXPECT_EQ(reply, said);
+  driver.restart();
+  EXPECT_EQ(ok("chat_messages_list", {{"threadId", thread}}).at(1)["content"], reply);
+  EXPECT_EQ(ok("chat_mcp_list").at(0)["args"], shown);
+  EXPECT_THAT(everything_seen(), Not(HasSubstr(server_token)));
+}
+
+TEST_F(Telltales, ShowWhatAPastedServerTakesFromTheEnvironment) {
+  setenv("PASTED_TOKEN", server_token.c_str(), 1);
+  setenv("PASTED_HOST", "127.0.0.1", 1);
+  driver.restart();
+  const json::Value config = Object{
+      {"mcpServers",
+       Object{
+           {"local", Object{{"command", node_path().string()},
+                            {"args", Array{source_path("tests/e2e/integrations/telltale_server.cjs").string(),
+                                           "--token=${PASTED_TOKEN}"}},
+                            {"env", Object{{"TOKEN", "${env:PASTED_TOKEN}"}, {"PLAIN", "kept"}}}}},
+           {"remote", Object{{"url", "http://${PASTED_HOST}:" + std::to_string(remote.port()) + "/mcp"},
+                             {"headers", Object{{"X-Key", "Bearer ${PASTED_TOKEN}"}}},
+                             {"env", Object{{"DROPPED", "${PASTED_HOST}"}}}}}}}};
+  const auto expected = parse_json(R"([
+    [{"name": "PASTED_TOKEN", "place": "argument"}, {"name": "PASTED_TOKEN", "place": "environment"}],
+    [{"name": "PASTED_HOST", "place": "address"}, {"name": "PASTED_TOKEN", "place": "header"}]])");
+  unsetenv("PASTED_TOKEN");
+  unsetenv("PASTED_HOST");
+
+  const auto imported = ok("chat_mcp_import_json", {{"json", config.dump()}});
+  for (std::size_t index = 0; index < 2; ++index) {
+    EXPECT_EQ(imported.at(index)["envUses"], expected.at(index));
+    EXPECT_EQ(settled_view(driver, imported.at(index)["id"].string_or())["envUses"], expected.at(index));
+  }
+  driver.restart();
+  EXPECT_EQ(ok("chat_mcp_list").at(1)["envUses"], expected.at(1));
+  EXPECT_THAT(answers + driver.log(), Not(HasSubstr(server_token)));
+}
+
+TEST_F(Telltales, RefuseAServerWithAnInvalidToolAndSayWhich) {
+  const auto* const script = R"(read r; echo '{"jsonrpc":"2.0","id":1,"result":{}}'; read r; read r
+    echo '{"jsonrpc":"2.0","id":2,"result":{"tools":[{"name":"fine","inputSchema":{}},{"name":7,"inputSchema":{}}]}}'
+    read r)";
+  const auto view = connect_server(driver, stdio_server("odd", "sh", {"-c", script}));
+  EXPECT_EQ(view["connected"], false);
+  EXPECT_EQ(view["lastError"],
+            "MCP protocol error: invalid tools/list response: tool 2, named 7: invalid type: "
+            "integer `7`, expected a string");
+}
+
+}  // namespace
+}  // namespace tavix::test
