@@ -198,34 +198,32 @@ class PlainEventScanner {
 
   template <typename ReadMember>
   bool object(ReadMember read_member) {
-    skip_whitespace();
-    if (!consume('{')) return false;
-    skip_whitespace();
-    if (consume('}')) return true;
-    while (true) {
-      skip_whitespace();
+    return items('{', '}', [&] {
       const auto key = string();
       skip_whitespace();
       if (!key || !consume(':')) return false;
       skip_whitespace();
-      if (!read_member(*key)) return false;
-      skip_whitespace();
-      if (consume('}')) return true;
-      if (!consume(',')) return false;
-    }
+      return read_member(*key);
+    });
   }
 
   template <typename ReadElement>
   bool array(ReadElement read_element) {
+    return items('[', ']', read_element);
+  }
+
+  // The comma-separated items between `opening` and `closing`.
+  template <typename ReadItem>
+  bool items(char opening, char closing, ReadItem read_item) {
     skip_whitespace();
-    if (!consume('[')) return false;
+    if (!consume(opening)) return false;
     skip_whitespace();
-    if (consume(']')) return true;
+    if (consume(closing)) return true;
     while (true) {
       skip_whitespace();
-      if (!read_element()) return false;
+      if (!read_item()) return false;
       skip_whitespace();
-      if (consume(']')) return true;
+      if (consume(closing)) return true;
       if (!consume(',')) return false;
     }
   }
