@@ -33,6 +33,12 @@ class EventBus {
     emit_json(event.name, json::write(payload));
   }
   void emit(const Event<>& event) { emit_json(event.name, "null"); }
+  // For a payload that the caller has already written as the JSON of `Payload`, on a road too busy for
+  // the record writer. It is concealed as any other.
+  template <typename Payload>
+  void emit_written(const Event<Payload>& event, std::string_view payload_json) {
+    emit_json(event.name, payload_json);
+  }
 
  private:
   struct Subscription {
