@@ -99,7 +99,8 @@ TEST(ChatStream, TakesFromAnEventOnlyWhatItsFirstChoiceSays) {
       {R"({"choices":[{"delta":{"content":"no"}}],"n":01})", ""},
       {R"({"choices":[{"delta":{"content":"no"}},]})", ""},
       {R"({"choices":[{"delta":{"content":"no"}}]} x)", ""},
-      {R"({"choices":[{"delta":{"content":"no"}}],"deep":)" + std::string(130, '[') + std::string(130, ']') + "}",
+      {R"({"choices":[{"delta":{"content":"no"}}],"deep":)" + std::string(130, '[') + std::string(130, ']') +
+           "}",
        ""},
   };
   for (const auto& [event, content] : cases) {

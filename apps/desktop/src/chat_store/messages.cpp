@@ -1,10 +1,10 @@
 #include "chat_store/messages.h"
 
-#include "chat_store/threads.h"
-#include "chat_store/usage.h"
-
 #include <tavix/base/text.h>
 #include <tavix/sql/database.h>
+
+#include "chat_store/threads.h"
+#include "chat_store/usage.h"
 
 namespace tavix {
 namespace {
@@ -51,13 +51,15 @@ Result<Message> MessageStore::insert_message(const NewMessage& message) {
 
 Result<Message> MessageStore::insert_chat_message(sql::Transaction& transaction, const NewMessage& message) {
   auto stored = TRY(insert_row(transaction, message, MessageKind::Chat, store_.now()));
-  TRY(transaction.execute("UPDATE threads SET updated_at = ?, title = iif(title = '', ?, title), "
+  TRY(
+      transaction.execute("UPDATE threads SET updated_at = ?, title = iif(title = '', ?, title), "
                           "last_outcome = iif(?, '', last_outcome) WHERE id = ?",
                           stored.created_at, thread_title_from_message(message.role, message.content),
                           message.role == MessageRole::User, message.thread_id));
   for (std::size_t position = 0; position < message.files.size(); ++position) {
     const auto& file = message.files[position];
-    TRY(transaction.execute("INSERT INTO mission_attachments (message_id, position, name, mime_type, "
+    TRY(
+        transaction.execute("INSERT INTO mission_attachments (message_id, position, name, mime_type, "
                             "bytes) VALUES (?, ?, ?, ?, ?)",
                             stored.id, position, file.name, file.mime_type, sql::Blob{file.bytes}));
   }
