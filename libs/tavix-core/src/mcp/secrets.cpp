@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cctype>
 
 #include <fmt/format.h>
 
@@ -10,15 +11,31 @@ namespace tavix::mcp {
 namespace {
 
 constexpr std::string_view hidden = "***";
-constexpr std::string_view secret_name_endings[] = {"key",      "token",      "secret",
-                                                    "password", "passphrase", "authorization"};
+// A name that holds one of these, in any case, names a secret: API_KEY, GITHUB_TOKEN, DB_PASSWORD, MYSQL_PWD,
+// X-Auth, AWS_CREDENTIALS, SSH_PRIVATE, COOKIE, REQUEST_SIGNATURE. "author" is a person's name, not a
+// sign-in, PWD and OLDPWD are the shell's directories, and "session" is left out: a desktop's own variables
+// use it (XDG_SESSION_TYPE, DESKTOP_SESSION), and a session's token is named so or looks like a credential.
+constexpr std::string_view secret_name_parts[] = {"key",  "token",   "secret", "pass",  "pwd",
+                                                  "auth", "cred", "private", "cookie", "signature"};
+constexpr std::string_view not_secret_names[] = {"pwd", "oldpwd"};
 // Shorter values would be found all over an ordinary text.
 constexpr std::size_t min_named_size = 4;
 constexpr std::size_t min_unnamed_size = 8;
+// A value under any other name is a secret only if it looks like one: this long, with no white space, and
+// with both letters and digits, as keys and tokens are, and words, places, modes and paths are not.
+constexpr std::size_t min_credential_size = 16;
 
 bool names_a_secret(std::string_view name) {
-  const auto lower = text::to_ascii_lower(text::trim(name));
-  return std::ranges::any_of(secret_name_endings, [&](auto ending) { return lower.ends_with(ending); });
+  auto lower = text::to_ascii_lower(text::trim(name));
+  if (std::ranges::contains(not_secret_names, std::string_view(lower))) return false;
+  for (auto at = lower.find("author"); at != lower.npos; at = lower.find("author", at)) lower.erase(at, 6);
+  return std::ranges::any_of(secret_name_parts, [&](auto part) { return lower.contains(part); });
+}
+
+bool looks_like_credential(std::string_view value) {
+  const auto is = [&](auto test) { return std::ranges::any_of(value, [&](unsigned char c) { return test(c); }); };
+  return value.size() >= min_credential_size && !value.starts_with('/') && !is(::isspace) && is(::isalpha) &&
+         is(::isdigit);
 }
 
 bool is_secret_option(std::string_view argument) {
@@ -33,15 +50,20 @@ std::string reference_to(std::string_view name) {
 
 bool may_be_secret(std::string_view name, std::string_view value) {
   if (names_a_secret(name)) return value.size() >= min_named_size;
-  return value.size() >= min_unnamed_size && !value.starts_with('/');
+  return looks_like_credential(value);
 }
 
 SecretFilter::SecretFilter(const McpServerSpec& spec) {
-  for (const auto& [name, value] : spec.env) add_setting(name, value, reference_to(name));
-  for (const auto& [name, value] : spec.headers) add_setting(name, value, hidden);
+  for (const auto& [name, value] : spec.env) {
+    add_setting(name, value, reference_to(name));
+    add_embedded_in(value);
+  }
+  // Whatever its name, a header's value is a secret.
+  for (const auto& [name, value] : spec.headers) add_secret(value, hidden);
   // A child inherits these.
   for (const auto& [name, value] : os::current_environment()) {
-    if (names_a_secret(name)) add(value, reference_to(name), min_unnamed_size);
+    // SSH_AUTH_SOCK and XAUTHORITY name where a secret is, and are not one.
+    if (names_a_secret(name) && !value.starts_with('/')) add(value, reference_to(name), min_unnamed_size);
   }
 
   add_embedded_in(spec.url);
@@ -71,7 +93,10 @@ void SecretFilter::add(std::string_view secret, std::string_view stand_in, std::
 }
 
 void SecretFilter::add_setting(std::string_view name, std::string_view value, std::string_view stand_in) {
-  if (!may_be_secret(name, value)) return;
+  if (may_be_secret(name, value)) add_secret(value, stand_in);
+}
+
+void SecretFilter::add_secret(std::string_view value, std::string_view stand_in) {
   add(value, stand_in, min_named_size);
   // Of "Bearer TOKEN", a server repeats only the token.
   for (const auto word : text::split_whitespace(value)) add(word, stand_in, min_unnamed_size);

@@ -13,12 +13,19 @@ TEST(McpSecrets, LeaveTheArgumentsAndAllElseStays) {
       {{"--header", "Authorization: Bearer abcdefgh"}, "--header Authorization: ***"},
       {{"postgres://postgres:postgres@db/shop"}, "postgres://***@db/shop"},
       {{"https://a.test/mcp?apiKey=abcd&team=blue"}, "https://a.test/mcp?apiKey=***&team=blue"},
-      {{"account-1", "account-12"}, "${FIRST} ${SECOND}"},
+      {{"account-1", "account-12"}, "${FIRST_KEY} ${SECOND_KEY}"},
+      {{"production", "Europe/Berlin"}, "production Europe/Berlin"},
+      {{"ghp0123456789abcdefXYZ"}, "${GITHUB}"},
       {{"--no-token", "--token-file", "/srv/data/t", "--max-tokens=4096", "--port", "8080", "@scope/files@2"},
        "--no-token --token-file /srv/data/t --max-tokens=4096 --port 8080 @scope/files@2"},
   };
-  const TextMap env{
-      {"FIRST", "account-1"}, {"SECOND", "account-12"}, {"PORT", "8080"}, {"DATA", "/srv/data"}};
+  const TextMap env{{"FIRST_KEY", "account-1"},
+                    {"SECOND_KEY", "account-12"},
+                    {"PORT", "8080"},
+                    {"DATA", "/srv/data"},
+                    {"NODE_ENV", "production"},
+                    {"TZ", "Europe/Berlin"},
+                    {"GITHUB", "ghp0123456789abcdefXYZ"}};
   for (const auto& [args, shown] : cases)
     EXPECT_EQ(SecretFilter({.args = args, .env = env}).conceal(text::join(args, " ")), shown);
 }
