@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -33,6 +34,8 @@ struct Command {
   Describe result_typescript = nullptr;
   // Takes the call's argument object and gives the result as JSON text.
   std::function<Result<std::string>(const Caller&, const json::Value& arguments)> run;
+  // The result is the person's own records, which come back as they were stored.
+  bool answers_as_stored = false;
 };
 
 namespace detail {
@@ -124,7 +127,8 @@ struct NoKeys {};
 class CommandTable {
  public:
   CommandTable() = default;
-  // No answer, whether a result or a failure, holds a secret that `secrets` knows.
+  // No answer, whether a result or a failure, holds a secret that `secrets` knows, but for the results of
+  // the commands that answer as stored.
   explicit CommandTable(std::shared_ptr<const KnownSecrets> secrets) : secrets_(std::move(secrets)) {}
 
   // The name and the keys are literals.
@@ -139,6 +143,10 @@ class CommandTable {
     static_assert(detail::BindingOf<Handler>::arity == 0, "one key for each parameter");
     insert(name, detail::BindingOf<Handler>::make(name, nullptr, std::move(handler)));
   }
+
+  // The results of these commands are the person's own records: what they typed, and what came from outside
+  // and was concealed as it entered. They come back as they were stored; their failures are still concealed.
+  void answer_as_stored(std::initializer_list<std::string_view> names);
 
   // Runs a command on this thread. Gives its result as JSON text, or the text that the window shows.
   Result<std::string> invoke(std::string_view name, const json::Value& arguments, const Caller& caller) const;

@@ -11,13 +11,16 @@ namespace tavix::mcp {
 namespace {
 
 constexpr std::string_view hidden = "***";
-// A name that holds one of these, in any case, names a secret: API_KEY, GITHUB_TOKEN, DB_PASSWORD, MYSQL_PWD,
-// X-Auth, AWS_CREDENTIALS, SSH_PRIVATE, COOKIE, REQUEST_SIGNATURE. "author" is a person's name, not a
-// sign-in, PWD and OLDPWD are the shell's directories, and "session" is left out: a desktop's own variables
-// use it (XDG_SESSION_TYPE, DESKTOP_SESSION), and a session's token is named so or looks like a credential.
-constexpr std::string_view secret_name_parts[] = {"key",  "token",   "secret", "pass",  "pwd",
-                                                  "auth", "cred", "private", "cookie", "signature"};
-constexpr std::string_view not_secret_names[] = {"pwd", "oldpwd"};
+// The name of an option or a setting: "--api-key", "token=", "Authorization:".
+constexpr std::string_view secret_name_endings[] = {"key",      "token",      "secret",
+                                                    "password", "passphrase", "authorization"};
+// The name of a variable that holds one of these, in any case, marks a secret: API_KEY, GITHUB_TOKEN,
+// DB_PASSWORD, MYSQL_PWD, X_AUTH, AWS_CREDENTIALS, SSH_PRIVATE, COOKIE, REQUEST_SIGNATURE. Not "author", which
+// is a person's name; not PWD and OLDPWD, the shell's directories; and not "session", which a desktop's own
+// variables use (XDG_SESSION_TYPE, DESKTOP_SESSION), while a session's token is named so or looks like one.
+constexpr std::string_view secret_variable_marks[] = {"key",  "token", "secret",  "pass",   "pwd",
+                                                      "auth", "cred",  "private", "cookie", "signature"};
+constexpr std::string_view plain_variables[] = {"pwd", "oldpwd"};
 // Shorter values would be found all over an ordinary text.
 constexpr std::size_t min_named_size = 4;
 constexpr std::size_t min_unnamed_size = 8;
@@ -26,10 +29,21 @@ constexpr std::size_t min_unnamed_size = 8;
 constexpr std::size_t min_credential_size = 16;
 
 bool names_a_secret(std::string_view name) {
+  const auto lower = text::to_ascii_lower(text::trim(name));
+  return std::ranges::any_of(secret_name_endings, [&](auto ending) { return lower.ends_with(ending); });
+}
+
+bool names_a_secret_variable(std::string_view name) {
   auto lower = text::to_ascii_lower(text::trim(name));
-  if (std::ranges::contains(not_secret_names, std::string_view(lower))) return false;
-  for (auto at = lower.find("author"); at != lower.npos; at = lower.find("author", at)) lower.erase(at, 6);
-  return std::ranges::any_of(secret_name_parts, [&](auto part) { return lower.contains(part); });
+  if (std::ranges::find(plain_variables, std::string_view(lower)) != std::end(plain_variables)) return false;
+  // GIT_AUTHOR_NAME, but not AUTHORIZATION.
+  for (auto at = lower.find("author"); at != lower.npos; at = lower.find("author", at)) {
+    if (lower.substr(at + 6, 1) == "i")
+      ++at;
+    else
+      lower.erase(at, 6);
+  }
+  return std::ranges::any_of(secret_variable_marks, [&](auto mark) { return lower.contains(mark); });
 }
 
 bool looks_like_credential(std::string_view value) {
@@ -49,7 +63,7 @@ std::string reference_to(std::string_view name) {
 }  // namespace
 
 bool may_be_secret(std::string_view name, std::string_view value) {
-  if (names_a_secret(name)) return value.size() >= min_named_size;
+  if (names_a_secret(name) || names_a_secret_variable(name)) return value.size() >= min_named_size;
   return looks_like_credential(value);
 }
 
@@ -63,7 +77,7 @@ SecretFilter::SecretFilter(const McpServerSpec& spec) {
   // A child inherits these.
   for (const auto& [name, value] : os::current_environment()) {
     // SSH_AUTH_SOCK and XAUTHORITY name where a secret is, and are not one.
-    if (names_a_secret(name) && !value.starts_with('/')) add(value, reference_to(name), min_unnamed_size);
+    if (names_a_secret_variable(name) && !value.starts_with('/')) add(value, reference_to(name), min_unnamed_size);
   }
 
   add_embedded_in(spec.url);
