@@ -59,7 +59,8 @@ void KnownSecrets::rebuild() {
   states_.assign(1, State{});
   const auto child = [&](std::uint32_t state, unsigned char byte) -> std::uint32_t* {
     auto& next = states_[state].next;
-    const auto found = std::ranges::lower_bound(next, byte, {}, &std::pair<unsigned char, std::uint32_t>::first);
+    const auto found =
+        std::ranges::lower_bound(next, byte, {}, &std::pair<unsigned char, std::uint32_t>::first);
     return found != next.end() && found->first == byte ? &found->second : nullptr;
   };
   for (const auto& entry : stand_ins_) {
@@ -96,7 +97,8 @@ void KnownSecrets::rebuild() {
 std::uint32_t KnownSecrets::step(std::uint32_t state, unsigned char byte) const {
   while (true) {
     const auto& next = states_[state].next;
-    const auto found = std::ranges::lower_bound(next, byte, {}, &std::pair<unsigned char, std::uint32_t>::first);
+    const auto found =
+        std::ranges::lower_bound(next, byte, {}, &std::pair<unsigned char, std::uint32_t>::first);
     if (found != next.end() && found->first == byte) return found->second;
     if (state == 0) return 0;
     state = states_[state].fallback;
@@ -116,7 +118,8 @@ KnownSecrets::Search KnownSecrets::find_all(std::string_view text) const {
     state = step(state, static_cast<unsigned char>(text[at]));
     if (const auto* ends = states_[state].ends) {
       const auto begins = at + 1 - ends->first.size();
-      if (!best || begins < best->at || (begins == best->at && ends->first.size() > best->secret->first.size()))
+      if (!best || begins < best->at ||
+          (begins == best->at && ends->first.size() > best->secret->first.size()))
         best = Found{begins, ends};
     }
     // A match is final once no secret still being read could begin where it does or before.

@@ -62,11 +62,11 @@ TEST(KnownSecrets, FindsOverlappingAndNestedSecretsLeftmostAndLongest) {
   const struct {
     std::string_view text, shown;
   } cases[] = {
-      {"abcdefghijkl", "[A]ijkl"},        // the one that begins first, although others overlap it
+      {"abcdefghijkl", "[A]ijkl"},         // the one that begins first, although others overlap it
       {"zabcdefghefghijklz", "z[A][B]z"},  // one after the other
-      {"xyabcdefghzz", "[C]"},            // the whole, not the one inside it
+      {"xyabcdefghzz", "[C]"},             // the whole, not the one inside it
       {"xyabcdefghz", "xy[A]z"},           // the outer one unfinished: the inner one
-      {"abcdefgcdefghij", "abcdefg[D]"},  // a false start, then a secret inside it
+      {"abcdefgcdefghij", "abcdefg[D]"},   // a false start, then a secret inside it
       {"abcdefgabcdefgh!", "abcdefg[A]!"},
   };
   for (const auto& [text, shown] : cases) {

@@ -15,9 +15,10 @@ constexpr std::string_view hidden = "***";
 constexpr std::string_view secret_name_endings[] = {"key",      "token",      "secret",
                                                     "password", "passphrase", "authorization"};
 // The name of a variable that holds one of these, in any case, marks a secret: API_KEY, GITHUB_TOKEN,
-// DB_PASSWORD, MYSQL_PWD, X_AUTH, AWS_CREDENTIALS, SSH_PRIVATE, COOKIE, REQUEST_SIGNATURE. Not "author", which
-// is a person's name; not PWD and OLDPWD, the shell's directories; and not "session", which a desktop's own
-// variables use (XDG_SESSION_TYPE, DESKTOP_SESSION), while a session's token is named so or looks like one.
+// DB_PASSWORD, MYSQL_PWD, X_AUTH, AWS_CREDENTIALS, SSH_PRIVATE, COOKIE, REQUEST_SIGNATURE. Not "author",
+// which is a person's name; not PWD and OLDPWD, the shell's directories; and not "session", which a desktop's
+// own variables use (XDG_SESSION_TYPE, DESKTOP_SESSION), while a session's token is named so or looks like
+// one.
 constexpr std::string_view secret_variable_marks[] = {"key",  "token", "secret",  "pass",   "pwd",
                                                       "auth", "cred",  "private", "cookie", "signature"};
 constexpr std::string_view plain_variables[] = {"pwd", "oldpwd"};
@@ -47,7 +48,9 @@ bool names_a_secret_variable(std::string_view name) {
 }
 
 bool looks_like_credential(std::string_view value) {
-  const auto is = [&](auto test) { return std::ranges::any_of(value, [&](unsigned char c) { return test(c); }); };
+  const auto is = [&](auto test) {
+    return std::ranges::any_of(value, [&](unsigned char c) { return test(c); });
+  };
   return value.size() >= min_credential_size && !value.starts_with('/') && !is(::isspace) && is(::isalpha) &&
          is(::isdigit);
 }
@@ -77,7 +80,8 @@ SecretFilter::SecretFilter(const McpServerSpec& spec) {
   // A child inherits these.
   for (const auto& [name, value] : os::current_environment()) {
     // SSH_AUTH_SOCK and XAUTHORITY name where a secret is, and are not one.
-    if (names_a_secret_variable(name) && !value.starts_with('/')) add(value, reference_to(name), min_unnamed_size);
+    if (names_a_secret_variable(name) && !value.starts_with('/'))
+      add(value, reference_to(name), min_unnamed_size);
   }
 
   add_embedded_in(spec.url);

@@ -34,8 +34,9 @@ class KnownSecrets {
   // Every text and key of the value.
   json::Value conceal_value(const json::Value& value) const;
   bool appears_in(std::string_view text) const;
-  // How many bytes at the end of `text` may belong to a secret that the next piece completes, and so may not be
-  // shown, nor concealed, before it: the beginning of a secret, or a whole one that a longer one begins with.
+  // How many bytes at the end of `text` may belong to a secret that the next piece completes, and so may not
+  // be shown, nor concealed, before it: the beginning of a secret, or a whole one that a longer one begins
+  // with.
   std::size_t unfinished_size(std::string_view text) const;
 
  private:

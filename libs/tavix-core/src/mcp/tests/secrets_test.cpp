@@ -16,6 +16,7 @@ TEST(McpSecrets, LeaveTheArgumentsAndAllElseStays) {
       {{"account-1", "account-12"}, "${FIRST_KEY} ${SECOND_KEY}"},
       {{"production", "Europe/Berlin"}, "production Europe/Berlin"},
       {{"ghp0123456789abcdefXYZ"}, "${GITHUB}"},
+      {{"Ada Lovelace", "hunter22", "/home/ada/work"}, "Ada Lovelace ${MYSQL_PWD} /home/ada/work"},
       {{"--no-token", "--token-file", "/srv/data/t", "--max-tokens=4096", "--port", "8080", "@scope/files@2"},
        "--no-token --token-file /srv/data/t --max-tokens=4096 --port 8080 @scope/files@2"},
   };
@@ -25,7 +26,10 @@ TEST(McpSecrets, LeaveTheArgumentsAndAllElseStays) {
                     {"DATA", "/srv/data"},
                     {"NODE_ENV", "production"},
                     {"TZ", "Europe/Berlin"},
-                    {"GITHUB", "ghp0123456789abcdefXYZ"}};
+                    {"GITHUB", "ghp0123456789abcdefXYZ"},
+                    {"GIT_AUTHOR_NAME", "Ada Lovelace"},
+                    {"MYSQL_PWD", "hunter22"},
+                    {"PWD", "/home/ada/work"}};
   for (const auto& [args, shown] : cases)
     EXPECT_EQ(SecretFilter({.args = args, .env = env}).conceal(text::join(args, " ")), shown);
 }
