@@ -37,6 +37,12 @@ void CommandTable::answer_as_stored(std::initializer_list<std::string_view> name
   }
 }
 
+void CommandTable::declare_event(std::string_view name, Describe payload) {
+  if (!events_.emplace(name, payload).second) {
+    throw std::logic_error(fmt::format("the event {} is declared twice", name));
+  }
+}
+
 Result<std::string> CommandTable::invoke(std::string_view name, const json::Value& arguments,
                                          const Caller& caller) const {
   const auto command = commands_.find(name);

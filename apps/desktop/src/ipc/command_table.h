@@ -18,6 +18,7 @@
 #include <tavix/json/record.h>
 
 #include "ipc/caller.h"
+#include "ipc/event.h"
 
 namespace tavix::ipc {
 
@@ -148,17 +149,27 @@ class CommandTable {
   // and was concealed as it entered. They come back as they were stored; their failures are still concealed.
   void answer_as_stored(std::initializer_list<std::string_view> names);
 
+  // Declares an event that the feature emits, for the bindings.
+  template <typename Payload>
+  void declare(const Event<Payload>& event) {
+    declare_event(event.name, &detail::Answer<Payload>::typescript);
+  }
+
   // Runs a command on this thread. Gives its result as JSON text, or the text that the window shows.
   Result<std::string> invoke(std::string_view name, const json::Value& arguments, const Caller& caller) const;
 
   const std::map<std::string_view, Command>& commands() const { return commands_; }
+  // Each declared event's name, with the description of its payload.
+  const std::map<std::string_view, Describe>& events() const { return events_; }
 
  private:
   void insert(std::string_view name, Command command);
+  void declare_event(std::string_view name, Describe payload);
   Result<std::string> run(const Command& command, const json::Value& arguments, const Caller& caller) const;
 
   const std::shared_ptr<const KnownSecrets> secrets_;
   std::map<std::string_view, Command> commands_;
+  std::map<std::string_view, Describe> events_;
 };
 
 }  // namespace tavix::ipc
