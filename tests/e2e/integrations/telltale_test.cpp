@@ -71,6 +71,15 @@ class Telltales : public testing::Test {
     return answer;
   }
 
+  // The scripted model, known by `provider_key`.
+  void save_scripted_provider() {
+    ok("chat_provider_save", {{"id", ok("chat_providers_list").at(0)["id"]},
+                              {"name", "Scripted"},
+                              {"baseUrl", chat.model.base_url()},
+                              {"apiKey", provider_key},
+                              {"models", Array{ScriptedModel::model_name}}});
+  }
+
   json::Object telltale_over_stdio(const std::string& id) {
     auto server = stdio_server(id, node_path(), {source_path("tests/e2e/integrations/telltale_server.cjs")});
     server["env"] = Object{{"TOKEN", server_token}};
@@ -150,11 +159,7 @@ TEST_F(Telltales, KeepNoSecretThatAPeerRepeats) {
 // A server's address and arguments are sealed because they may hold a token, but a path or an option is no
 // secret: the person sees them on the Integrations page, and a reply that names them is kept as it was said.
 TEST_F(Telltales, HideNoOrdinaryArgumentOfAServer) {
-  ok("chat_provider_save", {{"id", ok("chat_providers_list").at(0)["id"]},
-                            {"name", "Scripted"},
-                            {"baseUrl", chat.model.base_url()},
-                            {"apiKey", provider_key},
-                            {"models", Array{ScriptedModel::model_name}}});
+  save_scripted_provider();
   const auto script = source_path("tests/e2e/integrations/telltale_server.cjs").string();
   const std::vector<std::string> args = {script, "/tmp/project-folder", "--read-only",
                                          "--token=" + server_token};
@@ -180,11 +185,7 @@ TEST_F(Telltales, HideNoOrdinaryArgumentOfAServer) {
 // A server's environment holds settings besides its secrets. A value is a secret by its name or by its look,
 // and what the person typed comes back as they typed it, though a server was given the same words.
 TEST_F(Telltales, KeepThePersonsOwnWords) {
-  ok("chat_provider_save", {{"id", ok("chat_providers_list").at(0)["id"]},
-                            {"name", "Scripted"},
-                            {"baseUrl", chat.model.base_url()},
-                            {"apiKey", provider_key},
-                            {"models", Array{ScriptedModel::model_name}}});
+  save_scripted_provider();
   auto server = telltale_over_stdio("local");
   server["env"] = Object{{"TOKEN", server_token}, {"NODE_ENV", "production"}, {"TZ", "Europe/Berlin"}};
   connect_server(driver, server);
