@@ -82,15 +82,15 @@ TEST(Mcp, ImportsPastedServersAndAnnouncesEach) {
 }
 
 TEST(Mcp, NeverShowsATokenThatWasExpandedIntoAnArgument) {
-  const std::string config = R"({"command": "sh", "args": ["-c", "echo $0 >&2", "${NOTES_TOKEN}"]})";
-  setenv("NOTES_TOKEN", canary.c_str(), 1);
+  const std::string config = R"({"command": "sh", "args": ["-c", "echo $0 >&2", "${NOTES_LOGIN}"]})";
+  setenv("NOTES_LOGIN", canary.c_str(), 1);
   Driver driver;
-  unsetenv("NOTES_TOKEN");
-  EXPECT_EQ(driver.ok("chat_mcp_import_json", {{"json", config}}).at(0)["args"].at(2), "${NOTES_TOKEN}");
+  unsetenv("NOTES_LOGIN");
+  EXPECT_EQ(driver.ok("chat_mcp_import_json", {{"json", config}}).at(0)["args"].at(2), "${NOTES_LOGIN}");
 
   driver.restart();
   const auto view = settled_view(driver, "sh");
-  EXPECT_THAT(view["lastError"].string_or(), testing::EndsWith("server stderr: ${NOTES_TOKEN}"));
+  EXPECT_THAT(view["lastError"].string_or(), testing::EndsWith("server stderr: ${NOTES_LOGIN}"));
   EXPECT_THAT(view.dump(), Not(HasSubstr(canary)));
 }
 

@@ -70,6 +70,10 @@ bool may_be_secret(std::string_view name, std::string_view value) {
   return looks_like_credential(value);
 }
 
+bool may_be_hidden(std::string_view name, std::string_view value) {
+  return may_be_secret(name, value) || (value.size() >= min_unnamed_size && !value.starts_with('/'));
+}
+
 SecretFilter::SecretFilter(const McpServerSpec& spec) {
   for (const auto& [name, value] : spec.env) {
     add_setting(name, value, reference_to(name));
@@ -106,18 +110,22 @@ std::string SecretFilter::conceal(std::string_view text) const {
   return shown;
 }
 
-void SecretFilter::add(std::string_view secret, std::string_view stand_in, std::size_t min_size) {
-  if (secret.size() >= min_size) stand_ins_.emplace(secret, stand_in);
+void SecretFilter::add(std::string_view secret, std::string_view stand_in, std::size_t min_size,
+                       Reach reach) {
+  if (secret.size() < min_size) return;
+  stand_ins_.emplace(secret, stand_in);
+  if (reach == Reach::Everywhere) secrets_.emplace(secret, stand_in);
 }
 
 void SecretFilter::add_setting(std::string_view name, std::string_view value, std::string_view stand_in) {
-  if (may_be_secret(name, value)) add_secret(value, stand_in);
+  if (may_be_hidden(name, value))
+    add_secret(value, stand_in, may_be_secret(name, value) ? Reach::Everywhere : Reach::OwnWords);
 }
 
-void SecretFilter::add_secret(std::string_view value, std::string_view stand_in) {
-  add(value, stand_in, min_named_size);
+void SecretFilter::add_secret(std::string_view value, std::string_view stand_in, Reach reach) {
+  add(value, stand_in, min_named_size, reach);
   // Of "Bearer TOKEN", a server repeats only the token.
-  for (const auto word : text::split_whitespace(value)) add(word, stand_in, min_unnamed_size);
+  for (const auto word : text::split_whitespace(value)) add(word, stand_in, min_unnamed_size, reach);
 }
 
 // Finds "scheme://user:password@host", "--token=VALUE", "?key=VALUE&…" and "Authorization: VALUE".
