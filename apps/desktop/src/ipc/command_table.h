@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,6 +35,8 @@ struct Command {
   Describe result_typescript = nullptr;
   // Takes the call's argument object and gives the result as JSON text.
   std::function<Result<std::string>(const Caller&, const json::Value& arguments)> run;
+  // The result is the person's own records, which come back as they were stored.
+  bool answers_as_stored = false;
 };
 
 namespace detail {
@@ -125,7 +128,8 @@ struct NoKeys {};
 class CommandTable {
  public:
   CommandTable() = default;
-  // No answer, whether a result or a failure, holds a secret that `secrets` knows.
+  // No answer, whether a result or a failure, holds a secret that `secrets` knows, but for the results of
+  // the commands that answer as stored.
   explicit CommandTable(std::shared_ptr<const KnownSecrets> secrets) : secrets_(std::move(secrets)) {}
 
   // The name and the keys are literals.
@@ -140,6 +144,10 @@ class CommandTable {
     static_assert(detail::BindingOf<Handler>::arity == 0, "one key for each parameter");
     insert(name, detail::BindingOf<Handler>::make(name, nullptr, std::move(handler)));
   }
+
+  // The results of these commands are the person's own records: what they typed, and what came from outside
+  // and was concealed as it entered. They come back as they were stored; their failures are still concealed.
+  void answer_as_stored(std::initializer_list<std::string_view> names);
 
   // Declares an event that the feature emits, for the bindings.
   template <typename Payload>
