@@ -49,9 +49,7 @@ describe("sending", () => {
     act(() => [1, 2].forEach(() => fireEvent.keyDown(field(), { key: "Enter" })));
 
     await waitFor(() => expect(transcript()).toBe("HelloThinking…"));
-    expect(backEnd.callsOf("chat_send")).toEqual([
-      { threadId: "t", content: "Hello", model: null, attachments: null },
-    ]);
+    expect(backEnd.callsOf("chat_send")).toEqual([{ threadId: "t", content: "Hello", model: null }]);
     expect(backEnd.callsOf("chat_thread_environment_set")).toEqual([{ threadId: "t", environment: "e2b" }]);
     expect(office.onCreated).toHaveBeenCalledExactlyOnceWith("t");
     expect([field().value, office.drafts.get("agent:ada").text]).toEqual(["", ""]);

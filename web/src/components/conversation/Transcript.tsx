@@ -11,7 +11,7 @@ import {
   useRef,
   useSyncExternalStore,
 } from "react";
-import type { ChatMessage } from "@/lib/bridge/chat";
+import type { Message } from "@/lib/bridge/chat";
 import { EMPTY_DRAFT } from "@/lib/mission-drafts";
 import { parseMissionAttachments } from "../composer/attachments";
 import { SavedMissionAttachments } from "../composer/MissionAttachments";
@@ -108,9 +108,9 @@ export function Transcript({ store, composer, onError }: Props) {
 }
 
 type GroupProps = {
-  messages: ChatMessage[];
+  messages: Message[];
   group: number;
-  hidden: Set<ChatMessage>;
+  hidden: Set<Message>;
   rowKeys: ReadonlyMap<string, string>;
   live: { key: string; text: string; running: boolean } | undefined;
   skipped: boolean;
@@ -139,7 +139,7 @@ const RowGroup = memo(function RowGroup({
 });
 
 type RowProps = (
-  | { message: ChatMessage; streamed?: never; running?: never }
+  | { message: Message; streamed?: never; running?: never }
   | { message?: never; streamed: string; running: boolean }
 ) &
   Pick<Props, "onError">;
@@ -170,7 +170,7 @@ const Row = memo(function Row({ message, streamed, running, onError }: RowProps)
   );
 });
 
-function UserMessage({ message }: { message: ChatMessage }) {
+function UserMessage({ message }: { message: Message }) {
   const files = parseMissionAttachments(message.payload);
   return (
     <div className={cn(BUBBLE, "ml-auto space-y-2 rounded-br-md bg-chat-user text-chat-user-foreground")}>
@@ -183,7 +183,7 @@ function UserMessage({ message }: { message: ChatMessage }) {
   );
 }
 
-function RestoreDraft({ message }: { message: ChatMessage }) {
+function RestoreDraft({ message }: { message: Message }) {
   const composer = use(ComposerContext)!;
   const draftIsEmpty = useSyncExternalStore(composer.subscribe, () => composer.draft() === EMPTY_DRAFT);
   if (!draftIsEmpty) return null;

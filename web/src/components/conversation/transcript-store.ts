@@ -1,12 +1,12 @@
 import { useSyncExternalStore } from "react";
-import { chat, type ChatMessage } from "@/lib/bridge/chat";
+import { chat, type Message } from "@/lib/bridge/chat";
 import { release } from "@/lib/bridge/transport";
 import { errorText, ignoreFailure } from "@/lib/errors";
 
 export type TranscriptState = {
   /** Absent until the first send of a new mission. */
   threadId?: string;
-  messages: ChatMessage[];
+  messages: Message[];
   running: boolean;
   /** The reply so far. It outlasts the turn until the stored reply has loaded, so that nothing flickers. */
   streamed: string;
@@ -17,10 +17,10 @@ export type TranscriptState = {
   rowKeys: ReadonlyMap<string, string>;
 };
 
-const isSameRow = (a: ChatMessage, b: ChatMessage) =>
+const isSameRow = (a: Message, b: Message) =>
   a.content === b.content && a.failed === b.failed && a.payload === b.payload;
 
-const isReply = ({ kind, role, failed, content }: ChatMessage) =>
+const isReply = ({ kind, role, failed, content }: Message) =>
   kind === "chat" && role === "assistant" && !failed && content.trim() !== "";
 
 /**
@@ -111,7 +111,7 @@ export class TranscriptStore {
     await send();
     const isCurrent = () => this.connected && this.revision === revision;
     if (!isCurrent()) return;
-    const stored = await chat.listMessages(threadId).catch(ignoreFailure);
+    const stored = await chat.listMessages({ threadId }).catch(ignoreFailure);
     if (stored && isCurrent()) this.update({ messages: this.merged(this.withoutRunningReply(stored)) });
   }
 
@@ -119,7 +119,7 @@ export class TranscriptStore {
    * While the turn runs, its reply is the streamed text. A fast turn may have stored the reply already; that copy
    * waits for the end of the turn, which loads it in place of the streamed text.
    */
-  private withoutRunningReply(stored: ChatMessage[]): ChatMessage[] {
+  private withoutRunningReply(stored: Message[]): Message[] {
     const asked = stored.findLastIndex(({ kind, role }) => kind === "chat" && role === "user");
     if (!this.state.running || asked < 0) return stored;
     return stored.filter(({ kind, role }, index) => index < asked || kind !== "chat" || role !== "assistant");
@@ -130,7 +130,7 @@ export class TranscriptStore {
     await this.listening;
     if (!threadId) return;
     const [stored, running] = await Promise.all([
-      chat.listMessages(threadId),
+      chat.listMessages({ threadId }),
       chat.runningThreads().catch((): string[] => []),
     ]);
     if (this.turnEnded) return;
@@ -153,7 +153,7 @@ export class TranscriptStore {
     this.received = "";
   }
 
-  private appendRow(row: ChatMessage) {
+  private appendRow(row: Message) {
     const { messages } = this.state;
     if (!messages.some(({ id }) => id === row.id)) this.update({ messages: [...messages, row] });
   }
@@ -171,7 +171,7 @@ export class TranscriptStore {
       rowKeys: replyId && streamed ? new Map(rowKeys).set(replyId, liveKey) : rowKeys,
     });
 
-    const stored = await chat.listMessages(threadId).catch(ignoreFailure);
+    const stored = await chat.listMessages({ threadId }).catch(ignoreFailure);
     if (this.revision !== revision) return;
     this.update({
       messages: stored ? this.reusing(stored) : this.state.messages,
@@ -181,13 +181,13 @@ export class TranscriptStore {
   }
 
   /** The stored rows, then those that only an event has brought so far. */
-  private merged(stored: ChatMessage[]): ChatMessage[] {
+  private merged(stored: Message[]): Message[] {
     const ids = new Set(stored.map(({ id }) => id));
     return [...this.reusing(stored), ...this.state.messages.filter(({ id }) => !ids.has(id))];
   }
 
   /** Keeps the objects of rows that have not changed, so that they are not drawn again. */
-  private reusing(stored: ChatMessage[]): ChatMessage[] {
+  private reusing(stored: Message[]): Message[] {
     const known = new Map(this.state.messages.map((row) => [row.id, row]));
     return stored.map((row) => {
       const shown = known.get(row.id);
