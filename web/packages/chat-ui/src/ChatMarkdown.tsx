@@ -38,16 +38,12 @@ export const ChatMarkdown = memo(function ChatMarkdown({ text, streaming = false
   const blocks = splitBlocks(text);
   return (
     <div className="chat-markdown" data-streaming={streaming || undefined}>
-      {blocks.map((block, index) => (
-        <Block
-          key={index}
-          text={block}
-          streaming={streaming}
-          draft={draft}
-          // The piece being written changes with every chunk, and is not worth keeping.
-          kept={!streaming || index < blocks.length - 1}
-        />
-      ))}
+      {blocks.map((block, index) => {
+        // Only the last piece can still be open: the pieces before it are whole, and stay as they are drawn when
+        // the reply ends. The piece being written changes with every chunk, and is not worth keeping.
+        const writing = streaming && index === blocks.length - 1;
+        return <Block key={index} text={block} streaming={writing} draft={draft} kept={!writing} />;
+      })}
     </div>
   );
 });

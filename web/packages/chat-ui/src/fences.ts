@@ -59,3 +59,12 @@ export function splitBlocks(text: string): string[] {
   blocks.push(text.slice(start));
   return blocks;
 }
+
+// A table's row of dashes, with at least one bar, and the opening of a diagram, at any depth of lists and quotes.
+const TABLE_DELIMITER_ROW = /^[ \t>]*(?=[^\n]*\|)\|?[ \t]*:?-+:?[ \t]*(?:\|[ \t]*:?-+:?[ \t]*)*\|?[ \t]*$/m;
+const DIAGRAM_FENCE = /^[ \t>]*(?:`{3,}|~{3,})[ \t]*mermaid(?:\s|$)/im;
+
+/** Whether Markdown may draw a table or a diagram, which want the full width of the column. */
+export function holdsWideBlock(text: string): boolean {
+  return TABLE_DELIMITER_ROW.test(text) || DIAGRAM_FENCE.test(text);
+}

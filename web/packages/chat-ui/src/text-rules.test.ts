@@ -1,6 +1,6 @@
 import { droppedTableHtmlText } from "@tavix/contracts";
 import { expect, it } from "vitest";
-import { closeUnterminatedFence, isFenceComplete, splitBlocks } from "./fences";
+import { closeUnterminatedFence, holdsWideBlock, isFenceComplete, splitBlocks } from "./fences";
 import { columnSortLabel, sortRows, tableToCsv, tableToTsv } from "./table/operations";
 import { linkLabel, markdownLinkRequiresConfirmation } from "./urls";
 
@@ -88,4 +88,17 @@ it.each([
   ["Windows line ends", "a\r\n\r\nb", ["a\r\n\r\n", "b"]],
 ])("cuts %s where it draws alike", (_, text, blocks) => {
   expect(splitBlocks(text)).toEqual(blocks);
+});
+
+it.each([
+  ["| a | b |\n|---|:--:|\n| 1 | 2 |", true],
+  ["a | b\n--|--", true],
+  ["- list\n\n  > | a |\n  > | - |", true],
+  ["```mermaid\ngraph TD\n```", true],
+  ["  ~~~ Mermaid", true],
+  ["Title\n---\n\n***", false],
+  ["a | b\nno row of dashes", false],
+  ["```ts\nconst mermaid = 1;\n```", false],
+])("tells whether %j may draw a table or a diagram", (text, wide) => {
+  expect(holdsWideBlock(text)).toBe(wide);
 });

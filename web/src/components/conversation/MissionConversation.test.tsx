@@ -10,6 +10,7 @@ import { MissionConversation } from "./MissionConversation";
 const drawn = vi.hoisted((): string[] => []);
 vi.mock("@tavix/chat-ui", () => ({
   ChatMarkdown: ({ text }: { text: string }) => (drawn.push(text), text),
+  holdsWideBlock: () => false,
 }));
 
 let backEnd: ReturnType<typeof installChatBackEnd>;

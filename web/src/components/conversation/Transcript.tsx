@@ -1,7 +1,16 @@
-import { ChatMarkdown } from "@tavix/chat-ui";
+import { ChatMarkdown, holdsWideBlock } from "@tavix/chat-ui";
 import { Button, cn } from "@tavix/ui-web";
 import { Undo2 } from "lucide-react";
-import { createContext, memo, use, useLayoutEffect, useMemo, useRef, useSyncExternalStore } from "react";
+import {
+  createContext,
+  memo,
+  use,
+  useDeferredValue,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useSyncExternalStore,
+} from "react";
 import type { Message } from "@/lib/bridge/chat";
 import { EMPTY_DRAFT } from "@/lib/mission-drafts";
 import { parseMissionAttachments } from "../composer/attachments";
@@ -13,8 +22,11 @@ import { useTranscript, type TranscriptStore } from "./transcript-store";
 import type { ComposerModel } from "./use-composer";
 
 const BUBBLE = "w-fit max-w-[85%] rounded-2xl px-3.5 py-2 leading-relaxed wrap-anywhere";
-// A reply that holds a table, code or a diagram takes the full width, which a fitted bubble would squeeze.
-const REPLY = `${BUBBLE} rounded-bl-md border bg-card has-[figure,table]:w-full`;
+const REPLY = `${BUBBLE} rounded-bl-md border bg-card`;
+// A reply that holds a table or a diagram takes the full width, which a fitted bubble would squeeze. It is told
+// from the text: a rule that looked for them among the drawn elements would look through a running reply again
+// for each piece of it that is drawn.
+const replyClass = (text: string) => cn(REPLY, holdsWideBlock(text) && "w-full");
 
 // Older rows stand in groups that the browser neither lays out nor paints until they are scrolled to.
 const ROWS_PER_GROUP = 25;
@@ -49,19 +61,26 @@ export function Transcript({ store, composer, onError }: Props) {
   const scroller = useRef<HTMLDivElement>(null);
   const hidden = useMemo(() => answeredRequests(messages), [messages]);
   const restoreAccess = useRestoreAccess(composer);
+  // A running reply is drawn after anything the person does, such as a key in the composer, and its drawing gives
+  // way to them; the finished reply is drawn at once.
+  const deferred = useDeferredValue(streamed);
+  const shown = running ? deferred : streamed;
 
   // The column is reversed, so its origin is its end: it stays there when it is resized or a diagram appears.
+  // Only a view scrolled away is brought back; writing the position would lay out the page there and then.
+  const awayFromEnd = useRef(false);
   useLayoutEffect(() => {
-    if (scroller.current) scroller.current.scrollTop = 0;
-  }, [messages, running, streamed]);
+    if (scroller.current && awayFromEnd.current) scroller.current.scrollTop = 0;
+  }, [messages, running, shown]);
 
   // The running reply stands where its stored copy will, so that the end of a long reply is not drawn anew.
-  const live = running || streamed ? { key: liveKey, text: streamed, running } : undefined;
+  const live = running || streamed ? { key: liveKey, text: shown, running } : undefined;
   const count = messages.length + (live ? 1 : 0);
   const groupCount = Math.ceil(count / ROWS_PER_GROUP);
   return (
     <div
       ref={scroller}
+      onScroll={(event) => void (awayFromEnd.current = event.currentTarget.scrollTop !== 0)}
       role="log"
       aria-label="Transcript"
       aria-busy={running}
@@ -129,7 +148,7 @@ const Row = memo(function Row({ message, streamed, running, onError }: RowProps)
   // The same elements as a stored reply's, so that the stored reply takes its place without being drawn anew.
   if (!message) {
     return (
-      <div className={REPLY}>
+      <div className={replyClass(streamed)}>
         {streamed ? <ChatMarkdown streaming={running} text={streamed} /> : <Shimmer label="Thinking…" />}
       </div>
     );
@@ -145,7 +164,7 @@ const Row = memo(function Row({ message, streamed, running, onError }: RowProps)
     );
   }
   return (
-    <div className={REPLY}>
+    <div className={replyClass(message.content)}>
       <ChatMarkdown text={message.content} />
     </div>
   );
