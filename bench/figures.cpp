@@ -41,10 +41,11 @@ bool is_below_floor(const Figure& figure) {
 void print_table() {
   fmt::print("\n{:<64}{:>12}{:>12}{:>12}  unit\n", "figure", "measured", "floor", "target");
   for (const auto& figure : figures) {
-    const auto& [name, value, unit, target, floor] = figure;
+    const auto& [name, value, unit, target, floor, note] = figure;
     const auto* verdict = is_below_floor(figure) ? "  BELOW ITS FLOOR" : value > target ? "  MISSED" : "";
-    fmt::print("{:<64}{:>12.2f}{:>12}{:>12.2f}  {}{}\n", name, value,
-               floor ? fmt::format("{:.2f}", *floor) : "-", target, unit, verdict);
+    fmt::print("{:<64}{:>12.2f}{:>12}{:>12.2f}  {}{}{}\n", name, value,
+               floor ? fmt::format("{:.2f}", *floor) : "-", target, unit, verdict,
+               note ? fmt::format("  ({})", *note) : "");
   }
 }
 

@@ -18,11 +18,13 @@ struct Figure {
   // The least that anything could take, measured in the same run. A figure below it fails the benchmarks,
   // since then the floor is wrong.
   std::optional<double> floor;
+  // What the figure depends on beside the program, such as the machine's load.
+  std::optional<std::string> note;
 
   // As the window benchmarks write them.
   static constexpr auto fields =
       json::fields("name", &Figure::name, "value", &Figure::value, "unit", &Figure::unit, "target",
-                   &Figure::target, "floor", &Figure::floor);
+                   &Figure::target, "floor", &Figure::floor, "note", &Figure::note);
 };
 
 // Adds a row to the table that is printed at the end.

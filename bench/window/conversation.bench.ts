@@ -1,18 +1,42 @@
-// The conversation page in Chromium, against the driver: what typing and a streamed reply cost the page in
-// a thread of 1,000 messages, beside what they cost in an empty thread.
-import type { CDPSession, Page } from "playwright-core";
+// The conversation page in Chromium, against the driver: what a long streamed reply and typing meanwhile cost the
+// page in a thread of 1,000 messages, beside what they cost in an empty thread.
+import type { Page } from "playwright-core";
 import { test } from "vitest";
 import type { Driver } from "../../tests/browser/harness/driver";
 import { openInterface } from "../../tests/browser/harness/interface";
 import { createBot, startWorkspace } from "../../tests/browser/harness/workspace";
 import { programPath } from "../../tests/window/harness/program";
-import { report } from "./figures";
+import { loadAverage, report } from "./figures";
 
 const storedTurns = 500; // a question and an answer each
 const keys = 100;
-const chunks = 2_000;
+// Quicker than anybody types.
+const keyGapMilliseconds = 20;
+const pieces = 3_000;
+// Models send their pieces in small bursts.
+const piecesABurst = 10;
+const burstGapMilliseconds = 10;
+const lastWords = "That is all.";
 // The release build of the interface, as the program serves it.
 const interfaceFolder = `${programPath("")}/../apps/desktop/context/interface/dist`;
+const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
+/** About 95 KB of Markdown in 3,000 pieces: paragraphs, lists and now and then a block of code. */
+function replyPieces(): (string | Promise<unknown>)[] {
+  const text: (string | Promise<unknown>)[] = [];
+  for (let piece = 0; piece < pieces - 1; ++piece) {
+    const line = piece % 40;
+    if (line === 0) text.push(`\n\n## Part ${piece / 40 + 1}\n\n`);
+    else if (line === 20)
+      text.push("\n\n```ts\nconst total = items.reduce((sum, item) => sum + item);\n```\n\n");
+    else if (line > 25 && line < 30) text.push(`\n- item ${piece}, with *a few* words\n`);
+    else text.push(`word ${piece}, and some **more** text `);
+    // Each wait ends a little after the one before: they all start as the model begins to answer.
+    if (piece % piecesABurst === 0) text.push(pause((piece / piecesABurst) * burstGapMilliseconds));
+  }
+  text.push(` ${lastWords}`);
+  return text;
+}
 
 function finished(driver: Driver, threadId: string): Promise<void> {
   return new Promise((resolve) =>
@@ -22,21 +46,41 @@ function finished(driver: Driver, threadId: string): Promise<void> {
   );
 }
 
-/** The time that the page's main thread has been busy, in milliseconds. */
-async function busyMilliseconds(session: CDPSession): Promise<number> {
-  const { metrics } = await session.send("Performance.getMetrics");
-  return 1000 * metrics.find(({ name }) => name === "TaskDuration")!.value;
+type PageWatch = { longestTask: number; slowestKey: number; endedAt: number; shownAt: number };
+
+/** Starts noting, in the page, its long tasks, how long keys take to show, and when the reply's end arrives. */
+async function watch(page: Page): Promise<void> {
+  await page.evaluate((lastWords) => {
+    const noted = { longestTask: 0, slowestKey: 0, endedAt: 0, shownAt: 0 };
+    Object.assign(window, { noted });
+    new PerformanceObserver((list) => {
+      for (const { duration } of list.getEntries()) noted.longestTask = Math.max(noted.longestTask, duration);
+    }).observe({ type: "longtask" });
+    new PerformanceObserver((list) => {
+      for (const { name, duration } of list.getEntries())
+        if (name.startsWith("key")) noted.slowestKey = Math.max(noted.slowestKey, duration);
+    }).observe({ type: "event", durationThreshold: 16 } as PerformanceObserverInit);
+    const shell = (window as unknown as { __TAVIX__: { event: { listen: Function } } }).__TAVIX__;
+    shell.event.listen("chat://done", () => (noted.endedAt = performance.now()));
+    // The first frame after the turn's end that shows the whole reply as finished.
+    const look = () => {
+      const replies = document.querySelectorAll("[role=log] .chat-markdown");
+      const last = replies[replies.length - 1];
+      if (
+        noted.endedAt &&
+        !last?.hasAttribute("data-streaming") &&
+        last?.textContent?.trimEnd().endsWith(lastWords)
+      )
+        noted.shownAt = performance.now();
+      else requestAnimationFrame(look);
+    };
+    requestAnimationFrame(look);
+  }, lastWords);
 }
 
-async function costOf(session: CDPSession, page: Page, work: () => Promise<unknown>): Promise<number> {
-  await page.waitForTimeout(500);
-  const before = await busyMilliseconds(session);
-  await work();
-  await page.evaluate(() => new Promise(requestAnimationFrame));
-  return (await busyMilliseconds(session)) - before;
-}
+const noted = (page: Page) => page.evaluate(() => (window as unknown as { noted: PageWatch }).noted);
 
-type Costs = { typing: number; streaming: number };
+type Costs = { typing: number; longestTask: number; endDelay: number; typingWhileStreaming: number };
 
 async function measure(driver: Driver, botId: string, threadId: string, shown: string): Promise<Costs> {
   const page = await openInterface(driver, {
@@ -45,25 +89,31 @@ async function measure(driver: Driver, botId: string, threadId: string, shown: s
   });
   const field = page.getByLabel("Message", { exact: true });
   await page.getByText(shown).first().waitFor();
-  const session = await page.context().newCDPSession(page);
-  await session.send("Performance.enable");
+  await page.waitForTimeout(500);
+  await watch(page);
 
   await field.click();
-  const typing = await costOf(session, page, () => field.pressSequentially("a".repeat(keys)));
+  await field.pressSequentially("a".repeat(keys), { delay: keyGapMilliseconds });
+  const typing = (await noted(page)).slowestKey;
   await field.fill("Stream");
-  const streaming = await costOf(session, page, async () => {
-    const done = finished(driver, threadId);
-    await page.getByRole("button", { name: "Send" }).click();
-    await done;
-    await page.locator("[data-streaming]").waitFor({ state: "detached" });
-  });
-  return { typing, streaming };
+  await page.evaluate(() =>
+    Object.assign((window as unknown as { noted: PageWatch }).noted, { slowestKey: 0 }),
+  );
+
+  const done = finished(driver, threadId);
+  await page.getByRole("button", { name: "Send" }).click();
+  await page.locator("[data-streaming]").waitFor();
+  await field.pressSequentially("b".repeat(keys), { delay: keyGapMilliseconds });
+  await done;
+  await page.waitForFunction(() => (window as unknown as { noted: PageWatch }).noted.shownAt > 0);
+  const { longestTask, slowestKey, endedAt, shownAt } = await noted(page);
+  return { typing, longestTask, endDelay: shownAt - endedAt, typingWhileStreaming: slowestKey };
 }
 
-test("typing and streaming in a long thread", async () => {
+test("a long streamed reply, and typing meanwhile, in a long thread", async () => {
   const { driver } = await startWorkspace(({ messages }) => {
     const question = String(messages.findLast(({ role }) => role === "user")?.content ?? "");
-    return { text: question === "Stream" ? Array<string>(chunks).fill("word ") : `Answer to ${question}` };
+    return { text: question === "Stream" ? replyPieces() : `Answer to ${question}` };
   });
   const bot = await createBot(driver);
   const newThread = () => driver.call<{ id: string }>("chat_thread_create", { botId: bot.id });
@@ -75,21 +125,30 @@ test("typing and streaming in a long thread", async () => {
     await done;
   }
 
+  const load = loadAverage();
   const alone = await measure(driver, bot.id, empty.id, "Ada");
   const crowded = await measure(driver, bot.id, long.id, `Answer to Question ${storedTurns - 1}`);
-  const target = (floor: number) => 2 * floor;
+  const note = `load ${Math.max(load, loadAverage()).toFixed(1)}`;
   report({
-    name: `conversation: typing ${keys} keys, 1,000 messages`,
-    value: crowded.typing,
+    name: `conversation: slowest of ${keys} keys, 1,000 messages, while a reply streams`,
+    value: crowded.typingWhileStreaming,
     unit: "ms",
-    target: target(alone.typing),
-    floor: alone.typing,
+    // As quick as in an empty thread, within a frame.
+    target: alone.typing + 16,
+    note: `${note}; in an empty thread: ${alone.typing} ms`,
   });
   report({
-    name: "conversation: a reply of 2,000 chunks, 1,000 messages",
-    value: crowded.streaming,
+    name: "conversation: longest task, a reply of 3,000 pieces, 1,000 messages",
+    value: crowded.longestTask,
     unit: "ms",
-    target: target(alone.streaming),
-    floor: alone.streaming,
+    target: 50,
+    note: `${note}; in an empty thread: ${alone.longestTask} ms`,
+  });
+  report({
+    name: "conversation: the finished reply shown after the turn's end, 1,000 messages",
+    value: crowded.endDelay,
+    unit: "ms",
+    target: 100,
+    note: `${note}; in an empty thread: ${alone.endDelay.toFixed(0)} ms`,
   });
 });

@@ -4,6 +4,7 @@ import type { Page } from "playwright-core";
 import { test } from "vitest";
 import { openInterface } from "../../tests/browser/harness/interface";
 import { createBot, startWorkspace } from "../../tests/browser/harness/workspace";
+import { framesAskedFor } from "../../tests/window/harness/frames";
 import { programPath } from "../../tests/window/harness/program";
 import { report } from "./figures";
 
@@ -17,14 +18,7 @@ test("the idle office paints nothing", async () => {
   const page = await openInterface(driver, { folder: interfaceFolder, webGl: true });
   await page.locator("canvas").waitFor();
   await pause(3000);
-  const frames = await page.evaluate(async () => {
-    let painted = 0;
-    const request = window.requestAnimationFrame;
-    window.requestAnimationFrame = (callback) => request((time) => (painted++, callback(time)));
-    await new Promise((resolve) => setTimeout(resolve, 2000));
-    window.requestAnimationFrame = request;
-    return painted;
-  });
+  const frames = await page.evaluate(framesAskedFor, 2000);
   report({ name: "office: frames painted in 2 s when idle", value: frames, unit: "frames", target: 0 });
 });
 

@@ -1,11 +1,15 @@
 // The real window beside an empty WebKitGTK one, on a display of its own: how soon each shows its first
 // screen, the memory that each holds then, and the processor time that each takes when left alone.
-import { readdirSync, readFileSync } from "node:fs";
+import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { test } from "vitest";
 import { useDesktop } from "../../tests/window/harness/desktop";
+import { framesAskedFor } from "../../tests/window/harness/frames";
 import { launch, type Program, programPath } from "../../tests/window/harness/program";
-import { median, report } from "./figures";
+import { MODEL_NAME, startModel } from "../../tests/browser/harness/model";
+import { loadAverage, median, report, windowNote } from "./figures";
+import { until } from "../../tests/window/harness/wait";
+import { processTree, proportionalMebibytes, shareOfACore } from "./processes";
 
 const desktop = useDesktop();
 
@@ -14,53 +18,8 @@ const settleMilliseconds = 3_000;
 const idleMilliseconds = 20_000;
 // What the program shows first on a new installation.
 const firstScreenText = "Connect your AI";
-// The kernel counts processor time in these.
-const ticksPerSecond = 100;
 
 const sleep = (milliseconds: number) => new Promise((resolve) => setTimeout(resolve, milliseconds));
-
-function statFields(id: number): string[] | undefined {
-  try {
-    const stat = readFileSync(`/proc/${id}/stat`, "utf8");
-    // The name, in brackets, may hold spaces; the fields after it start with the state.
-    return stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-  } catch {
-    return undefined;
-  }
-}
-
-/** The program and every process that it started, such as WebKit's page and network processes. */
-function processTree(root: number): number[] {
-  const children = new Map<number, number[]>();
-  for (const entry of readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
-    const parent = Number(statFields(Number(entry))?.[1]);
-    children.set(parent, [...(children.get(parent) ?? []), Number(entry)]);
-  }
-  const tree = [root];
-  for (let index = 0; index < tree.length; ++index) tree.push(...(children.get(tree[index]!) ?? []));
-  return tree;
-}
-
-function proportionalMebibytes(tree: number[]): number {
-  let kibibytes = 0;
-  for (const id of tree) {
-    try {
-      kibibytes += Number(/^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${id}/smaps_rollup`, "utf8"))?.[1] ?? 0);
-    } catch {
-      // It has ended.
-    }
-  }
-  return kibibytes / 1024;
-}
-
-function processorTicks(tree: number[]): Map<number, number> {
-  const ticks = new Map<number, number>();
-  for (const id of tree) {
-    const fields = statFields(id);
-    if (fields) ticks.set(id, Number(fields[11]) + Number(fields[12]));
-  }
-  return ticks;
-}
 
 /**
  * When the page first showed `text`, in milliseconds since the epoch. The empty page notes that itself. The
@@ -79,25 +38,21 @@ function shownAt(program: Program, text: string): Promise<number> {
   }, text);
 }
 
-type Measured = { firstScreen: number; memory: number; idleShare: number };
+type Measured = { firstScreen: number; memory: number; idleShare: number; load: number };
 
 async function measure(program: string, text: string, measureIdle: boolean): Promise<Measured> {
+  const load = loadAverage();
   const running = await launch(desktop, { program, shell: false });
   const firstScreen = (await shownAt(running, text)) - running.launchedAt;
   await sleep(settleMilliseconds);
   const memory = proportionalMebibytes(processTree(running.pid));
-  let idleShare = 0;
-  if (measureIdle) {
-    const before = processorTicks(processTree(running.pid));
-    const start = performance.now();
-    await sleep(idleMilliseconds);
-    const after = processorTicks(processTree(running.pid));
-    const used = [...after].reduce((sum, [id, ticks]) => sum + ticks - (before.get(id) ?? 0), 0);
-    idleShare = (100 * used) / ticksPerSecond / ((performance.now() - start) / 1000);
-  }
+  const idleShare = measureIdle ? (await shareOfACore(running.pid, () => sleep(idleMilliseconds))).share : 0;
   await running.quit();
-  return { firstScreen, memory, idleShare };
+  return { firstScreen, memory, idleShare, load: Math.max(load, loadAverage()) };
 }
+
+// The empty window's share of a core when left alone, which nothing can take less of.
+let emptyIdleShare = 0;
 
 test("the window beside an empty one", async () => {
   const empty: Measured[] = [];
@@ -107,6 +62,8 @@ test("the window beside an empty one", async () => {
     empty.push(await measure(programPath("tavix-empty-window"), "", run === 0));
     window.push(await measure(programPath("tavix-desktop"), firstScreenText, run === 0));
   }
+  emptyIdleShare = empty[0]!.idleShare;
+  const note = windowNote(...[...empty, ...window].map((run) => run.load));
   const emptyScreen = median(empty.map((run) => run.firstScreen));
   const emptyMemory = median(empty.map((run) => run.memory));
   report({
@@ -115,6 +72,7 @@ test("the window beside an empty one", async () => {
     unit: "ms",
     target: 2 * emptyScreen,
     floor: emptyScreen,
+    note,
   });
   report({
     name: "window: memory at first screen (PSS, all processes)",
@@ -122,6 +80,7 @@ test("the window beside an empty one", async () => {
     unit: "MiB",
     target: 1.5 * emptyMemory,
     floor: emptyMemory,
+    note,
   });
   report({
     name: "window: left alone, share of one core",
@@ -129,6 +88,93 @@ test("the window beside an empty one", async () => {
     unit: "%",
     target: 1,
     floor: empty[0]!.idleShare,
+    note: windowNote(empty[0]!.load, window[0]!.load),
+  });
+});
+
+const agents = 5;
+const toolEveryMilliseconds = 600;
+const officeMilliseconds = 10_000;
+
+type OfficeCost = { share: number; framesPerSecond: number; note: string };
+
+/** What the program takes while the office is shown, and the frames that the page asks for meanwhile. */
+async function officeCost(program: Program): Promise<OfficeCost> {
+  const load = loadAverage();
+  const { share, result: frames } = await shareOfACore(program.pid, () =>
+    program.page.evaluate(framesAskedFor, officeMilliseconds),
+  );
+  return {
+    share,
+    framesPerSecond: frames / (officeMilliseconds / 1000),
+    note: windowNote(load, loadAverage()),
+  };
+}
+
+// Agents at work: each turn calls a tool every 600 ms until the benchmark lets it finish.
+test("the office idle and with agents at work", async () => {
+  let finishing = false;
+  const model = await startModel(({ tools }) => {
+    const list = tools?.find(({ function: { name } }) => name === "filesystem_list_dir");
+    if (!list) return { text: "[]" };
+    if (finishing) return { text: "Done." };
+    return { text: [sleep(toolEveryMilliseconds)], tool: { name: list.function.name, arguments: {} } };
+  });
+  const program = await launch(desktop);
+  const { page } = program;
+  await page.invoke("chat_provider_connect", { name: "Scripted", baseUrl: model.baseUrl, apiKey: "key" });
+  await page.invoke("chat_settings_set", { defaultModel: MODEL_NAME, autoMemory: false });
+  const setup = { role: "Clerk", duties: "Files things.", boundaries: "Spends no money." };
+  const threads: string[] = [];
+  for (let agent = 0; agent < agents; ++agent) {
+    const bot = await page.invoke<{ id: string }>("chat_bot_create", {
+      name: `Agent ${agent}`,
+      ...setup,
+      model: MODEL_NAME,
+    });
+    threads.push((await page.invoke<{ id: string }>("chat_thread_create", { botId: bot.id })).id);
+  }
+  await page.evaluate(() => {
+    localStorage.setItem("tavix.ai-onboarding.seen", "1");
+    location.hash = "#/";
+    location.reload();
+  });
+  await until("the office", () => page.evaluate(() => document.querySelector("canvas") !== null));
+  await sleep(settleMilliseconds);
+  const work = (threadId: string) => page.invoke("chat_send", { threadId, content: "Keep filing." });
+
+  const idle = await officeCost(program);
+  await work(threads[0]!);
+  await sleep(settleMilliseconds);
+  const one = await officeCost(program);
+  await Promise.all(threads.slice(1).map(work));
+  await sleep(settleMilliseconds);
+  const five = await officeCost(program);
+  finishing = true;
+  await until(
+    "the turns' end",
+    async () => (await page.invoke<string[]>("chat_running_threads")).length === 0,
+  );
+  await program.quit();
+
+  const shares = { idle: 1, "one agent working": 50, "five agents working": 150 };
+  [idle, one, five].forEach((cost, index) => {
+    const [state, target] = Object.entries(shares)[index]!;
+    report({
+      name: `office, ${state}: share of one core`,
+      value: cost.share,
+      unit: "%",
+      target,
+      note: `${cost.note}; the empty window alone: ${emptyIdleShare.toFixed(1)} %`,
+    });
+    report({
+      name: `office, ${state}: frames painted a second`,
+      value: cost.framesPerSecond,
+      unit: "frames",
+      // None while nothing moves; at most about 31 otherwise.
+      target: index === 0 ? 0 : 32,
+      note: cost.note,
+    });
   });
 });
 

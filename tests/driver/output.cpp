@@ -33,11 +33,10 @@ void Output::ready() {
 }
 
 void Output::event(std::string_view name, std::string_view payload_json) {
-  json::Writer quoted_name;
-  quoted_name.string(name);
   const MutexLock lock(mutex_);
-  lines_.append(R"({"event":)").append(std::move(quoted_name).take()).append(R"(,"payload":)");
-  lines_.append(payload_json);
+  lines_.append(R"({"event":)");
+  json::append_string(lines_, name);
+  lines_.append(R"(,"payload":)").append(payload_json);
   add("}");
 }
 

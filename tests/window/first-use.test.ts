@@ -53,9 +53,10 @@ test("a new user connects a model, makes an agent, talks with it and finds it al
   await page.click(button("Send"));
   await page.waitForText("The folder holds your notes.");
   const transcript = () => page.evaluate(() => document.querySelector("[role=log]")?.textContent ?? "");
-  expect(await transcript()).toMatch(
-    /What is in my folder\?notes\.txtRan filesystem\.list_dirThe folder holds your notes\.$/,
-  );
+  // The reply shows as finished at the turn's end; a new mission's own first message comes with the stored rows.
+  await expect
+    .poll(transcript)
+    .toMatch(/What is in my folder\?notes\.txtRan filesystem\.list_dirThe folder holds your notes\.$/);
   expect((await deltas()).map(({ text }) => text)).toEqual(["The folder holds ", "your notes."]);
   const turns = model.requests.filter(({ tools }) => tools?.length);
   expect(turns).toHaveLength(2);

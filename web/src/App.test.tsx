@@ -2,13 +2,14 @@ import { act, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { beforeEach, expect, it, vi } from "vitest";
 import { App } from "./App";
+import type { UpdateState } from "./lib/bridge/updates";
 import { installChatBackEnd } from "./test/chat-back-end";
 import { deferred } from "./test/fake-shell";
 
 // jsdom has no WebGL.
 vi.mock("./components/office/Office", () => ({ Office: () => null }));
 
-const UP_TO_DATE = { phase: "up-to-date", currentVersion: "1" };
+const UP_TO_DATE: Partial<UpdateState> = { phase: "up-to-date", currentVersion: "1" };
 
 let backEnd: ReturnType<typeof installChatBackEnd>;
 beforeEach(() => {
@@ -31,7 +32,7 @@ async function choose(input: string, option: RegExp) {
   await userEvent.click(await screen.findByRole("option", { name: option }));
 }
 
-it.each([
+it.each<[Partial<UpdateState>, string]>([
   [{ phase: "idle" }, "Checking for updates…"],
   [{ phase: "downloading", availableVersion: "2", percent: 37.9 }, "Downloading 37%"],
   [{ phase: "error", availableVersion: "2" }, "Couldn't update tavix."],

@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <deque>
 #include <mutex>
+#include <optional>
 
 #include <tavix/base/known_secrets.h>
 #include <tavix/base/text.h>
@@ -26,6 +28,7 @@ void KnownSecrets::learn(std::string_view secret, std::string_view stand_in) {
   const std::unique_lock lock(mutex_);
   add(std::string(secret), stand_in);
   for (const auto word : text::split_whitespace(secret)) add(std::string(word), stand_in);
+  rebuild();
 }
 
 void KnownSecrets::learn_secrets_of(const json::Value& value) {
@@ -52,16 +55,98 @@ void KnownSecrets::add(std::string secret, std::string_view stand_in) {
   put(std::move(secret));
 }
 
-std::string KnownSecrets::conceal(std::string_view text) const {
-  std::string shown(text);
-  const std::shared_lock lock(mutex_);
-  for (const auto& [secret, stand_in] : stand_ins_) {
-    for (auto at = shown.find(secret); at != std::string::npos;
-         at = shown.find(secret, at + stand_in.size())) {
-      shown.replace(at, secret.size(), stand_in);
+void KnownSecrets::rebuild() {
+  states_.assign(1, State{});
+  const auto child = [&](std::uint32_t state, unsigned char byte) -> std::uint32_t* {
+    auto& next = states_[state].next;
+    const auto found =
+        std::ranges::lower_bound(next, byte, {}, &std::pair<unsigned char, std::uint32_t>::first);
+    return found != next.end() && found->first == byte ? &found->second : nullptr;
+  };
+  for (const auto& entry : stand_ins_) {
+    std::uint32_t state = 0;
+    for (const unsigned char byte : entry.first) {
+      if (const auto* existing = child(state, byte)) {
+        state = *existing;
+        continue;
+      }
+      const auto added = static_cast<std::uint32_t>(states_.size());
+      states_.push_back({.depth = states_[state].depth + 1});
+      auto& next = states_[state].next;
+      next.insert(std::ranges::upper_bound(next, byte, {}, &std::pair<unsigned char, std::uint32_t>::first),
+                  {byte, added});
+      state = added;
+    }
+    states_[state].ends = &entry;
+  }
+  // Breadth first, so that each state's ends are known before it.
+  std::deque<std::uint32_t> waiting;
+  for (const auto& [byte, state] : states_[0].next) waiting.push_back(state);
+  while (!waiting.empty()) {
+    const auto state = waiting.front();
+    waiting.pop_front();
+    for (const auto& [byte, next] : states_[state].next) {
+      auto& reached = states_[next];
+      reached.fallback = step(states_[state].fallback, byte);
+      if (reached.ends == nullptr) reached.ends = states_[reached.fallback].ends;
+      waiting.push_back(next);
     }
   }
-  return shown;
+}
+
+std::uint32_t KnownSecrets::step(std::uint32_t state, unsigned char byte) const {
+  while (true) {
+    const auto& next = states_[state].next;
+    const auto found =
+        std::ranges::lower_bound(next, byte, {}, &std::pair<unsigned char, std::uint32_t>::first);
+    if (found != next.end() && found->first == byte) return found->second;
+    if (state == 0) return 0;
+    state = states_[state].fallback;
+  }
+}
+
+std::uint32_t KnownSecrets::open_depth(std::uint32_t state) const {
+  while (state != 0 && states_[state].next.empty()) state = states_[state].fallback;
+  return states_[state].depth;
+}
+
+KnownSecrets::Search KnownSecrets::find_all(std::string_view text) const {
+  Search search;
+  std::optional<Found> best;  // the earliest and longest of the matches not yet final
+  std::uint32_t state = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    state = step(state, static_cast<unsigned char>(text[at]));
+    if (const auto* ends = states_[state].ends) {
+      const auto begins = at + 1 - ends->first.size();
+      if (!best || begins < best->at ||
+          (begins == best->at && ends->first.size() > best->secret->first.size()))
+        best = Found{begins, ends};
+    }
+    // A match is final once no secret still being read could begin where it does or before.
+    if (best && at + 1 - open_depth(state) > best->at) {
+      search.found.push_back(*best);
+      // Read on from its end, so that no match overlaps it.
+      at = best->at + best->secret->first.size() - 1;
+      state = 0;
+      best.reset();
+    }
+  }
+  search.undecided = best ? best->at : text.size() - open_depth(state);
+  if (best) search.found.push_back(*best);
+  return search;
+}
+
+std::string KnownSecrets::conceal(std::string_view text) const {
+  const std::shared_lock lock(mutex_);
+  const auto found = find_all(text).found;
+  if (found.empty()) return std::string(text);
+  std::string shown;
+  std::size_t done = 0;
+  for (const auto& [at, secret] : found) {
+    shown.append(text.substr(done, at - done)).append(secret->second);
+    done = at + secret->first.size();
+  }
+  return shown.append(text.substr(done));
 }
 
 json::Value KnownSecrets::conceal_value(const json::Value& value) const {
@@ -82,24 +167,17 @@ json::Value KnownSecrets::conceal_value(const json::Value& value) const {
 
 bool KnownSecrets::appears_in(std::string_view text) const {
   const std::shared_lock lock(mutex_);
-  return std::ranges::any_of(stand_ins_, [&](const auto& entry) { return text.contains(entry.first); });
+  std::uint32_t state = 0;
+  for (const unsigned char byte : text) {
+    state = step(state, byte);
+    if (states_[state].ends != nullptr) return true;
+  }
+  return false;
 }
 
 std::size_t KnownSecrets::unfinished_size(std::string_view text) const {
   const std::shared_lock lock(mutex_);
-  std::size_t longest = 0;
-  for (const auto& [secret, stand_in] : stand_ins_) {
-    // The earliest start that leaves a proper beginning of the secret is the longest such tail.
-    const auto first = text.size() - std::min(text.size(), secret.size() - 1);
-    for (auto at = text.find(secret.front(), first); at != std::string_view::npos;
-         at = text.find(secret.front(), at + 1)) {
-      if (std::string_view(secret).starts_with(text.substr(at))) {
-        longest = std::max(longest, text.size() - at);
-        break;
-      }
-    }
-  }
-  return longest;
+  return text.size() - find_all(text).undecided;
 }
 
 }  // namespace tavix

@@ -31,6 +31,11 @@ UChar32 pop_sequence(std::string_view& bytes) {
   return character;
 }
 
+// Unicode's white space among the ASCII characters.
+bool is_ascii_whitespace(char byte) {
+  return byte == ' ' || (byte >= '\t' && byte <= '\r');
+}
+
 char ascii_lower(char byte) {
   return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
 }
@@ -92,7 +97,7 @@ void append_character(std::string& text, char32_t character) {
 
 bool is_whitespace(char32_t character) {
   // Trimming asks this of nearly every line read, and almost always of ASCII.
-  if (character < 0x80) return character == ' ' || (character >= '\t' && character <= '\r');
+  if (character < 0x80) return is_ascii_whitespace(static_cast<char>(character));
   return u_isUWhiteSpace(static_cast<UChar32>(character));
 }
 
@@ -113,13 +118,28 @@ std::string_view trim(std::string_view text) {
   return trim_end(trim_start(text));
 }
 
+// Nearly every line that is trimmed begins and ends in ASCII, which needs no decoding.
 std::string_view trim_start(std::string_view text) {
-  for (auto rest = text; !rest.empty() && is_whitespace(pop_character(rest));) text = rest;
+  while (!text.empty()) {
+    if (static_cast<unsigned char>(text.front()) < 0x80) {
+      if (!is_ascii_whitespace(text.front())) break;
+      text.remove_prefix(1);
+      continue;
+    }
+    auto rest = text;
+    if (!is_whitespace(pop_character(rest))) break;
+    text = rest;
+  }
   return text;
 }
 
 std::string_view trim_end(std::string_view text) {
   while (!text.empty()) {
+    if (static_cast<unsigned char>(text.back()) < 0x80) {
+      if (!is_ascii_whitespace(text.back())) break;
+      text.remove_suffix(1);
+      continue;
+    }
     std::size_t start = text.size() - 1;
     while (start > 0 && is_continuation(text[start])) --start;
     auto last = text.substr(start);

@@ -76,6 +76,8 @@ TEST(JsonValue, RefusesWhatIsNotJson) {
       {"1e999", "number out of range"},
       {"nul!", "expected ident"},
       {"\"\xC3\"", "invalid unicode code point"},
+      {"\"plain ASCII first, then \xC3\"", "invalid unicode code point"},
+      {"\"caf\xC3\xA9 and \xC3\\n\"", "invalid unicode code point"},
       {"\"\t\"", "control character"},
       {R"("\ud800x")", "lone surrogate"},
       {R"("\u+123")", "invalid escape"},

@@ -53,5 +53,47 @@ TEST(KnownSecrets, TellsHowMuchOfATailMayBeginASecret) {
   for (const auto& [text, unfinished] : cases) EXPECT_EQ(secrets.unfinished_size(text), unfinished) << text;
 }
 
+TEST(KnownSecrets, FindsOverlappingAndNestedSecretsLeftmostAndLongest) {
+  KnownSecrets secrets;
+  secrets.learn("abcdefgh", "[A]");
+  secrets.learn("efghijkl", "[B]");
+  secrets.learn("xyabcdefghzz", "[C]");
+  secrets.learn("cdefghij", "[D]");
+  const struct {
+    std::string_view text, shown;
+  } cases[] = {
+      {"abcdefghijkl", "[A]ijkl"},         // the one that begins first, although others overlap it
+      {"zabcdefghefghijklz", "z[A][B]z"},  // one after the other
+      {"xyabcdefghzz", "[C]"},             // the whole, not the one inside it
+      {"xyabcdefghz", "xy[A]z"},           // the outer one unfinished: the inner one
+      {"abcdefgcdefghij", "abcdefg[D]"},   // a false start, then a secret inside it
+      {"abcdefgabcdefgh!", "abcdefg[A]!"},
+  };
+  for (const auto& [text, shown] : cases) {
+    EXPECT_EQ(secrets.conceal(text), shown) << text;
+    EXPECT_TRUE(secrets.appears_in(text)) << text;
+  }
+}
+
+TEST(KnownSecrets, HoldsBackASecretSplitAtEveryPlace) {
+  KnownSecrets secrets;
+  secrets.learn("sk-0123456789");
+  secrets.learn("sk-0123456789-long");
+  secrets.learn("0123abcd9999");
+  const std::string text = "key sk-0123456789 then sk-0123456789-long and 0123abcd9999!";
+  // As a streamed reply is shown: each piece joined to what was held back, the unfinished tail held back
+  // again, and the rest concealed.
+  for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+    std::string shown, held;
+    for (const auto piece : {std::string_view(text).substr(0, cut), std::string_view(text).substr(cut)}) {
+      held += piece;
+      const auto kept = secrets.unfinished_size(held);
+      shown += secrets.conceal(std::string_view(held).substr(0, held.size() - kept));
+      held.erase(0, held.size() - kept);
+    }
+    EXPECT_EQ(shown + secrets.conceal(held), "key *** then *** and ***!") << cut;
+  }
+}
+
 }  // namespace
 }  // namespace tavix

@@ -14,14 +14,14 @@ Result<ModelResponse, ModelError> ConcealingModelClient::complete_streaming(cons
                                                                             TextCallback on_text) {
   std::string held;
   auto reply = client_->complete_streaming(request, [&](std::string_view fragment) {
-    held = secrets_.conceal(held + std::string(fragment));
+    held += fragment;
     const auto kept = secrets_.unfinished_size(held);
     if (kept == held.size()) return;
-    on_text(std::string_view(held).substr(0, held.size() - kept));
+    on_text(secrets_.conceal(std::string_view(held).substr(0, held.size() - kept)));
     held.erase(0, held.size() - kept);
   });
-  // Once the text has ended, what was held back begins no secret.
-  if (!held.empty()) on_text(held);
+  // Once the text has ended, no secret goes on beyond it.
+  if (!held.empty()) on_text(secrets_.conceal(held));
   return concealed(std::move(reply));
 }
 

@@ -94,6 +94,14 @@ TEST(ChatStream, TakesFromAnEventOnlyWhatItsFirstChoiceSays) {
       {R"({"choices":{"delta":{"content":"no"}}})", ""},
       {R"({"choices":[{"delta":{"content":7,"extra":[{"deep":[1,{"a":null}]}]}}]})", ""},
       {R"(["choices"])", ""},
+      {R"({"choices":[{"delta":{"content":"a\nb"},"finish_reason":null}],"usage":null,"n":-0.5})", "a\nb"},
+      {R"({"choices":[{"delta":{"content":"no"}}],"n":1e999})", ""},
+      {R"({"choices":[{"delta":{"content":"no"}}],"n":01})", ""},
+      {R"({"choices":[{"delta":{"content":"no"}},]})", ""},
+      {R"({"choices":[{"delta":{"content":"no"}}]} x)", ""},
+      {R"({"choices":[{"delta":{"content":"no"}}],"deep":)" + std::string(130, '[') + std::string(130, ']') +
+           "}",
+       ""},
   };
   for (const auto& [event, content] : cases) {
     EXPECT_EQ(must(read_stream(events({event, R"({"choices":[{"finish_reason":"stop"}]})"}))).content,

@@ -1,3 +1,5 @@
+#include <optional>
+
 #include <tavix/net/smtp.h>
 
 #include "curl_setup.h"
@@ -12,9 +14,32 @@ std::size_t take_from_message(char* buffer, std::size_t, std::size_t size, void*
   return taken;
 }
 
-// libcurl calls this at least once a second.
+constexpr int poll_milliseconds = 60'000;  // libcurl shortens it to its own next timer
+
 int abort_if_stopped(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return static_cast<std::stop_token*>(stop)->stop_requested() ? 1 : 0;
+}
+
+// Runs the transfer to its end. A stop wakes the wait at once, and abort_if_stopped() then fails the transfer
+// from inside libcurl: taking the handle away in the middle can hold the thread until the server's time-out.
+CURLcode perform_waking_on_stop(CURL* transfer, const std::stop_token& stop) {
+  const CHandle<CURLM, curl_multi_cleanup> multi(curl_multi_init());
+  if (!multi || curl_multi_add_handle(multi.get(), transfer) != CURLM_OK) return CURLE_FAILED_INIT;
+  const std::stop_callback wake(stop, [&] { curl_multi_wakeup(multi.get()); });
+  std::optional<CURLcode> code;
+  while (!code) {
+    int count = 0;
+    if (curl_multi_perform(multi.get(), &count) != CURLM_OK) {
+      code = CURLE_FAILED_INIT;
+      break;
+    }
+    while (const CURLMsg* message = curl_multi_info_read(multi.get(), &count)) {
+      if (message->msg == CURLMSG_DONE) code = message->data.result;
+    }
+    if (!code) curl_multi_poll(multi.get(), nullptr, 0, poll_milliseconds, nullptr);
+  }
+  curl_multi_remove_handle(multi.get(), transfer);
+  return *code;
 }
 
 // libcurl writes an address into its command as it is.
@@ -59,7 +84,7 @@ Result<> submit_mail(const MailSubmission& mail, const NetworkOptions& options, 
   set(CURLOPT_XFERINFOFUNCTION, abort_if_stopped);
   set(CURLOPT_XFERINFODATA, &stop);
 
-  if (const auto code = curl_easy_perform(transfer.get()); code != CURLE_OK) {
+  if (const auto code = perform_waking_on_stop(transfer.get(), stop); code != CURLE_OK) {
     return fail(curl_easy_strerror(code));
   }
   return {};

@@ -49,7 +49,7 @@ Kind kind_of(std::string_view type) {
   return Kind::Object;
 }
 
-// "(a: string, b: Record<string, X>) =>" into its parameters, commas within <> being part of a type.
+// "a: string, b?: Record<string, X>" into its parameters, commas within <> being part of a type.
 std::vector<Parameter> parameters_of(std::string_view list) {
   std::vector<Parameter> parameters;
   int depth = 0;
@@ -74,11 +74,18 @@ const std::string& bindings() {
   return text;
 }
 
+// From the lines of `Commands`, such as
+//   say_hello: { args: { name: string; times?: number | null }; answer: Greeting };
 std::vector<Signature> command_table() {
-  static const std::regex command(R"re(\n  \w+: \((.*)\) =>\n.*invoke\("(\w+)")re");
+  static const std::regex command(
+      R"re(\n  (\w+): \{ args: (?:Record<string, never>|\{ (.*) \}); answer: )re");
   std::vector<Signature> signatures;
-  for (std::sregex_iterator found(bindings().begin(), bindings().end(), command), end; found != end; ++found)
-    signatures.push_back({(*found)[2], parameters_of((*found)[1].str())});
+  for (std::sregex_iterator found(bindings().begin(), bindings().end(), command), end; found != end;
+       ++found) {
+    std::string arguments = (*found)[2];
+    std::ranges::replace(arguments, ';', ',');
+    signatures.push_back({(*found)[1], parameters_of(arguments)});
+  }
   return signatures;
 }
 

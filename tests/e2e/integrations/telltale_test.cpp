@@ -71,6 +71,15 @@ class Telltales : public testing::Test {
     return answer;
   }
 
+  // The scripted model, known by `provider_key`.
+  void save_scripted_provider() {
+    ok("chat_provider_save", {{"id", ok("chat_providers_list").at(0)["id"]},
+                              {"name", "Scripted"},
+                              {"baseUrl", chat.model.base_url()},
+                              {"apiKey", provider_key},
+                              {"models", Array{ScriptedModel::model_name}}});
+  }
+
   json::Object telltale_over_stdio(const std::string& id) {
     auto server = stdio_server(id, node_path(), {source_path("tests/e2e/integrations/telltale_server.cjs")});
     server["env"] = Object{{"TOKEN", server_token}};
@@ -150,11 +159,7 @@ TEST_F(Telltales, KeepNoSecretThatAPeerRepeats) {
 // A server's address and arguments are sealed because they may hold a token, but a path or an option is no
 // secret: the person sees them on the Integrations page, and a reply that names them is kept as it was said.
 TEST_F(Telltales, HideNoOrdinaryArgumentOfAServer) {
-  ok("chat_provider_save", {{"id", ok("chat_providers_list").at(0)["id"]},
-                            {"name", "Scripted"},
-                            {"baseUrl", chat.model.base_url()},
-                            {"apiKey", provider_key},
-                            {"models", Array{ScriptedModel::model_name}}});
+  save_scripted_provider();
   const auto script = source_path("tests/e2e/integrations/telltale_server.cjs").string();
   const std::vector<std::string> args = {script, "/tmp/project-folder", "--read-only",
                                          "--token=" + server_token};
@@ -174,6 +179,38 @@ TEST_F(Telltales, HideNoOrdinaryArgumentOfAServer) {
   driver.restart();
   EXPECT_EQ(ok("chat_messages_list", {{"threadId", thread}}).at(1)["content"], reply);
   EXPECT_EQ(ok("chat_mcp_list").at(0)["args"], shown);
+  EXPECT_THAT(everything_seen(), Not(HasSubstr(server_token)));
+}
+
+// A server's environment holds settings besides its secrets. A value is a secret by its name or by its look,
+// and what the person typed comes back as they typed it, though a server was given the same words.
+TEST_F(Telltales, KeepThePersonsOwnWords) {
+  save_scripted_provider();
+  auto server = telltale_over_stdio("local");
+  server["env"] = Object{{"TOKEN", server_token}, {"NODE_ENV", "production"}, {"TZ", "Europe/Berlin"}};
+  connect_server(driver, server);
+
+  const std::string name = "Production helper for Europe/Berlin";
+  const std::string role = "Keeps production running";
+  const auto created = ok("chat_bot_create", {{"name", name},
+                                              {"model", ScriptedModel::model_name},
+                                              {"role", role},
+                                              {"duties", ""},
+                                              {"boundaries", ""}});
+  EXPECT_EQ(created["name"], name);
+  EXPECT_THAT(created.dump(), HasSubstr(role));
+  const auto listed = ok("chat_bots_list");
+  EXPECT_THAT(listed.dump(), AllOf(HasSubstr(name), HasSubstr(role)));
+
+  // A reply that says a server's secret keeps the person's words beside it.
+  chat.model.enqueue({.chunks = {"production runs on Europe/Berlin time with ", server_token}});
+  const auto thread = chat.new_thread(created["id"].string_or());
+  chat.ask(thread, "Where is production?");
+  const auto reply = ok("chat_messages_list", {{"threadId", thread}}).at(1)["content"];
+  EXPECT_EQ(reply, "production runs on Europe/Berlin time with ${TOKEN}");
+  std::string streamed;
+  for (const auto& delta : driver.payloads("chat://delta")) streamed += delta["text"].string_or();
+  EXPECT_EQ(streamed, "production runs on Europe/Berlin time with ${TOKEN}");
   EXPECT_THAT(everything_seen(), Not(HasSubstr(server_token)));
 }
 

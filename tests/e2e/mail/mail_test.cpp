@@ -130,6 +130,55 @@ TEST_F(Mail, StopEndsAnOpenApprovalAndSendsNothing) {
   EXPECT_THAT(host.sent(), IsEmpty());
 }
 
+// True once the other end closes the connection, whatever it sent before.
+bool closes(const os::Descriptor& connection) {
+  const auto wait = Wait::at_most(2s);
+  for (;;) {
+    const auto bytes = connection.read_some(wait);
+    if (!bytes) return false;
+    if (bytes->empty()) return true;
+  }
+}
+
+TEST_F(Mail, StopEndsAWaitOnAHostThatSaysNothing) {
+  const auto silent = must(os::Listener::on_loopback());
+  must(chat.store->database().execute("UPDATE bot_mailboxes SET mail_host = 'hung.example.com'"));
+  for (const std::uint16_t port : {993, 465}) {
+    driver.options.network.connect_to.push_back({{"hung.example.com", port}, {"127.0.0.1", silent.port()}});
+  }
+  check_inboxes();
+  // The pass as the program starts waits on it too, and the next one comes much later.
+  const auto polled = must(silent.accept(Wait::at_most(patience)));
+
+  const std::pair<std::string, Object> calls[] = {{"mail_list", {}},
+                                                  {"mail_read", {{"uid", 1}, {"uidValidity", uid_validity}}},
+                                                  {"mail_send", draft("Hello.")}};
+  for (const auto& [tool, arguments] : calls) {
+    SCOPED_TRACE(tool);
+    chat.model.enqueue(ScriptedReply::calling(tool, arguments));
+    const auto thread = chat.new_thread(bot);
+    chat.send(thread, "Go on.");
+    if (tool == "mail_send") decide(true);
+    const auto waiting = must(silent.accept(Wait::at_most(patience)));
+
+    EXPECT_LT(chat.cancel_turn(thread), 1s);
+    EXPECT_TRUE(closes(waiting));
+    EXPECT_THAT(column(fmt::format("SELECT last_outcome FROM threads WHERE id = '{}'", thread)),
+                ElementsAre("cancelled"));
+    chat.model.enqueue(ScriptedReply::saying("Fine."));
+    chat.ask(thread, "Again.");
+    const auto lines = chat.lines(thread);
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_THAT(std::vector(lines.end() - 3, lines.end()),
+                ElementsAre("Mission cancelled (failed)", "Again.", "Fine."));
+  }
+  EXPECT_THAT(driver.payloads("chat://error"), SizeIs(3));
+
+  must(chat.store->database().execute("UPDATE bot_mailboxes SET mail_host = ?", MailHost::name));
+  EXPECT_EQ(call("mail_list")["uidValidity"], uid_validity);
+  EXPECT_THAT(host.sent(), IsEmpty());
+}
+
 // Two mails come in, and the first one's mission tries to answer the second before it answers its own; the
 // user approves both. Each test checks one step of that.
 class AnsweredMail : public Mail {

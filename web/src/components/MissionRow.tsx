@@ -1,13 +1,13 @@
 import { ContextMenu, ContextMenuContent, ContextMenuItem, ContextMenuTrigger } from "@tavix/ui-web";
 import { CircleStop } from "lucide-react";
 import type { ReactNode } from "react";
-import { chat, type ChatThread } from "@/lib/bridge/chat";
+import { chat, type Thread } from "@/lib/bridge/chat";
 import { ignoreFailure } from "@/lib/errors";
 import { ListButton } from "./ListButton";
 import { RelativeTime } from "./RelativeTime";
 
 type Props = {
-  mission: Pick<ChatThread, "id" | "updatedAt">;
+  mission: Pick<Thread, "id" | "updatedAt">;
   running: boolean;
   onOpen: () => void;
   children: ReactNode;
@@ -24,7 +24,7 @@ export function MissionRow({ mission, running, onOpen, children }: Props) {
       <ContextMenuContent>
         <ContextMenuItem
           variant="destructive"
-          onClick={() => chat.cancelThread(mission.id).catch(ignoreFailure)}
+          onClick={() => chat.cancelThread({ threadId: mission.id }).catch(ignoreFailure)}
         >
           <CircleStop />
           Cancel mission

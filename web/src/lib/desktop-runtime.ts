@@ -1,5 +1,4 @@
 import { commands } from "./bridge/bindings";
-import { direct } from "./bridge/transport";
 
-export const fetchRuntimeHealth = direct(commands.runtimeHealth);
-export const openExternal = direct(commands.openExternal);
+export const fetchRuntimeHealth = commands.runtimeHealth;
+export const openExternal = commands.openExternal;

@@ -30,6 +30,26 @@ describe("useLive", () => {
     expect(shell.listenerCount()).toBe(0);
   });
 
+  it("reloads once when a turn's text starts to stream, and again for the next turn", async () => {
+    vi.useFakeTimers();
+    const shell = installFakeShell({ chat_running_threads: () => [] });
+    renderHook(() => useLive(chat.runningThreads));
+    await pass(0);
+    const turn = async () => {
+      for (let piece = 0; piece < 5; piece++) {
+        await shell.emit("chat://delta", { threadId: "t", text: "word " });
+        await pass(200);
+      }
+    };
+
+    await turn();
+    expect(shell.callsOf("chat_running_threads")).toHaveLength(2);
+    await shell.emit("chat://done", { threadId: "t", messageId: "m" });
+    await pass(400);
+    await turn();
+    expect(shell.callsOf("chat_running_threads")).toHaveLength(4);
+  });
+
   it("drops an answer that a newer load has overtaken", async () => {
     const slow = deferred<string>();
     const { result, rerender } = renderHook(

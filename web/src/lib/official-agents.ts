@@ -1,5 +1,5 @@
 import { commands } from "./bridge/bindings";
-import { direct, openChannel } from "./bridge/transport";
+import { openChannel } from "./bridge/transport";
 
 export const officialAgents = {
   claude: { name: "Claude Code", install: "https://code.claude.com/docs/en/setup" },
@@ -22,10 +22,10 @@ export type AgentEvent =
   | AgentPermission
   | { kind: "closed"; error: string | null };
 
-export type { OfficialAgentInput as AgentInput } from "./bridge/bindings";
+export type { OfficialAgentInput } from "./bridge/bindings";
 
-const startSession = direct(commands.officialAgentStart);
-const closeSession = direct(commands.officialAgentClose);
+const startSession = commands.officialAgentStart;
+const closeSession = commands.officialAgentClose;
 
 /** How to release the event channel of each open session. */
 const channels = new Map<string, () => void>();
@@ -45,7 +45,7 @@ async function start(agent: OfficialAgent, connectOnly: boolean, onEvent: (event
     onEvent(event);
   });
   try {
-    id = await startSession(agent, connectOnly, channel.id);
+    id = await startSession({ agent, connectOnly, events: channel.id });
     return id;
   } finally {
     if (id === null || ended) channel.close();
@@ -55,14 +55,14 @@ async function start(agent: OfficialAgent, connectOnly: boolean, onEvent: (event
 
 /** No event follows a close, so nothing else would release the channel. */
 async function close(id: string): Promise<void> {
-  await closeSession(id);
+  await closeSession({ id });
   releaseChannel(id);
 }
 
 export const officialRuntime = {
-  prepare: direct(commands.officialAgentPrepare),
-  connected: direct(commands.officialAgentConnected),
+  prepare: commands.officialAgentPrepare,
+  connected: commands.officialAgentConnected,
   start,
-  input: direct(commands.officialAgentInput),
+  input: commands.officialAgentInput,
   close,
 };

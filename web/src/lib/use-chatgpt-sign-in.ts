@@ -38,7 +38,9 @@ export function useChatGptSignIn(onChanged: () => void, onError: (message: strin
   /** Cancels in the back end. The outcome is reported only for an attempt that the user cancelled. */
   async function withdraw(attempt: Attempt) {
     if (!attempt.id) return;
-    const withdrawn = await chat.cancelChatGptSignIn(attempt.id).then(() => true, ignoreFailure);
+    const withdrawn = await chat
+      .cancelChatGptSignIn({ attemptId: attempt.id })
+      .then(() => true, ignoreFailure);
     if (cancelling.current !== attempt) return;
     cancelling.current = null;
     if (withdrawn) callbacks.current.onChanged();
@@ -54,7 +56,7 @@ export function useChatGptSignIn(onChanged: () => void, onError: (message: strin
 
   async function poll(attempt: Attempt, id: string) {
     try {
-      const { status, error } = await chat.chatGptSignInStatus(id);
+      const { status, error } = await chat.chatGptSignInStatus({ attemptId: id });
       if (current.current !== attempt) return;
       if (status === "pending") {
         attempt.timer = setTimeout(() => poll(attempt, id), POLL_MS);
@@ -76,7 +78,7 @@ export function useChatGptSignIn(onChanged: () => void, onError: (message: strin
     cancelling.current = null;
     setPending(true);
     try {
-      attempt.id = (await chat.signInChatGpt(connectionId, planConsent)).attemptId;
+      attempt.id = (await chat.signInChatGpt({ id: connectionId, planConsent })).attemptId;
     } catch (error) {
       return fail(attempt, error);
     }

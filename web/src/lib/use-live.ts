@@ -9,7 +9,7 @@ export type Live<T> = { data: T | null; error: string | null; refresh: () => voi
 
 /**
  * Data that follows the chat: loaded on mount, when `queryKey` changes, on `refresh`, and once after each burst of
- * chat events. A failed load keeps the data already shown. `load` need not be stable.
+ * chat events, among them the first streamed text of each turn. A failed load keeps the data already shown. `load` need not be stable.
  */
 export function useLive<T>(load: () => Promise<T>, queryKey?: unknown): Live<T> {
   const [state, setState] = useState<Omit<Live<T>, "refresh">>({ data: null, error: null });
@@ -32,9 +32,23 @@ export function useLive<T>(load: () => Promise<T>, queryKey?: unknown): Live<T> 
       clearTimeout(timer);
       timer = setTimeout(refresh, SETTLE_MS);
     };
-    const subscriptions = [chat.onChatActivity, chat.onChatDone, chat.onChatFailed, chat.onMcpChange].map(
-      (on) => on(schedule),
-    );
+    // A turn that nobody started here shows first as its streamed text: its first piece is news once.
+    const streaming = new Set<string>();
+    const ended = ({ threadId }: { threadId: string }) => {
+      streaming.delete(threadId);
+      schedule();
+    };
+    const subscriptions = [
+      chat.onChatActivity(schedule),
+      chat.onMcpChange(schedule),
+      chat.onChatDone(ended),
+      chat.onChatFailed(ended),
+      chat.onChatDelta(({ threadId }) => {
+        if (streaming.has(threadId)) return;
+        streaming.add(threadId);
+        schedule();
+      }),
+    ];
     Promise.all(subscriptions).catch(ignoreFailure);
     return () => {
       clearTimeout(timer);

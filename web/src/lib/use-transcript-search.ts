@@ -17,7 +17,7 @@ export function useTranscriptSearch(text: string, limit: number): TranscriptHits
     if (!query) return;
     let active = true;
     const search = () =>
-      chat.search(query, limit).then((found) => active && setHits({ query, hits: found }), ignoreFailure);
+      chat.search({ query, limit }).then((found) => active && setHits({ query, hits: found }), ignoreFailure);
     const timer = setTimeout(search, TYPING_PAUSE_MS);
     return () => {
       active = false;

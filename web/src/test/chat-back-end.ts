@@ -1,9 +1,9 @@
-import type { ChatMessage } from "@/lib/bridge/chat";
+import type { Message } from "@/lib/bridge/chat";
 import { installFakeShell } from "./fake-shell";
 
 /** A back end with the agents Ada ("ada") and Bob ("bob"), whose one thread is "t". */
 export function installChatBackEnd() {
-  const rows: ChatMessage[] = [];
+  const rows: Message[] = [];
   const bots = ["Ada", "Bob"].map((name) => ({
     id: name.toLowerCase(),
     name,
@@ -13,8 +13,8 @@ export function installChatBackEnd() {
     sandbox: { provider: "", e2b: {} },
   }));
 
-  function store(role: ChatMessage["role"], content: string, fields: Partial<ChatMessage> = {}): ChatMessage {
-    const row: ChatMessage = {
+  function store(role: Message["role"], content: string, fields: Partial<Message> = {}): Message {
+    const row: Message = {
       id: `m${rows.length}`,
       threadId: "t",
       role,

@@ -1,11 +1,18 @@
 import { act } from "@testing-library/react";
+import type { Commands, Events } from "@/lib/bridge/bindings";
 
-// Each test states the arguments of the commands that it answers.
-type Handler = (args: never) => unknown;
+type Command = keyof Commands;
+
+/**
+ * Each test answers the back end's commands by their names, with the arguments that the command takes. An answer
+ * may be a part of the record, as much as the test needs, or a promise of it; a refusal rejects with the sentence.
+ */
+export type Handlers = { [Name in Command]?: (args: Commands[Name]["args"]) => unknown };
+
 type Listener = (event: { event: string; payload: unknown }) => void;
 
 /** Stands in for the desktop shell in unit tests. A command without a handler is refused, as in the program. */
-export function installFakeShell(handlers: Record<string, Handler> = {}) {
+export function installFakeShell(handlers: Handlers = {}) {
   const calls: { command: string; args: unknown }[] = [];
   const listeners = new Set<{ name: string; listener: Listener }>();
 
@@ -13,8 +20,8 @@ export function installFakeShell(handlers: Record<string, Handler> = {}) {
     core: {
       async invoke(command, args) {
         calls.push({ command, args });
-        const handler = handlers[command];
-        return handler ? handler(args as never) : Promise.reject(`unknown command ${command}`);
+        const handler = handlers[command as Command] as ((args: unknown) => unknown) | undefined;
+        return handler ? handler(args) : Promise.reject(`unknown command ${command}`);
       },
     },
     event: {
@@ -29,9 +36,11 @@ export function installFakeShell(handlers: Record<string, Handler> = {}) {
   return {
     handlers,
     /** The argument objects of every call of a command so far. */
-    callsOf: (command: string) => calls.filter((call) => call.command === command).map((call) => call.args),
+    callsOf: <Name extends Command>(command: Name) =>
+      calls.filter((call) => call.command === command).map((call) => call.args as Commands[Name]["args"]),
     listenerCount: () => listeners.size,
-    emit: (event: string, payload?: unknown) =>
+    /** Only as much of the payload as the test needs. */
+    emit: <Name extends keyof Events>(event: Name, payload?: Partial<Events[Name]>) =>
       act(async () => {
         for (const { name, listener } of [...listeners]) if (name === event) listener({ event, payload });
       }),

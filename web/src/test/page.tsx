@@ -3,7 +3,7 @@ import userEvent from "@testing-library/user-event";
 import type { ReactNode } from "react";
 import { MemoryRouter } from "react-router";
 import { expect } from "vitest";
-import type { Bot, ModelProviderView } from "@/lib/bridge/chat";
+import type { Bot, ProviderView } from "@/lib/bridge/chat";
 
 export const show = (page: ReactNode) => render(page, { wrapper: MemoryRouter });
 export const findButton = (name: string) => screen.findByRole<HTMLButtonElement>("button", { name });
@@ -17,7 +17,7 @@ export async function press(name: string): Promise<void> {
   await userEvent.click(button);
 }
 
-export function provider(fields: Partial<ModelProviderView> = {}): ModelProviderView {
+export function provider(fields: Partial<ProviderView> = {}): ProviderView {
   const defaults = {
     id: "local",
     name: "Local",
@@ -28,7 +28,7 @@ export function provider(fields: Partial<ModelProviderView> = {}): ModelProvider
   return { ...defaults, hasApiKey: true, models: [], modelNames: {}, isDefault: false, ...fields };
 }
 
-export function chatGptProvider(id: string, signedIn: boolean, planAuthorized: boolean): ModelProviderView {
+export function chatGptProvider(id: string, signedIn: boolean, planAuthorized: boolean): ProviderView {
   const chatgpt = { signedIn, planAuthorized, email: null, backgroundAllowed: false };
   return provider({ id, name: id, authKind: "chatgpt", chatgpt });
 }

@@ -1,7 +1,7 @@
 /** Small plan records for tests. */
-import type { Coordination, PlanTask } from "@/lib/bridge/announcements";
+import type { CoordinationView, PlanTaskView } from "@/lib/bridge/announcements";
 
-export function task(fields: Partial<PlanTask> = {}): PlanTask {
+export function task(fields: Partial<PlanTaskView> = {}): PlanTaskView {
   return {
     id: "t1",
     title: "Write the post",
@@ -21,7 +21,7 @@ export function task(fields: Partial<PlanTask> = {}): PlanTask {
   };
 }
 
-export function plan(fields: Partial<Coordination> = {}): Coordination {
+export function plan(fields: Partial<CoordinationView> = {}): CoordinationView {
   return {
     state: "running",
     error: null,

@@ -51,7 +51,7 @@ ToolDispatcher::Outcome ToolDispatcher::dispatch_tool(const ToolCall& call) cons
   if (name == "team.plan") return plan_with_team(call);
   if (name.starts_with("team.")) return run_team_tool(call);
   if (is_company_tool(name)) return run_company_tool(call);
-  if (name.starts_with("mail.")) return services_.plugs.mail.run_mail_tool(bot_id_, call);
+  if (name.starts_with("mail.")) return services_.plugs.mail.run_mail_tool(bot_id_, call, context_.cancel);
   if (name.starts_with("routine.")) return run_routine_job(call);
   if (name.starts_with("mcp.")) return run_mcp_tool(services_.plugs.mcp, call, context_.cancel);
   if (name == "skill.search") return search_skills(services_.plugs.skills, call);

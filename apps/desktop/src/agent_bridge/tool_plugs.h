@@ -51,8 +51,9 @@ class MailTools {
   virtual Result<std::optional<std::string>> mailbox_address(const std::string& bot_id) = 0;
   // mail.list, mail.read, mail.send and mail.reply.
   virtual Result<> mail_tool_definitions(core::ToolRegistry& registry) = 0;
-  // A failure is the output {"error": text}.
-  virtual core::ToolResult run_mail_tool(const std::string& bot_id, const core::ToolCall& call) = 0;
+  // A failure is the output {"error": text}. `cancel` ends the wait on the mail host.
+  virtual core::ToolResult run_mail_tool(const std::string& bot_id, const core::ToolCall& call,
+                                         const std::stop_token& cancel) = 0;
 };
 
 class TeamTools {

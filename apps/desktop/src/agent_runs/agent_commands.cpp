@@ -4,6 +4,7 @@ namespace tavix::agent_runs {
 
 void add_agent_commands(ipc::CommandTable& table, AgentRuns& runs, const AgentStateFile& state_file,
                         approval::ApprovalBroker& approvals) {
+  table.declare(runtime_event);
   table.add("agent_execute", {"request"},
             [&](core::AgentExecutionRequest request) { return runs.execute(std::move(request)); });
   table.add("agent_start", {"request"}, [&](core::AgentExecutionRequest request) {

@@ -15,8 +15,7 @@ namespace {
 constexpr Log logger{"tavix_desktop"};
 
 void forward_runtime_events(core::EventReceiver& receiver, ipc::EventBus& events, std::stop_token stopping) {
-  while (const auto received = receiver.receive(stopping))
-    events.emit("tavix://runtime-event", received->event);
+  while (const auto received = receiver.receive(stopping)) events.emit(runtime_event, received->event);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <tavix/base/known_secrets.h>
 #include <tavix/base/workers.h>
+#include <tavix/core/events.h>
 #include <tavix/model_openai/transport.h>
 
 #include "agent_bridge/agent_turn.h"
@@ -15,6 +16,9 @@
 #include "updates/update_gate.h"
 
 namespace tavix::agent_runs {
+
+// Each step of a run that start_agent_with_events() began.
+inline constexpr ipc::Event<core::Event> runtime_event{"tavix://runtime-event"};
 
 struct AgentTaskResult {
   std::string task_id;

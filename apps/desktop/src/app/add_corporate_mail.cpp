@@ -29,16 +29,19 @@ class MailPlug final : public agent_bridge::MailTools,
     return corporate_mail::mail_tool_definitions(registry);
   }
 
-  core::ToolResult run_mail_tool(const std::string& bot_id, const core::ToolCall& call) override {
-    return tools_.run_mail_tool(bot_id, call);
+  core::ToolResult run_mail_tool(const std::string& bot_id, const core::ToolCall& call,
+                                 const std::stop_token& cancel) override {
+    return tools_.run_mail_tool(bot_id, call, cancel);
   }
 
   Result<chat::EmailMissionTools> email_mission_tools(const std::string& bot_id, chat::TriggeringMail mail,
-                                                      agent_bridge::ActivitySink activity) override {
+                                                      agent_bridge::ActivitySink activity,
+                                                      std::stop_token cancel) override {
     auto registry = TRY(MissionReplyTool::registry());
     const MailId trigger{.uid_validity = mail.uid_validity, .uid = mail.uid};
-    return chat::EmailMissionTools{std::move(registry), std::make_unique<MissionReplyTool>(
-                                                            tools_, bot_id, trigger, std::move(activity))};
+    return chat::EmailMissionTools{
+        std::move(registry),
+        std::make_unique<MissionReplyTool>(tools_, bot_id, trigger, std::move(activity), std::move(cancel))};
   }
 
   Result<std::vector<std::string>> mail_recipients(const std::string& bot_id) override {

@@ -4,33 +4,33 @@
 #include <string>
 #include <string_view>
 
+#include "chat_store/messages.h"
 #include "ipc/event_bus.h"
 
 namespace tavix::chat {
 
 // One piece of the reply, as the model streamed it.
-inline constexpr std::string_view delta_event = "chat://delta";
 struct ChatDelta {
   std::string thread_id;
   std::string text;
 
   static constexpr auto fields = json::fields("threadId", &ChatDelta::thread_id, "text", &ChatDelta::text);
 };
+inline constexpr ipc::Event<ChatDelta> delta_event{"chat://delta"};
 
 // Carries a Message that is already stored.
-inline constexpr std::string_view activity_event = "chat://activity";
+inline constexpr ipc::Event<Message> activity_event{"chat://activity"};
 
 // The live view of the thread's local VM is ready.
-inline constexpr std::string_view desktop_event = "chat://desktop";
 struct ChatDesktop {
   std::string thread_id;
   std::string url;
 
   static constexpr auto fields = json::fields("threadId", &ChatDesktop::thread_id, "url", &ChatDesktop::url);
 };
+inline constexpr ipc::Event<ChatDesktop> desktop_event{"chat://desktop"};
 
 // Every turn ends with exactly one of the next two.
-inline constexpr std::string_view done_event = "chat://done";
 struct ChatDone {
   std::string thread_id;
   // Of the stored reply.
@@ -39,8 +39,8 @@ struct ChatDone {
   static constexpr auto fields =
       json::fields("threadId", &ChatDone::thread_id, "messageId", &ChatDone::message_id);
 };
+inline constexpr ipc::Event<ChatDone> done_event{"chat://done"};
 
-inline constexpr std::string_view error_event = "chat://error";
 struct ChatError {
   std::string thread_id;
   std::string message;
@@ -48,5 +48,6 @@ struct ChatError {
   static constexpr auto fields =
       json::fields("threadId", &ChatError::thread_id, "message", &ChatError::message);
 };
+inline constexpr ipc::Event<ChatError> error_event{"chat://error"};
 
 }  // namespace tavix::chat

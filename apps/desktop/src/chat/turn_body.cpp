@@ -4,6 +4,7 @@
 
 #include <tavix/base/wait.h>
 #include <tavix/core/runtime.h>
+#include <tavix/json/writer.h>
 
 #include "approval/gates.h"
 #include "chat/activity_recorder.h"
@@ -64,7 +65,8 @@ class TurnBody {
   // Mail from outside gets no computer, no memory and no tool but the reply.
   Result<core::ExecutionResult> answer_mail(core::ModelClient& model, const core::ExecutionTask& task) {
     const auto mail = std::get<EmailMission>(turn_.request.kind).mail;
-    const auto tools = TRY(services_.plugs.mail.email_mission_tools(turn_.bot.id, mail, activity_sink()));
+    const auto tools =
+        TRY(services_.plugs.mail.email_mission_tools(turn_.bot.id, mail, activity_sink(), stop_.token()));
     auto result = TRY(core::AgentExecutor(runtime_, model, tools.registry, *tools.executor, gate_)
                           .with_cancel_flag(stop_.token())
                           .with_delta_sink(delta_sink())
@@ -102,11 +104,17 @@ class TurnBody {
     return agent_bridge::StandardContext();
   }
 
+  // A long reply has tens of thousands of deltas. Each payload is written as the ChatDelta record would be,
+  // into one buffer: what comes before the text is the same every time.
   core::DeltaSink delta_sink() const {
-    return [&events = services_.events,
-            delta = ChatDelta{.thread_id = turn_.thread.id}](std::string_view text) mutable {
-      delta.text = text;
-      events.emit(delta_event, delta);
+    auto before_text = json::write(ChatDelta{.thread_id = turn_.thread.id});
+    before_text.resize(before_text.size() - std::string_view(R"(""})").size());
+    return [&events = services_.events, before_text = std::move(before_text),
+            payload = std::string()](std::string_view text) mutable {
+      payload.assign(before_text);
+      json::append_string(payload, text);
+      payload += '}';
+      events.emit_written(delta_event, payload);
     };
   }
 

@@ -1,5 +1,6 @@
 #include "chat/turn_commands.h"
 
+#include "chat/events.h"
 #include "chat/turns.h"
 #include "ipc/command_table.h"
 #include "updates/update_gate.h"
@@ -19,6 +20,11 @@ using Attachments = std::vector<chat_attachments::MissionAttachment>;
 
 void add_turn_commands(ipc::CommandTable& table, Turns& turns, RunningThreads& running,
                        const updates::UpdateGate& gate) {
+  table.declare(delta_event);
+  table.declare(activity_event);
+  table.declare(desktop_event);
+  table.declare(done_event);
+  table.declare(error_event);
   table.add("chat_send", {"threadId", "content", "model", "attachments"},
             [&](std::string thread_id, std::string content, std::optional<std::string> model,
                 std::optional<Attachments> attachments) -> Result<SentMessage> {

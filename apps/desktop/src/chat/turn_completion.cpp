@@ -15,12 +15,14 @@ class Completion {
       : services_(services), store_(services.store), turn_(turn) {}
 
   TurnEnd with_reply(core::ExecutionResult result) {
-    set_outcome(ThreadOutcome::Completed);
     result.content = services_.secrets.conceal(result.content);
-    const auto reply =
-        store_.messages().append_message(turn_.thread.id, MessageRole::Assistant, result.content);
+    const auto reply = store_.messages().append_reply(
+        result.content, {.thread_id = turn_.thread.id,
+                         .bot_id = turn_.bot.id,
+                         .model = turn_.model,
+                         .input_tokens = static_cast<std::int64_t>(result.usage.input_tokens),
+                         .output_tokens = static_cast<std::int64_t>(result.usage.output_tokens)});
     if (!reply) return with_unsaved_reply(reply.error());
-    record_usage(result.usage);
 
     turn_.running->release();
     services_.events.emit(done_event, ChatDone{turn_.thread.id, reply->id});
@@ -56,16 +58,6 @@ class Completion {
 
   void set_outcome(ThreadOutcome outcome) {
     store_.threads().set_thread_outcome(turn_.thread.id, outcome).ignore();
-  }
-
-  void record_usage(const core::TokenUsage& usage) {
-    store_.usage()
-        .record_usage({.thread_id = turn_.thread.id,
-                       .bot_id = turn_.bot.id,
-                       .model = turn_.model,
-                       .input_tokens = static_cast<std::int64_t>(usage.input_tokens),
-                       .output_tokens = static_cast<std::int64_t>(usage.output_tokens)})
-        .ignore();
   }
 
   // Later turns would otherwise tell the model of files that it never answered.

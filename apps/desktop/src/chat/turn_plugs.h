@@ -59,8 +59,10 @@ class TurnMail {
  public:
   virtual ~TurnMail() = default;
 
+  // `cancel` ends the reply's wait on the mail host.
   virtual Result<EmailMissionTools> email_mission_tools(const std::string& bot_id, TriggeringMail mail,
-                                                        agent_bridge::ActivitySink activity) = 0;
+                                                        agent_bridge::ActivitySink activity,
+                                                        std::stop_token cancel) = 0;
   // The addresses that the bot's scheduled turns may write to without asking.
   virtual Result<std::vector<std::string>> mail_recipients(const std::string& bot_id) = 0;
 };
@@ -115,7 +117,7 @@ class AbsentTurnPlugs final : public ChatGptSignIn,
     return fail(sign_in_unavailable);
   }
   Result<EmailMissionTools> email_mission_tools(const std::string&, TriggeringMail,
-                                                agent_bridge::ActivitySink) override {
+                                                agent_bridge::ActivitySink, std::stop_token) override {
     return fail("Mail is unavailable.");
   }
   Result<std::vector<std::string>> mail_recipients(const std::string&) override {

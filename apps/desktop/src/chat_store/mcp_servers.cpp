@@ -1,5 +1,6 @@
 #include "chat_store/mcp_servers.h"
 
+#include <tavix/mcp/secrets.h>
 #include <tavix/sql/database.h>
 
 #include "chat_store/json_column.h"
@@ -11,16 +12,24 @@ namespace {
 struct Sealed {
   std::string* text;
   SecretCipher::Learn learn;
+  // Of a value of the environment, which is a secret or not by its name and its clear text.
+  const std::string* variable = nullptr;
+
+  SecretCipher::Learn learn_of(std::string_view clear) const {
+    if (variable == nullptr) return learn;
+    return mcp::may_be_secret(*variable, clear) ? SecretCipher::Learn::Yes : SecretCipher::Learn::No;
+  }
 };
 
-// Every text of the server that may hold a token. The values of its environment and headers are secrets
-// whole; an address or an argument is mostly ordinary (a path, an option), and the connection learns
-// only the secrets that it holds.
+// Every text of the server that may hold a token, all sealed. The values of its headers are secrets whole,
+// and so are those of its environment that are named or look like one; another (NODE_ENV=production) is a
+// setting. An address or an argument is mostly ordinary (a path, an option), and the connection learns only
+// the secrets that it holds.
 std::vector<Sealed> secrets_of(McpServerConfig& server) {
   using enum SecretCipher::Learn;
   std::vector<Sealed> secrets = {{&server.url, No}};
   for (auto& argument : server.args) secrets.push_back({&argument, No});
-  for (auto& [name, value] : server.env) secrets.push_back({&value, Yes});
+  for (auto& [name, value] : server.env) secrets.push_back({&value, No, &name});
   for (auto& [name, value] : server.headers) secrets.push_back({&value, Yes});
   return secrets;
 }
@@ -28,12 +37,13 @@ std::vector<Sealed> secrets_of(McpServerConfig& server) {
 void reveal_secrets(McpServerConfig& server, SecretCipher& cipher) {
   const auto secrets = secrets_of(server);
   for (const auto& secret : secrets) {
-    auto clear = cipher.reveal(*secret.text, secret.learn);
+    auto clear = cipher.reveal(*secret.text, SecretCipher::Learn::No);
     if (!clear) {
       server.unreadable = clear.error();
       for (const auto& other : secrets) other.text->clear();
       return;
     }
+    cipher.learn(*clear, secret.learn_of(*clear));
     *secret.text = std::move(*clear);
   }
 }
@@ -76,7 +86,7 @@ Result<SealedMcpServer> McpServerStore::seal(const McpServerConfig& server) {
   if (server.unreadable) return fail(*server.unreadable);
   auto stored = server;
   for (const auto& secret : secrets_of(stored))
-    *secret.text = TRY(store_.secrets().protect(*secret.text, secret.learn));
+    *secret.text = TRY(store_.secrets().protect(*secret.text, secret.learn_of(*secret.text)));
   return SealedMcpServer{std::move(stored)};
 }
 

@@ -3,6 +3,9 @@
 #include <tavix/base/text.h>
 #include <tavix/sql/database.h>
 
+#include "chat_store/threads.h"
+#include "chat_store/usage.h"
+
 namespace tavix {
 namespace {
 
@@ -42,27 +45,40 @@ MessageStore ChatStore::messages() {
 }
 
 Result<Message> MessageStore::insert_message(const NewMessage& message) {
-  return database().transaction([&](sql::Transaction& transaction) -> Result<Message> {
-    auto stored = TRY(insert_row(transaction, message, MessageKind::Chat, store_.now()));
+  return database().transaction(
+      [&](sql::Transaction& transaction) { return insert_chat_message(transaction, message); });
+}
+
+Result<Message> MessageStore::insert_chat_message(sql::Transaction& transaction, const NewMessage& message) {
+  auto stored = TRY(insert_row(transaction, message, MessageKind::Chat, store_.now()));
+  TRY(
+      transaction.execute("UPDATE threads SET updated_at = ?, title = iif(title = '', ?, title), "
+                          "last_outcome = iif(?, '', last_outcome) WHERE id = ?",
+                          stored.created_at, thread_title_from_message(message.role, message.content),
+                          message.role == MessageRole::User, message.thread_id));
+  for (std::size_t position = 0; position < message.files.size(); ++position) {
+    const auto& file = message.files[position];
     TRY(
-        transaction.execute("UPDATE threads SET updated_at = ?, title = iif(title = '', ?, title), "
-                            "last_outcome = iif(?, '', last_outcome) WHERE id = ?",
-                            stored.created_at, thread_title_from_message(message.role, message.content),
-                            message.role == MessageRole::User, message.thread_id));
-    for (std::size_t position = 0; position < message.files.size(); ++position) {
-      const auto& file = message.files[position];
-      TRY(
-          transaction.execute("INSERT INTO mission_attachments (message_id, position, name, mime_type, "
-                              "bytes) VALUES (?, ?, ?, ?, ?)",
-                              stored.id, position, file.name, file.mime_type, sql::Blob{file.bytes}));
-    }
-    return stored;
-  });
+        transaction.execute("INSERT INTO mission_attachments (message_id, position, name, mime_type, "
+                            "bytes) VALUES (?, ?, ?, ?, ?)",
+                            stored.id, position, file.name, file.mime_type, sql::Blob{file.bytes}));
+  }
+  return stored;
 }
 
 Result<Message> MessageStore::append_message(std::string_view thread_id, MessageRole role,
                                              std::string_view content, bool failed) {
   return insert_message({.thread_id = thread_id, .role = role, .content = content, .failed = failed});
+}
+
+Result<Message> MessageStore::append_reply(std::string_view content, const NewUsage& usage) {
+  return database().transaction([&](sql::Transaction& transaction) -> Result<Message> {
+    set_thread_outcome(transaction, usage.thread_id, ThreadOutcome::Completed).ignore();
+    auto stored = TRY(insert_chat_message(
+        transaction, {.thread_id = usage.thread_id, .role = MessageRole::Assistant, .content = content}));
+    insert_usage(transaction, usage, stored.created_at).ignore();
+    return stored;
+  });
 }
 
 Result<std::vector<Message>> MessageStore::append_events(std::string_view thread_id,

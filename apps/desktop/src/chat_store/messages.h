@@ -26,6 +26,12 @@ constexpr auto enum_names(MessageKind) {
   return names<MessageKind>({{Chat, "chat"}, {Tool, "tool"}, {Approval, "approval"}});
 }
 
+namespace sql {
+class Transaction;
+}
+
+struct NewUsage;
+
 struct Message {
   std::string id;
   std::string thread_id;
@@ -142,6 +148,10 @@ class MessageStore : public StorePart {
   Result<Message> insert_message(const NewMessage& message);
   Result<Message> append_message(std::string_view thread_id, MessageRole role, std::string_view content,
                                  bool failed = false);
+  // What a turn that answered leaves, for the price of one write to the disk: the thread's outcome
+  // "completed", the assistant's message and the usage row, in that order. Only the message must be stored,
+  // and without it nothing is.
+  Result<Message> append_reply(std::string_view content, const NewUsage& usage);
   // The assistant's activity lines, all or none, for the price of one write to the disk. They leave the
   // thread's own row as it is.
   Result<std::vector<Message>> append_events(std::string_view thread_id, std::span<const ActivityLine> lines);
@@ -162,6 +172,9 @@ class MessageStore : public StorePart {
   Result<std::vector<SearchHit>> search(std::string_view words, int limit);
   // Of the last tool calls in all threads, newest first.
   Result<std::vector<std::string>> recent_tool_payloads(int limit);
+
+ private:
+  Result<Message> insert_chat_message(sql::Transaction& transaction, const NewMessage& message);
 };
 
 // Points into `content`. Empty unless the person wrote the message.

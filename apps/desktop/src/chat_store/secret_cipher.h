@@ -32,12 +32,13 @@ class SecretCipher {
   Result<std::string> protect(std::string_view secret, Learn learn = Learn::Yes);
   // A value that protect() did not make is clear text from an earlier version, and is returned as it is.
   Result<std::string> reveal(std::string_view stored, Learn learn = Learn::Yes);
+  // For a secret revealed as `Learn::No`, that is only known to be one once it is clear.
+  void learn(std::string_view secret, Learn learn) const;
 
  private:
   enum class IfMissing { Create, Fail };
 
   Result<std::string> key(IfMissing if_missing);
-  void learn(std::string_view secret, Learn learn) const;
 
   os::CredentialStore& credentials_;
   KnownSecrets* const known_;

@@ -47,9 +47,13 @@ Result<std::map<std::string, ThreadOutcome>> ThreadStore::thread_outcomes(std::s
   return std::map(rows.begin(), rows.end());
 }
 
-Result<> ThreadStore::set_thread_outcome(std::string_view id, ThreadOutcome outcome) {
-  TRY(database().execute("UPDATE threads SET last_outcome = ? WHERE id = ?", outcome, id));
+Result<> set_thread_outcome(sql::Executor& executor, std::string_view id, ThreadOutcome outcome) {
+  TRY(executor.execute("UPDATE threads SET last_outcome = ? WHERE id = ?", outcome, id));
   return {};
+}
+
+Result<> ThreadStore::set_thread_outcome(std::string_view id, ThreadOutcome outcome) {
+  return tavix::set_thread_outcome(database(), id, outcome);
 }
 
 Result<> ThreadStore::set_thread_environment(std::string_view id, ComputerKind environment) {

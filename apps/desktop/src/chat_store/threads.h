@@ -65,4 +65,7 @@ class ThreadStore : public StorePart {
   Result<> set_thread_vm_ref(std::string_view id, std::string_view vm_name);
 };
 
+// In a transaction of the caller's, or alone.
+Result<> set_thread_outcome(sql::Executor& executor, std::string_view id, ThreadOutcome outcome);
+
 }  // namespace tavix

@@ -35,13 +35,16 @@ UsageStore ChatStore::usage() {
   return UsageStore(*this);
 }
 
-Result<> UsageStore::record_usage(const NewUsage& usage) {
-  TRY(database().execute(
+Result<> insert_usage(sql::Executor& executor, const NewUsage& usage, std::string_view now) {
+  TRY(executor.execute(
       "INSERT INTO usage (id, thread_id, bot_id, model, input_tokens, output_tokens, created_at) "
       "VALUES (?, ?, ?, ?, ?, ?, ?)",
-      new_id(), usage.thread_id, usage.bot_id, usage.model, usage.input_tokens, usage.output_tokens,
-      store_.now()));
+      new_id(), usage.thread_id, usage.bot_id, usage.model, usage.input_tokens, usage.output_tokens, now));
   return {};
+}
+
+Result<> UsageStore::record_usage(const NewUsage& usage) {
+  return insert_usage(database(), usage, store_.now());
 }
 
 Result<UsageTotals> UsageStore::usage_totals() {

@@ -12,6 +12,10 @@
 
 namespace tavix {
 
+namespace sql {
+class Executor;
+}
+
 // The tokens that one turn spent.
 struct NewUsage {
   std::string_view thread_id;
@@ -20,6 +24,9 @@ struct NewUsage {
   std::int64_t input_tokens = 0;
   std::int64_t output_tokens = 0;
 };
+
+// In a transaction of the caller's, or alone.
+Result<> insert_usage(sql::Executor& executor, const NewUsage& usage, std::string_view now);
 
 struct DashboardEntry {
   std::string bot_id;

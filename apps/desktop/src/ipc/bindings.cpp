@@ -1,5 +1,7 @@
 #include "ipc/bindings.h"
 
+#include <cctype>
+
 #include <tavix/base/text.h>
 
 namespace tavix::ipc {
@@ -7,38 +9,75 @@ namespace {
 
 constexpr std::string_view preamble =
     R"(// Generated from the back end's command table by scripts/bindings. Do not edit.
-import { invoke, typedError } from "./transport";
+import { invoke, listen } from "./transport";
 
 )";
 
-std::string camel_case(std::string_view snake_case) {
-  std::string name;
-  for (const auto word : text::split(snake_case, "_")) {
-    name += name.empty() ? std::string(word) : text::to_upper(word.substr(0, 1)).append(word.substr(1));
+// "chat_send" and "chat://delta" become "chatSend" and "chatDelta".
+std::string camel_case(std::string_view name) {
+  std::string camel;
+  bool word_starts = false;
+  for (const char c : name) {
+    if (std::isalnum(static_cast<unsigned char>(c)) == 0) {
+      word_starts = !camel.empty();
+    } else {
+      camel += word_starts ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+      word_starts = false;
+    }
   }
-  return name;
+  return camel;
 }
 
-std::string wrapper(std::string_view name, const Command& command, json::TypeScript& types) {
-  std::vector<std::string> parameters;
-  std::vector<std::string_view> keys;
+std::string command_type(std::string_view name, const Command& command, json::TypeScript& types) {
+  std::vector<std::string> members;
   for (const auto& argument : command.arguments) {
-    parameters.push_back(fmt::format("{}: {}", argument.key, argument.typescript(types)));
-    keys.push_back(argument.key);
+    members.push_back(
+        fmt::format("{}{}: {}", argument.key, argument.is_optional ? "?" : "", argument.typescript(types)));
   }
-  return fmt::format("  {}: ({}) =>\n    typedError<{}>(invoke(\"{}\"{})),\n", camel_case(name),
-                     text::join(parameters, ", "), command.result_typescript(types), name,
-                     keys.empty() ? "" : fmt::format(", {{ {} }}", text::join(keys, ", ")));
+  const auto arguments = members.empty() ? std::string("Record<string, never>")
+                                         : fmt::format("{{ {} }}", text::join(members, "; "));
+  return fmt::format("  {}: {{ args: {}; answer: {} }};\n", name, arguments,
+                     command.result_typescript(types));
+}
+
+std::string command_function(std::string_view name, const Command& command) {
+  const auto type = fmt::format("Commands[\"{}\"]", name);
+  if (command.arguments.empty()) {
+    return fmt::format("  {}: () => invoke<{}[\"answer\"]>(\"{}\"),\n", camel_case(name), type, name);
+  }
+  return fmt::format("  {}: (args: {}[\"args\"]) => invoke<{}[\"answer\"]>(\"{}\", args),\n",
+                     camel_case(name), type, type, name);
 }
 
 }  // namespace
 
 Result<std::string> typescript_bindings(const CommandTable& table) {
   json::TypeScript types;
-  std::string wrappers;
-  for (const auto& [name, command] : table.commands()) wrappers += wrapper(name, command, types);
+  std::string command_types;
+  std::string functions;
+  for (const auto& [name, command] : table.commands()) {
+    command_types += command_type(name, command, types);
+    functions += command_function(name, command);
+  }
+  std::string event_types;
+  std::string listeners;
+  for (const auto& [name, payload] : table.events()) {
+    event_types += fmt::format("  \"{}\": {};\n", name, payload(types));
+    listeners +=
+        fmt::format("  {}: (handler: (payload: Events[\"{}\"]) => void) => listen(\"{}\", handler),\n",
+                    camel_case(name), name, name);
+  }
   const auto declarations = TRY(types.declarations());
-  return fmt::format("{}{}export const commands = {{\n{}}};\n", preamble, declarations, wrappers);
+  return fmt::format(
+      "{}{}"
+      "/** The arguments and the answer of each command, by its name. */\n"
+      "export type Commands = {{\n{}}};\n\n"
+      "/** The payload of each event, by its name. */\n"
+      "export type Events = {{\n{}}};\n\n"
+      "/** Each rejects with a `CommandError`, whose message is the sentence to show. */\n"
+      "export const commands = {{\n{}}};\n\n"
+      "export const events = {{\n{}}};\n",
+      preamble, declarations, command_types, event_types, functions, listeners);
 }
 
 }  // namespace tavix::ipc

@@ -28,6 +28,21 @@ void CommandTable::insert(std::string_view name, Command command) {
   }
 }
 
+void CommandTable::answer_as_stored(std::initializer_list<std::string_view> names) {
+  for (const auto name : names) {
+    const auto command = commands_.find(name);
+    if (command == commands_.end())
+      throw std::logic_error(fmt::format("the command {} is not registered", name));
+    command->second.answers_as_stored = true;
+  }
+}
+
+void CommandTable::declare_event(std::string_view name, Describe payload) {
+  if (!events_.emplace(name, payload).second) {
+    throw std::logic_error(fmt::format("the event {} is declared twice", name));
+  }
+}
+
 Result<std::string> CommandTable::invoke(std::string_view name, const json::Value& arguments,
                                          const Caller& caller) const {
   const auto command = commands_.find(name);
@@ -46,7 +61,7 @@ Result<std::string> CommandTable::invoke(std::string_view name, const json::Valu
 Result<std::string> CommandTable::run(const Command& command, const json::Value& arguments,
                                       const Caller& caller) const {
   auto answer = command.run(caller, arguments);
-  if (!secrets_) return answer;
+  if (!secrets_ || (answer && command.answers_as_stored)) return answer;
   // A failure may quote another program, and a result may hold what one said.
   const auto& text = answer ? *answer : answer.error().message();
   if (!secrets_->appears_in(text)) return answer;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include <tavix/json/record.h>
 
 #include "ipc/caller.h"
+#include "ipc/event.h"
 
 namespace tavix::ipc {
 
@@ -33,6 +35,8 @@ struct Command {
   Describe result_typescript = nullptr;
   // Takes the call's argument object and gives the result as JSON text.
   std::function<Result<std::string>(const Caller&, const json::Value& arguments)> run;
+  // The result is the person's own records, which come back as they were stored.
+  bool answers_as_stored = false;
 };
 
 namespace detail {
@@ -125,7 +129,8 @@ struct NoKeys {};
 class CommandTable {
  public:
   CommandTable() = default;
-  // No answer, whether a result or a failure, holds a secret that `secrets` knows.
+  // No answer, whether a result or a failure, holds a secret that `secrets` knows, but for the results of
+  // the commands that answer as stored.
   explicit CommandTable(std::shared_ptr<const KnownSecrets> secrets) : secrets_(std::move(secrets)) {}
 
   // The name and the keys are literals.
@@ -141,17 +146,31 @@ class CommandTable {
     insert(name, detail::BindingOf<Handler>::make(name, nullptr, std::move(handler)));
   }
 
+  // The results of these commands are the person's own records: what they typed, and what came from outside
+  // and was concealed as it entered. They come back as they were stored; their failures are still concealed.
+  void answer_as_stored(std::initializer_list<std::string_view> names);
+
+  // Declares an event that the feature emits, for the bindings.
+  template <typename Payload>
+  void declare(const Event<Payload>& event) {
+    declare_event(event.name, &detail::Answer<Payload>::typescript);
+  }
+
   // Runs a command on this thread. Gives its result as JSON text, or the text that the window shows.
   Result<std::string> invoke(std::string_view name, const json::Value& arguments, const Caller& caller) const;
 
   const std::map<std::string_view, Command>& commands() const { return commands_; }
+  // Each declared event's name, with the description of its payload.
+  const std::map<std::string_view, Describe>& events() const { return events_; }
 
  private:
   void insert(std::string_view name, Command command);
+  void declare_event(std::string_view name, Describe payload);
   Result<std::string> run(const Command& command, const json::Value& arguments, const Caller& caller) const;
 
   const std::shared_ptr<const KnownSecrets> secrets_;
   std::map<std::string_view, Command> commands_;
+  std::map<std::string_view, Describe> events_;
 };
 
 }  // namespace tavix::ipc

@@ -10,6 +10,8 @@
 #include <tavix/base/mutex.h>
 #include <tavix/json/record.h>
 
+#include "ipc/event.h"
+
 namespace tavix::ipc {
 
 // Carries named events ("chat://delta") to the window and to listeners in the program. Safe on any
@@ -27,10 +29,16 @@ class EventBus {
   void listen_to_all(Listener listener);
 
   template <typename Payload>
-  void emit(std::string_view name, const Payload& payload) {
-    emit_json(name, json::write(payload));
+  void emit(const Event<Payload>& event, const Payload& payload) {
+    emit_json(event.name, json::write(payload));
   }
-  void emit(std::string_view name) { emit_json(name, "null"); }
+  void emit(const Event<>& event) { emit_json(event.name, "null"); }
+  // For a payload that the caller has already written as the JSON of `Payload`, on a road too busy for
+  // the record writer. It is concealed as any other.
+  template <typename Payload>
+  void emit_written(const Event<Payload>& event, std::string_view payload_json) {
+    emit_json(event.name, payload_json);
+  }
 
  private:
   struct Subscription {

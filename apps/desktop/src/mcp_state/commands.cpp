@@ -39,6 +39,7 @@ void add_mcp_commands(ipc::CommandTable& table, SavedMcpServers& servers, McpSta
                                   .url = std::move(url),
                                   .headers = std::move(headers)});
             });
+  table.declare(mcp_event);
   table.add("chat_mcp_list", {}, [&] { return servers.list(); });
   table.add("chat_mcp_reconnect", {"id"}, [&](const std::string& id) { return servers.reconnect(id); });
   table.add("chat_mcp_disconnect", {"id"}, [&](const std::string& id) { return state.disconnect(id); });

@@ -13,14 +13,6 @@ namespace {
 constexpr Log logger{"tavix_desktop::mcp"};
 constexpr auto connect_patience = 3s;
 
-struct McpStatusEvent {
-  std::string server_id;
-  bool connected = false;
-
-  static constexpr auto fields = json::fields("serverId", &McpStatusEvent::server_id,  //
-                                              "connected", &McpStatusEvent::connected);
-};
-
 McpServerConfig as_saved(const mcp::NamedServer& server) {
   const auto& spec = server.spec;
   return {.id = server.id,
@@ -97,7 +89,7 @@ Result<> SavedMcpServers::connect_on_demand(const std::string& id, const std::st
 }
 
 void SavedMcpServers::announce(const std::string& id, bool connected) {
-  events_.emit("chat://mcp", McpStatusEvent{id, connected});
+  events_.emit(mcp_event, McpStatus{id, connected});
 }
 
 Result<std::optional<McpServerConfig>> SavedMcpServers::find(std::string_view id) {

@@ -9,6 +9,7 @@
 #include <tavix/base/workers.h>
 
 #include "chat_store/mcp_servers.h"
+#include "ipc/event.h"
 #include "mcp_state/mcp_state.h"
 
 namespace tavix {
@@ -16,6 +17,16 @@ namespace tavix {
 namespace ipc {
 class EventBus;
 }
+
+// A server connected or went away.
+struct McpStatus {
+  std::string server_id;
+  bool connected = false;
+
+  static constexpr auto fields = json::fields("serverId", &McpStatus::server_id,  //
+                                              "connected", &McpStatus::connected);
+};
+inline constexpr ipc::Event<McpStatus> mcp_event{"chat://mcp"};
 
 // What the window sees of a server: never its address, its headers, the values of its environment or a
 // secret among its arguments.

@@ -26,7 +26,8 @@ void MobileControl::add_commands(ipc::CommandTable& table) {
 }
 
 void MobileControl::start_mobile_control(ipc::EventBus& events) {
-  for (const auto name : {chat::delta_event, chat::done_event, chat::error_event, chat::activity_event}) {
+  for (const auto name :
+       {chat::delta_event.name, chat::done_event.name, chat::error_event.name, chat::activity_event.name}) {
     events.listen(std::string(name), std::bind_front(&PhoneSessions::broadcast_to_phones, &sessions_));
   }
   workers_.post([this] { relay_.run_relay_connection(clock_, workers_.stopping()); });

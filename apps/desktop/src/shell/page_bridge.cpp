@@ -7,6 +7,7 @@
 #include "context/identity.h"
 #include "embedded/page_scripts.h"
 #include "shell/shell_commands.h"
+#include "shell/web_painting.h"
 
 namespace tavix::shell {
 namespace {
@@ -26,7 +27,8 @@ void add_bridge_script(WebKitUserContentManager* content, std::string_view origi
                    {"secret", secret},
                    {"links", json::Object{{"downloadPage", deployment.download_page},
                                           {"extensionStorePage", deployment.extension_store_page},
-                                          {"chatgptUsagePage", deployment.chatgpt_usage_page}}}};
+                                          {"chatgptUsagePage", deployment.chatgpt_usage_page}}},
+                   {"softwareGl", gl_is_drawn_in_software()}};
   std::string source = "(() => {\n'use strict';\n";
   for (const auto& part : page_scripts()) source += part.content;
   source += fmt::format("start({});\n}})();", launch.dump());

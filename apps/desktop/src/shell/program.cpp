@@ -11,7 +11,7 @@
 
 #include "context/identity.h"
 #include "shell/shell.h"
-#include "shell/web_view.h"
+#include "shell/web_painting.h"
 
 namespace tavix::shell {
 namespace {

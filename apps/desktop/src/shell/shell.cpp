@@ -6,6 +6,7 @@
 
 #include "shell/deep_links.h"
 #include "system/server_origin.h"
+#include "system/system_settings.h"
 
 namespace tavix::shell {
 namespace {
@@ -59,7 +60,7 @@ Result<> Shell::start(const context::Deployment& deployment) {
 
 void Shell::handle_launch(std::span<char* const> arguments) {
   if (const auto links = deep_links_in(arguments); !links.empty())
-    app_->events().emit("tvix://deep-link", links);
+    app_->events().emit(system::deep_link_event, links);
   window_.present();
 }
 

@@ -45,15 +45,6 @@ Object<WebKitWebView> make_view(WebKitWebContext* context) {
 
 }  // namespace
 
-// WebKit paints the page's layers through GL, with a GL context for each painting thread. Where GL is drawn
-// in software, on a machine without a graphics card or in a virtual one, those contexts hold some 40 MiB more
-// for the first screen than painting on the processor, which is quicker there too; with a graphics card this
-// interface costs the processor little to paint. Layers are still put together, and WebGL still drawn,
-// through GL. A choice that the user made in the environment stands.
-void choose_web_painting() {
-  g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
-}
-
 WebView::WebView(WebViewOptions options, GtkWindow* window, Workers& workers, MainThread& main_thread)
     : options_(std::move(options)), context_(make_context(options_.data_folder / "webview")) {
   serve_embedded_interface(context_.get(), workers, main_thread);

@@ -14,10 +14,6 @@
 
 namespace tavix::shell {
 
-// Settles how WebKit paints, for the page's processes that the program starts later. It writes the
-// environment, and so comes before any other thread starts.
-void choose_web_painting();
-
 struct WebViewOptions {
   os::Path data_folder;
   // What server.txt names; the view then opens there.

@@ -65,10 +65,12 @@ Result<> SystemSettings::register_global_shortcut(std::string_view accelerator) 
 
 void SystemSettings::summon_main_window() {
   window_.present();
-  events_.emit("tvix://summon");
+  events_.emit(summon_event);
 }
 
 void add_system_settings_commands(ipc::CommandTable& table, SystemSettings& settings) {
+  table.declare(summon_event);
+  table.declare(deep_link_event);
   table.add("background_get", {}, [&] { return settings.background(); });
   table.add("background_set", {"enabled"}, [&](bool enabled) { return settings.set_background(enabled); });
   table.add("global_shortcut_get", {}, [&] { return settings.global_shortcut(); });

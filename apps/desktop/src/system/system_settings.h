@@ -3,6 +3,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "desktop/desktop.h"
 #include "ipc/command_table.h"
@@ -16,6 +17,11 @@ namespace tavix::system {
 
 // Background mode and the shortcut that summons the window: stored in chat.db, and put in force on the
 // desktop. The application owns one; it is safe on any thread.
+// The shortcut asks for the window.
+inline constexpr ipc::Event<> summon_event{"tvix://summon"};
+// The tvix: links that a launch was given, in order.
+inline constexpr ipc::Event<std::vector<std::string>> deep_link_event{"tvix://deep-link"};
+
 class SystemSettings {
  public:
   SystemSettings(ChatStore& store, desktop::BackgroundState& background, desktop::GlobalShortcut& shortcut,

@@ -158,7 +158,7 @@ UpdateState Updates::publish(UpdateState state) {
     const MutexLock lock(state_mutex_);
     state_ = state;
   }
-  events_.emit("update://state", state);
+  events_.emit(update_state_event, state);
   return state;
 }
 
@@ -173,6 +173,7 @@ void Updates::keep_package(std::optional<std::string> package) {
 }
 
 void add_update_commands(ipc::CommandTable& table, Updates& updates) {
+  table.declare(update_state_event);
   table.add("update_state", {}, [&] { return updates.snapshot(); });
   table.add("update_check", {}, [&] { return updates.check_for_updates(); });
   table.add("update_install", {}, [&] { return updates.install_update(); });

@@ -6,6 +6,14 @@
 namespace tavix::voice {
 namespace {
 
+// How much of the speech model has arrived, from 0 to 1.
+struct VoiceProgress {
+  double fraction = 0;
+
+  static constexpr auto fields = json::fields("fraction", &VoiceProgress::fraction);
+};
+constexpr ipc::Event<VoiceProgress> progress_event{"voice://progress"};
+
 constexpr std::size_t min_samples = core::speech_sample_rate / 5;
 constexpr float silence_peak = 0.001F;
 
@@ -54,14 +62,14 @@ Result<std::vector<float>> VoiceState::stop_voice_capture() {
 
 void add_voice_commands(ipc::CommandTable& table, VoiceState& voice, whisper::WhisperModel& model,
                         const net::HttpClient& http, ipc::EventBus& events) {
+  table.declare(progress_event);
   table.add("chat_voice_status", {}, [&] {
     const bool supported = has_microphone();
     return VoiceStatus{supported, model.is_installed(), supported};
   });
   table.add("chat_voice_ensure", {}, [&] {
-    return model.download(http, [&](float fraction) {
-      events.emit("voice://progress", json::Value(json::Object{{"fraction", fraction}}));
-    });
+    return model.download(http,
+                          [&](float fraction) { events.emit(progress_event, VoiceProgress{fraction}); });
   });
   table.add("chat_voice_start", {}, [&] { return voice.start(); });
   table.add("chat_voice_stop", {"language"},

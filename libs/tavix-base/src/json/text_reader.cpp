@@ -204,10 +204,15 @@ class TextReader final : public Reader {
     ++position_;
     while (true) {
       const auto rest = text_.substr(position_);
-      const auto plain = rest.substr(0, plain_prefix_size(rest, Beyond::Plain));
+      // ASCII needs no check as UTF-8; only what follows the first byte beyond it does.
+      const auto ascii = plain_prefix_size(rest, Beyond::Ascii);
+      const auto plain = rest.substr(0, ascii == rest.size() || static_cast<unsigned char>(rest[ascii]) < 0x80
+                                            ? ascii
+                                            : ascii + plain_prefix_size(rest.substr(ascii), Beyond::Plain));
       position_ += plain.size();
       if (at_end()) return fail("EOF while parsing a string");
-      if (!text::is_valid_utf8(plain)) return fail("invalid unicode code point");
+      if (plain.size() > ascii && !text::is_valid_utf8(plain.substr(ascii)))
+        return fail("invalid unicode code point");
       if (result != nullptr) *result += plain;
       if (consume('"')) return {};
       if (!consume('\\'))

@@ -61,16 +61,20 @@ void Writer::number(float value) {
   raw(format_number(value));
 }
 
-void Writer::string(std::string_view value) {
-  separate();
-  text_ += '"';
+void append_string(std::string& text, std::string_view value) {
+  text += '"';
   while (!value.empty()) {
     const auto plain = plain_prefix_size(value, Beyond::Ascii);
-    text_ += value.substr(0, plain);
+    text += value.substr(0, plain);
     value.remove_prefix(plain);
-    if (!value.empty()) append_escaped(text_, text::pop_character(value));
+    if (!value.empty()) append_escaped(text, text::pop_character(value));
   }
-  text_ += '"';
+  text += '"';
+}
+
+void Writer::string(std::string_view value) {
+  separate();
+  append_string(text_, value);
 }
 
 void Writer::value(const Value& value) {

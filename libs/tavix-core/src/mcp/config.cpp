@@ -98,7 +98,7 @@ Result<McpServerSpec> normalize_mcp_server(const json::Value& entry, Expansions&
   // The child would inherit these anyway. Saved with it, they are still known for secrets when the program
   // is started without them.
   for (const auto& [name, value] : in_args) {
-    if (may_be_secret(name, value)) env.emplace(name, value);
+    if (may_be_hidden(name, value)) env.emplace(name, value);
   }
   return McpServerSpec{.command = std::move(command), .args = std::move(args), .env = std::move(env)};
 }

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cctype>
 
 #include <fmt/format.h>
 
@@ -10,15 +11,48 @@ namespace tavix::mcp {
 namespace {
 
 constexpr std::string_view hidden = "***";
+// The name of an option or a setting: "--api-key", "token=", "Authorization:".
 constexpr std::string_view secret_name_endings[] = {"key",      "token",      "secret",
                                                     "password", "passphrase", "authorization"};
+// The name of a variable that holds one of these, in any case, marks a secret: API_KEY, GITHUB_TOKEN,
+// DB_PASSWORD, MYSQL_PWD, X_AUTH, AWS_CREDENTIALS, SSH_PRIVATE, COOKIE, REQUEST_SIGNATURE. Not "author",
+// which is a person's name; not PWD and OLDPWD, the shell's directories; and not "session", which a desktop's
+// own variables use (XDG_SESSION_TYPE, DESKTOP_SESSION), while a session's token is named so or looks like
+// one.
+constexpr std::string_view secret_variable_marks[] = {"key",  "token", "secret",  "pass",   "pwd",
+                                                      "auth", "cred",  "private", "cookie", "signature"};
+constexpr std::string_view plain_variables[] = {"pwd", "oldpwd"};
 // Shorter values would be found all over an ordinary text.
 constexpr std::size_t min_named_size = 4;
 constexpr std::size_t min_unnamed_size = 8;
+// A value under any other name is a secret only if it looks like one: this long, with no white space, and
+// with both letters and digits, as keys and tokens are, and words, places, modes and paths are not.
+constexpr std::size_t min_credential_size = 16;
 
 bool names_a_secret(std::string_view name) {
   const auto lower = text::to_ascii_lower(text::trim(name));
   return std::ranges::any_of(secret_name_endings, [&](auto ending) { return lower.ends_with(ending); });
+}
+
+bool names_a_secret_variable(std::string_view name) {
+  auto lower = text::to_ascii_lower(text::trim(name));
+  if (std::ranges::find(plain_variables, std::string_view(lower)) != std::end(plain_variables)) return false;
+  // GIT_AUTHOR_NAME, but not AUTHORIZATION.
+  for (auto at = lower.find("author"); at != lower.npos; at = lower.find("author", at)) {
+    if (lower.substr(at + 6, 1) == "i")
+      ++at;
+    else
+      lower.erase(at, 6);
+  }
+  return std::ranges::any_of(secret_variable_marks, [&](auto mark) { return lower.contains(mark); });
+}
+
+bool looks_like_credential(std::string_view value) {
+  const auto is = [&](auto test) {
+    return std::ranges::any_of(value, [&](unsigned char c) { return test(c); });
+  };
+  return value.size() >= min_credential_size && !value.starts_with('/') && !is(::isspace) && is(::isalpha) &&
+         is(::isdigit);
 }
 
 bool is_secret_option(std::string_view argument) {
@@ -32,16 +66,26 @@ std::string reference_to(std::string_view name) {
 }  // namespace
 
 bool may_be_secret(std::string_view name, std::string_view value) {
-  if (names_a_secret(name)) return value.size() >= min_named_size;
-  return value.size() >= min_unnamed_size && !value.starts_with('/');
+  if (names_a_secret(name) || names_a_secret_variable(name)) return value.size() >= min_named_size;
+  return looks_like_credential(value);
+}
+
+bool may_be_hidden(std::string_view name, std::string_view value) {
+  return may_be_secret(name, value) || (value.size() >= min_unnamed_size && !value.starts_with('/'));
 }
 
 SecretFilter::SecretFilter(const McpServerSpec& spec) {
-  for (const auto& [name, value] : spec.env) add_setting(name, value, reference_to(name));
-  for (const auto& [name, value] : spec.headers) add_setting(name, value, hidden);
+  for (const auto& [name, value] : spec.env) {
+    add_setting(name, value, reference_to(name));
+    add_embedded_in(value);
+  }
+  // Whatever its name, a header's value is a secret.
+  for (const auto& [name, value] : spec.headers) add_secret(value, hidden);
   // A child inherits these.
   for (const auto& [name, value] : os::current_environment()) {
-    if (names_a_secret(name)) add(value, reference_to(name), min_unnamed_size);
+    // SSH_AUTH_SOCK and XAUTHORITY name where a secret is, and are not one.
+    if (names_a_secret_variable(name) && !value.starts_with('/'))
+      add(value, reference_to(name), min_unnamed_size);
   }
 
   add_embedded_in(spec.url);
@@ -66,15 +110,22 @@ std::string SecretFilter::conceal(std::string_view text) const {
   return shown;
 }
 
-void SecretFilter::add(std::string_view secret, std::string_view stand_in, std::size_t min_size) {
-  if (secret.size() >= min_size) stand_ins_.emplace(secret, stand_in);
+void SecretFilter::add(std::string_view secret, std::string_view stand_in, std::size_t min_size,
+                       Reach reach) {
+  if (secret.size() < min_size) return;
+  stand_ins_.emplace(secret, stand_in);
+  if (reach == Reach::Everywhere) secrets_.emplace(secret, stand_in);
 }
 
 void SecretFilter::add_setting(std::string_view name, std::string_view value, std::string_view stand_in) {
-  if (!may_be_secret(name, value)) return;
-  add(value, stand_in, min_named_size);
+  if (may_be_hidden(name, value))
+    add_secret(value, stand_in, may_be_secret(name, value) ? Reach::Everywhere : Reach::OwnWords);
+}
+
+void SecretFilter::add_secret(std::string_view value, std::string_view stand_in, Reach reach) {
+  add(value, stand_in, min_named_size, reach);
   // Of "Bearer TOKEN", a server repeats only the token.
-  for (const auto word : text::split_whitespace(value)) add(word, stand_in, min_unnamed_size);
+  for (const auto word : text::split_whitespace(value)) add(word, stand_in, min_unnamed_size, reach);
 }
 
 // Finds "scheme://user:password@host", "--token=VALUE", "?key=VALUE&…" and "Authorization: VALUE".

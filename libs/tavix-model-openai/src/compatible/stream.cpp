@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include <tavix/base/line_splitter.h>
@@ -124,6 +125,167 @@ Result<ChatEvent> read_event(std::string_view data) {
   return event;
 }
 
+// Nearly every event is a piece of text of the first choice, perhaps with a finish reason, in strings
+// without escapes. This reads such an event in one pass and builds nothing; it gives up on any other event,
+// and on any text that is not well-formed JSON, and leaves it to read_event, which has the last word on both.
+struct PlainEvent {
+  std::string_view content;
+  std::string_view finish_reason;
+};
+
+class PlainEventScanner {
+ public:
+  explicit PlainEventScanner(std::string_view data) : data_(data) {}
+
+  std::optional<PlainEvent> scan() && {
+    const bool plain = object([&](std::string_view key) {
+      if (key == "choices") return once(seen_choices_) && choices();
+      // Where these hold anything, read_event takes them.
+      if (key == "error" || key == "usage") return word("null");
+      return skip(2);
+    });
+    skip_whitespace();
+    if (!plain || position_ != data_.size()) return std::nullopt;
+    return event_;
+  }
+
+ private:
+  // Below the depth at which any reader refuses the text.
+  static constexpr int max_depth = 64;
+
+  bool choices() {
+    bool first = true;
+    return array([&] {
+      if (!std::exchange(first, false)) return skip(3);
+      return object([&](std::string_view key) {
+        if (key == "delta") return once(seen_delta_) && delta();
+        if (key == "finish_reason") return once(seen_finish_reason_) && text_or_null(event_.finish_reason);
+        return skip(4);
+      });
+    });
+  }
+
+  bool delta() {
+    return object([&](std::string_view key) {
+      if (key == "content") return once(seen_content_) && text_or_null(event_.content);
+      if (key == "tool_calls") return false;
+      return skip(5);
+    });
+  }
+
+  // Of a key given twice the last stands, which read_event sees to.
+  static bool once(bool& seen) { return !std::exchange(seen, true); }
+
+  bool text_or_null(std::string_view& text) {
+    if (word("null")) return true;
+    const auto found = string();
+    if (found) text = *found;
+    return found.has_value();
+  }
+
+  bool skip(int depth) {
+    if (depth > max_depth || position_ == data_.size()) return false;
+    switch (data_[position_]) {
+      case '"': return string().has_value();
+      case '{': return object([&](std::string_view) { return skip(depth + 1); });
+      case '[': return array([&] { return skip(depth + 1); });
+      case 't': return word("true");
+      case 'f': return word("false");
+      case 'n': return word("null");
+      default: return number();
+    }
+  }
+
+  template <typename ReadMember>
+  bool object(ReadMember read_member) {
+    return items('{', '}', [&] {
+      const auto key = string();
+      skip_whitespace();
+      if (!key || !consume(':')) return false;
+      skip_whitespace();
+      return read_member(*key);
+    });
+  }
+
+  template <typename ReadElement>
+  bool array(ReadElement read_element) {
+    return items('[', ']', read_element);
+  }
+
+  // The comma-separated items between `opening` and `closing`.
+  template <typename ReadItem>
+  bool items(char opening, char closing, ReadItem read_item) {
+    skip_whitespace();
+    if (!consume(opening)) return false;
+    skip_whitespace();
+    if (consume(closing)) return true;
+    while (true) {
+      skip_whitespace();
+      if (!read_item()) return false;
+      skip_whitespace();
+      if (consume(closing)) return true;
+      if (!consume(',')) return false;
+    }
+  }
+
+  // Without escapes and control characters, and valid UTF-8: then the string is its own text.
+  std::optional<std::string_view> string() {
+    if (!consume('"')) return std::nullopt;
+    const auto start = position_;
+    bool ascii = true;
+    for (; position_ < data_.size() && data_[position_] != '"'; ++position_) {
+      const auto byte = static_cast<unsigned char>(data_[position_]);
+      if (byte < 0x20 || byte == '\\') return std::nullopt;
+      ascii = ascii && byte < 0x80;
+    }
+    if (position_ == data_.size()) return std::nullopt;
+    const auto found = data_.substr(start, position_++ - start);
+    if (!ascii && !text::is_valid_utf8(found)) return std::nullopt;
+    return found;
+  }
+
+  // An integer or a decimal fraction short enough that no reader finds it out of range.
+  bool number() {
+    constexpr std::size_t max_size = 18;
+    const auto start = position_;
+    consume('-');
+    if (!consume('0') && !digits()) return false;
+    if (consume('.') && !digits()) return false;
+    if (position_ < data_.size() && (data_[position_] == 'e' || data_[position_] == 'E')) return false;
+    return position_ - start <= max_size;
+  }
+
+  bool digits() {
+    const auto start = position_;
+    while (position_ < data_.size() && data_[position_] >= '0' && data_[position_] <= '9') ++position_;
+    return position_ > start;
+  }
+
+  bool word(std::string_view expected) {
+    if (!data_.substr(position_).starts_with(expected)) return false;
+    position_ += expected.size();
+    return true;
+  }
+
+  bool consume(char byte) {
+    if (position_ == data_.size() || data_[position_] != byte) return false;
+    ++position_;
+    return true;
+  }
+
+  void skip_whitespace() {
+    while (position_ < data_.size() && (data_[position_] == ' ' || data_[position_] == '\n' ||
+                                        data_[position_] == '\r' || data_[position_] == '\t')) {
+      ++position_;
+    }
+  }
+
+  std::string_view data_;
+  std::size_t position_ = 0;
+  PlainEvent event_;
+  bool seen_choices_ = false, seen_delta_ = false, seen_finish_reason_ = false, seen_content_ = false;
+};
+
 // What the lines read so far amount to.
 class ChatStream {
  public:
@@ -138,6 +300,11 @@ class ChatStream {
     if (data == "[DONE]") {
       done_ = true;
       return add_unread_line(line);
+    }
+    if (const auto plain = PlainEventScanner(data).scan()) {
+      note_event(line);
+      add_piece(plain->finish_reason, plain->content, on_text);
+      return {};
     }
     auto event = read_event(data);
     if (event) return add_event(*event, line, on_text);
@@ -171,9 +338,13 @@ class ChatStream {
     return {};
   }
 
-  Result<> add_event(const ChatEvent& event, std::string_view line, core::TextCallback on_text) {
+  void note_event(std::string_view line) {
     if (!event_seen_) lines_before_first_event_.append(line).push_back('\n');
     event_seen_ = true;
+  }
+
+  Result<> add_event(const ChatEvent& event, std::string_view line, core::TextCallback on_text) {
+    note_event(line);
     if (!event.error.is_null()) return fail(error_text(event.error));
 
     if (const auto& usage = event.usage; usage.is_object()) {
@@ -181,15 +352,17 @@ class ChatStream {
                          .output_tokens = usage["completion_tokens"].as_unsigned().value_or(0)};
     }
     for (const auto& fragment : event.tool_call_fragments) tool_calls_.merge(fragment);
+    add_piece(event.finish_reason.as_string().value_or(""), event.content.as_string().value_or(""), on_text);
+    return {};
+  }
+
+  void add_piece(std::string_view finish_reason, std::string_view piece, core::TextCallback on_text) {
     // Some servers write "" where others write null. Stopping there would cut the answer after one piece.
-    if (auto reason = event.finish_reason.string_or(); !reason.empty()) {
-      response_.finish_reason = std::move(reason);
-    }
-    if (const auto piece = event.content.as_string().value_or(""); !piece.empty()) {
+    if (!finish_reason.empty()) response_.finish_reason = std::string(finish_reason);
+    if (!piece.empty()) {
       response_.content += piece;
       on_text(piece);
     }
-    return {};
   }
 
   core::ModelResponse response_;

@@ -1,9 +1,9 @@
-import { memo } from "react";
+import { memo, type ReactElement } from "react";
 import Markdown, { type Components, type UrlTransform } from "react-markdown";
 import remarkGfm from "remark-gfm";
 import { MarkdownCode } from "./CodeBlock";
 import { MessageContext } from "./context";
-import { closeUnterminatedFence } from "./fences";
+import { closeUnterminatedFence, splitBlocks } from "./fences";
 import { MarkdownImage } from "./MarkdownImage";
 import { MarkdownLink } from "./MarkdownLink";
 import { PlainTextFallback } from "./PlainTextFallback";
@@ -35,21 +35,54 @@ type Props = {
 
 /** Draws Markdown from an untrusted author: it runs nothing, and reaches the network only when the reader asks. */
 export const ChatMarkdown = memo(function ChatMarkdown({ text, streaming = false, draft = false }: Props) {
+  const blocks = splitBlocks(text);
   return (
     <div className="chat-markdown" data-streaming={streaming || undefined}>
-      <MessageContext value={{ text, streaming, draft }}>
-        <PlainTextFallback text={text}>
-          <Markdown
-            skipHtml
-            components={COMPONENTS}
-            remarkPlugins={REMARK_PLUGINS}
-            rehypePlugins={REHYPE_PLUGINS}
-            urlTransform={transformUrl}
-          >
-            {streaming ? closeUnterminatedFence(text) : text}
-          </Markdown>
-        </PlainTextFallback>
-      </MessageContext>
+      {blocks.map((block, index) => {
+        // Only the last piece can still be open: the pieces before it are whole, and stay as they are drawn when
+        // the reply ends. The piece being written changes with every chunk, and is not worth keeping.
+        const writing = streaming && index === blocks.length - 1;
+        return <Block key={index} text={block} streaming={writing} draft={draft} kept={!writing} />;
+      })}
     </div>
   );
 });
+
+type BlockProps = Required<Props> & { kept: boolean };
+
+const Block = memo(function Block({ text, streaming, draft, kept }: BlockProps) {
+  return (
+    <MessageContext value={{ text, streaming, draft }}>
+      <PlainTextFallback text={text}>
+        <Parsed source={streaming ? closeUnterminatedFence(text) : text} kept={kept} />
+      </PlainTextFallback>
+    </MessageContext>
+  );
+});
+
+// The drawn pieces of recent messages, by their text. A streamed reply's pieces are drawn at once again when the
+// stored reply takes its place; the oldest is dropped first.
+const KEPT_PIECES = 2000;
+const parsedPieces = new Map<string, ReactElement>();
+
+function Parsed({ source, kept }: { source: string; kept: boolean }) {
+  const known = parsedPieces.get(source);
+  if (known) {
+    parsedPieces.delete(source);
+    parsedPieces.set(source, known);
+    return known;
+  }
+  const tree = Markdown({
+    children: source,
+    skipHtml: true,
+    components: COMPONENTS,
+    remarkPlugins: REMARK_PLUGINS,
+    rehypePlugins: REHYPE_PLUGINS,
+    urlTransform: transformUrl,
+  });
+  if (kept) {
+    parsedPieces.set(source, tree);
+    if (parsedPieces.size > KEPT_PIECES) parsedPieces.delete(parsedPieces.keys().next().value!);
+  }
+  return tree;
+}

@@ -24,3 +24,47 @@ export function isFenceComplete(block: string): boolean {
 export function isMermaidFence(info: string): boolean {
   return /^\s*mermaid(?:\s|$)/i.test(info);
 }
+
+// After a blank line, a line at the margin that is not a list item starts a block of its own, unless it stands in
+// a fenced block. Raw HTML and definitions that other blocks refer to may reach across blank lines.
+const LIST_ITEM = /^(?:[-*+]|\d{1,9}[.)])(?:[ \t]|$)/;
+const REACHES_ACROSS = /^ {0,3}(?:<|\[[^\]\n]+\]:)/m;
+
+/**
+ * Cuts Markdown into pieces that are drawn alike one by one and all together, so that a streamed reply draws again
+ * only its last piece. Each piece ends with the blank lines that follow it.
+ */
+export function splitBlocks(text: string): string[] {
+  if (REACHES_ACROSS.test(text)) return [text];
+  const blocks: string[] = [];
+  let start = 0;
+  let open: string | undefined;
+  let afterBlank = false;
+  for (let at = 0; at <= text.length;) {
+    const end = text.indexOf("\n", at);
+    const lineEnd = end < 0 ? text.length : end;
+    const line = text.slice(at, lineEnd);
+    const blank = line.trim() === "";
+    if (!open && afterBlank && !blank && !/^\s/.test(line) && !LIST_ITEM.test(line)) {
+      blocks.push(text.slice(start, at));
+      start = at;
+    }
+    const [, fence, rest = ""] = FENCE.exec(line) ?? [];
+    if (fence && !open) open = fence;
+    else if (fence && fence.startsWith(open!) && !rest.trim()) open = undefined;
+    afterBlank = !open && blank;
+    if (end < 0) break;
+    at = end + 1;
+  }
+  blocks.push(text.slice(start));
+  return blocks;
+}
+
+// A table's row of dashes, with at least one bar, and the opening of a diagram, at any depth of lists and quotes.
+const TABLE_DELIMITER_ROW = /^[ \t>]*(?=[^\n]*\|)\|?[ \t]*:?-+:?[ \t]*(?:\|[ \t]*:?-+:?[ \t]*)*\|?[ \t]*$/m;
+const DIAGRAM_FENCE = /^[ \t>]*(?:`{3,}|~{3,})[ \t]*mermaid(?:\s|$)/im;
+
+/** Whether Markdown may draw a table or a diagram, which want the full width of the column. */
+export function holdsWideBlock(text: string): boolean {
+  return TABLE_DELIMITER_ROW.test(text) || DIAGRAM_FENCE.test(text);
+}

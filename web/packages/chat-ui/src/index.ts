@@ -1,2 +1,3 @@
 export { ChatMarkdown } from "./LazyMarkdown";
+export { holdsWideBlock } from "./fences";
 export { saveTextFile } from "./save-file";

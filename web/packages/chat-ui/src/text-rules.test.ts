@@ -1,6 +1,6 @@
 import { droppedTableHtmlText } from "@tavix/contracts";
 import { expect, it } from "vitest";
-import { closeUnterminatedFence, isFenceComplete } from "./fences";
+import { closeUnterminatedFence, holdsWideBlock, isFenceComplete, splitBlocks } from "./fences";
 import { columnSortLabel, sortRows, tableToCsv, tableToTsv } from "./table/operations";
 import { linkLabel, markdownLinkRequiresConfirmation } from "./urls";
 
@@ -67,4 +67,38 @@ it("exports cells that a spreadsheet will neither split nor evaluate", () => {
   const rows = [[" =SUM(A1)", 'a,"b"\tc']];
   expect(tableToCsv(["@x", "y"], rows)).toBe(`'@x,y\n' =SUM(A1),"a,""b""\tc"`);
   expect(tableToTsv(["@x", "y"], rows)).toBe(`'@x\ty\n' =SUM(A1)\ta,"b" c`);
+});
+
+it.each([
+  [
+    "paragraphs, a heading and code",
+    "One\n\n## Two\n\n```\ncode\n```\nThree",
+    ["One\n\n", "## Two\n\n", "```\ncode\n```\nThree"],
+  ],
+  [
+    "a loose list and its item's second paragraph",
+    "- a\n\n- b\n\n  more of b\n\nAfter",
+    ["- a\n\n- b\n\n  more of b\n\n", "After"],
+  ],
+  ["a numbered list", "1. a\n\n2) b", ["1. a\n\n2) b"]],
+  ["blank lines inside a fence", "~~~\na\n\nb\n~~~~\n\nc\n\n", ["~~~\na\n\nb\n~~~~\n\n", "c\n\n"]],
+  ["a fence still open", "a\n\n```\nb\n\nc", ["a\n\n", "```\nb\n\nc"]],
+  ["raw HTML, which may span blank lines", "<!--\n\nhidden -->\n\nshown", ["<!--\n\nhidden -->\n\nshown"]],
+  ["a link defined further down", "[a][x]\n\n[x]: https://a.test", ["[a][x]\n\n[x]: https://a.test"]],
+  ["Windows line ends", "a\r\n\r\nb", ["a\r\n\r\n", "b"]],
+])("cuts %s where it draws alike", (_, text, blocks) => {
+  expect(splitBlocks(text)).toEqual(blocks);
+});
+
+it.each([
+  ["| a | b |\n|---|:--:|\n| 1 | 2 |", true],
+  ["a | b\n--|--", true],
+  ["- list\n\n  > | a |\n  > | - |", true],
+  ["```mermaid\ngraph TD\n```", true],
+  ["  ~~~ Mermaid", true],
+  ["Title\n---\n\n***", false],
+  ["a | b\nno row of dashes", false],
+  ["```ts\nconst mermaid = 1;\n```", false],
+])("tells whether %j may draw a table or a diagram", (text, wide) => {
+  expect(holdsWideBlock(text)).toBe(wide);
 });

@@ -13,7 +13,7 @@ export function CloudDesktop({ bot: { id, sandbox }, action, onReleased }: Props
   if (released || !settings?.hasE2bKey || sandbox.provider !== "e2b" || !sandbox.e2b.sandboxId) return null;
 
   async function release() {
-    await chat.releaseBotE2b(id);
+    await chat.releaseBotE2b({ botId: id });
     setReleased(true);
     onReleased();
   }
@@ -24,7 +24,7 @@ export function CloudDesktop({ bot: { id, sandbox }, action, onReleased }: Props
         variant="outline"
         size="sm"
         disabled={action.busy}
-        onClick={() => action.run(() => chat.botE2bLiveView(id))}
+        onClick={() => action.run(() => chat.botE2bLiveView({ botId: id }))}
       >
         <MonitorPlay /> Live view
       </Button>

@@ -9,7 +9,8 @@ export function Profile({ bot, action }: { bot: Bot; action: Action }) {
   const [profile, setProfile] = useState(bot.professionalProfile);
 
   if (!profile) {
-    const create = async () => setProfile((await chat.createBotProfile(bot.id)).professionalProfile);
+    const create = async () =>
+      setProfile((await chat.createBotProfile({ botId: bot.id })).professionalProfile);
     return (
       <Button
         variant="outline"

@@ -32,11 +32,13 @@ export async function saveDraft(
   { texts, grants, recipients }: SetupDraft,
   bot: Bot | undefined,
 ): Promise<string> {
-  const setup = [texts.role.trim(), texts.duties.trim(), texts.boundaries.trim()] as const;
-  if (!bot) return (await chat.createBot(texts.name.trim(), ...setup, "")).id;
+  const setup = { role: texts.role.trim(), duties: texts.duties.trim(), boundaries: texts.boundaries.trim() };
+  if (!bot) return (await chat.createBot({ name: texts.name.trim(), model: "", ...setup })).id;
 
-  await chat.setBotSetup(bot.id, ...setup);
-  if (!sameGrants(grants, bot.sandbox.grants)) await chat.setBotGrants(bot.id, grants);
-  if (recipients !== undefined) await chat.setMailRecipients(bot.id, recipients.split(/\s+/).filter(Boolean));
+  await chat.setBotSetup({ botId: bot.id, ...setup });
+  if (!sameGrants(grants, bot.sandbox.grants)) await chat.setBotGrants({ botId: bot.id, grants });
+  if (recipients !== undefined) {
+    await chat.setMailRecipients({ botId: bot.id, addresses: recipients.split(/\s+/).filter(Boolean) });
+  }
   return bot.id;
 }

@@ -25,7 +25,7 @@ export function useMailbox(botId: string | undefined, setError: (error: string) 
       if (delay) timer = setTimeout(read, delay);
     };
     const read = async () => {
-      const answer = await chat.mailStatus(botId).catch(() => null);
+      const answer = await chat.mailStatus({ botId }).catch(() => null);
       if (active) follow(answer);
     };
     if (resumed) follow(resumed);
@@ -42,8 +42,8 @@ export function useMailbox(botId: string | undefined, setError: (error: string) 
     setError("");
     setStatus(withoutAddress("provisioning"));
     try {
-      await chat.provisionMail(botId);
-      setResumed(await chat.mailStatus(botId));
+      await chat.provisionMail({ botId });
+      setResumed(await chat.mailStatus({ botId }));
     } catch (failure) {
       setStatus(withoutAddress("failed"));
       setError(errorText(failure));

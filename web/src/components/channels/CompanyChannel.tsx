@@ -18,7 +18,7 @@ export function CompanyChannel() {
       <ChannelComposer
         placeholder="Message to everyone"
         compose={(body) => body}
-        send={companyChannel.send}
+        send={(requestId, body) => companyChannel.send({ requestId, body })}
         onSent={restart}
       />
     </section>

@@ -3,8 +3,8 @@ import { nameOf, taskTitle } from "@/components/plan/plan";
 import {
   type Announcement,
   announcements,
-  type ChannelPost,
-  type Coordination,
+  type Post,
+  type CoordinationView,
 } from "@/lib/bridge/announcements";
 import { usePoll } from "@/lib/use-poll";
 import { Badge, NativeSelect, NativeSelectOption } from "@tavix/ui-web";
@@ -13,18 +13,18 @@ import { ChannelComposer } from "./ChannelComposer";
 import { CHANNEL_SCHEDULE, ChannelMessages } from "./ChannelMessages";
 import { entryBody, entrySender, KIND_LABELS } from "./entries";
 
-const POST_KINDS: ChannelPost["kind"][] = ["update", "task", "change", "deadline"];
+const POST_KINDS: Post["kind"][] = ["update", "task", "change", "deadline"];
 
 /** The channel of the team that carries out one plan. */
-export function PlanChannel({ announcement, plan }: { announcement: Announcement; plan: Coordination }) {
+export function PlanChannel({ announcement, plan }: { announcement: Announcement; plan: CoordinationView }) {
   const { id } = announcement;
-  const { data, failure, restart } = usePoll(() => announcements.channelList(id), CHANNEL_SCHEDULE, id);
-  const [kind, setKind] = useState<ChannelPost["kind"]>("update");
+  const { data, failure, restart } = usePoll(() => announcements.channelList({ id }), CHANNEL_SCHEDULE, id);
+  const [kind, setKind] = useState<Post["kind"]>("update");
   const [taskId, setTaskId] = useState("");
   const followUp = kind !== "update";
   const agents = announcement.recipients.map(({ recipient }) => recipient);
 
-  function compose(body: string): ChannelPost | null {
+  function compose(body: string): Post | null {
     if (!followUp) return { kind, body };
     return taskId ? { kind, body, taskId } : null;
   }
@@ -64,7 +64,7 @@ export function PlanChannel({ announcement, plan }: { announcement: Announcement
       <ChannelComposer
         placeholder={followUp ? "Message to the task owner" : "Message to the team"}
         compose={compose}
-        send={(requestId, post) => announcements.channelSend(id, requestId, post)}
+        send={(requestId, post) => announcements.channelSend({ id, requestId, post })}
         onSent={restart}
       >
         <div className="mb-1 grid grid-cols-2 gap-2">
@@ -72,7 +72,7 @@ export function PlanChannel({ announcement, plan }: { announcement: Announcement
             aria-label="Message type"
             className="w-full"
             value={kind}
-            onChange={(event) => setKind(event.target.value as ChannelPost["kind"])}
+            onChange={(event) => setKind(event.target.value as Post["kind"])}
           >
             {POST_KINDS.map((option) => (
               <NativeSelectOption key={option} value={option}>

@@ -1,7 +1,7 @@
 import { nameOf } from "@/components/plan/plan";
-import type { AnnouncementRecipient, ChannelEntry } from "@/lib/bridge/announcements";
+import type { Recipient, ChannelPost } from "@/lib/bridge/announcements";
 
-export const KIND_LABELS: Record<ChannelEntry["kind"], string> = {
+export const KIND_LABELS: Record<ChannelPost["kind"], string> = {
   message: "Message",
   update: "Team update",
   task: "Task follow-up",
@@ -21,11 +21,11 @@ const STATE_LABELS = new Map([
   ["unconfirmed", "Unconfirmed"],
 ]);
 
-export function entrySender(entry: ChannelEntry, agents: AnnouncementRecipient[]): string {
+export function entrySender(entry: ChannelPost, agents: Recipient[]): string {
   if (entry.senderId) return nameOf(agents, entry.senderId);
   return ["due", "overdue", "status"].includes(entry.kind) ? "Execution plan" : "Manager";
 }
 
-export function entryBody({ kind, body }: ChannelEntry): string {
+export function entryBody({ kind, body }: ChannelPost): string {
   return kind === "status" ? (STATE_LABELS.get(body) ?? body) : body;
 }

@@ -9,7 +9,7 @@ import {
 } from "@tavix/ui-web";
 import { useState } from "react";
 import { ErrorLine } from "@/components/ErrorLine";
-import { chat, type ModelProviderView } from "@/lib/bridge/chat";
+import { chat, type ProviderView } from "@/lib/bridge/chat";
 import { deploymentLink } from "@/lib/bridge/transport";
 import { hasPlanAccess } from "@/lib/providers";
 import { readStored, writeStored } from "@/lib/storage";
@@ -19,7 +19,7 @@ import { ChatGptLogo } from "./ChatGptLogo";
 const KEY_PREFIX = "tavix.chatgpt.welcome.";
 
 /** Says once for each connection that its ChatGPT plan is now in use. */
-export function ChatGptWelcome({ providers }: { providers: ModelProviderView[] }) {
+export function ChatGptWelcome({ providers }: { providers: ProviderView[] }) {
   const [dismissed, setDismissed] = useState<string[]>([]);
   const { error, setError, run } = useAction();
   const provider = providers

@@ -108,7 +108,7 @@ export function SavedMissionAttachments({ files, threadId, messageId }: SavedPro
   const [loaded, setLoaded] = useState<MissionAttachment[] | null>(null);
   const { busy, error, run } = useAction();
   const toggle = () =>
-    loaded ? setLoaded(null) : run(() => chat.messageAttachments(threadId, messageId).then(setLoaded));
+    loaded ? setLoaded(null) : run(() => chat.messageAttachments({ threadId, messageId }).then(setLoaded));
 
   return (
     <div className="flex flex-col items-start gap-1.5">

@@ -1,4 +1,4 @@
-import { chat, type McpServerView, type PluginView, type SkillView } from "@/lib/bridge/chat";
+import { chat, type McpServerView, type Plugin, type Skill } from "@/lib/bridge/chat";
 
 /** An entry of the "/" menu. `reference` is the text that it puts into the message. */
 export type MissionCommand = {
@@ -12,15 +12,11 @@ export type MissionCommand = {
 const COMPOSIO = "composio";
 const quoted = (text: string) => JSON.stringify(text);
 
-function skillCommand({ id, name, description }: SkillView): MissionCommand {
+function skillCommand({ id, name, description }: Skill): MissionCommand {
   return { id: `skill:${id}`, name, kind: "Skill", description, reference: `[Use skill ${quoted(name)}]` };
 }
 
-function pluginCommands(
-  { id, name }: PluginView,
-  skills: SkillView[],
-  servers: McpServerView[],
-): MissionCommand[] {
+function pluginCommands({ id, name }: Plugin, skills: Skill[], servers: McpServerView[]): MissionCommand[] {
   const skillNames = skills.filter(({ pluginId }) => pluginId === id).map((skill) => skill.name);
   const serverIds = servers.filter(({ pluginId }) => pluginId === id).map((server) => server.id);
   const listed = (title: string, names: string[]) =>

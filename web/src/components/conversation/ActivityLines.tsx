@@ -1,13 +1,13 @@
 import { Button, cn } from "@tavix/ui-web";
 import { CircleAlert, ShieldAlert, Users, Wrench } from "lucide-react";
 import { Link } from "react-router";
-import { chat, type ChatMessage } from "@/lib/bridge/chat";
+import { chat, type Message } from "@/lib/bridge/chat";
 import { errorText } from "@/lib/errors";
 import { announcementPath } from "@/lib/paths";
 import { Disclosure } from "../Disclosure";
 import { approvalId, parseActivity } from "./activity";
 
-export function ToolLine({ message }: { message: ChatMessage }) {
+export function ToolLine({ message }: { message: Message }) {
   const { tool, success, output } = parseActivity(message.payload);
   const roundtableId = tool === "team.plan" && success === true ? output?.roundtableId : undefined;
   if (typeof roundtableId === "string" && roundtableId) {
@@ -33,17 +33,11 @@ export function ToolLine({ message }: { message: ChatMessage }) {
   );
 }
 
-export function ApprovalLine({
-  message,
-  onError,
-}: {
-  message: ChatMessage;
-  onError: (text: string) => void;
-}) {
+export function ApprovalLine({ message, onError }: { message: Message; onError: (text: string) => void }) {
   const approval = parseActivity(message.payload);
   const pending = approval.status === "requested";
   const decide = (approved: boolean) =>
-    chat.decide(approvalId(approval) ?? "", approved).catch((error) => onError(errorText(error)));
+    chat.decide({ taskId: approvalId(approval) ?? "", approved }).catch((error) => onError(errorText(error)));
 
   return (
     <div className="flex flex-col gap-2.5 rounded-xl border border-warning/40 bg-card px-3.5 py-2.5 text-[0.8125rem]">

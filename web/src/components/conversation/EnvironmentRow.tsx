@@ -49,7 +49,7 @@ export function EnvironmentRow({ model, bot, hasE2bKey, sending, onError }: Prop
         <Button
           size="sm"
           variant="ghost"
-          onClick={() => chat.botE2bLiveView(bot.id).catch((error) => onError(errorText(error)))}
+          onClick={() => chat.botE2bLiveView({ botId: bot.id }).catch((error) => onError(errorText(error)))}
         >
           <ExternalLink />
           Live view

@@ -10,6 +10,7 @@ import { MissionConversation } from "./MissionConversation";
 const drawn = vi.hoisted((): string[] => []);
 vi.mock("@tavix/chat-ui", () => ({
   ChatMarkdown: ({ text }: { text: string }) => (drawn.push(text), text),
+  holdsWideBlock: () => false,
 }));
 
 let backEnd: ReturnType<typeof installChatBackEnd>;
@@ -48,9 +49,7 @@ describe("sending", () => {
     act(() => [1, 2].forEach(() => fireEvent.keyDown(field(), { key: "Enter" })));
 
     await waitFor(() => expect(transcript()).toBe("HelloThinking…"));
-    expect(backEnd.callsOf("chat_send")).toEqual([
-      { threadId: "t", content: "Hello", model: null, attachments: null },
-    ]);
+    expect(backEnd.callsOf("chat_send")).toEqual([{ threadId: "t", content: "Hello", model: null }]);
     expect(backEnd.callsOf("chat_thread_environment_set")).toEqual([{ threadId: "t", environment: "e2b" }]);
     expect(office.onCreated).toHaveBeenCalledExactlyOnceWith("t");
     expect([field().value, office.drafts.get("agent:ada").text]).toEqual(["", ""]);
@@ -141,6 +140,16 @@ describe("following a turn", () => {
     expect(new Set(drawn)).toEqual(new Set(["abc", "abc."]));
     expect(transcript()).toBe("Stored. abc.");
     expect(backEnd.callsOf("chat_send")).toEqual([]);
+  });
+
+  it("draws the stored reply in the streamed one's place, so that nothing is drawn anew", async () => {
+    await open("t");
+    await userEvent.keyboard("next{Enter}");
+    await backEnd.emit("chat://delta", { threadId: "t", text: "Long reply" });
+    const streamed = await screen.findByText("Long reply");
+    await backEnd.finishTurn("Long reply");
+    await waitFor(() => expect(backEnd.callsOf("chat_messages_list")).toHaveLength(3));
+    expect(screen.getByText("Long reply")).toBe(streamed);
   });
 
   it("lets the end of a turn win over an opening load that answers late", async () => {

@@ -9,7 +9,7 @@ import {
 } from "@tavix/ui-web";
 import { Camera, Download } from "lucide-react";
 import { Link } from "react-router";
-import { chat, type ModelProviderView, type Screenshot } from "@/lib/bridge/chat";
+import { chat, type ProviderView, type Screenshot } from "@/lib/bridge/chat";
 import { errorText } from "@/lib/errors";
 import { CHATGPT_PREFIX, modelLabel } from "@/lib/model-label";
 import { isUsable } from "@/lib/providers";
@@ -18,7 +18,7 @@ import { chatGptPlanProblem, inheritedOptionLabel } from "./model-choice";
 
 type Props = {
   threadId?: string;
-  providers: ModelProviderView[];
+  providers: ProviderView[];
   /** The model chosen for this mission, or "" for the inherited one. */
   model: string;
   inheritedModel: string;
@@ -34,7 +34,7 @@ export function MissionOptions(props: Props) {
   const selected = model || inheritedModel;
   const report = (error: unknown) => onError(errorText(error));
   const exportThread = async (id: string) =>
-    saveTextFile(`thread-${id}.md`, "text/markdown", await chat.export(id));
+    saveTextFile(`thread-${id}.md`, "text/markdown", await chat.export({ threadId: id }));
 
   return (
     <div className="flex shrink-0 flex-col gap-2 border-b border-white/6 px-3 py-2">

@@ -1,8 +1,17 @@
-import { ChatMarkdown } from "@tavix/chat-ui";
+import { ChatMarkdown, holdsWideBlock } from "@tavix/chat-ui";
 import { Button, cn } from "@tavix/ui-web";
 import { Undo2 } from "lucide-react";
-import { createContext, memo, use, useLayoutEffect, useRef, useSyncExternalStore } from "react";
-import type { ChatMessage } from "@/lib/bridge/chat";
+import {
+  createContext,
+  memo,
+  use,
+  useDeferredValue,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useSyncExternalStore,
+} from "react";
+import type { Message } from "@/lib/bridge/chat";
 import { EMPTY_DRAFT } from "@/lib/mission-drafts";
 import { parseMissionAttachments } from "../composer/attachments";
 import { SavedMissionAttachments } from "../composer/MissionAttachments";
@@ -13,30 +22,65 @@ import { useTranscript, type TranscriptStore } from "./transcript-store";
 import type { ComposerModel } from "./use-composer";
 
 const BUBBLE = "w-fit max-w-[85%] rounded-2xl px-3.5 py-2 leading-relaxed wrap-anywhere";
-// A reply that holds a table, code or a diagram takes the full width, which a fitted bubble would squeeze.
-const REPLY = `${BUBBLE} rounded-bl-md border bg-card has-[figure,table]:w-full`;
+const REPLY = `${BUBBLE} rounded-bl-md border bg-card`;
+// A reply that holds a table or a diagram takes the full width, which a fitted bubble would squeeze. It is told
+// from the text: a rule that looked for them among the drawn elements would look through a running reply again
+// for each piece of it that is drawn.
+const replyClass = (text: string) => cn(REPLY, holdsWideBlock(text) && "w-full");
 
 // Older rows stand in groups that the browser neither lays out nor paints until they are scrolled to.
 const ROWS_PER_GROUP = 25;
 const SKIPPED_OUT_OF_SIGHT = "[contain-intrinsic-block-size:auto_2000px] [content-visibility:auto]";
 
-/** Reaches the rare row that needs it, past the many that must not be drawn again when it changes. */
-const ComposerContext = createContext<ComposerModel | null>(null);
+/**
+ * Reaches the rare row that needs it, past the many that must not be drawn again when it changes. It changes only
+ * with the composer's activity: a new value makes React look through every row for those that read it.
+ */
+type RestoreAccess = Pick<ComposerModel, "activity" | "subscribe" | "draft" | "restore">;
+const ComposerContext = createContext<RestoreAccess | null>(null);
+
+function useRestoreAccess(composer: ComposerModel): RestoreAccess {
+  const latest = useRef(composer);
+  useLayoutEffect(() => void (latest.current = composer));
+  const { activity, subscribe } = composer;
+  return useMemo(
+    () => ({
+      activity,
+      subscribe,
+      draft: () => latest.current.draft(),
+      restore: (message) => latest.current.restore(message),
+    }),
+    [activity, subscribe],
+  );
+}
 
 type Props = { store: TranscriptStore; composer: ComposerModel; onError: (text: string) => void };
 
 export function Transcript({ store, composer, onError }: Props) {
-  const { messages, running, streamed } = useTranscript(store, (state) => state);
+  const { messages, running, streamed, liveKey, rowKeys } = useTranscript(store, (state) => state);
   const scroller = useRef<HTMLDivElement>(null);
+  const hidden = useMemo(() => answeredRequests(messages), [messages]);
+  const restoreAccess = useRestoreAccess(composer);
+  // A running reply is drawn after anything the person does, such as a key in the composer, and its drawing gives
+  // way to them; the finished reply is drawn at once.
+  const deferred = useDeferredValue(streamed);
+  const shown = running ? deferred : streamed;
 
   // The column is reversed, so its origin is its end: it stays there when it is resized or a diagram appears.
+  // Only a view scrolled away is brought back; writing the position would lay out the page there and then.
+  const awayFromEnd = useRef(false);
   useLayoutEffect(() => {
-    if (scroller.current) scroller.current.scrollTop = 0;
-  }, [messages, running, streamed]);
+    if (scroller.current && awayFromEnd.current) scroller.current.scrollTop = 0;
+  }, [messages, running, shown]);
 
+  // The running reply stands where its stored copy will, so that the end of a long reply is not drawn anew.
+  const live = running || streamed ? { key: liveKey, text: shown, running } : undefined;
+  const count = messages.length + (live ? 1 : 0);
+  const groupCount = Math.ceil(count / ROWS_PER_GROUP);
   return (
     <div
       ref={scroller}
+      onScroll={(event) => void (awayFromEnd.current = event.currentTarget.scrollTop !== 0)}
       role="log"
       aria-label="Transcript"
       aria-busy={running}
@@ -44,40 +88,71 @@ export function Transcript({ store, composer, onError }: Props) {
       className="flex min-h-0 flex-1 flex-col-reverse overflow-y-auto -outline-offset-2 contain-strict"
     >
       <div className="mx-auto mb-auto w-full max-w-3xl shrink-0 px-4 pt-3">
-        <ComposerContext value={composer}>
-          <StoredRows messages={messages} onError={onError} />
+        <ComposerContext value={restoreAccess}>
+          {Array.from({ length: groupCount }, (_, group) => (
+            <RowGroup
+              key={group}
+              messages={messages}
+              group={group}
+              hidden={hidden}
+              rowKeys={rowKeys}
+              live={group === groupCount - 1 ? live : undefined}
+              skipped={group < groupCount - 2}
+              onError={onError}
+            />
+          ))}
         </ComposerContext>
-        {(running || streamed) && (
-          <div className={cn(REPLY, "mb-2.5")}>
-            {streamed ? <ChatMarkdown streaming text={streamed} /> : <Shimmer label="Thinking…" />}
-          </div>
-        )}
       </div>
     </div>
   );
 }
 
-const StoredRows = memo(function StoredRows({
+type GroupProps = {
+  messages: Message[];
+  group: number;
+  hidden: Set<Message>;
+  rowKeys: ReadonlyMap<string, string>;
+  live: { key: string; text: string; running: boolean } | undefined;
+  skipped: boolean;
+} & Pick<Props, "onError">;
+
+const RowGroup = memo(function RowGroup({
   messages,
+  group,
+  hidden,
+  rowKeys,
+  live,
+  skipped,
   onError,
-}: { messages: ChatMessage[] } & Pick<Props, "onError">) {
-  const hidden = answeredRequests(messages);
-  const groupCount = Math.ceil(messages.length / ROWS_PER_GROUP);
-  return Array.from({ length: groupCount }, (_, group) => (
-    <div
-      key={group}
-      className={cn("contain-content *:mb-2.5", group < groupCount - 2 && SKIPPED_OUT_OF_SIGHT)}
-    >
-      {messages
-        .slice(group * ROWS_PER_GROUP, (group + 1) * ROWS_PER_GROUP)
-        .map(
-          (message) => !hidden.has(message) && <Row key={message.id} message={message} onError={onError} />,
-        )}
-    </div>
-  ));
+}: GroupProps) {
+  const rows = messages
+    .slice(group * ROWS_PER_GROUP, (group + 1) * ROWS_PER_GROUP)
+    .map(
+      (message) =>
+        !hidden.has(message) && (
+          <Row key={rowKeys.get(message.id) ?? message.id} message={message} onError={onError} />
+        ),
+    );
+  // In the same list as the stored rows, where the key alone says which row is which.
+  if (live) rows.push(<Row key={live.key} streamed={live.text} running={live.running} onError={onError} />);
+  return <div className={cn("contain-content *:mb-2.5", skipped && SKIPPED_OUT_OF_SIGHT)}>{rows}</div>;
 });
 
-const Row = memo(function Row({ message, onError }: { message: ChatMessage } & Pick<Props, "onError">) {
+type RowProps = (
+  | { message: Message; streamed?: never; running?: never }
+  | { message?: never; streamed: string; running: boolean }
+) &
+  Pick<Props, "onError">;
+
+const Row = memo(function Row({ message, streamed, running, onError }: RowProps) {
+  // The same elements as a stored reply's, so that the stored reply takes its place without being drawn anew.
+  if (!message) {
+    return (
+      <div className={replyClass(streamed)}>
+        {streamed ? <ChatMarkdown streaming={running} text={streamed} /> : <Shimmer label="Thinking…" />}
+      </div>
+    );
+  }
   if (message.kind === "approval") return <ApprovalLine message={message} onError={onError} />;
   if (message.kind !== "chat") return <ToolLine message={message} />;
   if (message.role === "user") return <UserMessage message={message} />;
@@ -89,13 +164,13 @@ const Row = memo(function Row({ message, onError }: { message: ChatMessage } & P
     );
   }
   return (
-    <div className={REPLY}>
+    <div className={replyClass(message.content)}>
       <ChatMarkdown text={message.content} />
     </div>
   );
 });
 
-function UserMessage({ message }: { message: ChatMessage }) {
+function UserMessage({ message }: { message: Message }) {
   const files = parseMissionAttachments(message.payload);
   return (
     <div className={cn(BUBBLE, "ml-auto space-y-2 rounded-br-md bg-chat-user text-chat-user-foreground")}>
@@ -108,7 +183,7 @@ function UserMessage({ message }: { message: ChatMessage }) {
   );
 }
 
-function RestoreDraft({ message }: { message: ChatMessage }) {
+function RestoreDraft({ message }: { message: Message }) {
   const composer = use(ComposerContext)!;
   const draftIsEmpty = useSyncExternalStore(composer.subscribe, () => composer.draft() === EMPTY_DRAFT);
   if (!draftIsEmpty) return null;

@@ -1,4 +1,4 @@
-import type { ChatMessage } from "@/lib/bridge/chat";
+import type { Message } from "@/lib/bridge/chat";
 
 /** The payload of a tool line or an approval line. */
 export type ActivityPayload = {
@@ -22,7 +22,7 @@ export function parseActivity(payload: string): ActivityPayload {
 export const approvalId = ({ requestId, taskId }: ActivityPayload) => requestId ?? taskId;
 
 /** The approval requests that give way to a line which resolves them. */
-export function answeredRequests(messages: ChatMessage[]): Set<ChatMessage> {
+export function answeredRequests(messages: Message[]): Set<Message> {
   const approvals = messages
     .filter(({ kind }) => kind === "approval")
     .map((row) => ({ ...parseActivity(row.payload), row }));

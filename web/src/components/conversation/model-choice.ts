@@ -1,9 +1,9 @@
-import type { ModelProviderView } from "@/lib/bridge/chat";
+import type { ProviderView } from "@/lib/bridge/chat";
 import { CHATGPT_PREFIX, modelLabel } from "@/lib/model-label";
 import { hasPlanAccess, isChatGpt } from "@/lib/providers";
 
 /** The text of the option that inherits the bot's model or the default one. */
-export function inheritedOptionLabel(providers: ModelProviderView[], model: string): string {
+export function inheritedOptionLabel(providers: ProviderView[], model: string): string {
   if (!model) return "Default model";
   const provider = providers.find(({ models }) => models.includes(model));
   const unlisted = model.startsWith(CHATGPT_PREFIX) ? "ChatGPT" : model;
@@ -11,7 +11,7 @@ export function inheritedOptionLabel(providers: ModelProviderView[], model: stri
 }
 
 /** Why a ChatGPT model cannot be used, or nothing when it can. */
-export function chatGptPlanProblem(providers: ModelProviderView[], model: string): string | undefined {
+export function chatGptPlanProblem(providers: ProviderView[], model: string): string | undefined {
   const account = providers.find(
     (provider) => isChatGpt(provider) && model.startsWith(`${CHATGPT_PREFIX}${provider.id}:`),
   );

@@ -1,22 +1,26 @@
 import { useSyncExternalStore } from "react";
-import { chat, type ChatMessage } from "@/lib/bridge/chat";
+import { chat, type Message } from "@/lib/bridge/chat";
 import { release } from "@/lib/bridge/transport";
 import { errorText, ignoreFailure } from "@/lib/errors";
 
 export type TranscriptState = {
   /** Absent until the first send of a new mission. */
   threadId?: string;
-  messages: ChatMessage[];
+  messages: Message[];
   running: boolean;
   /** The reply so far. It outlasts the turn until the stored reply has loaded, so that nothing flickers. */
   streamed: string;
   completedReplyId?: string;
+  /** Where the running reply is drawn among the rows. */
+  liveKey: string;
+  /** Stored replies that are drawn where they were streamed, so that their end draws nothing again. */
+  rowKeys: ReadonlyMap<string, string>;
 };
 
-const isSameRow = (a: ChatMessage, b: ChatMessage) =>
+const isSameRow = (a: Message, b: Message) =>
   a.content === b.content && a.failed === b.failed && a.payload === b.payload;
 
-const isReply = ({ kind, role, failed, content }: ChatMessage) =>
+const isReply = ({ kind, role, failed, content }: Message) =>
   kind === "chat" && role === "assistant" && !failed && content.trim() !== "";
 
 /**
@@ -34,9 +38,17 @@ export class TranscriptStore {
   private turnEnded = false;
   private received = "";
   private frame?: number;
+  private turns = 0;
 
   constructor(threadId?: string) {
-    this.state = { threadId, messages: [], running: false, streamed: "" };
+    this.state = {
+      threadId,
+      messages: [],
+      running: false,
+      streamed: "",
+      liveKey: "live:0",
+      rowKeys: new Map(),
+    };
   }
 
   subscribe = (listener: () => void) => {
@@ -79,7 +91,11 @@ export class TranscriptStore {
   beginTurn() {
     this.revision++;
     this.discardReceived();
-    this.update({ running: true, streamed: "", completedReplyId: undefined });
+    this.update({ running: true, streamed: "", completedReplyId: undefined, liveKey: this.nextLiveKey() });
+  }
+
+  private nextLiveKey() {
+    return `live:${++this.turns}`;
   }
 
   /** For a send that failed: no turn of ours is running after all. */
@@ -95,7 +111,7 @@ export class TranscriptStore {
     await send();
     const isCurrent = () => this.connected && this.revision === revision;
     if (!isCurrent()) return;
-    const stored = await chat.listMessages(threadId).catch(ignoreFailure);
+    const stored = await chat.listMessages({ threadId }).catch(ignoreFailure);
     if (stored && isCurrent()) this.update({ messages: this.merged(this.withoutRunningReply(stored)) });
   }
 
@@ -103,7 +119,7 @@ export class TranscriptStore {
    * While the turn runs, its reply is the streamed text. A fast turn may have stored the reply already; that copy
    * waits for the end of the turn, which loads it in place of the streamed text.
    */
-  private withoutRunningReply(stored: ChatMessage[]): ChatMessage[] {
+  private withoutRunningReply(stored: Message[]): Message[] {
     const asked = stored.findLastIndex(({ kind, role }) => kind === "chat" && role === "user");
     if (!this.state.running || asked < 0) return stored;
     return stored.filter(({ kind, role }, index) => index < asked || kind !== "chat" || role !== "assistant");
@@ -114,7 +130,7 @@ export class TranscriptStore {
     await this.listening;
     if (!threadId) return;
     const [stored, running] = await Promise.all([
-      chat.listMessages(threadId),
+      chat.listMessages({ threadId }),
       chat.runningThreads().catch((): string[] => []),
     ]);
     if (this.turnEnded) return;
@@ -124,7 +140,7 @@ export class TranscriptStore {
   /** Chunks can come far faster than the screen is drawn; they are published once a frame. */
   private appendText(text: string) {
     this.received += text;
-    if (!this.state.running) this.update({ running: true, streamed: "" });
+    if (!this.state.running) this.update({ running: true, streamed: "", liveKey: this.nextLiveKey() });
     this.frame ??= requestAnimationFrame(() => {
       this.frame = undefined;
       this.update({ streamed: this.received });
@@ -137,7 +153,7 @@ export class TranscriptStore {
     this.received = "";
   }
 
-  private appendRow(row: ChatMessage) {
+  private appendRow(row: Message) {
     const { messages } = this.state;
     if (!messages.some(({ id }) => id === row.id)) this.update({ messages: [...messages, row] });
   }
@@ -145,10 +161,17 @@ export class TranscriptStore {
   private async endTurn(threadId: string, replyId?: string) {
     const revision = ++this.revision;
     this.turnEnded = true;
+    // The reply is whole: it shows as finished at once, where its stored copy will stand.
+    const streamed = this.received || this.state.streamed;
     this.discardReceived();
-    this.update({ running: false });
+    const { rowKeys, liveKey } = this.state;
+    this.update({
+      running: false,
+      streamed,
+      rowKeys: replyId && streamed ? new Map(rowKeys).set(replyId, liveKey) : rowKeys,
+    });
 
-    const stored = await chat.listMessages(threadId).catch(ignoreFailure);
+    const stored = await chat.listMessages({ threadId }).catch(ignoreFailure);
     if (this.revision !== revision) return;
     this.update({
       messages: stored ? this.reusing(stored) : this.state.messages,
@@ -158,13 +181,13 @@ export class TranscriptStore {
   }
 
   /** The stored rows, then those that only an event has brought so far. */
-  private merged(stored: ChatMessage[]): ChatMessage[] {
+  private merged(stored: Message[]): Message[] {
     const ids = new Set(stored.map(({ id }) => id));
     return [...this.reusing(stored), ...this.state.messages.filter(({ id }) => !ids.has(id))];
   }
 
   /** Keeps the objects of rows that have not changed, so that they are not drawn again. */
-  private reusing(stored: ChatMessage[]): ChatMessage[] {
+  private reusing(stored: Message[]): Message[] {
     const known = new Map(this.state.messages.map((row) => [row.id, row]));
     return stored.map((row) => {
       const shown = known.get(row.id);

@@ -1,11 +1,11 @@
 import { useCallback, useEffect, useState } from "react";
-import { chat, type Bot, type ChatSettings } from "@/lib/bridge/chat";
+import { chat, type Bot, type SettingsView } from "@/lib/bridge/chat";
 import { errorText, ignoreFailure } from "@/lib/errors";
 
 /** The conversation's bot and the settings that it inherits, read again whenever the view comes back into sight. */
 export function useBot(botId: string, visible: boolean, setError: (text: string) => void) {
   const [bot, setBot] = useState<Bot>();
-  const [settings, setSettings] = useState<ChatSettings>();
+  const [settings, setSettings] = useState<SettingsView>();
 
   const reloadBot = useCallback(async () => {
     try {

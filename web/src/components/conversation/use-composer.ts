@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from "react";
-import { chat, type ChatMessage } from "@/lib/bridge/chat";
+import { chat, type Message } from "@/lib/bridge/chat";
 import { errorText } from "@/lib/errors";
 import { draftKey, EMPTY_DRAFT, type MissionDraft } from "@/lib/mission-drafts";
 import { readMissionAttachments } from "../composer/attachments";
@@ -72,9 +72,9 @@ export function useComposer({ botId, office, transcript, model, prepareThread, s
     setAttachmentError("");
   }
 
-  function restore({ threadId, id, content }: ChatMessage) {
+  function restore({ threadId, id, content }: Message) {
     return whileReading(async () => {
-      const attachments = await chat.messageAttachments(threadId, id);
+      const attachments = await chat.messageAttachments({ threadId, messageId: id });
       if (draft() !== EMPTY_DRAFT) return;
       edit({ text: content, attachments });
       focus();
@@ -84,7 +84,7 @@ export function useComposer({ botId, office, transcript, model, prepareThread, s
   /** The draft moves to the new thread's key, where it stays if the send is then refused. */
   async function createThread(submitted: MissionDraft): Promise<string> {
     const oldKey = key();
-    const { id } = await chat.createThread(botId);
+    const { id } = await chat.createThread({ botId });
     transcript.adoptThread(id);
     drafts.set(key(), submitted);
     if (drafts.get(oldKey) === submitted) drafts.set(oldKey, EMPTY_DRAFT);
@@ -107,7 +107,7 @@ export function useComposer({ botId, office, transcript, model, prepareThread, s
       const threadId = transcript.state.threadId ?? (await createThread(submitted));
       await prepareThread(threadId);
       await transcript.submit(threadId, async () => {
-        await chat.send(threadId, content, model, attachments);
+        await chat.send({ threadId, content, model, attachments });
         if (draft() === submitted) drafts.set(key(), EMPTY_DRAFT);
         // The next message may be typed at once; loading the stored row must not swallow its first keys.
         setActivity("idle");

@@ -1,5 +1,5 @@
 import { useEffect, useState } from "react";
-import { chat, type VmStatus } from "@/lib/bridge/chat";
+import { chat, type VmRuntimeStatus } from "@/lib/bridge/chat";
 import { errorText, ignoreFailure } from "@/lib/errors";
 import { useSubscription } from "@/lib/use-subscription";
 import type { TranscriptStore } from "./transcript-store";
@@ -10,14 +10,14 @@ export type EnvironmentModel = ReturnType<typeof useEnvironment>;
 export function useEnvironment(botId: string, transcript: TranscriptStore, setError: (text: string) => void) {
   const [storedThreadId] = useState(transcript.state.threadId);
   const [environment, setEnvironment] = useState("");
-  const [vm, setVm] = useState<VmStatus>({ supported: false, runtimeInstalled: false });
+  const [vm, setVm] = useState<VmRuntimeStatus>({ supported: false, runtimeInstalled: false });
   const [preparingVm, setPreparingVm] = useState(false);
   const [desktopUrl, setDesktopUrl] = useState<string>();
 
   function findDesktop() {
     const { threadId } = transcript.state;
     if (threadId)
-      chat.threadLiveView(threadId).then((view) => view && setDesktopUrl(view.url), ignoreFailure);
+      chat.threadLiveView({ threadId }).then((view) => view && setDesktopUrl(view.url), ignoreFailure);
   }
 
   useEffect(() => {
@@ -25,7 +25,7 @@ export function useEnvironment(botId: string, transcript: TranscriptStore, setEr
     if (!storedThreadId) return;
     findDesktop();
     chat
-      .listThreads(botId)
+      .listThreads({ botId })
       .then(
         (threads) => setEnvironment(threads.find(({ id }) => id === storedThreadId)?.environment ?? ""),
         ignoreFailure,
@@ -49,7 +49,9 @@ export function useEnvironment(botId: string, transcript: TranscriptStore, setEr
     try {
       if (place === "vm" && !vm.runtimeInstalled) await installVmRuntime();
       const { threadId } = transcript.state;
-      setEnvironment(threadId ? (await chat.setThreadEnvironment(threadId, place)).environment : place);
+      setEnvironment(
+        threadId ? (await chat.setThreadEnvironment({ threadId, environment: place })).environment : place,
+      );
     } catch (error) {
       setError(errorText(error));
     }
@@ -57,7 +59,7 @@ export function useEnvironment(botId: string, transcript: TranscriptStore, setEr
 
   /** A place that was chosen before the mission had a thread. */
   async function applyToNewThread(threadId: string) {
-    if (!storedThreadId && environment) await chat.setThreadEnvironment(threadId, environment);
+    if (!storedThreadId && environment) await chat.setThreadEnvironment({ threadId, environment });
   }
 
   return {

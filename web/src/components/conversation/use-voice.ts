@@ -61,7 +61,7 @@ export function useVoice(visible: boolean, onText: (text: string) => void, setEr
   async function stop(current: Session) {
     current.recording = false;
     setState("transcribing");
-    const text = (await chat.voiceStop(navigator.language.split("-")[0])).trim();
+    const text = (await chat.voiceStop({ language: navigator.language.split("-")[0] })).trim();
     if (!current.active) return;
     if (text) onText(text);
     setState("idle");

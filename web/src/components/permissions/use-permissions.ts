@@ -1,5 +1,5 @@
 import { useState } from "react";
-import { permissions, type Permission, type PermissionState } from "@/lib/bridge/permissions";
+import { permissions, type Permission, type PermissionStatus } from "@/lib/bridge/permissions";
 import { hasShell } from "@/lib/bridge/transport";
 import { errorText } from "@/lib/errors";
 import { useAction } from "@/lib/use-action";
@@ -16,7 +16,7 @@ export type Permissions = NonNullable<ReturnType<typeof usePermissions>>;
 
 /** The system's permissions, or null where it has none to grant. */
 export function usePermissions() {
-  const [state, setState] = useState<PermissionState | null>(null);
+  const [state, setState] = useState<PermissionStatus | null>(null);
   const [attempted, setAttempted] = useState<Permission[]>([]);
   const { busy, error, setError, run } = useAction();
 
@@ -33,10 +33,10 @@ export function usePermissions() {
     error,
     request: (permission: Permission) =>
       run(async () => {
-        await permissions.request(permission);
+        await permissions.request({ permission });
         setAttempted((current) => [...current, permission]);
         await check();
       }),
-    openSettings: (permission: Permission) => permissions.openSettings(permission).catch(showFailure),
+    openSettings: (permission: Permission) => permissions.openSettings({ permission }).catch(showFailure),
   };
 }

@@ -2,7 +2,7 @@ import { Disclosure } from "@/components/Disclosure";
 import { Shimmer } from "@/components/Shimmer";
 import { WorkforceAvatar } from "@/components/WorkforceAvatar";
 import { planPath, threadPath } from "@/lib/paths";
-import type { Coordination, PlanTask } from "@/lib/bridge/announcements";
+import type { CoordinationView, PlanTaskView } from "@/lib/bridge/announcements";
 import { ChatMarkdown } from "@tavix/chat-ui";
 import { cn } from "@tavix/ui-web";
 import { ArrowUpRight, CalendarDays, GitBranch, ShieldAlert } from "lucide-react";
@@ -10,15 +10,15 @@ import { Link, useLocation } from "react-router";
 import { dueDate, taskTitle } from "./plan";
 
 export type KanbanItem = {
-  task: PlanTask;
-  plan: Coordination;
+  task: PlanTaskView;
+  plan: CoordinationView;
   announcementId: string;
   owner: string;
   /** Where the task comes from, on a board that mixes plans. */
   source?: string;
 };
 
-export function OpenMissionLink({ task, announcementId }: { task: PlanTask; announcementId: string }) {
+export function OpenMissionLink({ task, announcementId }: { task: PlanTaskView; announcementId: string }) {
   if (!task.threadId) return null;
   return (
     <Link

@@ -1,9 +1,9 @@
-import type { AnnouncementRecipient, Coordination, PlanTask } from "@/lib/bridge/announcements";
+import type { Recipient, CoordinationView, PlanTaskView } from "@/lib/bridge/announcements";
 
 export const LANES = ["backlog", "todo", "doing", "done"] as const;
 export type Lane = (typeof LANES)[number];
 
-export function lane(task: PlanTask, draft: boolean): Lane {
+export function lane(task: PlanTaskView, draft: boolean): Lane {
   if (task.state === "ready") return "done";
   if (task.state === "running" || task.awaitingApproval) return "doing";
   return task.state === "queued" && !draft ? "todo" : "backlog";
@@ -18,19 +18,19 @@ export function dueDate(approvedOn: string | null | undefined, day: number): str
   return date.toLocaleDateString(undefined, { month: "short", day: "numeric" });
 }
 
-export function countDone(tasks: PlanTask[]): number {
+export function countDone(tasks: PlanTaskView[]): number {
   return tasks.filter((task) => task.state === "ready").length;
 }
 
-export function nameOf(agents: AnnouncementRecipient[], id: string): string {
+export function nameOf(agents: Recipient[], id: string): string {
   return agents.find((agent) => agent.id === id)?.name ?? id;
 }
 
-export function taskTitle(plan: Coordination, id: string): string {
+export function taskTitle(plan: CoordinationView, id: string): string {
   return plan.tasks.find((task) => task.id === id)?.title ?? id;
 }
 
-export function planProgress({ state, tasks }: Coordination) {
+export function planProgress({ state, tasks }: CoordinationView) {
   const draft = state === "draft";
   const done = countDone(tasks);
   const running = tasks.filter((task) => task.state === "running");

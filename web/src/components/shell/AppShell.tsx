@@ -2,7 +2,7 @@ import { Button, TooltipProvider } from "@tavix/ui-web";
 import { Plus, RotateCw } from "lucide-react";
 import { use, useRef, useState } from "react";
 import { Outlet, useLocation, useNavigate } from "react-router";
-import { chat, type AgentRow } from "@/lib/bridge/chat";
+import { chat, type BotDashboardView } from "@/lib/bridge/chat";
 import { MissionDraftsContext } from "@/lib/mission-drafts";
 import type { ShellContext } from "@/lib/shell-context";
 import { useLive } from "@/lib/use-live";
@@ -15,7 +15,7 @@ import { Toolbar } from "./Toolbar";
 import { useConversations } from "./use-conversations";
 import { useSearchPalette } from "./use-search-palette";
 
-const NO_AGENTS: AgentRow[] = [];
+const NO_AGENTS: BotDashboardView[] = [];
 const HOME_ACTION = "absolute bottom-8 left-1/2 z-10 -translate-x-1/2 rounded-full shadow-floating";
 
 /** Back to front: the office, the toolbar, the conversation, and the side panel with the routed page. */

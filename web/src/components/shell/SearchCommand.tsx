@@ -10,7 +10,7 @@ import { Bot, MessageSquareText } from "lucide-react";
 import { useState } from "react";
 import { useNavigate } from "react-router";
 import { Snippet } from "@/components/Snippet";
-import type { AgentRow } from "@/lib/bridge/chat";
+import type { BotDashboardView } from "@/lib/bridge/chat";
 import { threadPath } from "@/lib/paths";
 import { useTranscriptSearch } from "@/lib/use-transcript-search";
 import { NAVIGATION } from "./navigation";
@@ -20,7 +20,7 @@ const HIT_LIMIT = 12;
 type Props = {
   open: boolean;
   onOpenChange: (open: boolean) => void;
-  agents: AgentRow[];
+  agents: BotDashboardView[];
   onSelectAgent: (botId: string) => void;
 };
 

@@ -1,18 +1,18 @@
 import { Button, Progress } from "@tavix/ui-web";
 import { deploymentLink } from "@/lib/bridge/transport";
-import { pendingVersion, updates, type UpdateStatus } from "@/lib/bridge/updates";
+import { pendingVersion, updates, type UpdateState } from "@/lib/bridge/updates";
 import { openExternal } from "@/lib/desktop-runtime";
 import { ignoreFailure } from "@/lib/errors";
 import { BrandMark } from "../BrandMark";
 
-function detail(status: UpdateStatus | null): string {
+function detail(status: UpdateState | null): string {
   if (!status || !pendingVersion(status)) return "Checking for updates…";
   if (status.phase === "error") return "Couldn't update tavix.";
   if (status.phase === "downloading") return `Downloading ${Math.floor(status.percent ?? 0)}%`;
   return status.phase === "installing" ? "Installing update…" : "Preparing update…";
 }
 
-export function UpdateScreen({ status }: { status: UpdateStatus | null }) {
+export function UpdateScreen({ status }: { status: UpdateState | null }) {
   const version = pendingVersion(status);
   const downloadPage = deploymentLink("downloadPage");
   return (
@@ -29,7 +29,10 @@ export function UpdateScreen({ status }: { status: UpdateStatus | null }) {
         <div className="mt-3 flex gap-2">
           <Button onClick={() => updates.check().catch(ignoreFailure)}>Retry</Button>
           {downloadPage && (
-            <Button variant="outline" onClick={() => openExternal(downloadPage).catch(ignoreFailure)}>
+            <Button
+              variant="outline"
+              onClick={() => openExternal({ url: downloadPage }).catch(ignoreFailure)}
+            >
               Download
             </Button>
           )}

@@ -1,28 +1,27 @@
 import {
   commands,
   type AnnouncementView,
-  type ChannelPost as ChannelRecord,
   type CoordinationView,
   type GoalMonitor,
-  type Post,
   type RecipientView,
   type TeamWorkspaceView,
   type WorkspaceMeeting,
 } from "./bindings";
-import { direct } from "./transport";
+import type * as Records from "./bindings";
 
 export type {
   AnnouncementSummary,
-  Proposal as BusinessDecision,
+  CoordinationView,
+  Proposal,
   Goal,
-  MeasurementView as Measurement,
-  PlanTaskView as PlanTask,
-  Recipient as AnnouncementRecipient,
-  RosterView as AnnouncementRoster,
-  InstalledTeam as RosterTeam,
-  RoundMessage as Round,
-  ReviewSummaryRow as TeamReview,
-  WorkloadEntry as Workload,
+  MeasurementView,
+  PlanTaskView,
+  Recipient,
+  RosterView,
+  InstalledTeam,
+  RoundMessage,
+  ReviewSummaryRow,
+  WorkloadEntry,
 } from "./bindings";
 
 export type Delivery = RecipientView["delivery"];
@@ -35,18 +34,16 @@ export type Contribution =
   { state: "waiting" } | { state: "ready"; text: string } | { state: "failed"; error: string };
 export type AnnouncementOutcome = Omit<RecipientView, "contribution"> & { contribution: Contribution };
 
-export type Coordination = CoordinationView;
-
 export type Announcement = Omit<AnnouncementView, "recipients"> & { recipients: AnnouncementOutcome[] };
 
 /** What the user writes into a plan's channel. */
-export type ChannelPost = Omit<Post, "kind" | "recipientId" | "taskId"> & {
+export type Post = Omit<Records.Post, "kind" | "recipientId" | "taskId"> & {
   kind: "update" | "task" | "change" | "deadline";
   taskId?: string;
 };
 
-export type ChannelEntry = Omit<ChannelRecord, "kind"> & {
-  kind: ChannelPost["kind"] | "message" | "due" | "overdue" | "status";
+export type ChannelPost = Omit<Records.ChannelPost, "kind"> & {
+  kind: Post["kind"] | "message" | "due" | "overdue" | "status";
 };
 
 export type Monitor = Omit<GoalMonitor, "state"> & {
@@ -58,27 +55,27 @@ export type Meeting = Omit<WorkspaceMeeting, "state" | "monitors"> & {
   monitors: Monitor[];
 };
 
-export type WorkspaceView = Parameters<typeof commands.announcementWorkspace>[0];
+export type WorkspaceView = Parameters<typeof commands.announcementWorkspace>[0]["view"];
 export type Workspace = Omit<TeamWorkspaceView, "meetings"> & { meetings: Meeting[] };
 
 // The records name these states as plain text; the types above say which ones the back end writes.
-const channelList = direct(commands.announcementChannelList);
-const channelSend = direct(commands.announcementChannelSend);
-const workspace = direct(commands.announcementWorkspace);
-const get = direct(commands.announcementGet);
+const channelList = commands.announcementChannelList;
+const channelSend = commands.announcementChannelSend;
+const workspace = commands.announcementWorkspace;
+const get = commands.announcementGet;
 
 export const announcements = {
-  channelList: (id: string) => channelList(id) as Promise<ChannelEntry[]>,
-  channelSend: (id: string, requestId: string, post: ChannelPost) =>
-    channelSend(id, requestId, { recipientId: null, taskId: null, ...post }),
-  openBrain: direct(commands.openTeamBrain),
-  workspace: (view: WorkspaceView, team: string | null) => workspace(view, team) as Promise<Workspace>,
-  measure: direct(commands.announcementMeasure),
-  roster: direct(commands.announcementRoster),
-  history: direct(commands.announcementHistory),
-  get: (id: string) => get(id) as Promise<Announcement>,
-  submit: direct(commands.announcementSubmit),
-  coordinate: direct(commands.announcementCoordinate),
-  decide: direct(commands.announcementDecide),
-  approve: direct(commands.announcementApprove),
+  channelList: (args: { id: string }) => channelList(args) as Promise<ChannelPost[]>,
+  channelSend: ({ post, ...args }: { id: string; requestId: string; post: Post }) =>
+    channelSend({ ...args, post: { recipientId: null, taskId: null, ...post } }),
+  openBrain: commands.openTeamBrain,
+  workspace: (args: { view: WorkspaceView; team?: string | null }) => workspace(args) as Promise<Workspace>,
+  measure: commands.announcementMeasure,
+  roster: commands.announcementRoster,
+  history: commands.announcementHistory,
+  get: (args: { id: string }) => get(args) as Promise<Announcement>,
+  submit: commands.announcementSubmit,
+  coordinate: commands.announcementCoordinate,
+  decide: commands.announcementDecide,
+  approve: commands.announcementApprove,
 };

@@ -1,5 +1,5 @@
 // Generated from the back end's command table by scripts/bindings. Do not edit.
-import { invoke, typedError } from "./transport";
+import { invoke, listen } from "./transport";
 
 export type ActivityItem = {
   id: string;
@@ -107,6 +107,26 @@ export type ChannelPost = {
   kind: string;
   body: string;
   createdAt: string;
+};
+
+export type ChatDelta = {
+  threadId: string;
+  text: string;
+};
+
+export type ChatDesktop = {
+  threadId: string;
+  url: string;
+};
+
+export type ChatDone = {
+  threadId: string;
+  messageId: string;
+};
+
+export type ChatError = {
+  threadId: string;
+  message: string;
 };
 
 export type ChatGptSignIn = {
@@ -235,6 +255,11 @@ export type McpServerView = {
   lastError: string | null;
   transport: string;
   envUses: Array<EnvUse>;
+};
+
+export type McpStatus = {
+  serverId: string;
+  connected: boolean;
 };
 
 export type McpToolView = {
@@ -440,6 +465,18 @@ export type Routine = {
   createdAt: string;
 };
 
+export type RuntimeEvent = {
+  type: "AgentCreated" | "AgentStarted" | "AgentPaused" | "AgentStatusChanged" | "TaskCreated" | "TaskUpdated" | "ApprovalRequested" | "TaskCompleted" | "TaskFailed";
+  data: RuntimeEventData;
+};
+
+export type RuntimeEventData = {
+  task_id?: string | null;
+  agent_id?: string | null;
+  status?: "Idle" | "Running" | "WaitingApproval" | "Paused" | "Failed" | null;
+  error?: string | null;
+};
+
 export type RuntimeHealth = {
   mode: "local" | "remote";
   version: string;
@@ -564,9 +601,17 @@ export type UsageTotals = {
   outputTokens: number;
 };
 
+export type VmReadiness = {
+  ready: boolean;
+};
+
 export type VmRuntimeStatus = {
   supported: boolean;
   runtimeInstalled: boolean;
+};
+
+export type VoiceProgress = {
+  fraction: number;
 };
 
 export type VoiceStatus = {
@@ -597,281 +642,317 @@ export type WorkspaceMeeting = {
   monitors: Array<GoalMonitor>;
 };
 
+/** The arguments and the answer of each command, by its name. */
+export type Commands = {
+  agent_approve: { args: { taskId: string; approved: boolean }; answer: boolean };
+  agent_execute: { args: { request: AgentExecutionRequest }; answer: AgentTaskResult };
+  agent_pending_approvals: { args: Record<string, never>; answer: Array<string> };
+  agent_start: { args: { request: AgentExecutionRequest }; answer: AgentTaskResult };
+  agent_state: { args: Record<string, never>; answer: PersistedAgentState };
+  announcement_approve: { args: { id: string }; answer: null };
+  announcement_channel_list: { args: { id: string }; answer: Array<ChannelPost> };
+  announcement_channel_send: { args: { id: string; requestId: string; post: Post }; answer: number };
+  announcement_coordinate: { args: { id: string }; answer: null };
+  announcement_decide: { args: { id: string; approved: boolean }; answer: null };
+  announcement_get: { args: { id: string }; answer: AnnouncementView };
+  announcement_history: { args: Record<string, never>; answer: Array<AnnouncementSummary> };
+  announcement_measure: { args: { id: string; goal: string; value: string; evidence: string }; answer: null };
+  announcement_roster: { args: Record<string, never>; answer: RosterView };
+  announcement_submit: { args: { id: string; prompt: string; reviewed: Array<Recipient> }; answer: null };
+  announcement_workspace: { args: { view: "roundtables" | "kanban" | "metrics"; team?: string | null }; answer: TeamWorkspaceView };
+  autostart_get: { args: Record<string, never>; answer: boolean };
+  autostart_set: { args: { enabled: boolean }; answer: boolean };
+  background_get: { args: Record<string, never>; answer: boolean };
+  background_set: { args: { enabled: boolean }; answer: boolean };
+  badge_set: { args: { count?: number | null }; answer: null };
+  browser_open_extensions: { args: Record<string, never>; answer: null };
+  browser_reveal_extension: { args: Record<string, never>; answer: null };
+  browser_state: { args: Record<string, never>; answer: BrowserState };
+  browser_verify: { args: Record<string, never>; answer: null };
+  chat_activity_feed: { args: { limit?: number | null }; answer: Array<ActivityItem> };
+  chat_bot_create: { args: { name: string; model: string; role: string; duties: string; boundaries: string }; answer: Bot };
+  chat_bot_create_profile: { args: { botId: string }; answer: Bot };
+  chat_bot_e2b_live_view: { args: { botId: string }; answer: string };
+  chat_bot_e2b_release: { args: { botId: string }; answer: BotSandbox };
+  chat_bot_grants_set: { args: { botId: string; grants: Array<GrantView> }; answer: BotSandbox };
+  chat_bot_provider_set: { args: { botId: string; provider: string }; answer: BotSandbox };
+  chat_bot_remove: { args: { botId: string }; answer: null };
+  chat_bot_set_instructions: { args: { botId: string; systemPrompt: string }; answer: Bot };
+  chat_bot_set_setup: { args: { botId: string; role: string; duties: string; boundaries: string }; answer: null };
+  chat_bots_list: { args: Record<string, never>; answer: Array<Bot> };
+  chat_chatgpt_background_set: { args: { id: string; allowed: boolean }; answer: null };
+  chat_chatgpt_sign_in: { args: { id?: string | null; planConsent: boolean }; answer: ChatGptSignIn };
+  chat_chatgpt_sign_in_cancel: { args: { attemptId: string }; answer: null };
+  chat_chatgpt_sign_in_status: { args: { attemptId: string }; answer: ChatGptSignInStatus };
+  chat_chatgpt_sign_out: { args: { id: string }; answer: ChatGptSignOut };
+  chat_chatgpt_usage_open: { args: Record<string, never>; answer: null };
+  chat_composio_apps: { args: Record<string, never>; answer: Array<string> };
+  chat_composio_connect: { args: { key: string }; answer: McpServerView };
+  chat_composio_disconnect: { args: Record<string, never>; answer: boolean };
+  chat_dashboard: { args: Record<string, never>; answer: Array<BotDashboardView> };
+  chat_decide: { args: { taskId: string; approved: boolean }; answer: boolean };
+  chat_e2b_key_set: { args: { apiKey: string }; answer: null };
+  chat_export: { args: { threadId: string }; answer: string };
+  chat_mcp_connect: { args: { id: string; command: string; args: Array<string>; env: Record<string, string>; url: string; headers: Record<string, string> }; answer: McpServerView };
+  chat_mcp_disconnect: { args: { id: string }; answer: boolean };
+  chat_mcp_import_json: { args: { json: string }; answer: Array<McpServerView> };
+  chat_mcp_list: { args: Record<string, never>; answer: Array<McpServerView> };
+  chat_mcp_reconnect: { args: { id: string }; answer: McpServerView };
+  chat_mcp_remove: { args: { id: string }; answer: boolean };
+  chat_mcp_tools: { args: { id: string }; answer: Array<McpToolView> };
+  chat_memory_clear: { args: { botId: string }; answer: number };
+  chat_memory_list: { args: Record<string, never>; answer: Array<MemoryItemView> };
+  chat_memory_remove: { args: { id: string }; answer: boolean };
+  chat_message_attachments: { args: { threadId: string; messageId: string }; answer: Array<MissionAttachment> };
+  chat_messages_list: { args: { threadId: string }; answer: Array<Message> };
+  chat_plugin_install: { args: { path: string }; answer: Plugin };
+  chat_plugin_remove: { args: { id: string }; answer: null };
+  chat_plugins_list: { args: Record<string, never>; answer: Array<Plugin> };
+  chat_provider_connect: { args: { name: string; baseUrl: string; apiKey: string }; answer: ProviderView };
+  chat_provider_models_refresh: { args: { id: string }; answer: Array<string> };
+  chat_provider_remove: { args: { id: string }; answer: null };
+  chat_provider_save: { args: { id: string; name: string; baseUrl: string; apiKey: string; models: Array<string> }; answer: ProviderView };
+  chat_provider_set_default: { args: { id: string }; answer: null };
+  chat_providers_list: { args: Record<string, never>; answer: Array<ProviderView> };
+  chat_routine_create: { args: { botId: string; name: string; prompt: string; model: string; intervalSeconds: number }; answer: Routine };
+  chat_routine_remove: { args: { routineId: string }; answer: boolean };
+  chat_routine_set_enabled: { args: { routineId: string; enabled: boolean }; answer: null };
+  chat_routines_list: { args: Record<string, never>; answer: Array<Routine> };
+  chat_running_threads: { args: Record<string, never>; answer: Array<string> };
+  chat_screenshot: { args: Record<string, never>; answer: Screenshot };
+  chat_search: { args: { query: string; limit?: number | null }; answer: Array<SearchHit> };
+  chat_send: { args: { threadId: string; content: string; model?: string | null; attachments?: Array<MissionAttachment> | null }; answer: SentMessage };
+  chat_settings_get: { args: Record<string, never>; answer: SettingsView };
+  chat_settings_set: { args: { defaultModel: string; autoMemory: boolean }; answer: null };
+  chat_skill_install_from_url: { args: { url: string }; answer: Skill };
+  chat_skill_remove: { args: { id: string }; answer: boolean };
+  chat_skill_save: { args: { id?: string | null; name: string; description: string; content: string }; answer: Skill };
+  chat_skills_list: { args: Record<string, never>; answer: Array<Skill> };
+  chat_stats: { args: Record<string, never>; answer: ChatStats };
+  chat_thread_cancel: { args: { threadId: string }; answer: boolean };
+  chat_thread_create: { args: { botId: string }; answer: Thread };
+  chat_thread_desktop_release: { args: { threadId: string }; answer: null };
+  chat_thread_environment_set: { args: { threadId: string; environment: string }; answer: Thread };
+  chat_thread_live_view: { args: { threadId: string }; answer: LiveView | null };
+  chat_threads_list: { args: { botId: string }; answer: Array<Thread> };
+  chat_usage: { args: Record<string, never>; answer: UsageTotals };
+  chat_vm_runtime_ensure: { args: Record<string, never>; answer: null };
+  chat_vm_status: { args: Record<string, never>; answer: VmRuntimeStatus };
+  chat_voice_cancel: { args: Record<string, never>; answer: null };
+  chat_voice_ensure: { args: Record<string, never>; answer: null };
+  chat_voice_start: { args: Record<string, never>; answer: null };
+  chat_voice_status: { args: Record<string, never>; answer: VoiceStatus };
+  chat_voice_stop: { args: { language?: string | null }; answer: string };
+  chat_workspace_files: { args: { botId: string }; answer: Array<string> };
+  chat_workspace_read: { args: { botId: string; path: string }; answer: string };
+  company_general_list: { args: Record<string, never>; answer: Array<CompanyMessage> };
+  company_general_send: { args: { requestId: string; body: string }; answer: number };
+  computer_execute: { args: { call: ToolCall }; answer: ToolResult };
+  corporate_mail_configured: { args: Record<string, never>; answer: boolean };
+  corporate_mail_enroll: { args: Record<string, never>; answer: null };
+  corporate_mail_provision: { args: { botId: string }; answer: null };
+  corporate_mail_set_recipients: { args: { botId: string; addresses: Array<string> }; answer: null };
+  corporate_mail_status: { args: { botId: string }; answer: MailStatus };
+  draft_suggestions: { args: { request: SuggestionRequest }; answer: Array<string> };
+  global_shortcut_get: { args: Record<string, never>; answer: string | null };
+  global_shortcut_set: { args: { accelerator?: string | null }; answer: string | null };
+  mobile_confirm: { args: { code: string }; answer: null };
+  mobile_enable: { args: { enabled: boolean }; answer: null };
+  mobile_invite: { args: Record<string, never>; answer: MobileInvitation };
+  mobile_revoke: { args: { deviceId: string }; answer: boolean };
+  mobile_status: { args: Record<string, never>; answer: MobileStatus };
+  official_agent_close: { args: { id: string }; answer: null };
+  official_agent_connected: { args: { agent: "claude" | "antigravity" }; answer: boolean };
+  official_agent_input: { args: { id: string; input: OfficialAgentInput }; answer: null };
+  official_agent_prepare: { args: { agent: "claude" | "antigravity" }; answer: null };
+  official_agent_start: { args: { agent: "claude" | "antigravity"; connectOnly: boolean; events: string }; answer: string | null };
+  open_external: { args: { url: string }; answer: null };
+  open_team_brain: { args: { team: string }; answer: null };
+  runtime_health: { args: Record<string, never>; answer: RuntimeHealth };
+  server_set: { args: { origin?: string | null }; answer: null };
+  skerv_connect: { args: Record<string, never>; answer: "unsupported" | "notInstalled" | "disconnected" | "connected" };
+  skerv_open: { args: Record<string, never>; answer: null };
+  skerv_status: { args: Record<string, never>; answer: "unsupported" | "notInstalled" | "disconnected" | "connected" };
+  system_permission_request: { args: { permission: "screenRecording" | "accessibility" | "microphone" | "notifications" }; answer: null };
+  system_permission_settings: { args: { permission: "screenRecording" | "accessibility" | "microphone" | "notifications" }; answer: null };
+  system_permissions_state: { args: Record<string, never>; answer: PermissionStatus };
+  team_catalog: { args: Record<string, never>; answer: Array<TeamTemplate> };
+  team_install: { args: { id: string }; answer: TeamTemplate };
+  team_remove: { args: { id: string }; answer: TeamTemplate };
+  update_check: { args: Record<string, never>; answer: UpdateState };
+  update_install: { args: Record<string, never>; answer: null };
+  update_state: { args: Record<string, never>; answer: UpdateState };
+};
+
+/** The payload of each event, by its name. */
+export type Events = {
+  "chat://activity": Message;
+  "chat://delta": ChatDelta;
+  "chat://desktop": ChatDesktop;
+  "chat://done": ChatDone;
+  "chat://error": ChatError;
+  "chat://mcp": McpStatus;
+  "chat://vm": VmReadiness;
+  "tavix://runtime-event": RuntimeEvent;
+  "tvix://deep-link": Array<string>;
+  "tvix://summon": null;
+  "update://state": UpdateState;
+  "voice://progress": VoiceProgress;
+};
+
+/** Each rejects with a `CommandError`, whose message is the sentence to show. */
 export const commands = {
-  agentApprove: (taskId: string, approved: boolean) =>
-    typedError<boolean>(invoke("agent_approve", { taskId, approved })),
-  agentExecute: (request: AgentExecutionRequest) =>
-    typedError<AgentTaskResult>(invoke("agent_execute", { request })),
-  agentPendingApprovals: () =>
-    typedError<Array<string>>(invoke("agent_pending_approvals")),
-  agentStart: (request: AgentExecutionRequest) =>
-    typedError<AgentTaskResult>(invoke("agent_start", { request })),
-  agentState: () =>
-    typedError<PersistedAgentState>(invoke("agent_state")),
-  announcementApprove: (id: string) =>
-    typedError<null>(invoke("announcement_approve", { id })),
-  announcementChannelList: (id: string) =>
-    typedError<Array<ChannelPost>>(invoke("announcement_channel_list", { id })),
-  announcementChannelSend: (id: string, requestId: string, post: Post) =>
-    typedError<number>(invoke("announcement_channel_send", { id, requestId, post })),
-  announcementCoordinate: (id: string) =>
-    typedError<null>(invoke("announcement_coordinate", { id })),
-  announcementDecide: (id: string, approved: boolean) =>
-    typedError<null>(invoke("announcement_decide", { id, approved })),
-  announcementGet: (id: string) =>
-    typedError<AnnouncementView>(invoke("announcement_get", { id })),
-  announcementHistory: () =>
-    typedError<Array<AnnouncementSummary>>(invoke("announcement_history")),
-  announcementMeasure: (id: string, goal: string, value: string, evidence: string) =>
-    typedError<null>(invoke("announcement_measure", { id, goal, value, evidence })),
-  announcementRoster: () =>
-    typedError<RosterView>(invoke("announcement_roster")),
-  announcementSubmit: (id: string, prompt: string, reviewed: Array<Recipient>) =>
-    typedError<null>(invoke("announcement_submit", { id, prompt, reviewed })),
-  announcementWorkspace: (view: "roundtables" | "kanban" | "metrics", team: string | null) =>
-    typedError<TeamWorkspaceView>(invoke("announcement_workspace", { view, team })),
-  autostartGet: () =>
-    typedError<boolean>(invoke("autostart_get")),
-  autostartSet: (enabled: boolean) =>
-    typedError<boolean>(invoke("autostart_set", { enabled })),
-  backgroundGet: () =>
-    typedError<boolean>(invoke("background_get")),
-  backgroundSet: (enabled: boolean) =>
-    typedError<boolean>(invoke("background_set", { enabled })),
-  badgeSet: (count: number | null) =>
-    typedError<null>(invoke("badge_set", { count })),
-  browserOpenExtensions: () =>
-    typedError<null>(invoke("browser_open_extensions")),
-  browserRevealExtension: () =>
-    typedError<null>(invoke("browser_reveal_extension")),
-  browserState: () =>
-    typedError<BrowserState>(invoke("browser_state")),
-  browserVerify: () =>
-    typedError<null>(invoke("browser_verify")),
-  chatActivityFeed: (limit: number | null) =>
-    typedError<Array<ActivityItem>>(invoke("chat_activity_feed", { limit })),
-  chatBotCreate: (name: string, model: string, role: string, duties: string, boundaries: string) =>
-    typedError<Bot>(invoke("chat_bot_create", { name, model, role, duties, boundaries })),
-  chatBotCreateProfile: (botId: string) =>
-    typedError<Bot>(invoke("chat_bot_create_profile", { botId })),
-  chatBotE2bLiveView: (botId: string) =>
-    typedError<string>(invoke("chat_bot_e2b_live_view", { botId })),
-  chatBotE2bRelease: (botId: string) =>
-    typedError<BotSandbox>(invoke("chat_bot_e2b_release", { botId })),
-  chatBotGrantsSet: (botId: string, grants: Array<GrantView>) =>
-    typedError<BotSandbox>(invoke("chat_bot_grants_set", { botId, grants })),
-  chatBotProviderSet: (botId: string, provider: string) =>
-    typedError<BotSandbox>(invoke("chat_bot_provider_set", { botId, provider })),
-  chatBotRemove: (botId: string) =>
-    typedError<null>(invoke("chat_bot_remove", { botId })),
-  chatBotSetInstructions: (botId: string, systemPrompt: string) =>
-    typedError<Bot>(invoke("chat_bot_set_instructions", { botId, systemPrompt })),
-  chatBotSetSetup: (botId: string, role: string, duties: string, boundaries: string) =>
-    typedError<null>(invoke("chat_bot_set_setup", { botId, role, duties, boundaries })),
-  chatBotsList: () =>
-    typedError<Array<Bot>>(invoke("chat_bots_list")),
-  chatChatgptBackgroundSet: (id: string, allowed: boolean) =>
-    typedError<null>(invoke("chat_chatgpt_background_set", { id, allowed })),
-  chatChatgptSignIn: (id: string | null, planConsent: boolean) =>
-    typedError<ChatGptSignIn>(invoke("chat_chatgpt_sign_in", { id, planConsent })),
-  chatChatgptSignInCancel: (attemptId: string) =>
-    typedError<null>(invoke("chat_chatgpt_sign_in_cancel", { attemptId })),
-  chatChatgptSignInStatus: (attemptId: string) =>
-    typedError<ChatGptSignInStatus>(invoke("chat_chatgpt_sign_in_status", { attemptId })),
-  chatChatgptSignOut: (id: string) =>
-    typedError<ChatGptSignOut>(invoke("chat_chatgpt_sign_out", { id })),
-  chatChatgptUsageOpen: () =>
-    typedError<null>(invoke("chat_chatgpt_usage_open")),
-  chatComposioApps: () =>
-    typedError<Array<string>>(invoke("chat_composio_apps")),
-  chatComposioConnect: (key: string) =>
-    typedError<McpServerView>(invoke("chat_composio_connect", { key })),
-  chatComposioDisconnect: () =>
-    typedError<boolean>(invoke("chat_composio_disconnect")),
-  chatDashboard: () =>
-    typedError<Array<BotDashboardView>>(invoke("chat_dashboard")),
-  chatDecide: (taskId: string, approved: boolean) =>
-    typedError<boolean>(invoke("chat_decide", { taskId, approved })),
-  chatE2bKeySet: (apiKey: string) =>
-    typedError<null>(invoke("chat_e2b_key_set", { apiKey })),
-  chatExport: (threadId: string) =>
-    typedError<string>(invoke("chat_export", { threadId })),
-  chatMcpConnect: (id: string, command: string, args: Array<string>, env: Record<string, string>, url: string, headers: Record<string, string>) =>
-    typedError<McpServerView>(invoke("chat_mcp_connect", { id, command, args, env, url, headers })),
-  chatMcpDisconnect: (id: string) =>
-    typedError<boolean>(invoke("chat_mcp_disconnect", { id })),
-  chatMcpImportJson: (json: string) =>
-    typedError<Array<McpServerView>>(invoke("chat_mcp_import_json", { json })),
-  chatMcpList: () =>
-    typedError<Array<McpServerView>>(invoke("chat_mcp_list")),
-  chatMcpReconnect: (id: string) =>
-    typedError<McpServerView>(invoke("chat_mcp_reconnect", { id })),
-  chatMcpRemove: (id: string) =>
-    typedError<boolean>(invoke("chat_mcp_remove", { id })),
-  chatMcpTools: (id: string) =>
-    typedError<Array<McpToolView>>(invoke("chat_mcp_tools", { id })),
-  chatMemoryClear: (botId: string) =>
-    typedError<number>(invoke("chat_memory_clear", { botId })),
-  chatMemoryList: () =>
-    typedError<Array<MemoryItemView>>(invoke("chat_memory_list")),
-  chatMemoryRemove: (id: string) =>
-    typedError<boolean>(invoke("chat_memory_remove", { id })),
-  chatMessageAttachments: (threadId: string, messageId: string) =>
-    typedError<Array<MissionAttachment>>(invoke("chat_message_attachments", { threadId, messageId })),
-  chatMessagesList: (threadId: string) =>
-    typedError<Array<Message>>(invoke("chat_messages_list", { threadId })),
-  chatPluginInstall: (path: string) =>
-    typedError<Plugin>(invoke("chat_plugin_install", { path })),
-  chatPluginRemove: (id: string) =>
-    typedError<null>(invoke("chat_plugin_remove", { id })),
-  chatPluginsList: () =>
-    typedError<Array<Plugin>>(invoke("chat_plugins_list")),
-  chatProviderConnect: (name: string, baseUrl: string, apiKey: string) =>
-    typedError<ProviderView>(invoke("chat_provider_connect", { name, baseUrl, apiKey })),
-  chatProviderModelsRefresh: (id: string) =>
-    typedError<Array<string>>(invoke("chat_provider_models_refresh", { id })),
-  chatProviderRemove: (id: string) =>
-    typedError<null>(invoke("chat_provider_remove", { id })),
-  chatProviderSave: (id: string, name: string, baseUrl: string, apiKey: string, models: Array<string>) =>
-    typedError<ProviderView>(invoke("chat_provider_save", { id, name, baseUrl, apiKey, models })),
-  chatProviderSetDefault: (id: string) =>
-    typedError<null>(invoke("chat_provider_set_default", { id })),
-  chatProvidersList: () =>
-    typedError<Array<ProviderView>>(invoke("chat_providers_list")),
-  chatRoutineCreate: (botId: string, name: string, prompt: string, model: string, intervalSeconds: number) =>
-    typedError<Routine>(invoke("chat_routine_create", { botId, name, prompt, model, intervalSeconds })),
-  chatRoutineRemove: (routineId: string) =>
-    typedError<boolean>(invoke("chat_routine_remove", { routineId })),
-  chatRoutineSetEnabled: (routineId: string, enabled: boolean) =>
-    typedError<null>(invoke("chat_routine_set_enabled", { routineId, enabled })),
-  chatRoutinesList: () =>
-    typedError<Array<Routine>>(invoke("chat_routines_list")),
-  chatRunningThreads: () =>
-    typedError<Array<string>>(invoke("chat_running_threads")),
-  chatScreenshot: () =>
-    typedError<Screenshot>(invoke("chat_screenshot")),
-  chatSearch: (query: string, limit: number | null) =>
-    typedError<Array<SearchHit>>(invoke("chat_search", { query, limit })),
-  chatSend: (threadId: string, content: string, model: string | null, attachments: Array<MissionAttachment> | null) =>
-    typedError<SentMessage>(invoke("chat_send", { threadId, content, model, attachments })),
-  chatSettingsGet: () =>
-    typedError<SettingsView>(invoke("chat_settings_get")),
-  chatSettingsSet: (defaultModel: string, autoMemory: boolean) =>
-    typedError<null>(invoke("chat_settings_set", { defaultModel, autoMemory })),
-  chatSkillInstallFromUrl: (url: string) =>
-    typedError<Skill>(invoke("chat_skill_install_from_url", { url })),
-  chatSkillRemove: (id: string) =>
-    typedError<boolean>(invoke("chat_skill_remove", { id })),
-  chatSkillSave: (id: string | null, name: string, description: string, content: string) =>
-    typedError<Skill>(invoke("chat_skill_save", { id, name, description, content })),
-  chatSkillsList: () =>
-    typedError<Array<Skill>>(invoke("chat_skills_list")),
-  chatStats: () =>
-    typedError<ChatStats>(invoke("chat_stats")),
-  chatThreadCancel: (threadId: string) =>
-    typedError<boolean>(invoke("chat_thread_cancel", { threadId })),
-  chatThreadCreate: (botId: string) =>
-    typedError<Thread>(invoke("chat_thread_create", { botId })),
-  chatThreadDesktopRelease: (threadId: string) =>
-    typedError<null>(invoke("chat_thread_desktop_release", { threadId })),
-  chatThreadEnvironmentSet: (threadId: string, environment: string) =>
-    typedError<Thread>(invoke("chat_thread_environment_set", { threadId, environment })),
-  chatThreadLiveView: (threadId: string) =>
-    typedError<LiveView | null>(invoke("chat_thread_live_view", { threadId })),
-  chatThreadsList: (botId: string) =>
-    typedError<Array<Thread>>(invoke("chat_threads_list", { botId })),
-  chatUsage: () =>
-    typedError<UsageTotals>(invoke("chat_usage")),
-  chatVmRuntimeEnsure: () =>
-    typedError<null>(invoke("chat_vm_runtime_ensure")),
-  chatVmStatus: () =>
-    typedError<VmRuntimeStatus>(invoke("chat_vm_status")),
-  chatVoiceCancel: () =>
-    typedError<null>(invoke("chat_voice_cancel")),
-  chatVoiceEnsure: () =>
-    typedError<null>(invoke("chat_voice_ensure")),
-  chatVoiceStart: () =>
-    typedError<null>(invoke("chat_voice_start")),
-  chatVoiceStatus: () =>
-    typedError<VoiceStatus>(invoke("chat_voice_status")),
-  chatVoiceStop: (language: string | null) =>
-    typedError<string>(invoke("chat_voice_stop", { language })),
-  chatWorkspaceFiles: (botId: string) =>
-    typedError<Array<string>>(invoke("chat_workspace_files", { botId })),
-  chatWorkspaceRead: (botId: string, path: string) =>
-    typedError<string>(invoke("chat_workspace_read", { botId, path })),
-  companyGeneralList: () =>
-    typedError<Array<CompanyMessage>>(invoke("company_general_list")),
-  companyGeneralSend: (requestId: string, body: string) =>
-    typedError<number>(invoke("company_general_send", { requestId, body })),
-  computerExecute: (call: ToolCall) =>
-    typedError<ToolResult>(invoke("computer_execute", { call })),
-  corporateMailConfigured: () =>
-    typedError<boolean>(invoke("corporate_mail_configured")),
-  corporateMailEnroll: () =>
-    typedError<null>(invoke("corporate_mail_enroll")),
-  corporateMailProvision: (botId: string) =>
-    typedError<null>(invoke("corporate_mail_provision", { botId })),
-  corporateMailSetRecipients: (botId: string, addresses: Array<string>) =>
-    typedError<null>(invoke("corporate_mail_set_recipients", { botId, addresses })),
-  corporateMailStatus: (botId: string) =>
-    typedError<MailStatus>(invoke("corporate_mail_status", { botId })),
-  draftSuggestions: (request: SuggestionRequest) =>
-    typedError<Array<string>>(invoke("draft_suggestions", { request })),
-  globalShortcutGet: () =>
-    typedError<string | null>(invoke("global_shortcut_get")),
-  globalShortcutSet: (accelerator: string | null) =>
-    typedError<string | null>(invoke("global_shortcut_set", { accelerator })),
-  mobileConfirm: (code: string) =>
-    typedError<null>(invoke("mobile_confirm", { code })),
-  mobileEnable: (enabled: boolean) =>
-    typedError<null>(invoke("mobile_enable", { enabled })),
-  mobileInvite: () =>
-    typedError<MobileInvitation>(invoke("mobile_invite")),
-  mobileRevoke: (deviceId: string) =>
-    typedError<boolean>(invoke("mobile_revoke", { deviceId })),
-  mobileStatus: () =>
-    typedError<MobileStatus>(invoke("mobile_status")),
-  officialAgentClose: (id: string) =>
-    typedError<null>(invoke("official_agent_close", { id })),
-  officialAgentConnected: (agent: "claude" | "antigravity") =>
-    typedError<boolean>(invoke("official_agent_connected", { agent })),
-  officialAgentInput: (id: string, input: OfficialAgentInput) =>
-    typedError<null>(invoke("official_agent_input", { id, input })),
-  officialAgentPrepare: (agent: "claude" | "antigravity") =>
-    typedError<null>(invoke("official_agent_prepare", { agent })),
-  officialAgentStart: (agent: "claude" | "antigravity", connectOnly: boolean, events: string) =>
-    typedError<string | null>(invoke("official_agent_start", { agent, connectOnly, events })),
-  openExternal: (url: string) =>
-    typedError<null>(invoke("open_external", { url })),
-  openTeamBrain: (team: string) =>
-    typedError<null>(invoke("open_team_brain", { team })),
-  runtimeHealth: () =>
-    typedError<RuntimeHealth>(invoke("runtime_health")),
-  serverSet: (origin: string | null) =>
-    typedError<null>(invoke("server_set", { origin })),
-  skervConnect: () =>
-    typedError<"unsupported" | "notInstalled" | "disconnected" | "connected">(invoke("skerv_connect")),
-  skervOpen: () =>
-    typedError<null>(invoke("skerv_open")),
-  skervStatus: () =>
-    typedError<"unsupported" | "notInstalled" | "disconnected" | "connected">(invoke("skerv_status")),
-  systemPermissionRequest: (permission: "screenRecording" | "accessibility" | "microphone" | "notifications") =>
-    typedError<null>(invoke("system_permission_request", { permission })),
-  systemPermissionSettings: (permission: "screenRecording" | "accessibility" | "microphone" | "notifications") =>
-    typedError<null>(invoke("system_permission_settings", { permission })),
-  systemPermissionsState: () =>
-    typedError<PermissionStatus>(invoke("system_permissions_state")),
-  teamCatalog: () =>
-    typedError<Array<TeamTemplate>>(invoke("team_catalog")),
-  teamInstall: (id: string) =>
-    typedError<TeamTemplate>(invoke("team_install", { id })),
-  teamRemove: (id: string) =>
-    typedError<TeamTemplate>(invoke("team_remove", { id })),
-  updateCheck: () =>
-    typedError<UpdateState>(invoke("update_check")),
-  updateInstall: () =>
-    typedError<null>(invoke("update_install")),
-  updateState: () =>
-    typedError<UpdateState>(invoke("update_state")),
+  agentApprove: (args: Commands["agent_approve"]["args"]) => invoke<Commands["agent_approve"]["answer"]>("agent_approve", args),
+  agentExecute: (args: Commands["agent_execute"]["args"]) => invoke<Commands["agent_execute"]["answer"]>("agent_execute", args),
+  agentPendingApprovals: () => invoke<Commands["agent_pending_approvals"]["answer"]>("agent_pending_approvals"),
+  agentStart: (args: Commands["agent_start"]["args"]) => invoke<Commands["agent_start"]["answer"]>("agent_start", args),
+  agentState: () => invoke<Commands["agent_state"]["answer"]>("agent_state"),
+  announcementApprove: (args: Commands["announcement_approve"]["args"]) => invoke<Commands["announcement_approve"]["answer"]>("announcement_approve", args),
+  announcementChannelList: (args: Commands["announcement_channel_list"]["args"]) => invoke<Commands["announcement_channel_list"]["answer"]>("announcement_channel_list", args),
+  announcementChannelSend: (args: Commands["announcement_channel_send"]["args"]) => invoke<Commands["announcement_channel_send"]["answer"]>("announcement_channel_send", args),
+  announcementCoordinate: (args: Commands["announcement_coordinate"]["args"]) => invoke<Commands["announcement_coordinate"]["answer"]>("announcement_coordinate", args),
+  announcementDecide: (args: Commands["announcement_decide"]["args"]) => invoke<Commands["announcement_decide"]["answer"]>("announcement_decide", args),
+  announcementGet: (args: Commands["announcement_get"]["args"]) => invoke<Commands["announcement_get"]["answer"]>("announcement_get", args),
+  announcementHistory: () => invoke<Commands["announcement_history"]["answer"]>("announcement_history"),
+  announcementMeasure: (args: Commands["announcement_measure"]["args"]) => invoke<Commands["announcement_measure"]["answer"]>("announcement_measure", args),
+  announcementRoster: () => invoke<Commands["announcement_roster"]["answer"]>("announcement_roster"),
+  announcementSubmit: (args: Commands["announcement_submit"]["args"]) => invoke<Commands["announcement_submit"]["answer"]>("announcement_submit", args),
+  announcementWorkspace: (args: Commands["announcement_workspace"]["args"]) => invoke<Commands["announcement_workspace"]["answer"]>("announcement_workspace", args),
+  autostartGet: () => invoke<Commands["autostart_get"]["answer"]>("autostart_get"),
+  autostartSet: (args: Commands["autostart_set"]["args"]) => invoke<Commands["autostart_set"]["answer"]>("autostart_set", args),
+  backgroundGet: () => invoke<Commands["background_get"]["answer"]>("background_get"),
+  backgroundSet: (args: Commands["background_set"]["args"]) => invoke<Commands["background_set"]["answer"]>("background_set", args),
+  badgeSet: (args: Commands["badge_set"]["args"]) => invoke<Commands["badge_set"]["answer"]>("badge_set", args),
+  browserOpenExtensions: () => invoke<Commands["browser_open_extensions"]["answer"]>("browser_open_extensions"),
+  browserRevealExtension: () => invoke<Commands["browser_reveal_extension"]["answer"]>("browser_reveal_extension"),
+  browserState: () => invoke<Commands["browser_state"]["answer"]>("browser_state"),
+  browserVerify: () => invoke<Commands["browser_verify"]["answer"]>("browser_verify"),
+  chatActivityFeed: (args: Commands["chat_activity_feed"]["args"]) => invoke<Commands["chat_activity_feed"]["answer"]>("chat_activity_feed", args),
+  chatBotCreate: (args: Commands["chat_bot_create"]["args"]) => invoke<Commands["chat_bot_create"]["answer"]>("chat_bot_create", args),
+  chatBotCreateProfile: (args: Commands["chat_bot_create_profile"]["args"]) => invoke<Commands["chat_bot_create_profile"]["answer"]>("chat_bot_create_profile", args),
+  chatBotE2bLiveView: (args: Commands["chat_bot_e2b_live_view"]["args"]) => invoke<Commands["chat_bot_e2b_live_view"]["answer"]>("chat_bot_e2b_live_view", args),
+  chatBotE2bRelease: (args: Commands["chat_bot_e2b_release"]["args"]) => invoke<Commands["chat_bot_e2b_release"]["answer"]>("chat_bot_e2b_release", args),
+  chatBotGrantsSet: (args: Commands["chat_bot_grants_set"]["args"]) => invoke<Commands["chat_bot_grants_set"]["answer"]>("chat_bot_grants_set", args),
+  chatBotProviderSet: (args: Commands["chat_bot_provider_set"]["args"]) => invoke<Commands["chat_bot_provider_set"]["answer"]>("chat_bot_provider_set", args),
+  chatBotRemove: (args: Commands["chat_bot_remove"]["args"]) => invoke<Commands["chat_bot_remove"]["answer"]>("chat_bot_remove", args),
+  chatBotSetInstructions: (args: Commands["chat_bot_set_instructions"]["args"]) => invoke<Commands["chat_bot_set_instructions"]["answer"]>("chat_bot_set_instructions", args),
+  chatBotSetSetup: (args: Commands["chat_bot_set_setup"]["args"]) => invoke<Commands["chat_bot_set_setup"]["answer"]>("chat_bot_set_setup", args),
+  chatBotsList: () => invoke<Commands["chat_bots_list"]["answer"]>("chat_bots_list"),
+  chatChatgptBackgroundSet: (args: Commands["chat_chatgpt_background_set"]["args"]) => invoke<Commands["chat_chatgpt_background_set"]["answer"]>("chat_chatgpt_background_set", args),
+  chatChatgptSignIn: (args: Commands["chat_chatgpt_sign_in"]["args"]) => invoke<Commands["chat_chatgpt_sign_in"]["answer"]>("chat_chatgpt_sign_in", args),
+  chatChatgptSignInCancel: (args: Commands["chat_chatgpt_sign_in_cancel"]["args"]) => invoke<Commands["chat_chatgpt_sign_in_cancel"]["answer"]>("chat_chatgpt_sign_in_cancel", args),
+  chatChatgptSignInStatus: (args: Commands["chat_chatgpt_sign_in_status"]["args"]) => invoke<Commands["chat_chatgpt_sign_in_status"]["answer"]>("chat_chatgpt_sign_in_status", args),
+  chatChatgptSignOut: (args: Commands["chat_chatgpt_sign_out"]["args"]) => invoke<Commands["chat_chatgpt_sign_out"]["answer"]>("chat_chatgpt_sign_out", args),
+  chatChatgptUsageOpen: () => invoke<Commands["chat_chatgpt_usage_open"]["answer"]>("chat_chatgpt_usage_open"),
+  chatComposioApps: () => invoke<Commands["chat_composio_apps"]["answer"]>("chat_composio_apps"),
+  chatComposioConnect: (args: Commands["chat_composio_connect"]["args"]) => invoke<Commands["chat_composio_connect"]["answer"]>("chat_composio_connect", args),
+  chatComposioDisconnect: () => invoke<Commands["chat_composio_disconnect"]["answer"]>("chat_composio_disconnect"),
+  chatDashboard: () => invoke<Commands["chat_dashboard"]["answer"]>("chat_dashboard"),
+  chatDecide: (args: Commands["chat_decide"]["args"]) => invoke<Commands["chat_decide"]["answer"]>("chat_decide", args),
+  chatE2bKeySet: (args: Commands["chat_e2b_key_set"]["args"]) => invoke<Commands["chat_e2b_key_set"]["answer"]>("chat_e2b_key_set", args),
+  chatExport: (args: Commands["chat_export"]["args"]) => invoke<Commands["chat_export"]["answer"]>("chat_export", args),
+  chatMcpConnect: (args: Commands["chat_mcp_connect"]["args"]) => invoke<Commands["chat_mcp_connect"]["answer"]>("chat_mcp_connect", args),
+  chatMcpDisconnect: (args: Commands["chat_mcp_disconnect"]["args"]) => invoke<Commands["chat_mcp_disconnect"]["answer"]>("chat_mcp_disconnect", args),
+  chatMcpImportJson: (args: Commands["chat_mcp_import_json"]["args"]) => invoke<Commands["chat_mcp_import_json"]["answer"]>("chat_mcp_import_json", args),
+  chatMcpList: () => invoke<Commands["chat_mcp_list"]["answer"]>("chat_mcp_list"),
+  chatMcpReconnect: (args: Commands["chat_mcp_reconnect"]["args"]) => invoke<Commands["chat_mcp_reconnect"]["answer"]>("chat_mcp_reconnect", args),
+  chatMcpRemove: (args: Commands["chat_mcp_remove"]["args"]) => invoke<Commands["chat_mcp_remove"]["answer"]>("chat_mcp_remove", args),
+  chatMcpTools: (args: Commands["chat_mcp_tools"]["args"]) => invoke<Commands["chat_mcp_tools"]["answer"]>("chat_mcp_tools", args),
+  chatMemoryClear: (args: Commands["chat_memory_clear"]["args"]) => invoke<Commands["chat_memory_clear"]["answer"]>("chat_memory_clear", args),
+  chatMemoryList: () => invoke<Commands["chat_memory_list"]["answer"]>("chat_memory_list"),
+  chatMemoryRemove: (args: Commands["chat_memory_remove"]["args"]) => invoke<Commands["chat_memory_remove"]["answer"]>("chat_memory_remove", args),
+  chatMessageAttachments: (args: Commands["chat_message_attachments"]["args"]) => invoke<Commands["chat_message_attachments"]["answer"]>("chat_message_attachments", args),
+  chatMessagesList: (args: Commands["chat_messages_list"]["args"]) => invoke<Commands["chat_messages_list"]["answer"]>("chat_messages_list", args),
+  chatPluginInstall: (args: Commands["chat_plugin_install"]["args"]) => invoke<Commands["chat_plugin_install"]["answer"]>("chat_plugin_install", args),
+  chatPluginRemove: (args: Commands["chat_plugin_remove"]["args"]) => invoke<Commands["chat_plugin_remove"]["answer"]>("chat_plugin_remove", args),
+  chatPluginsList: () => invoke<Commands["chat_plugins_list"]["answer"]>("chat_plugins_list"),
+  chatProviderConnect: (args: Commands["chat_provider_connect"]["args"]) => invoke<Commands["chat_provider_connect"]["answer"]>("chat_provider_connect", args),
+  chatProviderModelsRefresh: (args: Commands["chat_provider_models_refresh"]["args"]) => invoke<Commands["chat_provider_models_refresh"]["answer"]>("chat_provider_models_refresh", args),
+  chatProviderRemove: (args: Commands["chat_provider_remove"]["args"]) => invoke<Commands["chat_provider_remove"]["answer"]>("chat_provider_remove", args),
+  chatProviderSave: (args: Commands["chat_provider_save"]["args"]) => invoke<Commands["chat_provider_save"]["answer"]>("chat_provider_save", args),
+  chatProviderSetDefault: (args: Commands["chat_provider_set_default"]["args"]) => invoke<Commands["chat_provider_set_default"]["answer"]>("chat_provider_set_default", args),
+  chatProvidersList: () => invoke<Commands["chat_providers_list"]["answer"]>("chat_providers_list"),
+  chatRoutineCreate: (args: Commands["chat_routine_create"]["args"]) => invoke<Commands["chat_routine_create"]["answer"]>("chat_routine_create", args),
+  chatRoutineRemove: (args: Commands["chat_routine_remove"]["args"]) => invoke<Commands["chat_routine_remove"]["answer"]>("chat_routine_remove", args),
+  chatRoutineSetEnabled: (args: Commands["chat_routine_set_enabled"]["args"]) => invoke<Commands["chat_routine_set_enabled"]["answer"]>("chat_routine_set_enabled", args),
+  chatRoutinesList: () => invoke<Commands["chat_routines_list"]["answer"]>("chat_routines_list"),
+  chatRunningThreads: () => invoke<Commands["chat_running_threads"]["answer"]>("chat_running_threads"),
+  chatScreenshot: () => invoke<Commands["chat_screenshot"]["answer"]>("chat_screenshot"),
+  chatSearch: (args: Commands["chat_search"]["args"]) => invoke<Commands["chat_search"]["answer"]>("chat_search", args),
+  chatSend: (args: Commands["chat_send"]["args"]) => invoke<Commands["chat_send"]["answer"]>("chat_send", args),
+  chatSettingsGet: () => invoke<Commands["chat_settings_get"]["answer"]>("chat_settings_get"),
+  chatSettingsSet: (args: Commands["chat_settings_set"]["args"]) => invoke<Commands["chat_settings_set"]["answer"]>("chat_settings_set", args),
+  chatSkillInstallFromUrl: (args: Commands["chat_skill_install_from_url"]["args"]) => invoke<Commands["chat_skill_install_from_url"]["answer"]>("chat_skill_install_from_url", args),
+  chatSkillRemove: (args: Commands["chat_skill_remove"]["args"]) => invoke<Commands["chat_skill_remove"]["answer"]>("chat_skill_remove", args),
+  chatSkillSave: (args: Commands["chat_skill_save"]["args"]) => invoke<Commands["chat_skill_save"]["answer"]>("chat_skill_save", args),
+  chatSkillsList: () => invoke<Commands["chat_skills_list"]["answer"]>("chat_skills_list"),
+  chatStats: () => invoke<Commands["chat_stats"]["answer"]>("chat_stats"),
+  chatThreadCancel: (args: Commands["chat_thread_cancel"]["args"]) => invoke<Commands["chat_thread_cancel"]["answer"]>("chat_thread_cancel", args),
+  chatThreadCreate: (args: Commands["chat_thread_create"]["args"]) => invoke<Commands["chat_thread_create"]["answer"]>("chat_thread_create", args),
+  chatThreadDesktopRelease: (args: Commands["chat_thread_desktop_release"]["args"]) => invoke<Commands["chat_thread_desktop_release"]["answer"]>("chat_thread_desktop_release", args),
+  chatThreadEnvironmentSet: (args: Commands["chat_thread_environment_set"]["args"]) => invoke<Commands["chat_thread_environment_set"]["answer"]>("chat_thread_environment_set", args),
+  chatThreadLiveView: (args: Commands["chat_thread_live_view"]["args"]) => invoke<Commands["chat_thread_live_view"]["answer"]>("chat_thread_live_view", args),
+  chatThreadsList: (args: Commands["chat_threads_list"]["args"]) => invoke<Commands["chat_threads_list"]["answer"]>("chat_threads_list", args),
+  chatUsage: () => invoke<Commands["chat_usage"]["answer"]>("chat_usage"),
+  chatVmRuntimeEnsure: () => invoke<Commands["chat_vm_runtime_ensure"]["answer"]>("chat_vm_runtime_ensure"),
+  chatVmStatus: () => invoke<Commands["chat_vm_status"]["answer"]>("chat_vm_status"),
+  chatVoiceCancel: () => invoke<Commands["chat_voice_cancel"]["answer"]>("chat_voice_cancel"),
+  chatVoiceEnsure: () => invoke<Commands["chat_voice_ensure"]["answer"]>("chat_voice_ensure"),
+  chatVoiceStart: () => invoke<Commands["chat_voice_start"]["answer"]>("chat_voice_start"),
+  chatVoiceStatus: () => invoke<Commands["chat_voice_status"]["answer"]>("chat_voice_status"),
+  chatVoiceStop: (args: Commands["chat_voice_stop"]["args"]) => invoke<Commands["chat_voice_stop"]["answer"]>("chat_voice_stop", args),
+  chatWorkspaceFiles: (args: Commands["chat_workspace_files"]["args"]) => invoke<Commands["chat_workspace_files"]["answer"]>("chat_workspace_files", args),
+  chatWorkspaceRead: (args: Commands["chat_workspace_read"]["args"]) => invoke<Commands["chat_workspace_read"]["answer"]>("chat_workspace_read", args),
+  companyGeneralList: () => invoke<Commands["company_general_list"]["answer"]>("company_general_list"),
+  companyGeneralSend: (args: Commands["company_general_send"]["args"]) => invoke<Commands["company_general_send"]["answer"]>("company_general_send", args),
+  computerExecute: (args: Commands["computer_execute"]["args"]) => invoke<Commands["computer_execute"]["answer"]>("computer_execute", args),
+  corporateMailConfigured: () => invoke<Commands["corporate_mail_configured"]["answer"]>("corporate_mail_configured"),
+  corporateMailEnroll: () => invoke<Commands["corporate_mail_enroll"]["answer"]>("corporate_mail_enroll"),
+  corporateMailProvision: (args: Commands["corporate_mail_provision"]["args"]) => invoke<Commands["corporate_mail_provision"]["answer"]>("corporate_mail_provision", args),
+  corporateMailSetRecipients: (args: Commands["corporate_mail_set_recipients"]["args"]) => invoke<Commands["corporate_mail_set_recipients"]["answer"]>("corporate_mail_set_recipients", args),
+  corporateMailStatus: (args: Commands["corporate_mail_status"]["args"]) => invoke<Commands["corporate_mail_status"]["answer"]>("corporate_mail_status", args),
+  draftSuggestions: (args: Commands["draft_suggestions"]["args"]) => invoke<Commands["draft_suggestions"]["answer"]>("draft_suggestions", args),
+  globalShortcutGet: () => invoke<Commands["global_shortcut_get"]["answer"]>("global_shortcut_get"),
+  globalShortcutSet: (args: Commands["global_shortcut_set"]["args"]) => invoke<Commands["global_shortcut_set"]["answer"]>("global_shortcut_set", args),
+  mobileConfirm: (args: Commands["mobile_confirm"]["args"]) => invoke<Commands["mobile_confirm"]["answer"]>("mobile_confirm", args),
+  mobileEnable: (args: Commands["mobile_enable"]["args"]) => invoke<Commands["mobile_enable"]["answer"]>("mobile_enable", args),
+  mobileInvite: () => invoke<Commands["mobile_invite"]["answer"]>("mobile_invite"),
+  mobileRevoke: (args: Commands["mobile_revoke"]["args"]) => invoke<Commands["mobile_revoke"]["answer"]>("mobile_revoke", args),
+  mobileStatus: () => invoke<Commands["mobile_status"]["answer"]>("mobile_status"),
+  officialAgentClose: (args: Commands["official_agent_close"]["args"]) => invoke<Commands["official_agent_close"]["answer"]>("official_agent_close", args),
+  officialAgentConnected: (args: Commands["official_agent_connected"]["args"]) => invoke<Commands["official_agent_connected"]["answer"]>("official_agent_connected", args),
+  officialAgentInput: (args: Commands["official_agent_input"]["args"]) => invoke<Commands["official_agent_input"]["answer"]>("official_agent_input", args),
+  officialAgentPrepare: (args: Commands["official_agent_prepare"]["args"]) => invoke<Commands["official_agent_prepare"]["answer"]>("official_agent_prepare", args),
+  officialAgentStart: (args: Commands["official_agent_start"]["args"]) => invoke<Commands["official_agent_start"]["answer"]>("official_agent_start", args),
+  openExternal: (args: Commands["open_external"]["args"]) => invoke<Commands["open_external"]["answer"]>("open_external", args),
+  openTeamBrain: (args: Commands["open_team_brain"]["args"]) => invoke<Commands["open_team_brain"]["answer"]>("open_team_brain", args),
+  runtimeHealth: () => invoke<Commands["runtime_health"]["answer"]>("runtime_health"),
+  serverSet: (args: Commands["server_set"]["args"]) => invoke<Commands["server_set"]["answer"]>("server_set", args),
+  skervConnect: () => invoke<Commands["skerv_connect"]["answer"]>("skerv_connect"),
+  skervOpen: () => invoke<Commands["skerv_open"]["answer"]>("skerv_open"),
+  skervStatus: () => invoke<Commands["skerv_status"]["answer"]>("skerv_status"),
+  systemPermissionRequest: (args: Commands["system_permission_request"]["args"]) => invoke<Commands["system_permission_request"]["answer"]>("system_permission_request", args),
+  systemPermissionSettings: (args: Commands["system_permission_settings"]["args"]) => invoke<Commands["system_permission_settings"]["answer"]>("system_permission_settings", args),
+  systemPermissionsState: () => invoke<Commands["system_permissions_state"]["answer"]>("system_permissions_state"),
+  teamCatalog: () => invoke<Commands["team_catalog"]["answer"]>("team_catalog"),
+  teamInstall: (args: Commands["team_install"]["args"]) => invoke<Commands["team_install"]["answer"]>("team_install", args),
+  teamRemove: (args: Commands["team_remove"]["args"]) => invoke<Commands["team_remove"]["answer"]>("team_remove", args),
+  updateCheck: () => invoke<Commands["update_check"]["answer"]>("update_check"),
+  updateInstall: () => invoke<Commands["update_install"]["answer"]>("update_install"),
+  updateState: () => invoke<Commands["update_state"]["answer"]>("update_state"),
+};
+
+export const events = {
+  chatActivity: (handler: (payload: Events["chat://activity"]) => void) => listen("chat://activity", handler),
+  chatDelta: (handler: (payload: Events["chat://delta"]) => void) => listen("chat://delta", handler),
+  chatDesktop: (handler: (payload: Events["chat://desktop"]) => void) => listen("chat://desktop", handler),
+  chatDone: (handler: (payload: Events["chat://done"]) => void) => listen("chat://done", handler),
+  chatError: (handler: (payload: Events["chat://error"]) => void) => listen("chat://error", handler),
+  chatMcp: (handler: (payload: Events["chat://mcp"]) => void) => listen("chat://mcp", handler),
+  chatVm: (handler: (payload: Events["chat://vm"]) => void) => listen("chat://vm", handler),
+  tavixRuntimeEvent: (handler: (payload: Events["tavix://runtime-event"]) => void) => listen("tavix://runtime-event", handler),
+  tvixDeepLink: (handler: (payload: Events["tvix://deep-link"]) => void) => listen("tvix://deep-link", handler),
+  tvixSummon: (handler: (payload: Events["tvix://summon"]) => void) => listen("tvix://summon", handler),
+  updateState: (handler: (payload: Events["update://state"]) => void) => listen("update://state", handler),
+  voiceProgress: (handler: (payload: Events["voice://progress"]) => void) => listen("voice://progress", handler),
 };

@@ -2,16 +2,16 @@ import { useEffect, useState } from "react";
 import { openExternal } from "../desktop-runtime";
 import { ignoreFailure } from "../errors";
 import { commands, type BrowserState } from "./bindings";
-import { deploymentLink, direct, hasShell } from "./transport";
+import { deploymentLink, hasShell } from "./transport";
 
 export type { BrowserState } from "./bindings";
 
 export const browser = {
-  state: direct(commands.browserState),
-  openExtensions: direct(commands.browserOpenExtensions),
-  verify: direct(commands.browserVerify),
-  revealExtension: direct(commands.browserRevealExtension),
-  openStore: () => openExternal(deploymentLink("extensionStorePage")),
+  state: commands.browserState,
+  openExtensions: commands.browserOpenExtensions,
+  verify: commands.browserVerify,
+  revealExtension: commands.browserRevealExtension,
+  openStore: () => openExternal({ url: deploymentLink("extensionStorePage") }),
 };
 
 const POLL_MS = 5000;

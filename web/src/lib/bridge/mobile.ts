@@ -1,12 +1,11 @@
 import { commands } from "./bindings";
-import { direct } from "./transport";
 
 export type { MobileDevice, MobileInvitation, MobileStatus } from "./bindings";
 
 export const mobile = {
-  status: direct(commands.mobileStatus),
-  enable: direct(commands.mobileEnable),
-  invite: direct(commands.mobileInvite),
-  confirm: direct(commands.mobileConfirm),
-  revoke: direct(commands.mobileRevoke),
+  status: commands.mobileStatus,
+  enable: commands.mobileEnable,
+  invite: commands.mobileInvite,
+  confirm: commands.mobileConfirm,
+  revoke: commands.mobileRevoke,
 };

@@ -1,11 +1,11 @@
-import { commands, type PermissionStatus } from "./bindings";
-import { direct } from "./transport";
+import { commands } from "./bindings";
 
-export type Permission = Parameters<typeof commands.systemPermissionRequest>[0];
-export type PermissionState = PermissionStatus;
+export type { PermissionStatus } from "./bindings";
+
+export type Permission = Parameters<typeof commands.systemPermissionRequest>[0]["permission"];
 
 export const permissions = {
-  state: direct(commands.systemPermissionsState),
-  request: direct(commands.systemPermissionRequest),
-  openSettings: direct(commands.systemPermissionSettings),
+  state: commands.systemPermissionsState,
+  request: commands.systemPermissionRequest,
+  openSettings: commands.systemPermissionSettings,
 };

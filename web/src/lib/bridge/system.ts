@@ -1,17 +1,17 @@
 import { useEffect, useState } from "react";
 import { ignoreFailure } from "../errors";
-import { commands } from "./bindings";
-import { direct, hasShell, listen } from "./transport";
+import { commands, events } from "./bindings";
+import { hasShell } from "./transport";
 
 /** Every setter answers with the state now in force, which may not be the one asked for. */
 export const system = {
-  autostartGet: direct(commands.autostartGet),
-  autostartSet: direct(commands.autostartSet),
-  shortcutGet: direct(commands.globalShortcutGet),
-  shortcutSet: direct(commands.globalShortcutSet),
-  backgroundGet: direct(commands.backgroundGet),
-  backgroundSet: direct(commands.backgroundSet),
-  onSummon: (handler: (payload: null) => void) => listen("tvix://summon", handler),
+  autostartGet: commands.autostartGet,
+  autostartSet: commands.autostartSet,
+  shortcutGet: commands.globalShortcutGet,
+  shortcutSet: commands.globalShortcutSet,
+  backgroundGet: commands.backgroundGet,
+  backgroundSet: commands.backgroundSet,
+  onSummon: events.tvixSummon,
 };
 
 type SystemValues = { autostart: boolean; shortcut: string | null; background: boolean };
@@ -38,8 +38,8 @@ export function useSystem(): SystemState | null {
     setValues((current) => current && { ...current, ...change });
   return {
     ...values,
-    setAutostart: async (enabled) => store({ autostart: await system.autostartSet(enabled) }),
-    setShortcut: async (accelerator) => store({ shortcut: await system.shortcutSet(accelerator) }),
-    setBackground: async (enabled) => store({ background: await system.backgroundSet(enabled) }),
+    setAutostart: async (enabled) => store({ autostart: await system.autostartSet({ enabled }) }),
+    setShortcut: async (accelerator) => store({ shortcut: await system.shortcutSet({ accelerator }) }),
+    setBackground: async (enabled) => store({ background: await system.backgroundSet({ enabled }) }),
   };
 }

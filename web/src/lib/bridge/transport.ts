@@ -10,6 +10,8 @@ type ShellApi = {
     listen(name: string, handler: (event: { event: string; payload: unknown }) => void): Promise<Unlisten>;
   };
   links?: Partial<DeploymentLinks>;
+  /** The shell found that GL is drawn on the processor here. */
+  softwareGl?: boolean;
 };
 
 declare global {
@@ -26,16 +28,37 @@ export const hasShellEvents = () => window.__TAVIX__?.event !== undefined;
 /** An address that the build was configured with, or "" when it has none. */
 export const deploymentLink = (name: keyof DeploymentLinks) => window.__TAVIX__?.links?.[name] ?? "";
 
-/** Rejects with the back end's sentence as plain text, or with an `Error` when the call never got there. */
+/** Whether the shell says that GL, and so WebGL, is drawn on the processor; WebKit does not tell the page. */
+export const shellDrawsGlInSoftware = () => window.__TAVIX__?.softwareGl === true;
+
+/** How every call fails: `message` is the back end's sentence, or why the call never got there. */
+export class CommandError extends Error {
+  /** True when the back end answered with a refusal, false when the call never reached it. */
+  readonly refused: boolean;
+
+  constructor(message: string, refused: boolean, cause?: unknown) {
+    super(message, { cause });
+    this.name = "CommandError";
+    this.refused = refused;
+  }
+}
+
+/** Rejects with a `CommandError` and nothing else. */
 export async function invoke<T = void>(command: string, args: Record<string, unknown> = {}): Promise<T> {
   const shell = window.__TAVIX__;
-  if (!shell) throw new Error(UNAVAILABLE);
-  return (await shell.core.invoke(command, args)) as T;
+  if (!shell) throw new CommandError(UNAVAILABLE, false);
+  try {
+    return (await shell.core.invoke(command, args)) as T;
+  } catch (reason) {
+    // The shell answers a refusal with the back end's sentence as plain text.
+    if (typeof reason === "string") throw new CommandError(reason, true);
+    throw new CommandError(reason instanceof Error ? reason.message : String(reason), false, reason);
+  }
 }
 
 export async function listen<T>(name: string, handler: (payload: T) => void): Promise<Unlisten> {
   const events = window.__TAVIX__?.event;
-  if (!events) throw new Error(UNAVAILABLE);
+  if (!events) throw new CommandError(UNAVAILABLE, false);
   return events.listen(name, ({ payload }) => handler(payload as T));
 }
 
@@ -50,29 +73,4 @@ export async function openChannel<T>(
 /** Ends a subscription that may still be registering, or may have failed to. */
 export function release(subscription: Promise<Unlisten>): void {
   subscription.then((unlisten) => unlisten()).catch(() => {});
-}
-
-export type Result<T> = { status: "ok"; data: T } | { status: "error"; error: string };
-
-export async function typedError<T>(call: Promise<unknown>): Promise<Result<T>> {
-  try {
-    return { status: "ok", data: (await call) as T };
-  } catch (error) {
-    if (error instanceof Error) throw error;
-    return { status: "error", error: String(error) };
-  }
-}
-
-/** A generated command that rejects with the back end's sentence as plain text, as `invoke` does. */
-export function direct<Args extends unknown[], T>(command: (...args: Args) => Promise<Result<T>>) {
-  return async (...args: Args): Promise<T> => {
-    const result = await command(...args);
-    if (result.status === "error") throw result.error;
-    return result.data;
-  };
-}
-
-export function unwrap<T>(result: Result<T>): T {
-  if (result.status === "error") throw new Error(result.error);
-  return result.data;
 }

@@ -1,32 +1,32 @@
 import { useEffect, useState } from "react";
 import { ignoreFailure } from "../errors";
-import { commands, type UpdateState as UpdateStatus } from "./bindings";
-import { direct, hasShellEvents, listen, release } from "./transport";
+import { commands, events, type UpdateState } from "./bindings";
+import { hasShellEvents, release } from "./transport";
 
-export type { UpdateState as UpdateStatus } from "./bindings";
-export type UpdatePhase = UpdateStatus["phase"];
+export type { UpdateState } from "./bindings";
+export type UpdatePhase = UpdateState["phase"];
 
 export const updates = {
-  state: direct(commands.updateState),
-  check: direct(commands.updateCheck),
-  install: direct(commands.updateInstall),
-  onState: (handler: (status: UpdateStatus) => void) => listen("update://state", handler),
+  state: commands.updateState,
+  check: commands.updateCheck,
+  install: commands.updateInstall,
+  onState: events.updateState,
 };
 
 /** The release that is waiting to replace the running one, if any. */
-export function pendingVersion(status: UpdateStatus | null): string | undefined {
+export function pendingVersion(status: UpdateState | null): string | undefined {
   const version = status?.availableVersion;
   return version && version !== status.currentVersion ? version : undefined;
 }
 
-export function updateBlocksApp(status: UpdateStatus | null): boolean {
+export function updateBlocksApp(status: UpdateState | null): boolean {
   if (!status || pendingVersion(status)) return true;
   if (["available", "downloading", "installing"].includes(status.phase)) return true;
   return ["idle", "checking"].includes(status.phase) && !status.checkedAt;
 }
 
-export function useUpdates(): UpdateStatus | null {
-  const [status, setStatus] = useState<UpdateStatus | null>(null);
+export function useUpdates(): UpdateState | null {
+  const [status, setStatus] = useState<UpdateState | null>(null);
 
   useEffect(() => {
     if (!hasShellEvents()) return;

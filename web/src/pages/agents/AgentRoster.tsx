@@ -62,7 +62,7 @@ export function AgentRoster() {
             <DeleteWorkforceDialog
               name={name}
               description="Its missions and transcripts are removed from this machine."
-              onDelete={() => chat.removeBot(botId).then(reload)}
+              onDelete={() => chat.removeBot({ botId }).then(reload)}
               trigger={
                 <IconButton label={`Delete ${name}`}>
                   <Trash2 />

@@ -14,7 +14,7 @@ export function AnnouncementDetail({ id, plan }: { id: string; plan: boolean }) 
     data: announcement,
     failure,
     restart,
-  } = usePoll(() => announcements.get(id), { afterAnswer: reloadDelay }, id);
+  } = usePoll(() => announcements.get({ id }), { afterAnswer: reloadDelay }, id);
   const [acting, setActing] = useState(false);
   // Kept apart from the load's failure, which the next poll would clear before it could be read.
   const [actionError, setActionError] = useState("");
@@ -51,14 +51,14 @@ export function AnnouncementDetail({ id, plan }: { id: string; plan: boolean }) 
         <PlanPage
           announcement={announcement}
           acting={acting}
-          onApprove={() => act(() => announcements.approve(id))}
-          onDecide={(decisionId, approved) => act(() => announcements.decide(decisionId, approved))}
+          onApprove={() => act(() => announcements.approve({ id }))}
+          onDecide={(decisionId, approved) => act(() => announcements.decide({ id: decisionId, approved }))}
         />
       ) : (
         <Room
           announcement={announcement}
           acting={acting}
-          onCoordinate={() => act(() => announcements.coordinate(id))}
+          onCoordinate={() => act(() => announcements.coordinate({ id }))}
         />
       )}
     </>

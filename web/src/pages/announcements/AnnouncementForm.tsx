@@ -2,7 +2,7 @@ import { ErrorLine } from "@/components/ErrorLine";
 import { RetryAlert } from "@/components/RetryAlert";
 import { DraftSuggestions } from "@/components/Suggestions";
 import { announcementPath, teamQuery } from "@/lib/paths";
-import { type AnnouncementRoster, announcements } from "@/lib/bridge/announcements";
+import { type RosterView, announcements } from "@/lib/bridge/announcements";
 import { RequestIds } from "@/lib/request-ids";
 import { Button, Label, Textarea } from "@tavix/ui-web";
 import { ArrowRight } from "lucide-react";
@@ -35,7 +35,7 @@ export function AnnouncementForm({ teams, from }: AnnouncementFormProps) {
   const copied = useRef(false);
   const shown = useRef(false);
   const [submissionIds] = useState(() => new RequestIds());
-  const [roster, setRoster] = useState<AnnouncementRoster | null>(null);
+  const [roster, setRoster] = useState<RosterView | null>(null);
   const [rosterFailed, setRosterFailed] = useState(false);
   const [revision, setRevision] = useState(0);
   const [selection, setSelection] = useState(teams.length > 0 ? onlyTeams(teams) : EVERYONE);
@@ -51,7 +51,10 @@ export function AnnouncementForm({ teams, from }: AnnouncementFormProps) {
 
   useEffect(() => {
     let active = true;
-    Promise.all([announcements.roster(), from && !copied.current ? announcements.get(from) : null]).then(
+    Promise.all([
+      announcements.roster(),
+      from && !copied.current ? announcements.get({ id: from }) : null,
+    ]).then(
       ([loaded, earlier]) => {
         if (!active) return;
         if (earlier) {
@@ -98,7 +101,7 @@ export function AnnouncementForm({ teams, from }: AnnouncementFormProps) {
     setSending(true);
     setError("");
     try {
-      await announcements.submit(id, brief, audience.recipients);
+      await announcements.submit({ id, prompt: brief, reviewed: audience.recipients });
       const team = selection.teams?.length === 1 ? selection.teams[0] : null;
       if (shown.current) void navigate(announcementPath(id) + teamQuery(team), { replace: true });
     } catch (cause) {

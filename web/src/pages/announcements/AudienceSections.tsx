@@ -1,7 +1,7 @@
 import { ErrorLine } from "@/components/ErrorLine";
 import { DraftSuggestions } from "@/components/Suggestions";
 import { ToggleChip } from "@/components/ToggleChip";
-import type { AnnouncementRoster } from "@/lib/bridge/announcements";
+import type { RosterView } from "@/lib/bridge/announcements";
 import { cn, Spinner } from "@tavix/ui-web";
 import { Sparkles } from "lucide-react";
 import {
@@ -26,7 +26,7 @@ export function TeamsSection({
   selection,
   disabled,
   onSelect,
-}: SectionProps & { roster: AnnouncementRoster; brief: string }) {
+}: SectionProps & { roster: RosterView; brief: string }) {
   const options = roster.teams.filter(({ members }) => members.length <= roster.limit);
   const context = options.map(({ id, name, members }) => {
     const agents = roster.agents.filter((agent) => members.includes(agent.id));
@@ -77,7 +77,7 @@ export function ParticipantsSection({
   selection,
   disabled,
   onSelect,
-}: SectionProps & { roster: AnnouncementRoster | null; audience: Audience }) {
+}: SectionProps & { roster: RosterView | null; audience: Audience }) {
   return (
     <section aria-label="Participants" className="flex flex-col gap-2">
       <div className="flex items-baseline justify-between">

@@ -1,6 +1,6 @@
 import { nameOf, type PlanProgress } from "@/components/plan/plan";
 import { OpenMissionLink } from "@/components/plan/TaskCard";
-import type { AnnouncementRecipient, Coordination, PlanTask } from "@/lib/bridge/announcements";
+import type { Recipient, CoordinationView, PlanTaskView } from "@/lib/bridge/announcements";
 import { Button } from "@tavix/ui-web";
 import { ShieldAlert } from "lucide-react";
 import { Link } from "react-router";
@@ -8,7 +8,7 @@ import { Link } from "react-router";
 export type Decide = (decisionId: string, approved: boolean) => void;
 
 /** What keeps the plan from running. */
-export function PlanNotices({ plan, progress }: { plan: Coordination; progress: PlanProgress }) {
+export function PlanNotices({ plan, progress }: { plan: CoordinationView; progress: PlanProgress }) {
   const settings = (
     <Link to="/settings" className="text-link hover:underline">
       Settings
@@ -36,9 +36,9 @@ export function PlanNotices({ plan, progress }: { plan: Coordination; progress: 
 }
 
 type WaitingTaskProps = {
-  task: PlanTask;
+  task: PlanTaskView;
   announcementId: string;
-  agents: AnnouncementRecipient[];
+  agents: Recipient[];
   acting: boolean;
   onDecide: Decide;
 };

@@ -2,7 +2,7 @@ import { ApprovalNotifications } from "@/components/permissions/ApprovalNotifica
 import { PlanChannel } from "@/components/channels/PlanChannel";
 import { planProgress } from "@/components/plan/plan";
 import { reuseBriefPath } from "@/lib/paths";
-import type { Announcement, Coordination } from "@/lib/bridge/announcements";
+import type { Announcement, CoordinationView } from "@/lib/bridge/announcements";
 import { ChatMarkdown } from "@tavix/chat-ui";
 import { Button, buttonVariants } from "@tavix/ui-web";
 import { MessagesSquare, Play } from "lucide-react";
@@ -34,7 +34,7 @@ function PlanView({
   acting,
   onApprove,
   onDecide,
-}: PlanPageProps & { plan: Coordination }) {
+}: PlanPageProps & { plan: CoordinationView }) {
   const [channelOpen, setChannelOpen] = useState(false);
   const progress = planProgress(plan);
   const agents = announcement.recipients.map(({ recipient }) => recipient);

@@ -1,12 +1,12 @@
 import { Disclosure } from "@/components/Disclosure";
 import { dueDate, nameOf, type PlanProgress } from "@/components/plan/plan";
-import type { AnnouncementRecipient, Coordination } from "@/lib/bridge/announcements";
+import type { Recipient, CoordinationView } from "@/lib/bridge/announcements";
 import { ChatMarkdown } from "@tavix/chat-ui";
 import { Progress } from "@tavix/ui-web";
 
 type PlanSummaryProps = {
-  agents: AnnouncementRecipient[];
-  plan: Coordination;
+  agents: Recipient[];
+  plan: CoordinationView;
   progress: PlanProgress;
 };
 

@@ -2,7 +2,7 @@ import { Disclosure } from "@/components/Disclosure";
 import { Office } from "@/components/office/Office";
 import { Kanban } from "@/components/plan/Kanban";
 import { dueDate, nameOf, type PlanProgress } from "@/components/plan/plan";
-import type { AnnouncementRecipient, Coordination } from "@/lib/bridge/announcements";
+import type { Recipient, CoordinationView } from "@/lib/bridge/announcements";
 import { Button } from "@tavix/ui-web";
 import { X } from "lucide-react";
 import { useState } from "react";
@@ -10,8 +10,8 @@ import { PlanSummary } from "./PlanSummary";
 
 type PlanWorkProps = {
   announcementId: string;
-  agents: AnnouncementRecipient[];
-  plan: Coordination;
+  agents: Recipient[];
+  plan: CoordinationView;
   progress: PlanProgress;
 };
 

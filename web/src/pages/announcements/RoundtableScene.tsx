@@ -1,12 +1,12 @@
 import { Office } from "@/components/office/Office";
 import { OfficeStage } from "@/components/office/OfficeStage";
-import type { AnnouncementRecipient } from "@/lib/bridge/announcements";
+import type { Recipient } from "@/lib/bridge/announcements";
 import { chat } from "@/lib/bridge/chat";
 import { useLive } from "@/lib/use-live";
 import { useState } from "react";
 
 type SceneProps = {
-  participants: AnnouncementRecipient[];
+  participants: Recipient[];
   selectedId?: string | null;
   onSelect: (botId: string) => void;
 };

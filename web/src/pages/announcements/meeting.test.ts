@@ -1,5 +1,5 @@
 import { plan, task } from "@/test/plans";
-import type { Announcement, AnnouncementOutcome, Coordination } from "@/lib/bridge/announcements";
+import type { Announcement, AnnouncementOutcome, CoordinationView } from "@/lib/bridge/announcements";
 import { expect, test } from "vitest";
 import { canCoordinate, reloadDelay } from "./meeting";
 
@@ -16,7 +16,7 @@ const refused: AnnouncementOutcome = {
   contribution: { state: "failed", error: "No" },
 };
 
-test.each<[string, AnnouncementOutcome[], Partial<Coordination> | null, number | null, boolean]>([
+test.each<[string, AnnouncementOutcome[], Partial<CoordinationView> | null, number | null, boolean]>([
   ["still delivering", [answered, sending], null, 1000, false],
   ["delivered", [answered, refused], null, null, true],
   ["nobody answered", [refused], null, null, false],

@@ -1,6 +1,6 @@
-import type { AnnouncementRecipient, AnnouncementRoster } from "@/lib/bridge/announcements";
+import type { Recipient, RosterView } from "@/lib/bridge/announcements";
 
-type Team = AnnouncementRoster["teams"][number];
+type Team = RosterView["teams"][number];
 
 /** Who an announcement goes to. */
 export type Selection = {
@@ -31,7 +31,7 @@ export function toggleAgent(selection: Selection, botId: string): Selection {
 }
 
 /** The selection that reaches exactly the recipients of an earlier announcement. */
-export function selectionOf(roster: AnnouncementRoster, earlier: AnnouncementRecipient[]): Selection {
+export function selectionOf(roster: RosterView, earlier: Recipient[]): Selection {
   const ids = earlier.map(({ id }) => id);
   const teams = roster.teams.filter((team) => team.members.some((id) => ids.includes(id)));
   const covered = teams.length > 0 && ids.every((id) => teams.some((team) => team.members.includes(id)));
@@ -41,7 +41,7 @@ export function selectionOf(roster: AnnouncementRoster, earlier: AnnouncementRec
   };
 }
 
-export function audienceOf(roster: AnnouncementRoster | null, selection: Selection) {
+export function audienceOf(roster: RosterView | null, selection: Selection) {
   const teams = roster?.teams.filter(({ id }) => selection.teams?.includes(id)) ?? [];
   const participants =
     roster?.agents.filter(({ id }) => !selection.teams || teams.some((team) => team.members.includes(id))) ??
@@ -53,6 +53,6 @@ export function audienceOf(roster: AnnouncementRoster | null, selection: Selecti
 export type Audience = ReturnType<typeof audienceOf>;
 
 /** Agents as a suggestion request describes them. */
-export function withRoles(roster: AnnouncementRoster | null, agents: AnnouncementRecipient[]) {
+export function withRoles(roster: RosterView | null, agents: Recipient[]) {
   return agents.map(({ id, name }) => ({ name, role: roster?.rolesByAgent[id] }));
 }

@@ -2,7 +2,7 @@ import { Card, IconButton, Switch } from "@tavix/ui-web";
 import { CalendarClock, Trash2 } from "lucide-react";
 import { Caption, EmptyState, Note, PanelPage, RowList } from "@/components/PanelPage";
 import { agentName } from "@/lib/agent-names";
-import { chat, type ScheduledRoutine } from "@/lib/bridge/chat";
+import { chat, type Routine } from "@/lib/bridge/chat";
 import { ignoreFailure } from "@/lib/errors";
 import { formatRelativeTime, formatUpcomingTime } from "@/lib/relative-time";
 import { useLive } from "@/lib/use-live";
@@ -40,7 +40,7 @@ export function AutomationsPage() {
   );
 }
 
-type RoutineRowProps = { routine: ScheduledRoutine; botName: string; onChanged: () => void };
+type RoutineRowProps = { routine: Routine; botName: string; onChanged: () => void };
 
 function RoutineRow({ routine, botName, onChanged }: RoutineRowProps) {
   const { id, name, enabled, intervalSeconds, lastRunAt, nextRunAt } = routine;
@@ -49,7 +49,9 @@ function RoutineRow({ routine, botName, onChanged }: RoutineRowProps) {
       <Switch
         aria-label={`${enabled ? "Pause" : "Resume"} ${name}`}
         checked={enabled}
-        onCheckedChange={(on) => chat.setRoutineEnabled(id, on).then(onChanged, ignoreFailure)}
+        onCheckedChange={(on) =>
+          chat.setRoutineEnabled({ routineId: id, enabled: on }).then(onChanged, ignoreFailure)
+        }
       />
       <Caption title={name} detail={`${botName} · ${describeInterval(intervalSeconds)}`} />
       <span className="shrink-0 text-xs text-muted-foreground">
@@ -59,7 +61,7 @@ function RoutineRow({ routine, botName, onChanged }: RoutineRowProps) {
       </span>
       <IconButton
         label={`Delete ${name}`}
-        onClick={() => chat.removeRoutine(id).then(onChanged, ignoreFailure)}
+        onClick={() => chat.removeRoutine({ routineId: id }).then(onChanged, ignoreFailure)}
       >
         <Trash2 />
       </IconButton>

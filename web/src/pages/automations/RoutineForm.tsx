@@ -2,14 +2,14 @@ import { Button, cn, Input, Label, NativeSelect, NativeSelectOption } from "@tav
 import { Plus } from "lucide-react";
 import { useState } from "react";
 import { ErrorLine } from "@/components/ErrorLine";
-import { chat, type AgentRow } from "@/lib/bridge/chat";
+import { chat, type BotDashboardView } from "@/lib/bridge/chat";
 import { onSubmit } from "@/lib/forms";
 import { useAction } from "@/lib/use-action";
 import { DEFAULT_INTERVAL_SECONDS, parseInterval } from "./interval";
 
 const FIELD = "min-w-0 flex-col items-stretch *:font-normal";
 
-export function RoutineForm({ agents, onCreated }: { agents: AgentRow[]; onCreated: () => void }) {
+export function RoutineForm({ agents, onCreated }: { agents: BotDashboardView[]; onCreated: () => void }) {
   const [chosenBotId, setChosenBotId] = useState("");
   const [name, setName] = useState("");
   const [prompt, setPrompt] = useState("");
@@ -18,7 +18,13 @@ export function RoutineForm({ agents, onCreated }: { agents: AgentRow[]; onCreat
   const botId = (agents.find((agent) => agent.botId === chosenBotId) ?? agents[0])?.botId ?? "";
 
   async function create() {
-    await chat.createRoutine(botId, name.trim(), prompt.trim(), "", parseInterval(intervalText));
+    await chat.createRoutine({
+      botId,
+      name: name.trim(),
+      prompt: prompt.trim(),
+      model: "",
+      intervalSeconds: parseInterval(intervalText),
+    });
     setName("");
     setPrompt("");
     onCreated();

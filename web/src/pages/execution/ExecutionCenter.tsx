@@ -21,7 +21,7 @@ export function ExecutionCenter() {
 
   const scope = `${view}/${team ?? ""}`;
   const { data, failure, restart } = usePoll(
-    async () => ({ scope, workspace: await announcements.workspace(view, team) }),
+    async () => ({ scope, workspace: await announcements.workspace({ view, team }) }),
     { afterAnswer: ({ workspace }) => refreshDelay(workspace) },
     scope,
   );
@@ -81,7 +81,7 @@ function SecondBrainButton({ team }: { team: string }) {
 
   function open() {
     setFailed(false);
-    announcements.openBrain(team).catch(() => setFailed(true));
+    announcements.openBrain({ team }).catch(() => setFailed(true));
   }
 
   return (

@@ -4,7 +4,7 @@ import { WorkforceAvatar } from "@/components/WorkforceAvatar";
 import {
   announcements,
   type Goal,
-  type Measurement,
+  type MeasurementView,
   type Meeting,
   type Monitor,
 } from "@/lib/bridge/announcements";
@@ -39,7 +39,7 @@ export function Metric({ item, onMeasured }: { item: MeasuredGoal; onMeasured: (
   const done = countDone(tasks);
 
   async function save(value: string, evidence: string) {
-    await announcements.measure(meeting.id, goal.id, value, evidence);
+    await announcements.measure({ id: meeting.id, goal: goal.id, value, evidence });
     setForm("closed");
     onMeasured();
   }
@@ -93,7 +93,7 @@ export function Metric({ item, onMeasured }: { item: MeasuredGoal; onMeasured: (
   );
 }
 
-function Reading({ goal, latest }: { goal: Goal; latest: Measurement | undefined }) {
+function Reading({ goal, latest }: { goal: Goal; latest: MeasurementView | undefined }) {
   return (
     <div className="flex flex-col gap-2 rounded-lg bg-muted p-3 text-xs text-muted-foreground">
       <div className="flex flex-wrap items-baseline justify-between gap-x-3">
@@ -116,7 +116,7 @@ function Reading({ goal, latest }: { goal: Goal; latest: Measurement | undefined
   );
 }
 
-function History({ meeting, entries }: { meeting: Meeting; entries: Measurement[] }) {
+function History({ meeting, entries }: { meeting: Meeting; entries: MeasurementView[] }) {
   const latest = entries[0];
   if (!latest) return null;
   const who = (agentId: string | null) =>

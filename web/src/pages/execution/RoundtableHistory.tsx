@@ -1,6 +1,6 @@
 import { EmptyState } from "@/components/PanelPage";
 import { Disclosure } from "@/components/Disclosure";
-import type { Meeting, TeamReview, Workspace } from "@/lib/bridge/announcements";
+import type { Meeting, ReviewSummaryRow, Workspace } from "@/lib/bridge/announcements";
 import { announcementPath, planPath } from "@/lib/paths";
 import { buttonVariants, cn } from "@tavix/ui-web";
 import { ArrowRight, Users } from "lucide-react";
@@ -35,7 +35,7 @@ function planAction({ pending, state }: Meeting): string {
   return state === "draft" ? "Review plan" : "Open plan";
 }
 
-function MeetingCard({ meeting, reviews }: { meeting: Meeting; reviews: TeamReview[] }) {
+function MeetingCard({ meeting, reviews }: { meeting: Meeting; reviews: ReviewSummaryRow[] }) {
   const { search } = useLocation();
   const { id, members, pending, state } = meeting;
   const room = announcementPath(id) + search;

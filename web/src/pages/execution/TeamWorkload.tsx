@@ -1,9 +1,9 @@
-import type { Workload } from "@/lib/bridge/announcements";
+import type { WorkloadEntry } from "@/lib/bridge/announcements";
 import { planPath } from "@/lib/paths";
 import { cn } from "@tavix/ui-web";
 import { Link, useLocation } from "react-router";
 
-const STATES: Record<Workload["state"], { label: string; dot: string }> = {
+const STATES: Record<WorkloadEntry["state"], { label: string; dot: string }> = {
   working: { label: "Working", dot: "bg-success" },
   ready: { label: "Ready", dot: "bg-warning" },
   waiting: { label: "Waiting", dot: "bg-warning" },
@@ -11,7 +11,7 @@ const STATES: Record<Workload["state"], { label: string; dot: string }> = {
   idle: { label: "Idle", dot: "bg-muted-foreground" },
 };
 
-export function TeamWorkload({ rows }: { rows: Workload[] }) {
+export function TeamWorkload({ rows }: { rows: WorkloadEntry[] }) {
   const { search } = useLocation();
   if (rows.length === 0) return null;
   return (

@@ -1,10 +1,10 @@
 import type { KanbanItem } from "@/components/plan/TaskCard";
 import { stamp } from "@/lib/relative-time";
 import type {
-  Coordination,
+  CoordinationView,
   Goal,
   Meeting,
-  PlanTask,
+  PlanTaskView,
   Workspace,
   WorkspaceView,
 } from "@/lib/bridge/announcements";
@@ -22,8 +22,8 @@ export type Filters = {
   round: string | null;
   agent: string | null;
 };
-export type PlannedMeeting = Meeting & { coordination: Coordination };
-export type MeasuredGoal = { meeting: PlannedMeeting; goal: Goal; tasks: PlanTask[] };
+export type PlannedMeeting = Meeting & { coordination: CoordinationView };
+export type MeasuredGoal = { meeting: PlannedMeeting; goal: Goal; tasks: PlanTaskView[] };
 
 export function readFilters(query: URLSearchParams): Filters {
   return {

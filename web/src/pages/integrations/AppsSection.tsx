@@ -43,7 +43,7 @@ export function AppsSection({ servers, run }: { servers: Live<McpServerView[]>; 
             action="Connect apps"
             accepts={(key) => key.startsWith(COMPOSIO_KEY_PREFIX)}
             run={run}
-            submit={(key) => chat.composioConnect(key).then(servers.refresh)}
+            submit={(key) => chat.composioConnect({ key }).then(servers.refresh)}
           />
         </>
       )}

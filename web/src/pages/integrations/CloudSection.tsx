@@ -27,7 +27,7 @@ export function CloudSection({ run }: { run: Run }) {
         action="Save key"
         actionLabel="Save E2B key"
         run={run}
-        submit={(key) => chat.setE2bKey(key).then(settings.refresh)}
+        submit={(key) => chat.setE2bKey({ apiKey: key }).then(settings.refresh)}
       />
     </Section>
   );

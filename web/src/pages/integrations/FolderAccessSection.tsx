@@ -12,7 +12,7 @@ export function FolderAccessSection({ run }: { run: Run }) {
   if (!rows?.length) return null;
 
   const revoke = ({ id, sandbox }: Bot, path: string) =>
-    run(() => chat.setBotGrants(id, withoutPath(sandbox.grants, path)).then(bots.refresh));
+    run(() => chat.setBotGrants({ botId: id, grants: withoutPath(sandbox.grants, path) }).then(bots.refresh));
 
   return (
     <Section title="Folder access">

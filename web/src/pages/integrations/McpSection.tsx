@@ -19,7 +19,7 @@ export function McpSection({ servers, run }: { servers: Live<McpServerView[]>; r
   const [config, setConfig] = useState("");
 
   async function addServers() {
-    await chat.mcpImportJson(config);
+    await chat.mcpImportJson({ json: config });
     setConfig("");
     servers.refresh();
   }
@@ -67,8 +67,9 @@ function ServerRow({ server, run, onChanged }: { server: McpServerView; run: Run
   const { id, connected, pluginId } = server;
   const [tools, setTools] = useState<McpToolView[]>([]);
   const expanded = connected && tools.length > 0;
-  const change = (command: (id: string) => Promise<unknown>) => () => run(() => command(id).then(onChanged));
-  const toggleTools = () => (expanded ? setTools([]) : run(() => chat.mcpTools(id).then(setTools)));
+  const change = (command: (args: { id: string }) => Promise<unknown>) => () =>
+    run(() => command({ id }).then(onChanged));
+  const toggleTools = () => (expanded ? setTools([]) : run(() => chat.mcpTools({ id }).then(setTools)));
 
   return (
     <li>

@@ -22,7 +22,7 @@ export function PluginsSection({ run, onChanged }: { run: Run; onChanged: () => 
             <Caption title={name} detail={<span className="font-mono">{path}</span>} />
             <RowButton
               aria-label={`Remove ${name}`}
-              onClick={() => run(() => chat.pluginRemove(id).then(reload))}
+              onClick={() => run(() => chat.pluginRemove({ id }).then(reload))}
             >
               Remove
             </RowButton>
@@ -40,7 +40,7 @@ export function PluginsSection({ run, onChanged }: { run: Run; onChanged: () => 
         action="Install"
         actionLabel="Install plugin"
         run={run}
-        submit={(path) => chat.pluginInstall(path).then(reload)}
+        submit={(path) => chat.pluginInstall({ path }).then(reload)}
       />
     </Section>
   );

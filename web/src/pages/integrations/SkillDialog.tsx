@@ -11,11 +11,11 @@ import {
 } from "@tavix/ui-web";
 import { useState } from "react";
 import { ErrorLine } from "@/components/ErrorLine";
-import { chat, type SkillView } from "@/lib/bridge/chat";
+import { chat, type Skill } from "@/lib/bridge/chat";
 import { onSubmit } from "@/lib/forms";
 import { useAction } from "@/lib/use-action";
 
-type Props = { skill?: SkillView; onClose: () => void; onSaved: () => void };
+type Props = { skill?: Skill; onClose: () => void; onSaved: () => void };
 
 /** Edits `skill`, or creates one. It is open for as long as it is mounted. */
 export function SkillDialog({ skill, onClose, onSaved }: Props) {
@@ -25,7 +25,7 @@ export function SkillDialog({ skill, onClose, onSaved }: Props) {
   const { busy, error, run } = useAction();
 
   async function save() {
-    await chat.skillSave(skill?.id ?? null, name, description, content);
+    await chat.skillSave({ id: skill?.id ?? null, name, description, content });
     onSaved();
     onClose();
   }

@@ -2,15 +2,15 @@ import { Badge, Button } from "@tavix/ui-web";
 import { Plus } from "lucide-react";
 import { useState } from "react";
 import { Caption, Note, RowList, Section } from "@/components/PanelPage";
-import { chat, type SkillView } from "@/lib/bridge/chat";
+import { chat, type Skill } from "@/lib/bridge/chat";
 import type { Run } from "@/lib/use-action";
 import type { Live } from "@/lib/use-live";
 import { EntryForm } from "./EntryForm";
 import { RowButton } from "./RowButton";
 import { SkillDialog } from "./SkillDialog";
 
-export function SkillsSection({ skills, run }: { skills: Live<SkillView[]>; run: Run }) {
-  const [editing, setEditing] = useState<{ skill?: SkillView } | null>(null);
+export function SkillsSection({ skills, run }: { skills: Live<Skill[]>; run: Run }) {
+  const [editing, setEditing] = useState<{ skill?: Skill } | null>(null);
 
   return (
     <Section title="Skills">
@@ -23,7 +23,7 @@ export function SkillsSection({ skills, run }: { skills: Live<SkillView[]>; run:
                 <RowButton onClick={() => setEditing({ skill })}>Edit</RowButton>
                 <RowButton
                   aria-label={`Remove ${skill.name}`}
-                  onClick={() => run(() => chat.skillRemove(skill.id).then(skills.refresh))}
+                  onClick={() => run(() => chat.skillRemove({ id: skill.id }).then(skills.refresh))}
                 >
                   Remove
                 </RowButton>
@@ -46,7 +46,7 @@ export function SkillsSection({ skills, run }: { skills: Live<SkillView[]>; run:
         action="Install"
         actionLabel="Install skill from URL"
         run={run}
-        submit={(url) => chat.skillInstallFromUrl(url).then(skills.refresh)}
+        submit={(url) => chat.skillInstallFromUrl({ url }).then(skills.refresh)}
       />
       {editing && (
         <SkillDialog skill={editing.skill} onClose={() => setEditing(null)} onSaved={skills.refresh} />

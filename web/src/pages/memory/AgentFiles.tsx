@@ -2,11 +2,11 @@ import { Button } from "@tavix/ui-web";
 import { useEffect, useState } from "react";
 import { ListButton } from "@/components/ListButton";
 import { Note, Section } from "@/components/PanelPage";
-import { chat, type AgentRow } from "@/lib/bridge/chat";
+import { chat, type BotDashboardView } from "@/lib/bridge/chat";
 import { ignoreFailure } from "@/lib/errors";
 
 /** `agents` is null until they have loaded. */
-export function AgentFiles({ agents }: { agents: AgentRow[] | null }) {
+export function AgentFiles({ agents }: { agents: BotDashboardView[] | null }) {
   const [chosenId, setChosenId] = useState<string>();
   const selected = agents?.find(({ botId }) => botId === chosenId) ?? agents?.[0];
 
@@ -40,7 +40,7 @@ export function AgentFiles({ agents }: { agents: AgentRow[] | null }) {
 function Workspace({ botId }: { botId: string }) {
   const [paths, setPaths] = useState<string[] | null>(null);
   const [openPath, setOpenPath] = useState<string>();
-  useEffect(() => void chat.workspaceFiles(botId).then(setPaths, ignoreFailure), [botId]);
+  useEffect(() => void chat.workspaceFiles({ botId }).then(setPaths, ignoreFailure), [botId]);
 
   return (
     <div className="grid gap-3 @md:grid-cols-[minmax(0,2fr)_minmax(0,3fr)]">
@@ -71,6 +71,6 @@ function Workspace({ botId }: { botId: string }) {
 
 function FileText({ botId, path }: { botId: string; path: string }) {
   const [text, setText] = useState("");
-  useEffect(() => void chat.workspaceRead(botId, path).then(setText, ignoreFailure), [botId, path]);
+  useEffect(() => void chat.workspaceRead({ botId, path }).then(setText, ignoreFailure), [botId, path]);
   return <pre className="font-mono text-xs leading-relaxed wrap-anywhere whitespace-pre-wrap">{text}</pre>;
 }

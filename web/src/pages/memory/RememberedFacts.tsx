@@ -4,13 +4,13 @@ import { useState } from "react";
 import { ErrorLine } from "@/components/ErrorLine";
 import { Note, RowList, Section } from "@/components/PanelPage";
 import { agentName } from "@/lib/agent-names";
-import { chat, type AgentRow } from "@/lib/bridge/chat";
+import { chat, type BotDashboardView } from "@/lib/bridge/chat";
 import { formatRelativeTime } from "@/lib/relative-time";
 import { updateSettings } from "@/lib/update-settings";
 import { useAction } from "@/lib/use-action";
 import { useLive } from "@/lib/use-live";
 
-export function RememberedFacts({ agents }: { agents: AgentRow[] }) {
+export function RememberedFacts({ agents }: { agents: BotDashboardView[] }) {
   const facts = useLive(chat.memoryList);
   const settings = useLive(chat.getSettings);
   const { error, run } = useAction();
@@ -49,7 +49,7 @@ export function RememberedFacts({ agents }: { agents: AgentRow[] }) {
             <IconButton
               label="Forget this fact"
               size="icon-sm"
-              onClick={() => run(() => chat.memoryRemove(id).then(facts.refresh))}
+              onClick={() => run(() => chat.memoryRemove({ id }).then(facts.refresh))}
             >
               <X />
             </IconButton>

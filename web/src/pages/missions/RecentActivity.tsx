@@ -11,7 +11,7 @@ const FEED_LIMIT = 50;
 
 export function RecentActivity() {
   const navigate = useNavigate();
-  const entries = useLive(() => chat.activityFeed(FEED_LIMIT)).data;
+  const entries = useLive(() => chat.activityFeed({ limit: FEED_LIMIT })).data;
   if (entries?.length === 0) return <EmptyState icon={Activity}>No activity yet.</EmptyState>;
 
   return (

@@ -1,6 +1,6 @@
-import { chat, type ChatThread } from "@/lib/bridge/chat";
+import { chat, type Thread } from "@/lib/bridge/chat";
 
-export type Mission = ChatThread & { running: boolean; agentName?: string };
+export type Mission = Thread & { running: boolean; agentName?: string };
 
 /** The threads of the given agents, the most recently updated first. */
 export async function loadMissions(agents: { botId: string; name?: string }[]): Promise<Mission[]> {
@@ -8,7 +8,7 @@ export async function loadMissions(agents: { botId: string; name?: string }[]): 
     chat.runningThreads(),
     Promise.all(
       agents.map(async ({ botId, name }) =>
-        (await chat.listThreads(botId)).map((thread) => ({ ...thread, agentName: name })),
+        (await chat.listThreads({ botId })).map((thread) => ({ ...thread, agentName: name })),
       ),
     ),
   ]);

@@ -27,7 +27,7 @@ export function SessionControls({ agent, session, state }: Props) {
         <Button onClick={() => session.prepare()}>Retry setup</Button>
         <Button
           variant="outline"
-          onClick={() => openExternal(install).catch((cause) => session.showError(cause))}
+          onClick={() => openExternal({ url: install }).catch((cause) => session.showError(cause))}
         >
           Installation guide
         </Button>

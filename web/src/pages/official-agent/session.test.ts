@@ -49,7 +49,10 @@ test("a turn joins streamed text, splits it at tools and settles a permission", 
   expect(permissions.map(({ title }) => title)).toEqual(["new"]);
 
   await session.decide(permissions[0]!, "allow");
-  expect(runtime.input).toHaveBeenLastCalledWith("s1", { kind: "decide", id: "p", option: "allow" });
+  expect(runtime.input).toHaveBeenLastCalledWith({
+    id: "s1",
+    input: { kind: "decide", id: "p", option: "allow" },
+  });
   expect(session.snapshot()).toMatchObject({ phase: "working", permissions: [] });
 });
 

@@ -1,7 +1,7 @@
 import { errorText } from "@/lib/errors";
 import type {
   AgentEvent,
-  AgentInput,
+  OfficialAgentInput,
   AgentPermission,
   OfficialAgent,
   officialRuntime,
@@ -70,8 +70,8 @@ export class AgentSession {
     const preparation = ++this.preparations;
     this.update({ preparation: "loading", error: "" });
     try {
-      await this.runtime.prepare(this.agent);
-      const signedIn = await this.runtime.connected(this.agent);
+      await this.runtime.prepare({ agent: this.agent });
+      const signedIn = await this.runtime.connected({ agent: this.agent });
       if (preparation === this.preparations) this.update({ preparation: "ready", signedIn });
     } catch (cause) {
       if (preparation === this.preparations) this.update({ preparation: "failed", error: errorText(cause) });
@@ -133,13 +133,13 @@ export class AgentSession {
     this.update({ error: errorText(cause) });
   }
 
-  private async send(input: AgentInput, fallback: Phase): Promise<boolean> {
+  private async send(input: OfficialAgentInput, fallback: Phase): Promise<boolean> {
     const attempt = this.attempt;
     if (!attempt?.id) return false;
     const phase = this.state.phase;
     this.update({ error: "" });
     try {
-      await this.runtime.input(attempt.id, input);
+      await this.runtime.input({ id: attempt.id, input });
       return this.attempt === attempt;
     } catch (cause) {
       if (this.attempt !== attempt) return false;

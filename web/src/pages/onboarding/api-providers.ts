@@ -1,7 +1,7 @@
 import { Network, Sparkles, Sun } from "lucide-react";
 import type { ComponentType } from "react";
 import { ChatGptLogo } from "@/components/chatgpt/ChatGptLogo";
-import type { ModelProviderView } from "@/lib/bridge/chat";
+import type { ProviderView } from "@/lib/bridge/chat";
 import { isChatGpt } from "@/lib/providers";
 
 export type ApiProvider = {
@@ -43,7 +43,7 @@ export const API_PROVIDERS: ApiProvider[] = [
   },
 ];
 
-export function isConnected({ baseUrl }: ApiProvider, connections: ModelProviderView[]): boolean {
+export function isConnected({ baseUrl }: ApiProvider, connections: ProviderView[]): boolean {
   return connections.some(
     (saved) => !isChatGpt(saved) && saved.baseUrl === baseUrl && saved.hasApiKey && saved.models.length > 0,
   );

@@ -26,7 +26,7 @@ export function useOnboarding() {
   useEffect(() => {
     if (!hasShell()) return;
     for (const agent of ["claude", "antigravity"] as const)
-      officialRuntime.prepare(agent).catch(ignoreFailure);
+      officialRuntime.prepare({ agent }).catch(ignoreFailure);
   }, []);
 
   function showKeyForm(provider: ApiProvider | null) {
@@ -35,7 +35,8 @@ export function useOnboarding() {
   }
 
   async function refreshModels(id: string) {
-    if ((await chat.refreshProviderModels(id)).length === 0) throw new Error("ChatGPT returned no models.");
+    if ((await chat.refreshProviderModels({ id })).length === 0)
+      throw new Error("ChatGPT returned no models.");
     loader.refresh();
   }
 
@@ -47,7 +48,7 @@ export function useOnboarding() {
 
   function connectKey({ name, baseUrl }: ApiProvider, key: string) {
     return run(async () => {
-      await chat.connectProvider(name, baseUrl, key);
+      await chat.connectProvider({ name, baseUrl, apiKey: key });
       setKeyFormOf(null);
       loader.refresh();
     });
@@ -66,6 +67,6 @@ export function useOnboarding() {
     connectChatGpt,
     connectKey,
     openKeyPage: ({ keyPage }: ApiProvider) =>
-      openExternal(keyPage).catch((failure) => setError(errorText(failure))),
+      openExternal({ url: keyPage }).catch((failure) => setError(errorText(failure))),
   };
 }

@@ -2,7 +2,7 @@ import { Button, Input, NativeSelect, NativeSelectOptGroup, NativeSelectOption }
 import { useState } from "react";
 import { ErrorLine } from "@/components/ErrorLine";
 import { Note, Section } from "@/components/PanelPage";
-import type { ModelProviderView } from "@/lib/bridge/chat";
+import type { ProviderView } from "@/lib/bridge/chat";
 import { onSubmit } from "@/lib/forms";
 import { CHATGPT_PREFIX, modelLabel } from "@/lib/model-label";
 import { isUsable } from "@/lib/providers";
@@ -12,7 +12,7 @@ import { useAction } from "@/lib/use-action";
 type Props = {
   /** The stored default model; absent until the settings have loaded. */
   stored: string | undefined;
-  providers: ModelProviderView[];
+  providers: ProviderView[];
   onSaved: () => void;
 };
 

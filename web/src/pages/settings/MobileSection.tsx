@@ -32,7 +32,7 @@ export function MobileSection() {
   }, [invitation]);
 
   async function confirm(code: string) {
-    await mobile.confirm(code);
+    await mobile.confirm({ code });
     setInvitation(null);
   }
 
@@ -46,7 +46,7 @@ export function MobileSection() {
             variant={enabled ? "default" : "outline"}
             size="sm"
             disabled={!configured}
-            onClick={() => run(() => mobile.enable(!enabled))}
+            onClick={() => run(() => mobile.enable({ enabled: !enabled }))}
           >
             {enabled ? "Ligado" : "Ligar"}
           </Button>
@@ -83,7 +83,7 @@ export function MobileSection() {
                 variant="ghost"
                 size="sm"
                 aria-label={`Revogar acesso de ${name}`}
-                onClick={() => run(() => mobile.revoke(id))}
+                onClick={() => run(() => mobile.revoke({ deviceId: id }))}
               >
                 Revogar
               </Button>

@@ -1,6 +1,6 @@
 import { Button, Input } from "@tavix/ui-web";
 import type { ChangeEvent } from "react";
-import type { ModelProviderView } from "@/lib/bridge/chat";
+import type { ProviderView } from "@/lib/bridge/chat";
 import { onSubmit } from "@/lib/forms";
 import { STORED_KEY_PLACEHOLDER } from "@/lib/providers";
 
@@ -15,7 +15,7 @@ export type ProviderForm = {
   models: string;
 };
 
-export function formOf(provider?: ModelProviderView): ProviderForm {
+export function formOf(provider?: ProviderView): ProviderForm {
   const { id = "", name = "", baseUrl = "", hasApiKey = false, models = [] } = provider ?? {};
   return { id, name, baseUrl, apiKey: "", hasStoredKey: hasApiKey, models: models.join(", ") };
 }

@@ -2,7 +2,7 @@ import { Badge, Button, cn } from "@tavix/ui-web";
 import { ChatGptButton } from "@/components/chatgpt/ChatGptButton";
 import { ChatGptLogo } from "@/components/chatgpt/ChatGptLogo";
 import { Note } from "@/components/PanelPage";
-import { chat, type ModelProviderView } from "@/lib/bridge/chat";
+import { chat, type ProviderView } from "@/lib/bridge/chat";
 import { deploymentLink } from "@/lib/bridge/transport";
 import { modelLabel } from "@/lib/model-label";
 import { hasPlanAccess, isChatGpt, isSignedIn, isUsable, offersModels } from "@/lib/providers";
@@ -12,7 +12,7 @@ import { OnOffButton } from "./OnOffButton";
 const SCHEDULED_USE = "Use ChatGPT plan for scheduled missions";
 
 type Props = {
-  provider: ModelProviderView;
+  provider: ProviderView;
   run: Run;
   onEdit: () => void;
   onSignIn: () => void;
@@ -20,7 +20,7 @@ type Props = {
 };
 
 async function signOut(id: string) {
-  if (!(await chat.signOutChatGpt(id)).revocationConfirmed) {
+  if (!(await chat.signOutChatGpt({ id })).revocationConfirmed) {
     throw new Error("Signed out locally. Open ChatGPT settings to confirm access is revoked.");
   }
 }
@@ -39,7 +39,7 @@ export function ProviderRow({ provider, run, onEdit, onSignIn, onRemove }: Props
             variant="outline"
             size="sm"
             disabled={chatGpt && !offersModels(provider)}
-            onClick={() => run(() => chat.setDefaultProvider(id))}
+            onClick={() => run(() => chat.setDefaultProvider({ id }))}
           >
             Set default
           </Button>
@@ -49,7 +49,7 @@ export function ProviderRow({ provider, run, onEdit, onSignIn, onRemove }: Props
             variant="outline"
             size="sm"
             aria-label={`Refresh models of ${name}`}
-            onClick={() => run(() => chat.refreshProviderModels(id))}
+            onClick={() => run(() => chat.refreshProviderModels({ id }))}
           >
             Refresh
           </Button>
@@ -82,7 +82,7 @@ export function ProviderRow({ provider, run, onEdit, onSignIn, onRemove }: Props
           <OnOffButton
             label={`${SCHEDULED_USE} with ${name}`}
             on={scheduledUse}
-            onToggle={() => run(() => chat.setChatGptBackground(id, !scheduledUse))}
+            onToggle={() => run(() => chat.setChatGptBackground({ id, allowed: !scheduledUse }))}
           />
         </div>
       )}
@@ -90,7 +90,7 @@ export function ProviderRow({ provider, run, onEdit, onSignIn, onRemove }: Props
   );
 }
 
-function ProviderSummary({ provider }: { provider: ModelProviderView }) {
+function ProviderSummary({ provider }: { provider: ProviderView }) {
   const chatGpt = isChatGpt(provider);
   const source = chatGpt ? provider.chatgpt?.email || "ChatGPT" : provider.baseUrl;
   const models = provider.models.map((model) => modelLabel(provider, model)).join(", ");

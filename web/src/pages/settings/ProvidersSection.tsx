@@ -7,13 +7,13 @@ import { ChatGptWelcome } from "@/components/chatgpt/ChatGptWelcome";
 import { PendingSignIn } from "@/components/chatgpt/PendingSignIn";
 import { ErrorLine } from "@/components/ErrorLine";
 import { Note, RowList, Section } from "@/components/PanelPage";
-import { chat, type ModelProviderView } from "@/lib/bridge/chat";
+import { chat, type ProviderView } from "@/lib/bridge/chat";
 import { useAction, type Run } from "@/lib/use-action";
 import { useChatGptSignIn } from "@/lib/use-chatgpt-sign-in";
 import { formOf, ProviderEditor, type ProviderForm } from "./ProviderEditor";
 import { ProviderRow } from "./ProviderRow";
 
-type Props = { providers: ModelProviderView[] | null; onChanged: () => void };
+type Props = { providers: ProviderView[] | null; onChanged: () => void };
 
 export function ProvidersSection({ providers, onChanged }: Props) {
   const [form, setForm] = useState<ProviderForm | null>(null);
@@ -25,19 +25,19 @@ export function ProvidersSection({ providers, onChanged }: Props) {
   const working = action.busy || signIn.pending;
   const run: Run = (work) => action.run(work).then(onChanged);
 
-  function startSignIn(provider?: ModelProviderView) {
+  function startSignIn(provider?: ProviderView) {
     action.setError("");
     void signIn.start(provider?.id, provider?.chatgpt?.signedIn);
   }
 
   async function save({ id, name, baseUrl, apiKey, models }: ProviderForm) {
     const modelIds = models.split(",").map((model) => model.trim());
-    await chat.saveProvider(id, name, baseUrl, apiKey, modelIds.filter(Boolean));
+    await chat.saveProvider({ id, name, baseUrl, apiKey, models: modelIds.filter(Boolean) });
     setForm(null);
   }
 
   async function remove(id: string) {
-    await chat.removeProvider(id);
+    await chat.removeProvider({ id });
     setForm((current) => (current?.id === id ? null : current));
   }
 

@@ -1,11 +1,11 @@
 import { Button } from "@tavix/ui-web";
 import { Caption, Section } from "@/components/PanelPage";
-import { updates, useUpdates, type UpdatePhase, type UpdateStatus } from "@/lib/bridge/updates";
+import { updates, useUpdates, type UpdatePhase, type UpdateState } from "@/lib/bridge/updates";
 import { ignoreFailure } from "@/lib/errors";
 
 const BUSY_PHASES: UpdatePhase[] = ["checking", "available", "downloading", "installing"];
 
-function describe({ phase, percent }: UpdateStatus): string | undefined {
+function describe({ phase, percent }: UpdateState): string | undefined {
   const details: Partial<Record<UpdatePhase, string>> = {
     checking: "Checking…",
     available: "Checking…",

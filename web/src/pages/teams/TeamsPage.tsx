@@ -32,7 +32,7 @@ export function TeamsPage() {
   async function install(id: string) {
     setAlert("");
     setBusy(true);
-    await teams.install(id).then(replace, () => setAlert("Could not add the team. Try again."));
+    await teams.install({ id }).then(replace, () => setAlert("Could not add the team. Try again."));
     setBusy(false);
   }
 
@@ -83,7 +83,7 @@ export function TeamsPage() {
                 team={team}
                 busy={busy}
                 onInstall={() => install(team.id)}
-                onDelete={() => teams.remove(team.id).then(replace)}
+                onDelete={() => teams.remove({ id: team.id }).then(replace)}
               />
             </div>
             <TeamPreview key={team.id} team={team} />

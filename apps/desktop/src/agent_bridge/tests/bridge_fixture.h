@@ -38,7 +38,8 @@ struct FakeFeatures : McpServers, SkillLibrary, MailTools, TeamTools, TeamPlanni
     TRY(registry.register_tool({.name = "mail.list"}));
     return {};
   }
-  core::ToolResult run_mail_tool(const std::string& bot_id, const core::ToolCall&) override {
+  core::ToolResult run_mail_tool(const std::string& bot_id, const core::ToolCall&,
+                                 const std::stop_token&) override {
     return {true, bot_id};
   }
 

@@ -9,6 +9,7 @@
 #include <tavix/base/wait.h>
 
 #include "announcements/store/coordination.h"
+#include "announcements/store/tasks.h"
 
 namespace tavix::announcements {
 namespace {
@@ -110,7 +111,7 @@ class PlanRun {
         if (!changes.wait(stop_.token())) break;
       } else if (std::ranges::any_of(plan->tasks, is_open)) {
         return fail("The saved task dependencies are invalid.");
-      } else if (TRY(finish_plan())) {
+      } else if (TRY(finish_plan(database_, plan_id_))) {
         break;
       }
     }
@@ -141,34 +142,19 @@ class PlanRun {
       const auto prerequisites = TRY(prerequisites_of(task, plan));
       if (prerequisites == Prerequisites::Pending) continue;
       if (prerequisites == Prerequisites::Lost) {
-        TRY(block(task));
+        TRY(block_task(database_, plan_id_, task.id));
         view_is_stale = true;
         continue;
       }
       const bool occupies_owner = team_members_.contains(task.owner_id) && !task.awaiting_approval;
       if (occupies_owner && !busy.insert(task.owner_id).second) continue;
-      if (TRY(claim(task))) {
+      if (TRY(claim_task(database_, plan_id_, task.id))) {
         start_mission({plan_id_, task, mission_brief(prompt_, task, plan), scheduled_});
       } else {
         view_is_stale = true;
       }
     }
     return view_is_stale;
-  }
-
-  Result<std::int64_t> block(const PlanTask& task) {
-    return stored(database_.execute(
-        "UPDATE announcement_tasks SET state = 'blocked', error = 'A prerequisite task did not complete.' "
-        "WHERE announcement_id = ? AND id = ? AND state = 'queued'",
-        plan_id_, task.id));
-  }
-
-  // Having a checkpoint, even an empty one, is what lets the task be resumed after a restart.
-  Result<bool> claim(const PlanTask& task) {
-    return TRY(stored(database_.execute(
-               "UPDATE announcement_tasks SET state = 'running', checkpoint = coalesce(checkpoint, 'null') "
-               "WHERE announcement_id = ? AND id = ? AND state = 'queued'",
-               plan_id_, task.id))) == 1;
   }
 
   void start_mission(MissionJob job) {
@@ -189,28 +175,9 @@ class PlanRun {
   Result<> store_results(std::vector<MissionResult> results) {
     for (auto& [task_id, outcome] : results) {
       --in_flight_;
-      std::optional<std::string> output;
-      std::optional<std::string> error;
-      (outcome.state == TaskState::Ready ? output : error) = std::move(outcome.text);
-      TRY(stored(database_.execute(
-          "UPDATE announcement_tasks SET "
-          "state = CASE WHEN dispatching = 1 THEN 'unconfirmed' "
-          "WHEN output IS NOT NULL THEN 'ready' ELSE ? END, "
-          "output = coalesce(output, ?), "
-          "error = CASE WHEN output IS NOT NULL THEN NULL WHEN dispatching = 1 THEN ? ELSE ? END, "
-          "checkpoint = NULL WHERE announcement_id = ? AND id = ? AND state = 'running'",
-          outcome.state, output, operation_interrupted, error, plan_id_, task_id)));
+      TRY(settle_task(database_, plan_id_, task_id, outcome.state, std::move(outcome.text)));
     }
     return {};
-  }
-
-  // False when the plan has gained tasks since it was read.
-  Result<bool> finish_plan() {
-    return TRY(stored(database_.execute("UPDATE announcement_coordination SET state = 'finished' "
-                                        "WHERE announcement_id = ?1 AND state = 'running' AND NOT EXISTS ("
-                                        "SELECT 1 FROM announcement_tasks WHERE announcement_id = ?1 "
-                                        "AND state IN ('queued', 'running'))",
-                                        plan_id_))) == 1;
   }
 
   const ExecutionContext& context_;
@@ -225,23 +192,6 @@ class PlanRun {
   const std::shared_ptr<MissionResults> results_ = std::make_shared<MissionResults>();
   std::size_t in_flight_ = 0;
 };
-
-Result<> interrupt_plan(Announcements& announcements, std::string_view plan_id) {
-  return stored(announcements.database().transaction([&](sql::Transaction& transaction) -> Result<> {
-    TRY(transaction.execute(
-        "UPDATE announcement_tasks SET state = iif(state = 'running', 'unconfirmed', 'blocked'), "
-        "error = iif(state = 'running', 'The task result could not be saved.', "
-        "'Execution stopped before this task.') "
-        "WHERE announcement_id = ? AND state IN ('running', 'queued')",
-        plan_id));
-    TRY(transaction.execute(
-        "UPDATE announcement_coordination "
-        "SET state = 'interrupted', error = 'Execution stopped. Saved results are still available.' "
-        "WHERE announcement_id = ? AND state = 'running'",
-        plan_id));
-    return {};
-  }));
-}
 
 }  // namespace
 

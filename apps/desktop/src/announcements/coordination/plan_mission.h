@@ -7,6 +7,7 @@
 #include "announcements/agents/ports.h"
 #include "announcements/plan/task_view.h"
 #include "announcements/store/announcements.h"
+#include "announcements/store/tasks.h"
 #include "updates/update_gate.h"
 
 namespace tavix::announcements {
@@ -34,9 +35,6 @@ struct TaskOutcome {
 
 inline constexpr std::string_view mission_incomplete =
     "The mission could not complete. Open the mission for details.";
-// For a task whose mission ended inside a tool, whether cut short by a cancel or by a crash.
-inline constexpr std::string_view operation_interrupted =
-    "Operation interrupted. Verify its result before retrying.";
 
 // Carries a task out as a chat turn of its owner, in a thread that the task keeps over restarts. First waits,
 // without a time limit, for an open business decision and for a pending update. Storing the outcome is up to

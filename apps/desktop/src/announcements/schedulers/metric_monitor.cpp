@@ -34,6 +34,8 @@ constexpr std::string_view claim_goal = R"sql(
   ON CONFLICT (announcement_id, goal_id) DO UPDATE SET day = ?3, state = 'checking', checked_at = ?4, retry_after = 0
 )sql";
 
+}  // namespace
+
 Result<std::vector<DueGoal>> claim_due_goals(Announcements& announcements, bool new_server) {
   const auto now = announcements.clock().now();
   const auto today = local_date(now);
@@ -54,7 +56,6 @@ Result<std::vector<DueGoal>> claim_due_goals(Announcements& announcements, bool 
       }));
 }
 
-// An outcome that comes after a later day has claimed the goal is dropped.
 Result<> record_outcome(Announcements& announcements, const DueGoal& due, const KpiOutcome& outcome) {
   const auto day = format_date(due.day);
   const auto now = announcements.now();
@@ -74,8 +75,6 @@ Result<> record_outcome(Announcements& announcements, const DueGoal& due, const 
     return {};
   }));
 }
-
-}  // namespace
 
 void MetricMonitor::run_kpi_monitor(const updates::UpdateGate& update_gate) {
   workers_.repeat(context_.announcements.clock(), period, [this, &update_gate] {

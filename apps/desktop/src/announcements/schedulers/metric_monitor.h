@@ -10,6 +10,14 @@
 
 namespace tavix::announcements {
 
+// The moves of a goal's daily check, each guarded by the state it leaves; docs/announcements.md draws them.
+// Claims every goal that is due today: one not yet checked today, one whose retry time has come, and one that
+// lacked its source when `new_server` says that a server has connected since.
+Result<std::vector<DueGoal>> claim_due_goals(Announcements& announcements, bool new_server);
+// Ends a claim with its value or its obstacle. An outcome that comes after a later day has claimed the goal
+// is dropped.
+Result<> record_outcome(Announcements& announcements, const DueGoal& due, const KpiOutcome& outcome);
+
 // Measures every goal of an approved plan once a day. An attempt without a value is repeated after an hour,
 // and one that lacked its source as soon as another MCP server has connected.
 class MetricMonitor {

@@ -38,8 +38,8 @@ Result<> apply_priority(sql::Transaction& transaction, const DueReviewRow& revie
   return {};
 }
 
-// Keeps every note that was given, and clears the way to ask for the others. False unless the meeting broke
-// off.
+}  // namespace
+
 Result<bool> reset_meeting(Announcements& announcements, std::string_view id) {
   return stored(announcements.database().transaction([&](sql::Transaction& transaction) -> Result<bool> {
     const auto reopened =
@@ -56,8 +56,6 @@ Result<bool> reset_meeting(Announcements& announcements, std::string_view id) {
     return true;
   }));
 }
-
-}  // namespace
 
 Result<DueReviewRow> DueReviewRow::from_row(sql::Row& row) {
   DueReviewRow review;

@@ -47,6 +47,10 @@ Result<std::optional<std::string>> record_team_review(Announcements& announcemen
                                                       const DueReviewRow& review, std::string_view agent_name,
                                                       const Decision& decision, std::string_view brief);
 
+// Takes up a review's meeting that broke off: it keeps every note that was given, and clears the way to ask
+// for the others. False unless the meeting was interrupted or failed.
+Result<bool> reset_meeting(Announcements& announcements, std::string_view id);
+
 // Creates the meeting, or takes it up where it broke off, and blocks until it has ended. The meeting's own
 // failure is stored with it and is none of this call.
 Result<> run_review_meeting(const ReviewContext& context, const std::string& meeting_id,

@@ -92,6 +92,7 @@ void add_roster_commands(ipc::CommandTable& table, ChatStore& store, const Recru
     const auto departure = running.depart({bot_id}, turns_end_limit);
     return store.bots().delete_bot(bot_id);
   });
+  table.answer_as_stored({"chat_bots_list", "chat_bot_create", "chat_bot_create_profile"});
 }
 
 void add_configuration_commands(ipc::CommandTable& table, ChatStore& store) {
@@ -113,6 +114,7 @@ void add_configuration_commands(ipc::CommandTable& table, ChatStore& store) {
               return store.bots().update_bot_sandbox(bot_id,
                                                      [&](BotSandbox& sandbox) { sandbox.grants = kept; });
             });
+  table.answer_as_stored({"chat_bot_set_setup", "chat_bot_set_instructions"});
 }
 
 }  // namespace

@@ -54,6 +54,7 @@ void add_memory_commands(ipc::CommandTable& table, ChatStore& store, MemoryStore
     const auto agent_id = TRY(Uuid::parse(bot_id).or_fail("invalid bot id"));
     return TRY(memory.forget_all(agent_id));
   });
+  table.answer_as_stored({"chat_memory_list"});
 }
 
 }  // namespace tavix::chat

@@ -29,6 +29,7 @@ void add_routine_commands(ipc::CommandTable& table, ChatStore& store) {
   table.add("chat_routine_set_enabled", {"routineId", "enabled"}, [&](const std::string& id, bool enabled) {
     return store.routines().set_routine_enabled(id, enabled);
   });
+  table.answer_as_stored({"chat_routines_list", "chat_routine_create"});
 }
 
 }  // namespace tavix::chat

@@ -57,6 +57,7 @@ void add_thread_commands(ipc::CommandTable& table, ChatStore& store) {
     const auto messages = TRY(store.messages().list_messages(thread_id));
     return render_thread_transcript(thread, messages);
   });
+  table.answer_as_stored({"chat_thread_create", "chat_threads_list", "chat_messages_list"});
 }
 
 }  // namespace tavix::chat

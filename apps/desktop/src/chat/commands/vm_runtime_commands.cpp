@@ -22,6 +22,7 @@ struct VmReadiness {
 
   static constexpr auto fields = json::fields("ready", &VmReadiness::ready);
 };
+constexpr ipc::Event<VmReadiness> vm_event{"chat://vm"};
 
 // Without the list of names, every VM would look like an orphan.
 Result<> prune_orphan_vms(ChatStore& store, vm::VmPool& pool) {
@@ -34,13 +35,14 @@ Result<> prune_orphan_vms(ChatStore& store, vm::VmPool& pool) {
 
 void add_vm_runtime_commands(ipc::CommandTable& table, ChatStore& store, vm::VmPool& pool,
                              ipc::EventBus& events) {
+  table.declare(vm_event);
   table.add("chat_vm_status", {},
             [&] { return VmRuntimeStatus{.runtime_installed = pool.vm_runtime_present()}; });
 
   table.add("chat_vm_runtime_ensure", {}, [&] {
     auto installed = pool.ensure_vm_runtime();
     if (installed) prune_orphan_vms(store, pool).ignore();
-    events.emit("chat://vm", VmReadiness{installed.has_value()});
+    events.emit(vm_event, VmReadiness{installed.has_value()});
     return installed;
   });
 }

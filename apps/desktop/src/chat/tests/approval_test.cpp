@@ -41,7 +41,8 @@ class Approvals : public TurnFixture, TurnMail {
 
  private:
   Result<EmailMissionTools> email_mission_tools(const std::string&, TriggeringMail,
-                                                agent_bridge::ActivitySink activity) override {
+                                                agent_bridge::ActivitySink activity,
+                                                std::stop_token) override {
     EmailMissionTools tools{.executor = std::make_unique<Replier>(std::move(activity))};
     TRY(tools.registry.register_tool(
         {.name = "mail.reply", .input_schema = json::Object{{"type", "object"}}, .requires_approval = true}));

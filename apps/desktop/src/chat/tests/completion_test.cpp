@@ -5,12 +5,16 @@
 namespace tavix::chat {
 namespace {
 
+// The notifier's calls go on the bus, so that their order beside the turn's own events shows.
+constexpr ipc::Event<> completed_event{"completed"};
+constexpr ipc::Event<> failed_event{"failed"};
+
 class Completion : public TurnFixture, MissionNotifier {
  protected:
   Completion() { plugs.notifier = this; }
 
-  void mission_completed() override { events.emit("completed"); }
-  void mission_failed() override { events.emit("failed"); }
+  void mission_completed() override { events.emit(completed_event); }
+  void mission_failed() override { events.emit(failed_event); }
   std::string outcome() { return column("SELECT last_outcome FROM threads").at(0); }
 };
 

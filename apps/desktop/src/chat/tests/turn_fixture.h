@@ -29,8 +29,9 @@ struct FixturePlugs final : ChatGptSignIn, TurnMail, MissionCheckpoints, TeamMem
     return chatgpt->authorize(connection);
   }
   Result<EmailMissionTools> email_mission_tools(const std::string& bot_id, TriggeringMail mail,
-                                                agent_bridge::ActivitySink activity) override {
-    return this->mail->email_mission_tools(bot_id, mail, std::move(activity));
+                                                agent_bridge::ActivitySink activity,
+                                                std::stop_token cancel) override {
+    return this->mail->email_mission_tools(bot_id, mail, std::move(activity), std::move(cancel));
   }
   Result<std::vector<std::string>> mail_recipients(const std::string& bot_id) override {
     return mail->mail_recipients(bot_id);

@@ -75,18 +75,20 @@ Result<MailId> mail_id_in(const json::Value& arguments) {
   return MailId{uid_validity, uid};
 }
 
-core::ToolResult MailToolRunner::run_mail_tool(const std::string& bot_id, const core::ToolCall& call) const {
-  auto output = execute_mail_tool(bot_id, call);
+core::ToolResult MailToolRunner::run_mail_tool(const std::string& bot_id, const core::ToolCall& call,
+                                               const std::stop_token& cancel) const {
+  const LinkedStop stop(cancel, stop_);
+  auto output = execute_mail_tool(bot_id, call, stop.token());
   if (!output) return {false, json::Object{{"error", output.error().message()}}};
   return {true, std::move(*output)};
 }
 
-Result<json::Value> MailToolRunner::execute_mail_tool(const std::string& bot_id,
-                                                      const core::ToolCall& call) const {
+Result<json::Value> MailToolRunner::execute_mail_tool(const std::string& bot_id, const core::ToolCall& call,
+                                                      const std::stop_token& stop) const {
   const auto mailbox = TRY(MailStore(store_).require_active_mailbox(bot_id));
   const auto bot = TRY(store_.bots().get_bot(bot_id));
   const auto account = TRY(vault_.load_mailbox_password(bot_id, mailbox));
-  const MailboxReader reader(account, network_, stop_);
+  const MailboxReader reader(account, network_, stop);
   const auto read_named_mail = [&]() -> Result<ParsedMail> {
     return reader.read_mail_message(TRY(mail_id_in(call.arguments)));
   };
@@ -100,12 +102,13 @@ Result<json::Value> MailToolRunner::execute_mail_tool(const std::string& bot_id,
     const auto original = TRY(read_named_mail());
     TRY(make_reply(mail, original));
   }
-  TRY(deliver_once(bot_id, call, account, mail));
+  TRY(deliver_once(bot_id, call, account, mail, stop));
   return json::Object{{"status", "sent"}};
 }
 
 Result<> MailToolRunner::deliver_once(const std::string& bot_id, const core::ToolCall& call,
-                                      const MailboxAccount& account, const OutgoingMail& mail) const {
+                                      const MailboxAccount& account, const OutgoingMail& mail,
+                                      const std::stop_token& stop) const {
   auto message = TRY(compose_mail(mail, store_.clock().now()));
   if (!valid_mail_domain(account.mail_host)) return fail("SMTP configuration invalid");
 
@@ -122,7 +125,7 @@ Result<> MailToolRunner::deliver_once(const std::string& bot_id, const core::Too
                                            .sender = mail.sender,
                                            .recipient = mail.recipient,
                                            .message = std::move(message)},
-                                          network_, submission_limit, stop_);
+                                          network_, submission_limit, stop);
   if (!submitted) {
     logger.warn("could not hand a mail to {}: {}", account.mail_host, submitted.error().message());
     return fail(delivery_uncertain);

@@ -25,13 +25,15 @@ class MailToolRunner {
   MailToolRunner(ChatStore& store, MailVault vault, const net::NetworkOptions& network, std::stop_token stop)
       : store_(store), vault_(vault), network_(network), stop_(std::move(stop)) {}
 
-  // A failure is the output {"error": text}.
-  core::ToolResult run_mail_tool(const std::string& bot_id, const core::ToolCall& call) const;
+  // A failure is the output {"error": text}. `cancel` ends a wait on the mail host as quitting does.
+  core::ToolResult run_mail_tool(const std::string& bot_id, const core::ToolCall& call,
+                                 const std::stop_token& cancel = {}) const;
 
  private:
-  Result<json::Value> execute_mail_tool(const std::string& bot_id, const core::ToolCall& call) const;
+  Result<json::Value> execute_mail_tool(const std::string& bot_id, const core::ToolCall& call,
+                                        const std::stop_token& stop) const;
   Result<> deliver_once(const std::string& bot_id, const core::ToolCall& call, const MailboxAccount& account,
-                        const OutgoingMail& mail) const;
+                        const OutgoingMail& mail, const std::stop_token& stop) const;
 
   ChatStore& store_;
   const MailVault vault_;

@@ -21,7 +21,7 @@ Result<core::ToolResult, core::ExecutorError> MissionReplyTool::execute(const co
     return core::ToolResult{
         false, json::Object{{"error", "This mission can only reply to the triggering message."}}};
   }
-  auto result = tools_.run_mail_tool(bot_id_, call);
+  auto result = tools_.run_mail_tool(bot_id_, call, cancel_);
   on_result_(call, result);
   return result;
 }

@@ -16,8 +16,14 @@ class MissionReplyTool final : public core::ToolExecutor {
   // What the mission's model is offered.
   static Result<core::ToolRegistry> registry();
 
-  MissionReplyTool(const MailToolRunner& tools, std::string bot_id, MailId trigger, ResultHook on_result)
-      : tools_(tools), bot_id_(std::move(bot_id)), trigger_(trigger), on_result_(std::move(on_result)) {}
+  // `cancel` ends the reply's wait on the mail host.
+  MissionReplyTool(const MailToolRunner& tools, std::string bot_id, MailId trigger, ResultHook on_result,
+                   std::stop_token cancel)
+      : tools_(tools),
+        bot_id_(std::move(bot_id)),
+        trigger_(trigger),
+        on_result_(std::move(on_result)),
+        cancel_(std::move(cancel)) {}
 
   Result<core::ToolResult, core::ExecutorError> execute(const core::ToolCall& call) override;
 
@@ -26,6 +32,7 @@ class MissionReplyTool final : public core::ToolExecutor {
   std::string bot_id_;
   MailId trigger_;
   ResultHook on_result_;
+  std::stop_token cancel_;
 };
 
 }  // namespace tavix::corporate_mail

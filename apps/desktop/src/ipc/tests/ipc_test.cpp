@@ -26,6 +26,8 @@ CommandTable example_table() {
   table.add("explode", {"now"}, [](bool now) {
     if (now) throw std::runtime_error("boom");
   });
+  table.declare(Event<Greeting>{"greeting://sent"});
+  table.declare(Event<>{"greeting://gone"});
   return table;
 }
 
@@ -52,14 +54,28 @@ TEST(CommandTable, ReadsTypedArgumentsAndAlwaysAnswers) {
 }
 
 TEST(CommandTable, DescribesItselfInTypeScript) {
-  EXPECT_THAT(test::must(typescript_bindings(example_table())),
-              testing::AllOf(testing::HasSubstr("export type Greeting = {\n  text: string;"),
-                             testing::HasSubstr(
-                                 "  sayHello: (name: string, repeatCount: number | null) =>\n"
-                                 "    typedError<Greeting>(invoke(\"say_hello\", { name, repeatCount })),")));
+  const auto bindings = test::must(typescript_bindings(example_table()));
+  for (const auto* expected : {
+           "export type Greeting = {\n  text: string;",
+           "  say_hello: { args: { name: string; repeatCount?: number | null }; answer: Greeting };\n",
+           "  is_embedded: { args: Record<string, never>; answer: boolean };\n",
+           "  \"greeting://gone\": null;\n  \"greeting://sent\": Greeting;\n",
+           "  sayHello: (args: Commands[\"say_hello\"][\"args\"]) => "
+           "invoke<Commands[\"say_hello\"][\"answer\"]>(\"say_hello\", args),\n",
+           "  isEmbedded: () => invoke<Commands[\"is_embedded\"][\"answer\"]>(\"is_embedded\"),\n",
+           "  greetingSent: (handler: (payload: Events[\"greeting://sent\"]) => void) => "
+           "listen(\"greeting://sent\", handler),\n",
+       }) {
+    EXPECT_THAT(bindings, testing::HasSubstr(expected));
+  }
+  CommandTable table;
+  table.declare(Event<>{"greeting://gone"});
+  EXPECT_THROW(table.declare(Event<Greeting>{"greeting://gone"}), std::logic_error);
 }
 
 TEST(EventBus, AllListenersSeeOneOrder) {
+  constexpr Event<int> count_event{"test://count"};
+  constexpr Event<> other_event{"test://other"};
   EventBus bus;
   std::vector<std::string> all;
   std::vector<std::string> named;
@@ -71,8 +87,8 @@ TEST(EventBus, AllListenersSeeOneOrder) {
     std::vector<std::jthread> threads;
     for (int thread = 0; thread < 4; ++thread) {
       threads.emplace_back([&, thread] {
-        for (int count = 0; count < 500; ++count) bus.emit("test://count", thread * 500 + count);
-        bus.emit("test://other");
+        for (int count = 0; count < 500; ++count) bus.emit(count_event, thread * 500 + count);
+        bus.emit(other_event);
       });
     }
   }

@@ -1,7 +1,7 @@
 // The page's end of the bridge; page_bridge.h has the other. It runs in the top frame before any other script,
 // in a scope of its own, and the shell calls start().
 
-function start({ origin, secret, links }) {
+function start({ origin, secret, links, softwareGl }) {
   if (location.origin !== origin) return;
 
   const handler = window.webkit.messageHandlers.tavix;
@@ -66,7 +66,7 @@ function start({ origin, secret, links }) {
   post("open");
   receive();
   supplyOfferedFiles(request, (error) => invoke("plugin:dialog|message", { message: String(error) }));
-  window.__TAVIX__ = { core: { invoke }, event: { listen }, links };
+  window.__TAVIX__ = { core: { invoke }, event: { listen }, links, softwareGl };
 }
 
 /** Lets whoever awaits an answer act on it before the events that came after it. */

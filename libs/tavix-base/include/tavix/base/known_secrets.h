@@ -4,10 +4,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <tavix/json/value.h>
 
@@ -31,21 +34,41 @@ class KnownSecrets {
   // Every text and key of the value.
   json::Value conceal_value(const json::Value& value) const;
   bool appears_in(std::string_view text) const;
-  // How many bytes at the end of `text` begin a secret, and so may not be shown before the next piece.
+  // How many bytes at the end of `text` may belong to a secret that the next piece completes, and so may not
+  // be shown, nor concealed, before it: the beginning of a secret, or a whole one that a longer one begins
+  // with.
   std::size_t unfinished_size(std::string_view text) const;
 
  private:
-  // Longer first, so that a secret is found before one with which it begins.
-  struct LongerFirst {
-    bool operator()(const std::string& left, const std::string& right) const {
-      return left.size() != right.size() ? left.size() > right.size() : left < right;
-    }
+  // One state of the search, which reads a text once whatever the number of secrets: the secrets' beginnings
+  // form a tree, and each state knows the longest of its own ends that begins a secret.
+  struct State {
+    std::vector<std::pair<unsigned char, std::uint32_t>> next;  // by byte, sorted
+    std::uint32_t fallback = 0;
+    std::uint32_t depth = 0;
+    // The longest secret that ends here, as the state itself or one of its ends, if any.
+    const std::pair<const std::string, std::string>* ends = nullptr;
+  };
+  struct Found {
+    std::size_t at;
+    const std::pair<const std::string, std::string>* secret;
+  };
+  struct Search {
+    std::vector<Found> found;
+    std::size_t undecided = 0;  // where the text begins that a following piece could make a secret
   };
 
   void add(std::string secret, std::string_view stand_in);
+  void rebuild();
+  std::uint32_t step(std::uint32_t state, unsigned char byte) const;
+  // Leftmost first and, of those, the longest; none overlaps the one before.
+  Search find_all(std::string_view text) const;
+  // The length of the longest end of the state that a further byte could make a longer secret.
+  std::uint32_t open_depth(std::uint32_t state) const;
 
   mutable std::shared_mutex mutex_;
-  std::map<std::string, std::string, LongerFirst> stand_ins_;  // by secret
+  std::map<std::string, std::string> stand_ins_;  // by secret
+  std::vector<State> states_ = std::vector<State>(1);
 };
 
 }  // namespace tavix

@@ -10,6 +10,9 @@ namespace tavix::json {
 
 enum class Layout { Compact, Pretty };
 
+// Appends `value` to `text` as one JSON string, quotes and escapes included.
+void append_string(std::string& text, std::string_view value);
+
 // Appends JSON text piece by piece, for codecs and for bodies too large to build as a Value first.
 // The caller keeps the structure balanced; the writer sees to commas and escapes.
 class Writer {

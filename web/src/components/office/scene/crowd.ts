@@ -1,4 +1,4 @@
-import { Group, type Object3D } from "three";
+import { type Camera, Group, type Object3D, Vector3 } from "three";
 import { identityColor, meetingSeat, type Occupant, type Point, stationOf } from "../layout";
 import type { OfficeModels, RobotModel } from "../models/office-models";
 import type { Workshop } from "../models/workshop";
@@ -6,11 +6,44 @@ import { officePath, returnWalk, type Route } from "../office-path";
 import { readPosition, savePosition } from "../positions";
 import { type Frame, type Gait, pose, walk, type Walker } from "./motion";
 
-export type Robot = { model: RobotModel; walker: Walker };
+export type Robot = { model: RobotModel; walker: Walker; posing: boolean };
 
 const STAGGER_SECONDS = 0.12;
 const MEETING_SPEED = 1.25;
 const OFFICE_SPEED = 3.1;
+// Room around a robot's base for all that it may do in place: the head sways, and a sign may float above.
+const REACH = 0.8;
+const TOP = 2.4;
+const EDGE_PX = 2;
+
+/** The rectangle of the canvas, in CSS pixels from its top left, that holds all of the robot; none off screen. */
+export function screenArea(
+  { walker, model }: Robot,
+  camera: Camera,
+  width: number,
+  height: number,
+): { x: number; y: number; w: number; h: number } | undefined {
+  const base = model.root.position;
+  const corner = new Vector3();
+  let [left, top, right, bottom] = [Infinity, Infinity, -Infinity, -Infinity];
+  for (const dx of [-REACH, REACH])
+    for (const dz of [-REACH, REACH])
+      for (const y of [0, TOP]) {
+        corner.set(walker.x + dx, base.y + y, walker.z + dz).project(camera);
+        const [x, down] = [((corner.x + 1) / 2) * width, ((1 - corner.y) / 2) * height];
+        [left, right, top, bottom] = [
+          Math.min(left, x),
+          Math.max(right, x),
+          Math.min(top, down),
+          Math.max(bottom, down),
+        ];
+      }
+  const x = Math.max(0, Math.floor(left) - EDGE_PX);
+  const y = Math.max(0, Math.floor(top) - EDGE_PX);
+  const w = Math.min(width, Math.ceil(right) + EDGE_PX) - x;
+  const h = Math.min(height, Math.ceil(bottom) + EDGE_PX) - y;
+  return w > 0 && h > 0 ? { x, y, w, h } : undefined;
+}
 
 /** The robots of one room: who is there, where each is going and how each stands. */
 export class Crowd {
@@ -78,16 +111,28 @@ export class Crowd {
     savePosition(botId, destination);
   }
 
-  /** Poses everyone for a frame. `moved`: somebody changed place; `animated`: another frame is needed. */
-  advance(frame: Frame): { moved: boolean; animated: boolean } {
+  /** Whether somebody is on the way somewhere. */
+  get walking(): boolean {
+    return [...this.robots.values()].some(({ walker }) => walker.path.length > 0);
+  }
+
+  /**
+   * Poses everyone for a frame. `moved`: somebody changed place; `animated`: another frame is needed; `posed`:
+   * the robots that may look different from the frame before.
+   */
+  advance(frame: Frame): { moved: boolean; animated: boolean; posed: Robot[] } {
     const speaker = this.find(this.working[0])?.walker;
     let moved = false;
     let animated = false;
-    for (const [botId, { model, walker }] of this.robots) {
+    const posed: Robot[] = [];
+    for (const [botId, robot] of this.robots) {
+      const { model, walker } = robot;
       const working = this.working.includes(botId);
       moved = walk(walker, this.gait, frame) || moved;
       const now = pose(walker, working, speaker, frame);
       animated ||= now.animated;
+      if (now.animated || robot.posing) posed.push(robot);
+      robot.posing = now.animated;
 
       model.root.position.set(walker.x, now.height, walker.z);
       model.root.rotation.y = walker.heading;
@@ -96,7 +141,7 @@ export class Crowd {
       model.head.rotation.set(now.headPitch, walker.headYaw, 0);
       model.sleepSign.visible = !working && walker.path.length === 0 && !this.gathered;
     }
-    return { moved, animated };
+    return { moved, animated, posed };
   }
 
   private admit(botId: string, index: number): Robot {
@@ -104,6 +149,7 @@ export class Crowd {
     const robot = {
       model: this.models.robot(identityColor(botId)),
       walker: { ...start, heading: start.yaw, stride: 0, seated: false, headYaw: 0 },
+      posing: false,
     };
     robot.model.root.userData.botId = botId;
     this.group.add(robot.model.root);

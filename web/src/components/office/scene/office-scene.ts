@@ -11,12 +11,13 @@ import {
   Vector2,
   WebGLRenderer,
 } from "three";
+import { shellDrawsGlInSoftware } from "@/lib/bridge/transport";
 import type { CameraView, Occupant } from "../layout";
 import { officeModels } from "../models/office-models";
 import { Workshop } from "../models/workshop";
 import { CameraRig } from "./camera-rig";
-import { Crowd } from "./crowd";
-import { createFrameLoop } from "./frame-loop";
+import { Crowd, type Robot, screenArea } from "./crowd";
+import { createFrameLoop, MIN_FRAME_MS } from "./frame-loop";
 import { createMarkers } from "./markers";
 import type { Frame } from "./motion";
 import { listenForTaps } from "./taps";
@@ -40,14 +41,53 @@ export type OfficeSceneOptions = {
 
 const MAX_PIXEL_RATIO = 1.6;
 const FLOOR_HIT_HEIGHT = 0.14;
+// Where GL is drawn on the processor, every pixel costs: frames come less often while robots only sway their
+// heads, without antialiasing or more pixels than the screen's, and only around the robots that posed.
+const SOFTWARE_PIXEL_RATIO = 1;
+const SOFTWARE_SWAY_FRAME_MS = 200;
+const SOFTWARE_RENDERERS = /llvmpipe|softpipe|swrast|swiftshader|software/i;
 
-function createRenderer(): WebGLRenderer {
+/** Whether `context` is drawn on the processor, as the renderer's name tells where the browser names it. */
+function drawsInSoftware(context: WebGL2RenderingContext): boolean {
+  const names = context.getExtension("WEBGL_debug_renderer_info");
+  return SOFTWARE_RENDERERS.test(
+    String(context.getParameter(names?.UNMASKED_RENDERER_WEBGL ?? context.RENDERER)),
+  );
+}
+
+// Told by the shell, or learnt from the first context of the page, which is then made again without antialiasing
+// where it is drawn in software. The machine does not change while the page lives.
+let inSoftware: boolean | undefined = shellDrawsGlInSoftware() || undefined;
+
+function createContext(): { canvas: HTMLCanvasElement; context: WebGL2RenderingContext; software: boolean } {
+  const attempt = (software: boolean) => {
+    const canvas = document.createElement("canvas");
+    const context = canvas.getContext("webgl2", {
+      alpha: true,
+      antialias: !software,
+      powerPreference: "low-power",
+      preserveDrawingBuffer: software,
+    });
+    return { canvas, context };
+  };
+  let { canvas, context } = attempt(inSoftware ?? false);
   // Asked for here, because three.js would log its absence as an error, and the floor plan serves then.
-  const canvas = document.createElement("canvas");
-  const context = canvas.getContext("webgl2", { alpha: true, antialias: true, powerPreference: "low-power" });
   if (!context) throw new Error("WebGL is not available.");
+  if (inSoftware === undefined) {
+    inSoftware = drawsInSoftware(context);
+    if (inSoftware) {
+      context.getExtension("WEBGL_lose_context")?.loseContext();
+      ({ canvas, context } = attempt(true));
+      if (!context) throw new Error("WebGL is not available.");
+    }
+  }
+  return { canvas, context, software: inSoftware };
+}
+
+function createRenderer(): { renderer: WebGLRenderer; software: boolean } {
+  const { canvas, context, software } = createContext();
   const renderer = new WebGLRenderer({ canvas, context, alpha: true });
-  renderer.setPixelRatio(Math.min(devicePixelRatio, MAX_PIXEL_RATIO));
+  renderer.setPixelRatio(Math.min(devicePixelRatio, software ? SOFTWARE_PIXEL_RATIO : MAX_PIXEL_RATIO));
   Object.assign(renderer.shadowMap, {
     enabled: true,
     type: PCFShadowMap,
@@ -61,7 +101,7 @@ function createRenderer(): WebGLRenderer {
     "aria-label",
     "Office camera. Use arrow keys to rotate, plus or minus to zoom, and R to reset.",
   );
-  return renderer;
+  return { renderer, software };
 }
 
 function createLights(workshop: Workshop): Light[] {
@@ -82,7 +122,7 @@ export function createOfficeScene({
   meetingSize,
   returning,
 }: OfficeSceneOptions): OfficeScene {
-  const renderer = createRenderer();
+  const { renderer, software } = createRenderer();
   const canvas = renderer.domElement;
   const life = new AbortController();
   const workshop = new Workshop();
@@ -91,25 +131,53 @@ export function createOfficeScene({
   const markers = createMarkers(workshop, meetingSize > 0, crowd.walksFreely);
   const scene = new Scene().add(...createLights(workshop), models.room, crowd.group, markers.group);
   const requestFrame = createFrameLoop(host, paint, life.signal);
-  const rig = new CameraRig(canvas, requestFrame, life.signal);
+  // Anything but a robot posing where it stands changes the whole picture.
+  let whole = true;
+  const repaint = () => {
+    whole = true;
+    requestFrame();
+  };
+  const rig = new CameraRig(canvas, repaint, life.signal);
   let selected: string | undefined;
   let shown = "";
   let resized = true;
 
-  function paint(frame: Frame): boolean {
+  function paint(frame: Frame): number | undefined {
     // Resizing blanks the canvas, so it waits for the frame that fills it again.
     if (resized) {
       const { clientWidth: width, clientHeight: height } = host;
-      if (width === 0 || height === 0) return false;
+      if (width === 0 || height === 0) return undefined;
       renderer.setSize(width, height, false);
       rig.fit(width / height);
       resized = false;
     }
-    const { moved, animated } = crowd.advance(frame);
+    const { moved, animated, posed } = crowd.advance(frame);
     markers.follow(crowd.find(selected));
     if (moved) renderer.shadowMap.needsUpdate = true;
+    if (software && !moved && !whole) {
+      for (const robot of posed) paintAround(robot);
+    } else {
+      renderer.render(scene, rig.camera);
+    }
+    whole = false;
+    if (!animated) return undefined;
+    return software && !crowd.walking ? SOFTWARE_SWAY_FRAME_MS : MIN_FRAME_MS;
+  }
+
+  // Paints again only the part of the canvas where this robot stands, through a camera that sees only that part.
+  function paintAround(robot: Robot): void {
+    const { clientWidth: width, clientHeight: height } = host;
+    const area = screenArea(robot, rig.camera, width, height);
+    if (!area) return;
+    const { x, y, w, h } = area;
+    rig.camera.setViewOffset(width, height, x, y, w, h);
+    renderer.setViewport(x, height - y - h, w, h);
+    renderer.setScissor(x, height - y - h, w, h);
+    renderer.setScissorTest(true);
     renderer.render(scene, rig.camera);
-    return animated;
+    renderer.setScissorTest(false);
+    renderer.setViewport(0, 0, width, height);
+    rig.camera.clearViewOffset();
   }
 
   function onTap({ clientX, clientY }: PointerEvent): void {
@@ -127,13 +195,13 @@ export function createOfficeScene({
       onPick(botId);
     } else if (crowd.walksFreely && selected !== undefined && hit.point.y <= FLOOR_HIT_HEIGHT) {
       crowd.send(selected, hit.point);
-      requestFrame();
+      repaint();
     }
   }
 
   const resizeObserver = new ResizeObserver(() => {
     resized = true;
-    requestFrame();
+    repaint();
   });
   resizeObserver.observe(host);
   listenForTaps(canvas, onTap, life.signal);
@@ -149,7 +217,7 @@ export function createOfficeScene({
       selected = selectedBotId;
       crowd.update(rows, gathered);
       renderer.shadowMap.needsUpdate = true;
-      requestFrame();
+      repaint();
     },
     overview: (view) => rig.overview(view),
     zoomBy: (factor) => rig.zoomBy(factor),

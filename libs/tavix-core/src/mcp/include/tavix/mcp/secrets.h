@@ -9,25 +9,36 @@
 namespace tavix::mcp {
 
 // Takes the secrets that a server is given out of a text that is to be shown: its arguments, or what it says
-// when it fails. A value of its environment becomes "${NAME}". Its headers, the user info of an address and
-// the value of an option or a parameter that is named like a key become "***".
+// when it fails. A value of its environment that may be a secret becomes "${NAME}". Its headers, the user
+// info of an address and the value of an option or a parameter that is named like a key become "***".
 class SecretFilter {
  public:
   explicit SecretFilter(const McpServerSpec& spec);
 
   std::string conceal(std::string_view text) const;
-  // By secret.
-  const TextMap& stand_ins() const { return stand_ins_; }
+  // By secret: what is to be kept from every text, the person's own included. A value of the environment
+  // that is hidden only because it is long enough stays in the server's own words (`conceal`), since a
+  // word such as "production" would otherwise vanish from whatever else the program shows.
+  const TextMap& stand_ins() const { return secrets_; }
 
  private:
-  void add(std::string_view secret, std::string_view stand_in, std::size_t min_size);
+  enum class Reach { OwnWords, Everywhere };
+
+  void add(std::string_view secret, std::string_view stand_in, std::size_t min_size,
+           Reach reach = Reach::Everywhere);
   void add_setting(std::string_view name, std::string_view value, std::string_view stand_in);
+  void add_secret(std::string_view value, std::string_view stand_in, Reach reach = Reach::Everywhere);
   void add_embedded_in(std::string_view argument);
 
-  TextMap stand_ins_;  // by secret
+  TextMap stand_ins_;  // by secret: all that the server's own words are cleared of
+  TextMap secrets_;    // by secret: those of them that are secrets everywhere
 };
 
-// Whether the value of a variable is to be kept from view. A path is not, nor is a short, ordinary value.
+// Whether the value of a variable is to be kept from view: any value but the shortest under a name that marks
+// a secret, and under another name a value that looks like a key or a token.
 bool may_be_secret(std::string_view name, std::string_view value);
+// Whether the value is kept out of what the server itself says and of how its arguments are shown: a secret,
+// or any value of 8 bytes or more that is not a path.
+bool may_be_hidden(std::string_view name, std::string_view value);
 
 }  // namespace tavix::mcp

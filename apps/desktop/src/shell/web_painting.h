@@ -1,0 +1,33 @@
+// How WebKit paints the page: on the processor where GL is drawn in software, as WebKit likes elsewhere.
+#pragma once
+
+#include <vector>
+
+#include <tavix/os/environment.h>
+#include <tavix/os/files.h>
+
+namespace tavix::shell {
+
+// A device that the kernel offers for drawing with GL, without a screen of its own.
+struct RenderNode {
+  // The kernel's driver, such as "i915", "amdgpu" or "virtio_gpu".
+  std::string driver;
+  // False for a virtual GPU that offers no 3-D, which Mesa then draws in software.
+  bool draws_3d = true;
+};
+
+// The render nodes below `folder`, which is /sys/class/drm on the machine.
+std::vector<RenderNode> render_nodes(const os::Path& folder);
+
+// Whether GL is drawn in software here: with no device that draws 3-D, or where the environment asks Mesa for
+// its software renderer.
+bool draws_gl_in_software(const std::vector<RenderNode>& nodes, const os::Environment& environment);
+
+// Settles how WebKit paints, for the page's processes that the program starts later. It writes the
+// environment, and so comes before any other thread starts. A choice that the user made there stands.
+void choose_web_painting();
+
+// As choose_web_painting() found it. The page draws its 3-D office more cheaply then.
+bool gl_is_drawn_in_software();
+
+}  // namespace tavix::shell

@@ -1,0 +1,47 @@
+#include <tavix/core/concealing_model.h>
+#include <tavix/testing/testing.h>
+
+namespace tavix::core {
+namespace {
+
+// Streams its fragments, and gives them whole as the reply.
+class Fragments final : public ModelClient {
+ public:
+  explicit Fragments(std::vector<std::string> fragments) : fragments_(std::move(fragments)) {}
+
+  Result<ModelResponse, ModelError> complete(const ModelRequest&) override { return reply(); }
+  Result<ModelResponse, ModelError> complete_detached(const ModelRequest&) override { return reply(); }
+  Result<ModelResponse, ModelError> complete_streaming(const ModelRequest&, TextCallback on_text) override {
+    for (const auto& fragment : fragments_) on_text(fragment);
+    return reply();
+  }
+
+ private:
+  ModelResponse reply() const {
+    ModelResponse response;
+    for (const auto& fragment : fragments_) response.content += fragment;
+    return response;
+  }
+
+  std::vector<std::string> fragments_;
+};
+
+// A secret that a longer one begins with is not concealed while the longer one may still follow.
+TEST(ConcealingModelClient, StreamsNoSecretWhereverTheReplyIsCut) {
+  KnownSecrets secrets;
+  secrets.learn("sk-0123456789");
+  secrets.learn("sk-0123456789-long", "${LONG}");
+  const std::string said = "a sk-0123456789-long b sk-0123456789 c";
+  for (std::size_t cut = 0; cut <= said.size(); ++cut) {
+    ConcealingModelClient client(
+        std::make_unique<Fragments>(std::vector{said.substr(0, cut), said.substr(cut)}), secrets);
+    std::string streamed;
+    const auto reply = client.complete_streaming({}, [&](std::string_view text) { streamed += text; });
+    EXPECT_EQ(streamed, "a ${LONG} b *** c") << cut;
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->content, "a ${LONG} b *** c");
+  }
+}
+
+}  // namespace
+}  // namespace tavix::core
