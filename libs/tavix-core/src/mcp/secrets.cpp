@@ -38,7 +38,7 @@ bool names_a_secret_variable(std::string_view name) {
   auto lower = text::to_ascii_lower(text::trim(name));
   if (std::ranges::find(plain_variables, std::string_view(lower)) != std::end(plain_variables)) return false;
   // GIT_AUTHOR_NAME, but not AUTHORIZATION.
-  for (auto at = lower.find("author"); at != lower.npos; at = lower.find("author", at)) {
+  for (auto at = lower.find("author"); at != std::string::npos; at = lower.find("author", at)) {
     if (lower.substr(at + 6, 1) == "i")
       ++at;
     else
