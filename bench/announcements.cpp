@@ -101,7 +101,7 @@ TEST_F(Schedulers, PassesWithNothingDue) {
   const ReviewScan reviews(
       {*plans, *store, contributors, deliveries, *this, second_brain, workers, folder.path()});
   Roadmap roadmap(*plans, *store, execution, notifications);
-  const auto measure = [](std::string name, FunctionRef<void()> pass) {
+  const auto measure = [](const std::string& name, FunctionRef<void()> pass) {
     report({name + " over 1,000 finished plans", median_milliseconds_of(9, pass), "ms", 100});
   };
   measure("metric scan", [&] { monitor.run_once(); });

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <tavix/base/mutex.h>
 #include <tavix/base/text.h>
 
 #include "app/app.h"
@@ -60,22 +61,22 @@ class Calls {
                              .page_gone = page_.get_token()};
     count(+1);
     app.dispatch(std::string(*command), (*call)["args"], caller,
-                 [this, id = (*call)["id"]](Result<std::string> result) {
+                 [this, id = (*call)["id"]](const Result<std::string>& result) {
                    output_.answer(id, result);
                    count(-1);
                  });
   }
 
   void wait_for_answers(Duration limit) {
-    std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, limit, [&] { return unanswered_ == 0; });
+    MutexLock lock(mutex_);
+    lock.wait_for(changed_, limit, [&]() REQUIRES(mutex_) { return unanswered_ == 0; });
   }
 
  private:
   void reload_page() { std::exchange(page_, std::stop_source()).request_stop(); }
 
   void count(int change) {
-    const std::scoped_lock lock(mutex_);
+    const MutexLock lock(mutex_);
     unanswered_ += change;
     changed_.notify_all();
   }
@@ -83,9 +84,9 @@ class Calls {
   Output& output_;
   RecordingDesktop& desktop_;
   std::stop_source page_;
-  std::mutex mutex_;
+  Mutex mutex_;
   std::condition_variable changed_;
-  int unanswered_ = 0;
+  int unanswered_ GUARDED_BY(mutex_) = 0;
 };
 
 Result<> run(std::span<char*> options) {

@@ -25,7 +25,7 @@ Output::~Output() {
 }
 
 void Output::ready() {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   lines_.insert(0, R"({"event":"driver://ready","payload":null})"
                    "\n");
   ready_ = true;
@@ -33,7 +33,7 @@ void Output::ready() {
 }
 
 void Output::event(std::string_view name, std::string_view payload_json) {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   lines_.append(R"({"event":)");
   json::append_string(lines_, name);
   lines_.append(R"(,"payload":)").append(payload_json);
@@ -53,7 +53,7 @@ void Output::answer(const json::Value& id, const Result<std::string>& result_jso
     line.string(result_json.error().message());
   }
   line.end_object();
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   add(std::move(line).take());
 }
 
@@ -64,10 +64,10 @@ void Output::add(std::string_view line) {
 }
 
 void Output::write_lines(std::stop_token stop) {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   std::string written;
   while (true) {
-    waiting_.wait(lock, stop, [&] { return ready_ && !lines_.empty(); });
+    lock.wait(waiting_, stop, [&]() REQUIRES(mutex_) { return ready_ && !lines_.empty(); });
     if (lines_.empty() || !ready_) return;  // stopped, with nothing left to write
     // A line seldom comes alone: the next ones of a stream are a few microseconds behind. Waiting for them
     // a moment saves a wake-up and a write for each.

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <condition_variable>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
 
+#include <tavix/base/mutex.h>
 #include <tavix/json/value.h>
 #include <tavix/os/descriptor.h>
 
@@ -27,15 +27,15 @@ class Output {
 
  private:
   // Under the lock.
-  void add(std::string_view line);
+  void add(std::string_view line) REQUIRES(mutex_);
   void write_lines(std::stop_token stop);
 
   os::Descriptor stream_;
-  std::mutex mutex_;
+  Mutex mutex_;
   std::condition_variable_any waiting_;
-  bool ready_ = false;
-  bool writing_ = false;
-  std::string lines_;
+  bool ready_ GUARDED_BY(mutex_) = false;
+  bool writing_ GUARDED_BY(mutex_) = false;
+  std::string lines_ GUARDED_BY(mutex_);
   std::jthread writer_;
 };
 

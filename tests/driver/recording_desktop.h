@@ -3,8 +3,8 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
-#include <mutex>
 
+#include <tavix/base/mutex.h>
 #include <tavix/json/value.h>
 
 #include "desktop/desktop.h"
@@ -28,7 +28,7 @@ class RecordingDesktop final : desktop::Window,
 
   // What the user does in the open folder picker, or else in the next one. Nothing cancels it.
   void answer_picker(std::optional<std::string> folder) {
-    const std::scoped_lock lock(picker_mutex_);
+    const MutexLock lock(picker_mutex_);
     picker_answers_.push_back(std::move(folder));
     picker_answered_.notify_all();
   }
@@ -48,8 +48,10 @@ class RecordingDesktop final : desktop::Window,
 
   std::optional<std::string> pick_folder(const std::string& title, std::stop_token stop) override {
     record("driver://pick-folder", json::Object{{"title", title}}).ignore();
-    std::unique_lock lock(picker_mutex_);
-    if (!picker_answered_.wait(lock, stop, [&] { return !picker_answers_.empty(); })) return std::nullopt;
+    MutexLock lock(picker_mutex_);
+    if (!lock.wait(picker_answered_, stop,
+                   [&]() REQUIRES(picker_mutex_) { return !picker_answers_.empty(); }))
+      return std::nullopt;
     auto folder = std::move(picker_answers_.front());
     picker_answers_.pop_front();
     return folder;
@@ -67,9 +69,9 @@ class RecordingDesktop final : desktop::Window,
 
   Emit emit_;
 
-  std::mutex picker_mutex_;
+  Mutex picker_mutex_;
   std::condition_variable_any picker_answered_;
-  std::deque<std::optional<std::string>> picker_answers_;
+  std::deque<std::optional<std::string>> picker_answers_ GUARDED_BY(picker_mutex_);
 
   desktop::BackgroundState background_;
 };

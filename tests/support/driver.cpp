@@ -8,6 +8,7 @@
 #include <set>
 #include <thread>
 
+#include <tavix/base/mutex.h>
 #include <tavix/os/process.h>
 #include <tavix/testing/testing.h>
 
@@ -74,9 +75,9 @@ class Driver::Run {
 
   // Waits until `take`, called under the lock, gives something.
   json::Value wait(std::string_view what, FunctionRef<std::optional<json::Value>()> take) {
-    std::unique_lock lock(mutex);
+    MutexLock lock(mutex);
     std::optional<json::Value> taken;
-    changed_.wait_for(lock, patience, [&] { return (taken = take()).has_value() || ended_; });
+    lock.wait_for(changed_, patience, [&] { return (taken = take()).has_value() || ended_; });
     if (!taken) throw std::runtime_error(fmt::format("the driver gave no {}; its log:\n{}", what, log));
     return *taken;
   }
@@ -92,13 +93,13 @@ class Driver::Run {
   std::mutex input_mutex;
   std::atomic<std::int64_t> next_id = 1;
 
-  std::mutex mutex;
-  std::multimap<std::string, json::Value> answers;  // by the id's JSON text
-  std::chrono::steady_clock::time_point last_answer_arrival;
-  std::deque<ArrivedEvent> events;
-  std::map<std::string, std::deque<ArrivedEvent*>, std::less<>> untaken_events;
+  Mutex mutex;
+  std::multimap<std::string, json::Value> answers GUARDED_BY(mutex);  // by the id's JSON text
+  std::chrono::steady_clock::time_point last_answer_arrival GUARDED_BY(mutex);
+  std::deque<ArrivedEvent> events GUARDED_BY(mutex);
+  std::map<std::string, std::deque<ArrivedEvent*>, std::less<>> untaken_events GUARDED_BY(mutex);
   // No other event wakes those who wait, or a long stream of deltas would be timed with a wake-up each.
-  std::set<std::string, std::less<>> awaited_events;
+  std::set<std::string, std::less<>> awaited_events GUARDED_BY(mutex);
   std::string log;
 
  private:
@@ -111,7 +112,7 @@ class Driver::Run {
       if (const auto name = message["event"].as_string()) {
         event = ArrivedEvent{std::string(*name), {}, message["payload"]};
       }
-      const std::scoped_lock lock(mutex);
+      const MutexLock lock(mutex);
       if (event) {
         events.push_back(std::move(*event));
         untaken_events[events.back().name].push_back(&events.back());
@@ -123,7 +124,7 @@ class Driver::Run {
       }
       changed_.notify_all();
     }
-    const std::scoped_lock lock(mutex);
+    const MutexLock lock(mutex);
     ended_ = true;
     changed_.notify_all();
   }
@@ -134,7 +135,7 @@ class Driver::Run {
     while (os::wait_for_any(watches, Wait::until_stopped(stop)) && watches[0].ready) {
       const auto piece = child.errors().read_some().value_or("");
       if (piece.empty()) return;
-      const std::scoped_lock lock(mutex);
+      const MutexLock lock(mutex);
       log += piece;
     }
   }
@@ -149,6 +150,7 @@ Driver::Driver(DriverOptions driver_options) : options(std::move(driver_options)
   restart();
 }
 
+// NOLINTNEXTLINE(bugprone-exception-escape): a driver that cannot quit ends the test program, loudly.
 Driver::~Driver() {
   quit();
   if (testing::Test::HasFailure() || std::uncaught_exceptions() > 0)
@@ -166,7 +168,7 @@ json::Value Driver::ok(std::string_view command, json::Object arguments) {
 std::chrono::nanoseconds Driver::time_to_answer(std::string_view command, json::Object arguments) {
   const auto start = std::chrono::steady_clock::now();
   ok(command, std::move(arguments));
-  const std::scoped_lock lock(run_->mutex);
+  const MutexLock lock(run_->mutex);
   return run_->last_answer_arrival - start;
 }
 
@@ -178,11 +180,12 @@ std::int64_t Driver::send(std::string_view command, json::Object arguments) {
 }
 
 Result<json::Value> Driver::await(const json::Value& id) {
-  const auto answer = run_->wait("answer to call " + id.dump(), [&]() -> std::optional<json::Value> {
-    auto found = run_->answers.extract(id.dump());
-    if (!found) return std::nullopt;
-    return std::move(found.mapped());
-  });
+  const auto answer =
+      run_->wait("answer to call " + id.dump(), [&]() REQUIRES(run_->mutex) -> std::optional<json::Value> {
+        auto found = run_->answers.extract(id.dump());
+        if (!found) return std::nullopt;
+        return std::move(found.mapped());
+      });
   if (const auto* result = answer.find("ok")) return *result;
   return fail(answer["error"].string_or());
 }
@@ -193,7 +196,7 @@ void Driver::send_line(std::string_view line) {
 }
 
 json::Value Driver::next_event(std::string_view name, const Filter& filter) {
-  return run_->wait(fmt::format("event {}", name), [&]() -> std::optional<json::Value> {
+  return run_->wait(fmt::format("event {}", name), [&]() REQUIRES(run_->mutex) -> std::optional<json::Value> {
     run_->awaited_events.emplace(name);
     auto& untaken = run_->untaken_events[std::string(name)];
     const auto found = std::ranges::find_if(
@@ -206,7 +209,7 @@ json::Value Driver::next_event(std::string_view name, const Filter& filter) {
 }
 
 std::vector<Event> Driver::events() const {
-  const std::scoped_lock lock(run_->mutex);
+  const MutexLock lock(run_->mutex);
   std::vector<Event> events;
   for (auto& event : run_->events) events.push_back({event.name, event.read_payload()});
   return events;
@@ -246,7 +249,7 @@ int Driver::process_id() const {
 }
 
 std::string Driver::log() const {
-  const std::scoped_lock lock(run_->mutex);
+  const MutexLock lock(run_->mutex);
   return earlier_logs_ + run_->log;
 }
 

@@ -90,52 +90,53 @@ bool Trickle::flow(Responder& responder) {
 }
 
 void Trickle::enter(Phase phase) {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   phase_ = phase;
   changed_.notify_all();
 }
 
 // Each phase comes after the one before it, and the last two exclude each other.
 void Trickle::wait_for(Phase phase) {
-  std::unique_lock lock(mutex_);
-  if (!changed_.wait_for(lock, patience, [&] { return phase_ >= phase && phase_ != Phase::Finished; }))
+  MutexLock lock(mutex_);
+  if (!lock.wait_for(changed_, patience,
+                     [&]() REQUIRES(mutex_) { return phase_ >= phase && phase_ != Phase::Finished; }))
     throw std::runtime_error("the stream did not come to that");
 }
 
 void Hold::release() {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   released_ = true;
   changed_.notify_all();
 }
 
 void Hold::wait_until_reached(std::size_t count) {
-  std::unique_lock lock(mutex_);
-  if (!changed_.wait_for(lock, patience, [&] { return reached_ >= count; }))
+  MutexLock lock(mutex_);
+  if (!lock.wait_for(changed_, patience, [&]() REQUIRES(mutex_) { return reached_ >= count; }))
     throw std::runtime_error("no reply reached the hold");
 }
 
 void Hold::stand(std::stop_token stop) {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   ++reached_;
   changed_.notify_all();
-  changed_.wait(lock, stop, [&] { return released_; });
+  lock.wait(changed_, stop, [&]() REQUIRES(mutex_) { return released_; });
 }
 
 ScriptedModel::ScriptedModel()
     : server_([this](const ServedRequest& request, Responder& responder) { serve(request, responder); }) {}
 
 void ScriptedModel::write_streams(StreamWrites writes) {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   writes_ = writes;
 }
 
 void ScriptedModel::enqueue(ScriptedReply reply) {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   queue_.push_back(std::move(reply));
 }
 
 void ScriptedModel::answer_by(Rule rule) {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   rule_ = std::move(rule);
 }
 
@@ -157,14 +158,14 @@ void ScriptedModel::serve(const ServedRequest& request, Responder& responder) {
   const auto reply = next_reply(body);
   if (reply.status != 200 || body["stream"].as_bool() != true) return send_whole(reply, responder);
   const auto writes = [&] {
-    const std::scoped_lock lock(mutex_);
+    const MutexLock lock(mutex_);
     return writes_;
   };
   send_stream(reply, writes(), responder);
 }
 
 ScriptedReply ScriptedModel::next_reply(const json::Value& request) {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   if (auto reply = rule_ ? rule_(request) : std::nullopt) return std::move(*reply);
   if (queue_.empty()) return {.chunks = {R"({"error":{"message":"no reply is scripted"}})"}, .status = 400};
   auto reply = std::move(queue_.front());

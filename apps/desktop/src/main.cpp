@@ -9,5 +9,5 @@ int main(int count, char** arguments) {
   if (const auto exit_code =
           tavix::skerv::run_companion_cli(command_line.subspan(1), deployment.companion_public_key))
     return *exit_code;
-  return tavix::shell::run_program(command_line, std::move(deployment));
+  return tavix::shell::run_program(command_line, deployment);
 }

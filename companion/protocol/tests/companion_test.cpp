@@ -44,8 +44,8 @@ std::string outcome_of(os::Child& child) {
 class Companion : public testing::Test {
  protected:
   Companion() {
-    setenv("XDG_DATA_HOME", home.path().c_str(), 1);
-  }  // NOLINT(concurrency-mt-unsafe): no thread yet
+    setenv("XDG_DATA_HOME", home.path().c_str(), 1);  // NOLINT(concurrency-mt-unsafe): no other thread yet
+  }
 
   // Neither a socket nor a database, whatever happened.
   void TearDown() override {

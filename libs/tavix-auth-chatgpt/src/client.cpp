@@ -56,7 +56,7 @@ ChatGptAuthClient::~ChatGptAuthClient() = default;
 
 AuthResult<std::unique_lock<std::mutex>> ChatGptAuthClient::account_lock(const std::string& connection_id) {
   if (!is_connection_id(connection_id)) return fail_auth(InvalidConnectionId);
-  std::unique_lock map_lock(mutex_);
+  MutexLock map_lock(mutex_);
   auto& account_mutex = account_locks_[connection_id];
   map_lock.unlock();
   return std::unique_lock(account_mutex);

@@ -89,7 +89,7 @@ std::string error_code(std::string_view body) {
 }  // namespace
 
 AuthResult<Discovery> IssuerClient::fetch_discovery() {
-  const std::scoped_lock lock(discovery_mutex_);
+  const MutexLock lock(discovery_mutex_);
   if (discovery_) return *discovery_;
 
   const auto& issuer = environment_.issuer;
@@ -157,7 +157,7 @@ AuthResult<VerifiedIdentity> IssuerClient::validate_id_token(std::string_view te
 
 AuthResult<SigningKey> IssuerClient::signing_key(std::string_view key_id) {
   const auto discovery = TRY(fetch_discovery());
-  const std::scoped_lock lock(keys_mutex_);
+  const MutexLock lock(keys_mutex_);
   if (environment_.clock.now() < key_set_expiry_) {
     if (auto known = TRY(select_signing_key(key_set_, key_id))) return std::move(*known);
   }

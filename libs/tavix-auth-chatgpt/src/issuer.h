@@ -2,13 +2,13 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <tavix/auth_chatgpt/client.h>
+#include <tavix/base/mutex.h>
 #include <tavix/json/record.h>
 #include <tavix/net/url.h>
 
@@ -77,12 +77,12 @@ class IssuerClient {
 
   const AuthEnvironment& environment_;
 
-  std::mutex discovery_mutex_;
-  std::optional<Discovery> discovery_;
+  Mutex discovery_mutex_;
+  std::optional<Discovery> discovery_ GUARDED_BY(discovery_mutex_);
 
-  std::mutex keys_mutex_;
-  json::Value key_set_;
-  Timestamp key_set_expiry_;
+  Mutex keys_mutex_;
+  json::Value key_set_ GUARDED_BY(keys_mutex_);
+  Timestamp key_set_expiry_ GUARDED_BY(keys_mutex_);
 };
 
 }  // namespace tavix::auth_chatgpt

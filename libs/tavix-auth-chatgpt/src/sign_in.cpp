@@ -105,7 +105,7 @@ AuthResult<PendingSignIn> ChatGptAuthClient::begin_sign_in(const std::string& co
   const auto query = authorization_query(*request, account, host_id_, environment_.api_base, consent);
   request->authorize_url = discovery.authorization_endpoint + '?' + net::encode_form(query);
 
-  const std::scoped_lock registry_lock(mutex_);
+  const MutexLock registry_lock(mutex_);
   std::erase_if(sign_ins_, [](const auto& entry) { return entry.second.progress.expired(); });
   sign_ins_[request->attempt_id] = {connection_id, request->progress};
   return PendingSignIn(std::move(request));
@@ -153,7 +153,7 @@ AuthResult<StoredAccount> ChatGptAuthClient::registration_for(SignInRequest& req
 }
 
 bool ChatGptAuthClient::cancel_sign_in(const std::string& attempt_id) {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   const auto found = sign_ins_.find(attempt_id);
   const auto progress = found == sign_ins_.end() ? nullptr : found->second.progress.lock();
   // A cancel waits for a save in progress, and that for the keyring.
@@ -163,7 +163,7 @@ bool ChatGptAuthClient::cancel_sign_in(const std::string& attempt_id) {
 
 // Its callers hold the account's lock, so none of these sign-ins is saving.
 void ChatGptAuthClient::cancel_connection_sign_ins(const std::string& connection_id) {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   for (const auto& [attempt_id, sign_in] : sign_ins_) {
     const auto progress = sign_in.progress.lock();
     if (progress && sign_in.connection_id == connection_id) progress->cancel();

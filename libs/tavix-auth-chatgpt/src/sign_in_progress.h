@@ -1,9 +1,8 @@
 #pragma once
 
-#include <mutex>
-
 #include <tavix/auth_chatgpt/error.h>
 #include <tavix/base/function_ref.h>
+#include <tavix/base/mutex.h>
 #include <tavix/base/wait.h>
 
 namespace tavix::auth_chatgpt {
@@ -27,20 +26,20 @@ class SignInProgress {
 
   // False when it is too late.
   bool cancel() {
-    const std::scoped_lock lock(mutex_);
+    const MutexLock lock(mutex_);
     if (!finished_) stop_.request_stop();
     return !finished_;
   }
 
   // In these two, no cancel can come between the check and the save.
   AuthResult<> unless_cancelled(Save save) {
-    const std::scoped_lock lock(mutex_);
+    const MutexLock lock(mutex_);
     if (wait_.stopped()) return fail_auth(AuthFailure::Cancelled);
     return save();
   }
 
   AuthResult<> finish(Save save) {
-    return unless_cancelled([&]() -> AuthResult<> {
+    return unless_cancelled([&]() REQUIRES(mutex_) -> AuthResult<> {
       if (wait_.expired()) return fail_auth(AuthFailure::Cancelled);
       TRY(save());
       finished_ = true;
@@ -51,8 +50,8 @@ class SignInProgress {
  private:
   LinkedStop stop_;
   const Wait wait_;
-  std::mutex mutex_;
-  bool finished_ = false;
+  Mutex mutex_;
+  bool finished_ GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace tavix::auth_chatgpt

@@ -53,6 +53,7 @@ class Client : public testing::Test {
                                      PlanConsent consent = PlanConsent::IfNeeded) {
     issuer.misbehave(faults);
     auto pending = TRY(client->begin_sign_in(id, consent));
+    // NOLINTNEXTLINE(bugprone-unused-local-non-trivial-variable): its destructor waits for the browser.
     const auto browser =
         std::async(std::launch::async, [this, url = pending.authorize_url()] { issuer.approve(url); });
     return client->complete_sign_in(std::move(pending));

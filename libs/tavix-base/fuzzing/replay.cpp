@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
     for (const auto& file : inputs_in(argv[index])) {
       std::ifstream stream(file, std::ios::binary);
       if (!stream) {
+        // NOLINTNEXTLINE(cert-err33-c): if the standard error fails too, there is nowhere else to say it.
         std::fprintf(stderr, "cannot read %s\n", file.c_str());
         return 1;
       }
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
     }
   }
   if (count == 0) {
+    // NOLINTNEXTLINE(cert-err33-c): if the standard error fails too, there is nowhere else to say it.
     std::fprintf(stderr, "no inputs\n");
     return 1;
   }

@@ -1,5 +1,3 @@
-#include <mutex>
-
 #include <spdlog/logger.h>
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
@@ -7,6 +5,7 @@
 
 #include <tavix/base/known_secrets.h>
 #include <tavix/base/log.h>
+#include <tavix/base/mutex.h>
 
 namespace tavix {
 namespace {
@@ -52,9 +51,9 @@ spdlog::logger make_logger(const LogOutputs& outputs) {
 }
 
 struct SharedLog {
-  std::mutex mutex;
-  spdlog::logger logger = make_logger({});
-  std::shared_ptr<const KnownSecrets> secrets;
+  Mutex mutex;
+  spdlog::logger logger GUARDED_BY(mutex) = make_logger({});
+  std::shared_ptr<const KnownSecrets> secrets GUARDED_BY(mutex);
 };
 
 // Never destroyed, so that a thread may log while the process ends.
@@ -66,22 +65,24 @@ SharedLog& shared_log() {
 }  // namespace
 
 void configure_log(const LogOutputs& outputs) {
-  const std::scoped_lock lock(shared_log().mutex);
-  shared_log().logger = make_logger(outputs);
+  auto& shared = shared_log();
+  const MutexLock lock(shared.mutex);
+  shared.logger = make_logger(outputs);
 }
 
 void conceal_in_log(std::shared_ptr<const KnownSecrets> secrets) {
-  const std::scoped_lock lock(shared_log().mutex);
-  shared_log().secrets = std::move(secrets);
+  auto& shared = shared_log();
+  const MutexLock lock(shared.mutex);
+  shared.secrets = std::move(secrets);
 }
 
 void Log::write(LogLevel level, fmt::string_view format, fmt::format_args arguments) const {
-  auto& [mutex, logger, secrets] = shared_log();
-  const std::scoped_lock lock(mutex);
-  if (!logger.should_log(to_spdlog(level))) return;
+  auto& shared = shared_log();
+  const MutexLock lock(shared.mutex);
+  if (!shared.logger.should_log(to_spdlog(level))) return;
   auto line = fmt::vformat(format, arguments);
-  if (secrets) line = secrets->conceal(line);
-  logger.log(to_spdlog(level), "[{}] {}", target_, line);
+  if (shared.secrets) line = shared.secrets->conceal(line);
+  shared.logger.log(to_spdlog(level), "[{}] {}", target_, line);
 }
 
 }  // namespace tavix

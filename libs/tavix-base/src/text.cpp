@@ -24,6 +24,8 @@ UChar32 pop_sequence(std::string_view& bytes) {
   const auto length = static_cast<std::int32_t>(std::min<std::size_t>(bytes.size(), U8_MAX_LENGTH));
   std::int32_t offset = 0;
   UChar32 character = 0;
+  // ICU's macro takes a pointer and advances the offset in its own condition.
+  // NOLINTNEXTLINE(readability-simplify-subscript-expr,bugprone-inc-dec-in-conditions)
   U8_NEXT(bytes.data(), offset, length, character);
   bytes.remove_prefix(offset);
   return character;

@@ -1,11 +1,11 @@
 #include <condition_variable>
 #include <deque>
 #include <list>
-#include <mutex>
 #include <system_error>
 #include <thread>
 
 #include <tavix/base/log.h>
+#include <tavix/base/mutex.h>
 #include <tavix/base/workers.h>
 
 namespace tavix {
@@ -29,7 +29,7 @@ class Workers::Pool {
   std::stop_source stop;
 
   void post(Task task) {
-    const std::scoped_lock lock(mutex_);
+    const MutexLock lock(mutex_);
     queue_.push_back(std::move(task));
     ++unfinished_;
     if (queue_.size() > idle_threads_) grow();
@@ -37,23 +37,23 @@ class Workers::Pool {
   }
 
   bool wait_until_idle(Duration limit) {
-    std::unique_lock lock(mutex_);
-    return became_idle_.wait_for(lock, limit, [&] { return unfinished_ == 0; });
+    MutexLock lock(mutex_);
+    return lock.wait_for(became_idle_, limit, [&]() REQUIRES(mutex_) { return unfinished_ == 0; });
   }
 
   void close() {
-    std::unique_lock lock(mutex_);
-    became_idle_.wait(lock, [&] { return unfinished_ == 0; });
+    MutexLock lock(mutex_);
+    lock.wait(became_idle_, [&]() REQUIRES(mutex_) { return unfinished_ == 0; });
     closed_ = true;
     work_arrived_.notify_all();
-    became_idle_.wait(lock, [&] { return threads_.empty(); });
+    lock.wait(became_idle_, [&]() REQUIRES(mutex_) { return threads_.empty(); });
     retired_.clear();
   }
 
  private:
   using Threads = std::list<std::jthread>;
 
-  void grow() {
+  void grow() REQUIRES(mutex_) {
     const auto self = threads_.emplace(threads_.end());
     try {
       *self = std::jthread([this, self] { serve(self); });
@@ -66,9 +66,10 @@ class Workers::Pool {
   }
 
   void serve(Threads::iterator self) {
-    std::unique_lock lock(mutex_);
-    while (work_arrived_.wait_for(lock, idle_lifetime, [&] { return closed_ || !queue_.empty(); }) &&
-           !closed_) {
+    MutexLock lock(mutex_);
+    while (lock.wait_for(work_arrived_, idle_lifetime, [&]() REQUIRES(mutex_) {
+      return closed_ || !queue_.empty();
+    }) && !closed_) {
       auto task = std::move(queue_.front());
       queue_.pop_front();
       --idle_threads_;
@@ -86,15 +87,15 @@ class Workers::Pool {
     became_idle_.notify_all();
   }
 
-  std::mutex mutex_;
+  Mutex mutex_;
   std::condition_variable work_arrived_;
   std::condition_variable became_idle_;
-  std::deque<Task> queue_;
-  std::size_t unfinished_ = 0;
-  std::size_t idle_threads_ = 0;
-  bool closed_ = false;
-  Threads threads_;
-  Threads retired_;
+  std::deque<Task> queue_ GUARDED_BY(mutex_);
+  std::size_t unfinished_ GUARDED_BY(mutex_) = 0;
+  std::size_t idle_threads_ GUARDED_BY(mutex_) = 0;
+  bool closed_ GUARDED_BY(mutex_) = false;
+  Threads threads_ GUARDED_BY(mutex_);
+  Threads retired_ GUARDED_BY(mutex_);
 };
 
 Workers::Workers() : pool_(std::make_unique<Pool>()) {}

@@ -6,31 +6,31 @@ namespace tavix::test {
 ManualClock::ManualClock() : ManualClock(Date(2026y / 1 / 15) + 12h) {}
 
 Timestamp ManualClock::now() {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   return now_ += 1ns;
 }
 
 bool ManualClock::sleep_for(Duration duration, std::stop_token stop) {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   const auto wake_time = wake_times_.insert(now_ + duration);
   changed_.notify_all();
-  changed_.wait(lock, stop, [&] { return now_ >= *wake_time; });
+  lock.wait(changed_, stop, [&]() REQUIRES(mutex_) { return now_ >= *wake_time; });
   wake_times_.erase(wake_time);
   return !stop.stop_requested();
 }
 
 void ManualClock::advance(Duration duration) {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   now_ += duration;
   changed_.notify_all();
 }
 
 void ManualClock::wait_for_sleepers(std::size_t count) {
-  std::unique_lock lock(mutex_);
-  const auto enough = [&] {
+  MutexLock lock(mutex_);
+  const auto enough = [&]() REQUIRES(mutex_) {
     return std::cmp_greater_equal(std::distance(wake_times_.upper_bound(now_), wake_times_.end()), count);
   };
-  if (!changed_.wait_for(lock, patience, enough)) throw std::runtime_error("no thread went to sleep");
+  if (!lock.wait_for(changed_, patience, enough)) throw std::runtime_error("no thread went to sleep");
 }
 
 }  // namespace tavix::test

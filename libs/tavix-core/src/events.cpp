@@ -1,30 +1,30 @@
 #include <condition_variable>
 #include <deque>
-#include <mutex>
 
+#include <tavix/base/mutex.h>
 #include <tavix/core/events.h>
 
 namespace tavix::core {
 
 // Events are numbered from 0 in the order sent, and the newest `capacity` of them are kept.
 struct EventBus::Channel {
-  std::mutex mutex;
+  Mutex mutex;
   std::condition_variable_any changed;
-  std::deque<Event> kept;
-  std::uint64_t sent = 0;
-  bool closed = false;
+  std::deque<Event> kept GUARDED_BY(mutex);
+  std::uint64_t sent GUARDED_BY(mutex) = 0;
+  bool closed GUARDED_BY(mutex) = false;
 };
 
 EventBus::EventBus() : channel_(std::make_shared<Channel>()) {}
 
 EventBus::~EventBus() {
-  const std::lock_guard lock(channel_->mutex);
+  const MutexLock lock(channel_->mutex);
   channel_->closed = true;
   channel_->changed.notify_all();
 }
 
 void EventBus::send(Event event) {
-  const std::lock_guard lock(channel_->mutex);
+  const MutexLock lock(channel_->mutex);
   if (channel_->kept.size() == capacity) channel_->kept.pop_front();
   channel_->kept.push_back(std::move(event));
   ++channel_->sent;
@@ -32,7 +32,7 @@ void EventBus::send(Event event) {
 }
 
 EventReceiver EventBus::subscribe() {
-  const std::lock_guard lock(channel_->mutex);
+  const MutexLock lock(channel_->mutex);
   return {channel_, channel_->sent};
 }
 
@@ -40,8 +40,9 @@ EventReceiver::EventReceiver(std::shared_ptr<EventBus::Channel> channel, std::ui
     : channel_(std::move(channel)), next_(next) {}
 
 std::optional<ReceivedEvent> EventReceiver::receive(std::stop_token stop) {
-  std::unique_lock lock(channel_->mutex);
-  channel_->changed.wait(lock, std::move(stop), [&] { return next_ < channel_->sent || channel_->closed; });
+  MutexLock lock(channel_->mutex);
+  lock.wait(channel_->changed, std::move(stop),
+            [&]() REQUIRES(channel_->mutex) { return next_ < channel_->sent || channel_->closed; });
   if (next_ == channel_->sent) return std::nullopt;
 
   const std::uint64_t oldest = channel_->sent - channel_->kept.size();

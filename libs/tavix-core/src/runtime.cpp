@@ -20,7 +20,7 @@ Event status_event(Uuid task_id, TaskStatus status) {
 Uuid AgentRuntime::register_agent(Agent agent) {
   const Uuid id = agent.id;
   {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     agents_.insert_or_assign(id, std::move(agent));
   }
   events_.send({EventType::AgentCreated, {.agent_id = id}});
@@ -31,7 +31,7 @@ Result<Uuid, RuntimeError> AgentRuntime::create_task(Task task) {
   const Uuid id = task.id;
   const Uuid agent_id = task.agent_id;
   {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     if (!agents_.contains(agent_id)) {
       return fail(RuntimeErrorKind::AgentNotFound, "agent not found: " + agent_id.to_string());
     }
@@ -43,7 +43,7 @@ Result<Uuid, RuntimeError> AgentRuntime::create_task(Task task) {
 
 Result<void, RuntimeError> AgentRuntime::set_task_status(Uuid task_id, TaskStatus status) {
   {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     const auto task = tasks_.find(task_id);
     if (task == tasks_.end())
       return fail(RuntimeErrorKind::TaskNotFound, "task not found: " + task_id.to_string());
@@ -56,7 +56,7 @@ Result<void, RuntimeError> AgentRuntime::set_task_status(Uuid task_id, TaskStatu
 
 RuntimeSnapshot AgentRuntime::snapshot() const {
   RuntimeSnapshot snapshot;
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   for (const auto& [id, agent] : agents_) snapshot.agents.push_back(agent);
   for (const auto& [id, task] : tasks_) snapshot.tasks.push_back(task);
   return snapshot;

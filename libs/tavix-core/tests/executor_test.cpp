@@ -74,7 +74,7 @@ class World final : public ModelClient,
   ExecutionTask task{.model = "m", .instruction = "go"};
 
  private:
-  Result<void, ExecutorError> step(std::string name) {
+  Result<void, ExecutorError> step(const std::string& name) {
     steps.push_back(name);
     if (name == cancel_at) cancel_.request_stop();
     if (name == fail_at) return fail(failure);
@@ -88,7 +88,7 @@ class World final : public ModelClient,
     requests.push_back(request);
     first_message_addresses.push_back(request.messages.at(0).content.data());
     if (!step("model") || replies.empty()) return unscripted();
-    const auto reply = replies.front();
+    auto reply = replies.front();
     replies.pop_front();
     on_text(reply.content);
     return reply;

@@ -80,8 +80,8 @@ TEST_F(LocalSandbox, ACommandStartsOnlyInTheWorkspaceOrAGrant) {
 }
 
 TEST_F(LocalSandbox, ACommandInheritsEveryVariableButTheModelKey) {
-  setenv("TAVIX_MODEL_API_KEY", "secret", 1);
-  setenv("TAVIX_MODEL_BASE_URL", "kept", 1);
+  setenv("TAVIX_MODEL_API_KEY", "secret", 1);  // NOLINT(concurrency-mt-unsafe): no other thread yet
+  setenv("TAVIX_MODEL_BASE_URL", "kept", 1);   // NOLINT(concurrency-mt-unsafe): no other thread yet
 
   EXPECT_EQ(must(run(shell("echo ${TAVIX_MODEL_API_KEY-unset} $TAVIX_MODEL_BASE_URL"))).standard_output,
             "unset kept\n");

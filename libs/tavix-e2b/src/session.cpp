@@ -76,7 +76,7 @@ Result<std::string, SandboxError> E2bSession::resolve_path(std::string_view path
 }
 
 Result<SandboxResult, SandboxError> E2bSession::exec(std::string_view command, Duration timeout) {
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   client_.set_timeout(sandbox_id(), client_.config().timeout_secs).ignore();
   auto output = TRY(client_.start_process(sandbox_, command, timeout).map_error(sandbox_error_from_e2b));
   return SandboxResult{.exit_code = output.exit_code,
@@ -88,7 +88,7 @@ Result<SandboxResult, SandboxError> E2bSession::exec(std::string_view command, D
 
 Result<std::string, SandboxError> E2bSession::download(std::string_view path) {
   const auto resolved = TRY(resolve_path(path));
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   return client_.read_file(sandbox_, resolved).map_error(sandbox_error_from_e2b);
 }
 
@@ -103,7 +103,7 @@ Result<std::string, SandboxError> E2bSession::read_file(std::string_view path) {
 
 Result<std::uint64_t, SandboxError> E2bSession::write_file(std::string_view path, std::string_view content) {
   const auto resolved = TRY(resolve_path(path));
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   TRY(client_.write_file(sandbox_, resolved, content).map_error(sandbox_error_from_e2b));
   return content.size();
 }
@@ -114,17 +114,17 @@ Result<std::vector<std::string>, SandboxError> E2bSession::list_dir(std::string_
 }
 
 Result<void, SandboxError> E2bSession::pause() {
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   return client_.pause_sandbox(sandbox_id()).map_error(sandbox_error_from_e2b);
 }
 
 Result<void, SandboxError> E2bSession::resume() {
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   return client_.connect_sandbox(sandbox_).map_error(sandbox_error_from_e2b);
 }
 
 Result<void, SandboxError> E2bSession::shutdown() {
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   return client_.kill_sandbox(sandbox_id()).map_error(sandbox_error_from_e2b);
 }
 

@@ -1,5 +1,6 @@
 // Addresses, and replies that a sound server would not give.
 #include <tavix/base/big_endian.h>
+#include <tavix/base/mutex.h>
 #include <tavix/e2b/client.h>
 #include <tavix/testing/http_server.h>
 #include <tavix/testing/testing.h>
@@ -19,8 +20,8 @@ std::string envelope(std::string_view message, char flags = 0) {
 
 class ClientTest : public testing::Test {
  protected:
-  void answer(int status, std::string body, std::string type = "application/connect+json") {
-    const std::lock_guard lock(mutex);
+  void answer(int status, const std::string& body, std::string type = "application/connect+json") {
+    const MutexLock lock(mutex);
     script = [=](test::Responder& responder) { responder.send(status, body, {{"Content-Type", type}}); };
   }
 
@@ -28,11 +29,11 @@ class ClientTest : public testing::Test {
     return client.start_process(sandbox, "true", test::patience);
   }
 
-  std::mutex mutex;
-  std::function<void(test::Responder&)> script;
+  Mutex mutex;
+  std::function<void(test::Responder&)> script GUARDED_BY(mutex);
   test::Certificate certificate{{"*.e2b.test"}};
   test::HttpServer server{[this](const test::ServedRequest&, test::Responder& responder) {
-                            const std::lock_guard lock(mutex);
+                            const MutexLock lock(mutex);
                             script(responder);
                           },
                           &certificate};

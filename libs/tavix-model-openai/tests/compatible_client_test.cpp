@@ -69,14 +69,15 @@ TEST_F(CompatibleClientTest, CompletesTheBaseUrlAndRecognisesTheProvider) {
 }
 
 TEST_F(CompatibleClientTest, TakesItsKeyAndAddressFromTheEnvironment) {
-  unsetenv("TAVIX_MODEL_API_KEY");
-  unsetenv("TAVIX_MODEL_BASE_URL");
+  unsetenv("TAVIX_MODEL_API_KEY");   // NOLINT(concurrency-mt-unsafe): no other thread yet
+  unsetenv("TAVIX_MODEL_BASE_URL");  // NOLINT(concurrency-mt-unsafe): no other thread yet
   const auto from_env = [&] { return CompatibleClient::from_env(transport, "https://default.test/v1"); };
   EXPECT_EQ(error_of(from_env()), "invalid provider response: TAVIX_MODEL_API_KEY is not set");
 
-  setenv("TAVIX_MODEL_API_KEY", "from-env", 1);
+  setenv("TAVIX_MODEL_API_KEY", "from-env", 1);  // NOLINT(concurrency-mt-unsafe): no other thread yet
   EXPECT_EQ(must(from_env()).base_url(), "https://default.test/v1");
 
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): no other thread yet
   setenv("TAVIX_MODEL_BASE_URL", model.base_url().c_str(), 1);
   EXPECT_THAT(must(must(from_env()).list_models()), ElementsAre("scripted"));
   EXPECT_EQ(model.server().requests().at(0).header("authorization"), "Bearer from-env");

@@ -37,7 +37,7 @@ ConnectionPool::ConnectionPool() {
 }
 
 ConnectionPool::Multi ConnectionPool::borrow() {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   if (idle_.empty()) return Multi(curl_multi_init());
   auto multi = std::move(idle_.back());
   idle_.pop_back();
@@ -45,7 +45,7 @@ ConnectionPool::Multi ConnectionPool::borrow() {
 }
 
 void ConnectionPool::give_back(Multi multi) {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   if (idle_.size() < max_idle_handles) idle_.push_back(std::move(multi));
 }
 

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <mutex>
-
 #include <curl/curl.h>
 
 #include <tavix/base/c_handle.h>
+#include <tavix/base/mutex.h>
 #include <tavix/base/wait.h>
 #include <tavix/net/http.h>
 #include <tavix/net/url.h>
@@ -25,8 +24,8 @@ class ConnectionPool {
   void give_back(Multi multi);
 
  private:
-  std::mutex mutex_;
-  std::vector<Multi> idle_;
+  Mutex mutex_;
+  std::vector<Multi> idle_ GUARDED_BY(mutex_);
 };
 
 // One request and its response, moved along by the thread that reads it.

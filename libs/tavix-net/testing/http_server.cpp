@@ -1,4 +1,3 @@
-#include <mutex>
 
 #include <arpa/inet.h>
 #include <netinet/tcp.h>
@@ -6,6 +5,7 @@
 #include <sys/socket.h>
 
 #include <tavix/base/c_handle.h>
+#include <tavix/base/mutex.h>
 #include <tavix/base/text.h>
 #include <tavix/base/workers.h>
 #include <tavix/os/descriptor.h>
@@ -131,8 +131,8 @@ class HttpServer::State {
 
   CHandle<SSL_CTX, SSL_CTX_free> tls;
   std::uint16_t port = 0;
-  std::mutex mutex;
-  std::vector<ServedRequest> requests;
+  Mutex mutex;
+  std::vector<ServedRequest> requests GUARDED_BY(mutex);
   std::atomic<std::size_t> connection_count = 0;
 
  private:
@@ -152,7 +152,7 @@ class HttpServer::State {
     Connection connection(socket, tls.get(), workers_.stopping());
     while (const auto request = connection.read_request()) {
       {
-        const std::scoped_lock lock(mutex);
+        const MutexLock lock(mutex);
         requests.push_back(*request);
       }
       handler_(*request, connection);
@@ -179,7 +179,7 @@ std::string HttpServer::url(std::string_view target) const {
 }
 
 std::vector<ServedRequest> HttpServer::requests() const {
-  const std::scoped_lock lock(state_->mutex);
+  const MutexLock lock(state_->mutex);
   return state_->requests;
 }
 

@@ -145,12 +145,12 @@ CommandLedger::~CommandLedger() {
 }
 
 void CommandLedger::note_group(int leader) {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   append_whole(record_, fmt::format("{}\n", leader)).ignore();
 }
 
 void CommandLedger::end_all() {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   end_processes({mark_}, groups_in(read_file(file_, max_environment_size).value_or("")));
 }
 

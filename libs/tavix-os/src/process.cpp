@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <tavix/base/function_ref.h>
+#include <tavix/base/mutex.h>
 #include <tavix/base/text.h>
 #include <tavix/os/command_ledger.h>
 #include <tavix/os/process.h>
@@ -30,26 +31,26 @@ class ForkingThread {
   static void run(FunctionRef<void()> job) {
     static auto* const instance = new ForkingThread;
     const std::scoped_lock one_caller(instance->callers_);
-    std::unique_lock lock(instance->mutex_);
+    MutexLock lock(instance->mutex_);
     instance->job_ = &job;
     instance->changed_.notify_all();
-    instance->changed_.wait(lock, [] { return instance->job_ == nullptr; });
+    lock.wait(instance->changed_, []() REQUIRES(instance->mutex_) { return instance->job_ == nullptr; });
   }
 
  private:
   ForkingThread() {
     std::thread([this] {
-      for (std::unique_lock lock(mutex_);; changed_.notify_all()) {
-        changed_.wait(lock, [&] { return job_ != nullptr; });
+      for (MutexLock lock(mutex_);; changed_.notify_all()) {
+        lock.wait(changed_, [&]() REQUIRES(mutex_) { return job_ != nullptr; });
         (*std::exchange(job_, nullptr))();
       }
     }).detach();
   }
 
   std::mutex callers_;
-  std::mutex mutex_;
+  Mutex mutex_;
   std::condition_variable changed_;
-  FunctionRef<void()>* job_ = nullptr;
+  FunctionRef<void()>* job_ GUARDED_BY(mutex_) = nullptr;
 };
 
 struct Pipe {
@@ -130,6 +131,7 @@ SystemResult<> prepare(Launch& launch, const Command& command) {
 // Runs in the child and returns only on failure, with errno set.
 void become(const Launch& launch, const Command& command) {
   if (setpgid(0, 0) != 0 || prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != launch.parent) return;
+  // NOLINTNEXTLINE(cert-err33-c): only SIGKILL and SIGSTOP refuse, and they have their default already.
   for (int number = 1; number < NSIG; ++number) std::signal(number, SIG_DFL);
   sigset_t none;
   sigemptyset(&none);
@@ -155,7 +157,7 @@ std::optional<Path> find_program(std::string_view program, std::string_view sear
   for (const auto folder : text::split(search_path, ":")) {
     // A relative entry would let the working folder, which a model may write to, supply programs.
     if (!folder.starts_with('/')) continue;
-    const auto candidate = Path(folder) / program;
+    auto candidate = Path(folder) / program;
     if (std::error_code ignored; is_regular_file(candidate, ignored) && access(candidate.c_str(), X_OK) == 0)
       return candidate;
   }

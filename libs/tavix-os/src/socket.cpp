@@ -1,6 +1,5 @@
 #include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -10,6 +9,7 @@
 #include <sys/socket.h>
 
 #include <tavix/base/c_handle.h>
+#include <tavix/base/mutex.h>
 #include <tavix/os/socket.h>
 
 namespace tavix::os {
@@ -65,21 +65,22 @@ SystemResult<Descriptor> connect_to_loopback(std::uint16_t port, const Wait& wai
 Addresses resolve_host(const std::string& host, std::uint16_t port, const Wait& wait) {
   if (host.contains('\0')) return fail("the host name holds a NUL");
   struct Lookup {
-    std::mutex mutex;
+    Mutex mutex;
     std::condition_variable_any ended;
-    std::optional<Addresses> addresses;
+    std::optional<Addresses> addresses GUARDED_BY(mutex);
   };
   // The system's resolver cannot be woken, so it gets a thread that may be left behind.
   const auto lookup = std::make_shared<Lookup>();
   std::thread resolver([lookup, host, port] {
     auto addresses = look_up(host, port);
-    const std::scoped_lock lock(lookup->mutex);
+    const MutexLock lock(lookup->mutex);
     lookup->addresses = std::move(addresses);
     lookup->ended.notify_all();
   });
-  std::unique_lock lock(lookup->mutex);
+  MutexLock lock(lookup->mutex);
   const auto deadline = wait.deadline.value_or(std::chrono::steady_clock::time_point::max());
-  if (!lookup->ended.wait_until(lock, wait.stop, deadline, [&] { return lookup->addresses.has_value(); })) {
+  const auto found = [&]() REQUIRES(lookup->mutex) { return lookup->addresses.has_value(); };
+  if (!lock.wait_until(lookup->ended, wait.stop, deadline, found)) {
     resolver.detach();
     return fail(wait.stopped() ? "the lookup was stopped" : "the lookup timed out");
   }

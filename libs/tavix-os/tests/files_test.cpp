@@ -33,6 +33,7 @@ TEST(Files, AFailedReplacementKeepsTheOldContentAndLeavesNothing) {
     getrlimit(RLIMIT_FSIZE, &previous);
     const ScopeExit restore([&] { setrlimit(RLIMIT_FSIZE, &previous); });
     const rlimit tiny{10, previous.rlim_max};
+    // NOLINTNEXTLINE(cert-err33-c): SIGXFSZ can always be ignored.
     std::signal(SIGXFSZ, SIG_IGN);
     setrlimit(RLIMIT_FSIZE, &tiny);
     EXPECT_FALSE(replace_file(folder / "file", std::string(100, 'x')));

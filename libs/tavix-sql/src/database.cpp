@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <tavix/base/mutex.h>
 #include <tavix/base/scope_exit.h>
 #include <tavix/sql/database.h>
 
@@ -21,22 +22,22 @@ class FairGate {
   explicit FairGate(std::size_t capacity) : admitted_below_(capacity) {}
 
   void lock() {
-    std::unique_lock lock(mutex_);
+    MutexLock lock(mutex_);
     const auto ticket = next_ticket_++;
-    advanced_.wait(lock, [&] { return ticket < admitted_below_; });
+    lock.wait(advanced_, [&]() REQUIRES(mutex_) { return ticket < admitted_below_; });
   }
 
   void unlock() {
-    const std::scoped_lock lock(mutex_);
+    const MutexLock lock(mutex_);
     ++admitted_below_;
     advanced_.notify_all();
   }
 
  private:
-  std::mutex mutex_;
+  Mutex mutex_;
   std::condition_variable advanced_;
-  std::uint64_t next_ticket_ = 0;
-  std::uint64_t admitted_below_;
+  std::uint64_t next_ticket_ GUARDED_BY(mutex_) = 0;
+  std::uint64_t admitted_below_ GUARDED_BY(mutex_);
 };
 
 // SQLite would create the file readable by everyone; its WAL takes the mode that the file has.
@@ -68,7 +69,7 @@ class Database::Pool {
     auto connection = TRY(take_connection());
     const ScopeExit returning([&] {
       connection->roll_back();
-      const std::scoped_lock lock(mutex_);
+      const MutexLock lock(mutex_);
       idle_.push_back(std::move(connection));
     });
     connection->set_read_only(access == Access::Read);
@@ -77,19 +78,19 @@ class Database::Pool {
 
  private:
   Result<> enter() {
-    const std::scoped_lock lock(mutex_);
+    const MutexLock lock(mutex_);
     if (!users_.insert(std::this_thread::get_id()).second)
       return fail("this thread already holds a database connection");
     return {};
   }
 
   void leave() {
-    const std::scoped_lock lock(mutex_);
+    const MutexLock lock(mutex_);
     users_.erase(std::this_thread::get_id());
   }
 
   Result<std::unique_ptr<Connection>> take_connection() {
-    if (const std::scoped_lock lock(mutex_); !idle_.empty()) {
+    if (const MutexLock lock(mutex_); !idle_.empty()) {
       auto connection = std::move(idle_.back());
       idle_.pop_back();
       return connection;
@@ -100,9 +101,9 @@ class Database::Pool {
   std::string path_;
   FairGate writer_gate_{1};
   FairGate connection_gate_;
-  std::mutex mutex_;
-  std::set<std::thread::id> users_;
-  std::vector<std::unique_ptr<Connection>> idle_;
+  Mutex mutex_;
+  std::set<std::thread::id> users_ GUARDED_BY(mutex_);
+  std::vector<std::unique_ptr<Connection>> idle_ GUARDED_BY(mutex_);
 };
 
 Database::Database(std::unique_ptr<Pool> pool) : pool_(std::move(pool)) {}

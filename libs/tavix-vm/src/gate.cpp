@@ -3,14 +3,14 @@
 namespace tavix::vm {
 
 Gate::Pass Gate::enter(const Wait& wait) {
-  std::unique_lock lock(mutex_);
-  if (!wait_for(left_, lock, wait, [this] { return !taken_; })) return nullptr;
+  MutexLock lock(mutex_);
+  if (!wait_for(left_, lock, wait, [this]() REQUIRES(mutex_) { return !taken_; })) return nullptr;
   taken_ = true;
   return Pass(this);
 }
 
 void Gate::Leave::operator()(Gate* gate) const {
-  const std::lock_guard lock(gate->mutex_);
+  const MutexLock lock(gate->mutex_);
   gate->taken_ = false;
   gate->left_.notify_all();
 }

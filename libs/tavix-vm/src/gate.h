@@ -2,8 +2,8 @@
 
 #include <condition_variable>
 #include <memory>
-#include <mutex>
 
+#include <tavix/base/mutex.h>
 #include <tavix/base/wait.h>
 
 namespace tavix::vm {
@@ -20,17 +20,16 @@ class Gate {
   [[nodiscard]] Pass enter(const Wait& wait = {});
 
  private:
-  std::mutex mutex_;
+  Mutex mutex_;
   std::condition_variable_any left_;
-  bool taken_ = false;
+  bool taken_ GUARDED_BY(mutex_) = false;
 };
 
 // Waits until `ready` holds; false when the wait ends first.
 template <typename Predicate>
-bool wait_for(std::condition_variable_any& changed, std::unique_lock<std::mutex>& lock, const Wait& wait,
-              Predicate ready) {
-  return wait.deadline ? changed.wait_until(lock, wait.stop, *wait.deadline, ready)
-                       : changed.wait(lock, wait.stop, ready);
+bool wait_for(std::condition_variable_any& changed, MutexLock& lock, const Wait& wait, Predicate ready) {
+  return wait.deadline ? lock.wait_until(changed, wait.stop, *wait.deadline, ready)
+                       : lock.wait(changed, wait.stop, ready);
 }
 
 }  // namespace tavix::vm

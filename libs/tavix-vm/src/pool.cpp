@@ -194,7 +194,7 @@ Result<VmLease, SandboxError> VmPool::admit(const std::string& name, std::shared
 }
 
 VmLease VmPool::lease(const std::shared_ptr<VmPoolEntry>& entry) {
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   entry->generation = next_generation_++;
   entries_.emplace(entry->vm().name(), entry);
   return VmLease(entry);
@@ -204,7 +204,7 @@ void VmPool::retire(const VmPoolEntry& entry) {
   const auto& name = entry.vm().name();
   entry.use->retired = true;
   {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     entries_.erase(name);
   }
   if (const auto stopped = entry.vm().machine().stop(); !stopped) {
@@ -246,7 +246,7 @@ bool VmPool::vm_runtime_present() const {
 }
 
 std::shared_ptr<Gate> VmPool::gate_of(const std::string& name) {
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   std::erase_if(gates_, [](const auto& known) { return known.second.expired(); });
   auto gate = gates_[name].lock();
   if (!gate) gates_[name] = gate = std::make_shared<Gate>();
@@ -254,14 +254,14 @@ std::shared_ptr<Gate> VmPool::gate_of(const std::string& name) {
 }
 
 std::shared_ptr<VmPoolEntry> VmPool::find(const std::string& name) {
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   const auto found = entries_.find(name);
   return found == entries_.end() ? nullptr : found->second;
 }
 
 // The idle entry used least recently, while the pool is over its limit.
 std::shared_ptr<VmPoolEntry> VmPool::surplus_entry() {
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   if (entries_.size() <= vm_pool_limit) return nullptr;
   std::shared_ptr<VmPoolEntry> oldest;
   for (const auto& [name, entry] : entries_) {

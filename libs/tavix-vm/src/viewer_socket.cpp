@@ -83,7 +83,8 @@ Result<Frame> ViewerSocket::read_frame() {
   const auto mask = TRY(socket_.read_exactly((second & mask_bit) != 0 ? 4 : 0, wait));
   auto payload = TRY(socket_.read_exactly(length, wait));
   if (!mask.empty()) {
-    for (std::size_t index = 0; index < payload.size(); ++index) payload[index] ^= mask[index % 4];
+    for (std::size_t index = 0; index < payload.size(); ++index)
+      payload[index] = static_cast<char>(payload[index] ^ mask[index % 4]);
   }
   return Frame{static_cast<Opcode>(first & 0x0f), std::move(payload)};
 }

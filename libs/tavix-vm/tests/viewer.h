@@ -35,13 +35,14 @@ class Viewer {
     constexpr std::string_view mask = "mask";
     std::string frame{static_cast<char>(0x80 | opcode), '\xff'};
     append_big_endian<std::uint64_t>(frame, payload.size());
-    for (std::size_t index = 0; index < payload.size(); ++index) payload[index] ^= mask[index % 4];
+    for (std::size_t index = 0; index < payload.size(); ++index)
+      payload[index] = static_cast<char>(payload[index] ^ mask[index % 4]);
     send(frame.append(mask).append(payload));
   }
 
   std::pair<int, std::string> read_frame() {
     const auto header = read(2);
-    std::uint64_t size = header[1];
+    std::uint64_t size = static_cast<unsigned char>(header[1]);
     if (size == 127)
       size = read_big_endian<std::uint64_t>(read(8));
     else if (size == 126)

@@ -49,7 +49,7 @@ Result<void, core::SpeechError> WhisperModel::download(const net::HttpClient& ht
                                                        FunctionRef<void(float)> on_progress) {
   if (is_installed()) return {};
   TRY(fetch(http, on_progress).map_error(core::transcription_failed));
-  const std::scoped_lock lock(engine_mutex_);
+  const MutexLock lock(engine_mutex_);
   engine_.reset();
   return {};
 }
@@ -97,7 +97,7 @@ Result<> WhisperModel::fetch(const net::HttpClient& http, FunctionRef<void(float
 }
 
 Result<std::shared_ptr<const Engine>> WhisperModel::engine() {
-  const std::scoped_lock lock(engine_mutex_);
+  const MutexLock lock(engine_mutex_);
   if (engine_) return engine_;
   // The engine trusts the file and ends the process on a damaged header, so it gets only the right bytes.
   const auto file = model_path();

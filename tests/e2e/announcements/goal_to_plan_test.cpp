@@ -1,4 +1,6 @@
 // The whole road from a goal to a finished plan, and what becomes of it when the program dies on the way.
+#include <utility>
+
 #include <tavix/base/uuid.h>
 #include <tavix/testing/testing.h>
 
@@ -54,7 +56,7 @@ class GoalToPlan : public testing::Test, protected test::ChatDriver {
   }
 
   // Where the script says nothing, all goes well.
-  void script(Script special) {
+  void script(const Script& special) {
     model.answer_by([special, offers = offers(), plan = plan()](const json::Value& body) -> Reply {
       const Request request(body);
       if (auto reply = special ? special(request) : std::nullopt) return reply;
@@ -89,7 +91,7 @@ class GoalToPlan : public testing::Test, protected test::ChatDriver {
     };
     return Object{{"report", "# Plan"},
                   {"goals", Array{goal}},
-                  {"tasks", Array{task("item1", {}), task("item2", {prerequisite})}}};
+                  {"tasks", Array{task("item1", {}), task("item2", {std::move(prerequisite)})}}};
   }
 
   ScriptedReply held() const { return {.chunks = {"Half"}, .hold = hold}; }
@@ -147,7 +149,7 @@ class GoalToPlan : public testing::Test, protected test::ChatDriver {
   }
 
   // A command that leaves a line in Ava's workspace each time it runs.
-  static ScriptedReply counted_command(std::string then = "true") {
+  static ScriptedReply counted_command(const std::string& then = "true") {
     return ScriptedReply::calling(
         "computer_run", Object{{"program", "sh"}, {"args", Array{"-c", "echo ran >> runs; " + then}}});
   }

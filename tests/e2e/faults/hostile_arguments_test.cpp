@@ -147,7 +147,7 @@ std::string filled(std::string_view type, const std::string& string, const Recor
 }
 
 std::vector<HostileSet> hostile_sets(const Records& records) {
-  const auto every = [](std::string value) {
+  const auto every = [](const std::string& value) {
     return [value](const Parameter&) -> std::optional<std::string> { return value; };
   };
   std::vector<HostileSet> sets{

@@ -30,6 +30,7 @@ constexpr int longest_start_up_ms = 40;
 
 // FAULTS_SEED repeats a run.
 std::uint32_t seed() {
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): nothing sets the environment while the tests run.
   if (const char* given = std::getenv("FAULTS_SEED")) return static_cast<std::uint32_t>(std::stoul(given));
   return std::random_device()();
 }

@@ -1,10 +1,10 @@
 // The program on a disk that runs out of space: each write is stored whole or answered with an error, nothing
 // acknowledged is lost once there is room again, and no database or state file is left damaged.
 #include <filesystem>
-#include <mutex>
 #include <ranges>
 #include <set>
 
+#include <tavix/base/mutex.h>
 #include <tavix/base/uuid.h>
 #include <tavix/os/files.h>
 #include <tavix/sql/database.h>
@@ -79,10 +79,10 @@ class FullDisk : public testing::Test, protected test::ChatDriver {
   // "remember X" has the bot remember it, "write X" has it write the note: a long line of X. The first
   // reply of a turn waits for the hold.
   std::optional<ScriptedReply> reply_to(const json::Value& request) {
-    const auto messages = request["messages"];
+    const auto& messages = request["messages"];
     const auto last = messages.elements().back();
     const auto said = last["content"].string_or();
-    const std::scoped_lock lock(mutex);
+    const MutexLock lock(mutex);
     if (last["role"] == "tool") {
       if (said.contains("bytes_written")) written_notes.insert(said);
       return ScriptedReply::saying("Done.");
@@ -142,7 +142,7 @@ class FullDisk : public testing::Test, protected test::ChatDriver {
   // the full disk.
   void take_turns(const std::string& word, std::optional<std::uintmax_t> leave) {
     {
-      const std::scoped_lock lock(mutex);
+      const MutexLock lock(mutex);
       hold = std::make_shared<test::Hold>();
       written_notes.clear();
     }
@@ -158,7 +158,7 @@ class FullDisk : public testing::Test, protected test::ChatDriver {
     if (asking && end_of_turn(threads[0])) acknowledged.messages.insert("Re: " + asked);
     if (remembering) end_of_turn(threads[1]);
     if (writing && end_of_turn(threads[2])) {
-      const std::scoped_lock lock(mutex);
+      const MutexLock lock(mutex);
       if (!written_notes.empty()) acknowledged.note = {note_of(word)};
     }
     if (const auto memories = driver.call("chat_memory_list")) {
@@ -303,9 +303,9 @@ class FullDisk : public testing::Test, protected test::ChatDriver {
   int refused = 0;
   std::map<std::string, std::ptrdiff_t> turns_ended;
 
-  std::mutex mutex;
+  Mutex mutex;
   std::shared_ptr<test::Hold> hold;
-  std::set<std::string> written_notes;
+  std::set<std::string> written_notes GUARDED_BY(mutex);
 };
 
 TEST_F(FullDisk, GivesErrorsAndLosesNothingAcknowledged) {

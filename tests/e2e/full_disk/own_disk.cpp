@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string system_error(std::string_view what) {
-  return fmt::format("{}: {}", what, std::strerror(errno));
+  return fmt::format("{}: {}", what, std::generic_category().message(errno));
 }
 
 bool write_process_file(const char* path, const std::string& content) {
@@ -61,6 +61,7 @@ std::string make_own_disk() {
     return refused;
   }
   mount_point = folder;
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): the disk is mounted before the test starts a thread.
   if (setenv("TMPDIR", folder.c_str(), 1) != 0) return system_error("could not name the disk in TMPDIR");
   return {};
 }

@@ -83,9 +83,9 @@ TEST(Mcp, ImportsPastedServersAndAnnouncesEach) {
 
 TEST(Mcp, NeverShowsATokenThatWasExpandedIntoAnArgument) {
   const std::string config = R"({"command": "sh", "args": ["-c", "echo $0 >&2", "${NOTES_LOGIN}"]})";
-  setenv("NOTES_LOGIN", canary.c_str(), 1);
+  setenv("NOTES_LOGIN", canary.c_str(), 1);  // NOLINT(concurrency-mt-unsafe): no other thread yet
   Driver driver;
-  unsetenv("NOTES_LOGIN");
+  unsetenv("NOTES_LOGIN");  // NOLINT(concurrency-mt-unsafe): the driver is another process
   EXPECT_EQ(driver.ok("chat_mcp_import_json", {{"json", config}}).at(0)["args"].at(2), "${NOTES_LOGIN}");
 
   driver.restart();

@@ -215,8 +215,11 @@ TEST_F(Telltales, KeepThePersonsOwnWords) {
 }
 
 TEST_F(Telltales, ShowWhatAPastedServerTakesFromTheEnvironment) {
+  // NOLINTBEGIN(concurrency-mt-unsafe): the test's other threads read the driver's pipes, not the
+  // environment.
   setenv("PASTED_TOKEN", server_token.c_str(), 1);
   setenv("PASTED_HOST", "127.0.0.1", 1);
+  // NOLINTEND(concurrency-mt-unsafe)
   driver.restart();
   const json::Value config = Object{
       {"mcpServers",
@@ -231,8 +234,10 @@ TEST_F(Telltales, ShowWhatAPastedServerTakesFromTheEnvironment) {
   const auto expected = parse_json(R"([
     [{"name": "PASTED_TOKEN", "place": "argument"}, {"name": "PASTED_TOKEN", "place": "environment"}],
     [{"name": "PASTED_HOST", "place": "address"}, {"name": "PASTED_TOKEN", "place": "header"}]])");
+  // NOLINTBEGIN(concurrency-mt-unsafe): as above.
   unsetenv("PASTED_TOKEN");
   unsetenv("PASTED_HOST");
+  // NOLINTEND(concurrency-mt-unsafe)
 
   const auto imported = ok("chat_mcp_import_json", {{"json", config.dump()}});
   for (std::size_t index = 0; index < 2; ++index) {

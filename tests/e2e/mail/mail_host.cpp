@@ -81,8 +81,10 @@ std::vector<json::Value> MailHost::sent() const {
 
 void MailHost::start_dovecot() {
   const bool is_root = ::geteuid() == 0;
+  // NOLINTBEGIN(concurrency-mt-unsafe): the host is made before any thread of the test starts.
   const passwd* account = is_root ? ::getpwnam("nobody") : ::getpwuid(::geteuid());
   const group* accounts_group = account ? ::getgrgid(is_root ? account->pw_gid : ::getegid()) : nullptr;
+  // NOLINTEND(concurrency-mt-unsafe)
   if (!accounts_group) throw std::runtime_error("Dovecot needs a user and a group with names");
   const std::string user = account->pw_name;
   const std::string group_name = accounts_group->gr_name;
@@ -125,7 +127,7 @@ std::uint16_t MailHost::start_smtp_server(const Certificate& certificate) {
 }
 
 void MailHost::provide(const ServedRequest& request, Responder& responder) {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   const auto body = json::parse(request.body).value_or(nullptr);
   const auto code = "code-" + body["token"].string_or();
   if (request.target == "/enrollment-code") {

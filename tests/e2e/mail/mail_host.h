@@ -1,8 +1,8 @@
 #pragma once
 
-#include <mutex>
 #include <set>
 
+#include <tavix/base/mutex.h>
 #include <tavix/os/process.h>
 #include <tavix/testing/http_server.h>
 #include <tavix/testing/testing.h>
@@ -43,8 +43,8 @@ class MailHost {
   std::uint16_t imap_port_ = 0;
   std::uint16_t smtp_port_ = 0;
   int delivered_ = 0;
-  std::mutex mutex_;
-  std::set<std::string> enrolled_;
+  Mutex mutex_;
+  std::set<std::string> enrolled_ GUARDED_BY(mutex_);
   HttpServer provisioner_;
 };
 

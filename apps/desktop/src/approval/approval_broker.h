@@ -2,12 +2,12 @@
 
 #include <condition_variable>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <vector>
 
 #include <tavix/base/function_ref.h>
+#include <tavix/base/mutex.h>
 #include <tavix/core/executor_hooks.h>
 
 namespace tavix::approval {
@@ -43,10 +43,10 @@ class ApprovalBroker {
 
   bool decide(Entry& entry, core::ApprovalDecision decision);
 
-  mutable std::mutex mutex_;
+  mutable Mutex mutex_;
   std::condition_variable_any decided_;
   // By task. Only the thread that waits for an entry removes it.
-  std::map<Uuid, Entry> entries_;
+  std::map<Uuid, Entry> entries_ GUARDED_BY(mutex_);
 };
 
 }  // namespace tavix::approval

@@ -27,7 +27,7 @@ enum class QuitStep { McpServers, LocalVms, Commands };
 // that it uses, and an object gets what it uses through its constructor.
 class Assembly {
  public:
-  Assembly(Host host, os::Path program, os::Path data_folder);
+  Assembly(Host host, os::Path executable, os::Path folder);
   // Waits for the workers, then destroys the parts, last made first.
   ~Assembly();
 

@@ -24,20 +24,20 @@ ActivityRecorder::ActivityRecorder(ChatStore& store, ipc::EventBus& events, Work
     : store_(store), events_(events), workers_(workers), thread_id_(std::move(thread_id)) {}
 
 void ActivityRecorder::record(ActivityLine line) {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   if (closed_) return;
   waiting_.push_back(std::move(line));
   if (!std::exchange(draining_, true)) workers_.post([this] { drain(); });
 }
 
 void ActivityRecorder::close() {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   closed_ = true;
-  drained_.wait(lock, [&] { return !draining_; });
+  lock.wait(drained_, [&]() REQUIRES(mutex_) { return !draining_; });
 }
 
 void ActivityRecorder::drain() {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   while (!waiting_.empty()) {
     const auto lines = std::exchange(waiting_, {});
     lock.unlock();

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <condition_variable>
-#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
 
+#include <tavix/base/mutex.h>
 #include <tavix/base/workers.h>
 #include <tavix/core/conversation.h>
 
@@ -40,11 +40,11 @@ class ActivityRecorder {
   Workers& workers_;
   const std::string thread_id_;
 
-  std::mutex mutex_;
+  Mutex mutex_;
   std::condition_variable drained_;
-  std::vector<ActivityLine> waiting_;
-  bool draining_ = false;
-  bool closed_ = false;
+  std::vector<ActivityLine> waiting_ GUARDED_BY(mutex_);
+  bool draining_ GUARDED_BY(mutex_) = false;
+  bool closed_ GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace tavix::chat

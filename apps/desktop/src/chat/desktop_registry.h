@@ -2,10 +2,11 @@
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include <tavix/base/mutex.h>
 
 namespace tavix::chat {
 
@@ -25,8 +26,8 @@ class DesktopRegistry {
   std::optional<std::string> live_view_url(std::string_view thread_id) const;
 
  private:
-  mutable std::mutex mutex_;
-  std::map<std::string, LiveDesktop, std::less<>> desktops_;
+  mutable Mutex mutex_;
+  std::map<std::string, LiveDesktop, std::less<>> desktops_ GUARDED_BY(mutex_);
 };
 
 }  // namespace tavix::chat

@@ -16,7 +16,7 @@ RunningTurn::RunningTurn(RunningTurn&& other) noexcept
 void RunningTurn::release() {
   auto* const registry = std::exchange(registry_, nullptr);
   if (!registry) return;
-  const std::scoped_lock lock(registry->mutex_);
+  const MutexLock lock(registry->mutex_);
   registry->entries_.erase(thread_id_);
   registry->ended_.notify_all();
 }
@@ -25,7 +25,7 @@ RunningThreads::Departure::Departure(RunningThreads& registry, std::vector<std::
                                      Duration limit)
     : registry_(registry), bot_ids_(std::move(bot_ids)) {
   std::vector<std::stop_source> cancels;
-  std::unique_lock lock(registry_.mutex_);
+  MutexLock lock(registry_.mutex_);
   registry_.leaving_.insert(bot_ids_.begin(), bot_ids_.end());
   for (const auto& [thread_id, entry] : registry_.entries_) {
     if (std::ranges::find(bot_ids_, entry.bot_id) != bot_ids_.end()) cancels.push_back(entry.cancel);
@@ -33,11 +33,12 @@ RunningThreads::Departure::Departure(RunningThreads& registry, std::vector<std::
   lock.unlock();
   for (auto& cancel : cancels) cancel.request_stop();
   lock.lock();
-  ended_ = registry_.ended_.wait_for(lock, limit, [&] { return !registry_.runs_any_of(bot_ids_); });
+  ended_ = lock.wait_for(registry_.ended_, limit,
+                         [&]() REQUIRES(registry_.mutex_) { return !registry_.runs_any_of(bot_ids_); });
 }
 
 RunningThreads::Departure::~Departure() {
-  const std::scoped_lock lock(registry_.mutex_);
+  const MutexLock lock(registry_.mutex_);
   for (const auto& bot_id : bot_ids_) registry_.leaving_.erase(registry_.leaving_.find(bot_id));
 }
 
@@ -48,7 +49,7 @@ bool RunningThreads::runs_any_of(const std::vector<std::string>& bot_ids) const 
 }
 
 Result<RunningTurn> RunningThreads::start(std::string thread_id, std::string bot_id) {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   if (leaving_.contains(bot_id)) return fail("This agent is being removed.");
   const auto [entry, added] = entries_.try_emplace(thread_id, Entry{std::move(bot_id), std::stop_source()});
   if (!added) return fail("A turn is already running in this mission.");
@@ -56,7 +57,7 @@ Result<RunningTurn> RunningThreads::start(std::string thread_id, std::string bot
 }
 
 bool RunningThreads::cancel(std::string_view thread_id) {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   const auto entry = entries_.find(thread_id);
   if (entry == entries_.end()) return false;
   auto source = entry->second.cancel;
@@ -67,14 +68,14 @@ bool RunningThreads::cancel(std::string_view thread_id) {
 }
 
 std::vector<std::string> RunningThreads::thread_ids() const {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   std::vector<std::string> ids;
   for (const auto& [thread_id, entry] : entries_) ids.push_back(thread_id);
   return ids;
 }
 
 std::vector<std::string> RunningThreads::bot_ids() const {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   std::vector<std::string> ids;
   for (const auto& [thread_id, entry] : entries_) ids.push_back(entry.bot_id);
   return ids;

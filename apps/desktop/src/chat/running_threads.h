@@ -2,13 +2,13 @@
 
 #include <condition_variable>
 #include <map>
-#include <mutex>
 #include <set>
 #include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <tavix/base/mutex.h>
 #include <tavix/base/result.h>
 #include <tavix/base/time.h>
 
@@ -76,13 +76,13 @@ class RunningThreads {
     std::stop_source cancel;
   };
 
-  bool runs_any_of(const std::vector<std::string>& bot_ids) const;
+  bool runs_any_of(const std::vector<std::string>& bot_ids) const REQUIRES(mutex_);
 
-  mutable std::mutex mutex_;
+  mutable Mutex mutex_;
   std::condition_variable ended_;
-  std::map<std::string, Entry, std::less<>> entries_;
+  std::map<std::string, Entry, std::less<>> entries_ GUARDED_BY(mutex_);
   // Bots being removed, once for each departure.
-  std::multiset<std::string, std::less<>> leaving_;
+  std::multiset<std::string, std::less<>> leaving_ GUARDED_BY(mutex_);
 };
 
 }  // namespace tavix::chat

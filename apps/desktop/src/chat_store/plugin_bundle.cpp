@@ -37,7 +37,7 @@ Result<std::string> read_skill_file(const fs::path& plugin, const fs::path& file
 }
 
 Result<fs::path> skills_folder(const fs::path& plugin, const std::string& relative) {
-  const auto folder = plugin / relative;
+  auto folder = plugin / relative;
   if (relative.contains('\0') || !TRY(lies_inside(plugin, folder))) {
     return fail("{}the skills folder must lie inside the plugin's folder", invalid_manifest);
   }

@@ -54,7 +54,7 @@ void SecretCipher::learn(std::string_view secret, Learn learn) const {
 // A key is made only when the keyring itself answers that it has none. Replacing one that is merely out
 // of reach would lose every secret saved so far.
 Result<std::string> SecretCipher::key(IfMissing if_missing) {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   if (!key_.empty()) return key_;
 
   auto saved = TRY(credentials_.read(key_service, key_entry).context(keyring_unavailable));

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <mutex>
 #include <string>
 #include <string_view>
 
+#include <tavix/base/mutex.h>
 #include <tavix/base/result.h>
 
 namespace tavix {
@@ -42,8 +42,8 @@ class SecretCipher {
 
   os::CredentialStore& credentials_;
   KnownSecrets* const known_;
-  std::mutex mutex_;
-  std::string key_;
+  Mutex mutex_;
+  std::string key_ GUARDED_BY(mutex_);
 };
 
 }  // namespace tavix

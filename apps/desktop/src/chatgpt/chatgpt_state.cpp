@@ -5,14 +5,14 @@
 namespace tavix::chatgpt {
 
 std::unique_lock<std::mutex> ChatGptState::connection_lock(const std::string& connection_id) {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   auto& connection = connections_[connection_id];
   lock.unlock();
   return std::unique_lock(connection.operation);
 }
 
 Result<Generation> ChatGptState::connection_generation(const std::string& connection_id) {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   const auto& connection = connections_[connection_id];
   if (connection.removed) return fail("This ChatGPT connection was removed. Add a new connection.");
   return connection.generation;
@@ -20,7 +20,7 @@ Result<Generation> ChatGptState::connection_generation(const std::string& connec
 
 Result<RequestGuard> ChatGptState::begin_request(const std::string& connection_id, std::stop_source cancel,
                                                  Purpose purpose, std::optional<Generation> expected) {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   auto& connection = connections_[connection_id];
   if (connection.sign_in_required) return auth_chatgpt::fail_auth(auth_chatgpt::AuthFailure::SignInRequired);
   if (expected && *expected != connection.generation)
@@ -36,7 +36,7 @@ Result<RequestGuard> ChatGptState::begin_request(const std::string& connection_i
 }
 
 Result<void, core::ModelError> ChatGptState::check_request(const RequestGuard& guard) {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   if (guard.cancel->stop_requested() || connections_[guard.connection_id].generation != guard.generation) {
     return fail(core::ModelError::provider("ChatGPT request cancelled. Reconnect or start a new turn."));
   }
@@ -44,41 +44,45 @@ Result<void, core::ModelError> ChatGptState::check_request(const RequestGuard& g
 }
 
 void ChatGptState::block_background(const std::string& connection_id) {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   auto& connection = connections_[connection_id];
   connection.background_blocked = true;
   auto scheduled = connection.requests;
   std::erase_if(scheduled, [](const Request& request) { return request.purpose != Purpose::Scheduled; });
-  cancel(std::move(scheduled), std::move(lock));
+  lock.unlock();
+  cancel(scheduled);
 }
 
 void ChatGptState::allow_background(const std::string& connection_id) {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   connections_[connection_id].background_blocked = false;
 }
 
 void ChatGptState::sign_out_connection(const std::string& connection_id, Disconnect how) {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   auto& connection = connections_[connection_id];
   connection.sign_in_required = true;
   connection.background_blocked = true;
   if (how == Disconnect::RemoveConnection) connection.removed = true;
   ++connection.generation;
-  cancel(std::exchange(connection.requests, {}), std::move(lock));
+  const auto requests = std::exchange(connection.requests, {});
+  lock.unlock();
+  cancel(requests);
 }
 
 Result<> ChatGptState::complete_connection_sign_in(const std::string& connection_id, Generation expected) {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   auto& connection = connections_[connection_id];
   if (connection.removed || connection.generation != expected) return fail("ChatGPT sign-in was cancelled.");
   connection.sign_in_required = false;
   ++connection.generation;
-  cancel(std::exchange(connection.requests, {}), std::move(lock));
+  const auto requests = std::exchange(connection.requests, {});
+  lock.unlock();
+  cancel(requests);
   return {};
 }
 
-void ChatGptState::cancel(std::vector<Request> requests, std::unique_lock<std::mutex> lock) {
-  lock.unlock();
+void ChatGptState::cancel(const std::vector<Request>& requests) {
   for (const auto& request : requests) {
     if (const auto source = request.cancel.lock()) source->request_stop();
   }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <tavix/base/mutex.h>
 #include <tavix/core/model_client.h>
 
 namespace tavix::chatgpt {
@@ -66,11 +67,12 @@ class ChatGptState {
   };
 
   // Releases the lock first: a stop request runs other people's callbacks.
-  static void cancel(std::vector<Request> requests, std::unique_lock<std::mutex> lock);
+  // Without the lock, since a request may end at once and take it.
+  static void cancel(const std::vector<Request>& requests);
 
-  std::mutex mutex_;
+  Mutex mutex_;
   // An entry is made at the first use of its id, and never erased.
-  std::map<std::string, ConnectionSession> connections_;
+  std::map<std::string, ConnectionSession> connections_ GUARDED_BY(mutex_);
 };
 
 }  // namespace tavix::chatgpt

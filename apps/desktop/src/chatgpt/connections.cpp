@@ -19,7 +19,7 @@ Result<ChatGptSignIn> Connections::sign_in(const std::optional<std::string>& exi
       existing_id ? *existing_id : TRY(create_chatgpt_connection(services_.store, environment.api_base));
 
   auto started = TRY(start_sign_in(connection_id, consent));
-  const auto ids = started.ids;
+  auto ids = started.ids;
   services_.workers.post([this, attempt_id = ids.attempt_id, started = std::move(started)]() mutable {
     // Whatever happens to this task, the window must not poll for ever.
     auto outcome = ChatGptSignInStatus::failed("ChatGPT sign-in could not finish.");

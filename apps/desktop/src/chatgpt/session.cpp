@@ -7,7 +7,7 @@ namespace tavix::chatgpt {
 using auth_chatgpt::ChatGptAuthClient;
 
 Result<ChatGptAuthClient*> ChatGptSession::ensure_initialized() {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   if (!client_) {
     auto host_id = TRY(stored_host_id(store_));
     client_ = TRY(ChatGptAuthClient::create(environment_, std::move(host_id)));
@@ -16,7 +16,7 @@ Result<ChatGptAuthClient*> ChatGptSession::ensure_initialized() {
 }
 
 ChatGptAuthClient* ChatGptSession::existing_client() {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   return client_.get();
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 
 #include <tavix/auth_chatgpt/client.h>
+#include <tavix/base/mutex.h>
 
 #include "chat_store/chat_store.h"
 
@@ -29,8 +29,8 @@ class ChatGptSession {
  private:
   ChatStore& store_;
   const auth_chatgpt::AuthEnvironment environment_;
-  std::mutex mutex_;
-  std::unique_ptr<auth_chatgpt::ChatGptAuthClient> client_;
+  Mutex mutex_;
+  std::unique_ptr<auth_chatgpt::ChatGptAuthClient> client_ GUARDED_BY(mutex_);
 };
 
 }  // namespace tavix::chatgpt

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include <tavix/base/clock.h>
+#include <tavix/base/mutex.h>
 #include <tavix/json/record.h>
 
 namespace tavix::chatgpt {
@@ -53,8 +53,8 @@ class SignInAttempts {
   };
 
   Clock& clock_;
-  std::mutex mutex_;
-  std::map<std::string, SignInAttempt> attempts_;
+  Mutex mutex_;
+  std::map<std::string, SignInAttempt> attempts_ GUARDED_BY(mutex_);
 };
 
 }  // namespace tavix::chatgpt

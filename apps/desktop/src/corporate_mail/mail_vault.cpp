@@ -36,7 +36,7 @@ Result<MailboxAccount> MailVault::load_mailbox_password(const std::string& bot_i
   return MailboxAccount{std::move(mailbox.address), std::move(mailbox.mail_host), std::move(password)};
 }
 
-Result<std::string> MailVault::read_or_create(const std::string& account, std::string fresh) const {
+Result<std::string> MailVault::read_or_create(const std::string& account, const std::string& fresh) const {
   if (auto stored = TRY(credentials_.read(service, account).or_fail(vault_unavailable)))
     return learned(*stored);
   TRY(credentials_.write(service, account, fresh).or_fail(vault_unavailable));
@@ -49,7 +49,7 @@ Result<std::string> MailVault::read(const std::string& account, std::string_view
   return learned(*stored);
 }
 
-const std::string& MailVault::learned(const std::string& secret) const {
+std::string MailVault::learned(const std::string& secret) const {
   if (known_) known_->learn(secret);
   return secret;
 }

@@ -30,10 +30,10 @@ class MailVault {
   Result<MailboxAccount> load_mailbox_password(const std::string& bot_id, ActiveMailbox mailbox) const;
 
  private:
-  Result<std::string> read_or_create(const std::string& account, std::string fresh) const;
+  Result<std::string> read_or_create(const std::string& account, const std::string& fresh) const;
   Result<std::string> read(const std::string& account, std::string_view failure) const;
 
-  const std::string& learned(const std::string& secret) const;
+  std::string learned(const std::string& secret) const;
 
   os::CredentialStore& credentials_;
   KnownSecrets* known_;

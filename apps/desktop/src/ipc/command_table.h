@@ -91,6 +91,7 @@ struct Binding {
                                   [[maybe_unused]] const json::Value& given, const auto& handler,
                                   const Caller& caller, Parameters... values) {
     Result<> read;
+    // NOLINTNEXTLINE(bugprone-assignment-in-if-condition): the fold stops at the first failure and keeps it.
     if (!((read = read_value(name, *argument++, given, values)) && ...)) return fail(read.error());
     return Answer<Returned>::of([&] {
       if constexpr (takes_caller) {

@@ -3,7 +3,7 @@
 namespace tavix::ipc {
 
 void EventBus::listen(std::string name, Listener listener) {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   subscriptions_.push_back({std::move(name), std::move(listener)});
 }
 
@@ -17,7 +17,7 @@ void EventBus::emit_json(std::string_view name, std::string_view payload_json) {
     concealed = secrets_->conceal(payload_json);
     payload_json = concealed;
   }
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   for (const auto& subscription : subscriptions_) {
     if (subscription.name.empty() || subscription.name == name) subscription.listener(name, payload_json);
   }

@@ -2,12 +2,12 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <tavix/base/known_secrets.h>
+#include <tavix/base/mutex.h>
 #include <tavix/json/record.h>
 
 #include "ipc/event.h"
@@ -49,8 +49,8 @@ class EventBus {
   void emit_json(std::string_view name, std::string_view payload_json);
 
   const std::shared_ptr<const KnownSecrets> secrets_;
-  std::mutex mutex_;
-  std::vector<Subscription> subscriptions_;
+  Mutex mutex_;
+  std::vector<Subscription> subscriptions_ GUARDED_BY(mutex_);
 };
 
 }  // namespace tavix::ipc

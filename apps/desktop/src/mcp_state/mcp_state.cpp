@@ -55,7 +55,7 @@ std::string McpState::concealed(std::string_view text) const {
 }
 
 Result<> McpState::connect(const McpServerConfig& server, ConnectMode mode, const std::stop_token& abandon) {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   auto& slot = slots_[server.id];
   const auto cancel = slot.exchanges.get_token();
   lock.unlock();
@@ -63,7 +63,7 @@ Result<> McpState::connect(const McpServerConfig& server, ConnectMode mode, cons
 }
 
 McpState::PendingConnect McpState::prepare_connect(const McpServerConfig& server, ConnectMode mode) {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   auto& slot = slots_[server.id];
   return [this, &slot, server, mode, cancel = slot.exchanges.get_token()] {
     return run_connect(slot, server, mode, cancel, {});
@@ -79,7 +79,7 @@ Result<> McpState::run_connect(Slot& slot, const McpServerConfig& server, Connec
     if (abandon.stop_requested()) return fail(call_abandoned);
   }
   {
-    const std::scoped_lock lock(mutex_);
+    const MutexLock lock(mutex_);
     const bool lazy = mode == ConnectMode::Lazy;
     if (stopped() || (lazy && slot.disconnected)) return fail_disconnected(server.id);
     if (lazy && slot.connection) return {};
@@ -88,7 +88,7 @@ Result<> McpState::run_connect(Slot& slot, const McpServerConfig& server, Connec
 
   // Outlives the lock below, and then holds whichever connection is not wanted.
   auto opened = open_connection(server, cancel, abandon);
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   if (stopped()) return fail_disconnected(server.id);
   if (!opened && abandon.stop_requested()) return fail(call_abandoned);
   if (!opened) {
@@ -118,7 +118,7 @@ Result<std::shared_ptr<McpState::Connection>> McpState::open_connection(
 
 bool McpState::disconnect(const std::string& id) {
   std::shared_ptr<Connection> taken;
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   auto& slot = slots_[id];
   slot.disconnected = true;
   slot.last_error.reset();
@@ -132,7 +132,7 @@ void McpState::disconnect_all() {
 }
 
 Result<std::shared_ptr<McpState::Connection>> McpState::find_connection(const std::string& id) const {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   if (const auto found = slots_.find(id); found != slots_.end()) {
     const auto& slot = found->second;
     if (slot.connection) return slot.connection;
@@ -147,7 +147,7 @@ bool McpState::is_connected(const std::string& id) const {
 }
 
 McpState::Status McpState::status(const std::string& id) const {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   const auto found = slots_.find(id);
   if (found == slots_.end()) return {};
   const auto& slot = found->second;
@@ -159,7 +159,7 @@ McpState::Status McpState::status(const std::string& id) const {
 }
 
 std::vector<std::string> McpState::connected_servers() const {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   std::vector<std::string> ids;
   for (const auto& [id, slot] : slots_) {
     if (slot.connection) ids.push_back(id);
@@ -202,7 +202,7 @@ Result<json::Value> McpState::call_tool(const std::string& id, std::string_view 
 
 void McpState::drop_broken(const std::string& id, const std::shared_ptr<Connection>& connection,
                            std::string reason) {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   auto& slot = slots_[id];
   if (slot.connection != connection) return;
   slot.connection.reset();

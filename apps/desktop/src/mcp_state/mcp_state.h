@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <tavix/base/known_secrets.h>
+#include <tavix/base/mutex.h>
 #include <tavix/mcp/client.h>
 
 namespace tavix {
@@ -94,8 +95,8 @@ class McpState {
   const std::stop_token quitting_;
   KnownSecrets* const known_;
   // Guards the map and its slots, and is never held during an exchange. No slot is ever removed.
-  mutable std::mutex mutex_;
-  std::map<std::string, Slot> slots_;
+  mutable Mutex mutex_;
+  std::map<std::string, Slot> slots_ GUARDED_BY(mutex_);
 };
 
 }  // namespace tavix

@@ -35,12 +35,12 @@ std::ptrdiff_t memory_match_score(const MemoryRecord& record, const std::vector<
 }  // namespace
 
 Result<> MemoryStore::load() {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   return ensure_loaded();
 }
 
 Result<void, MemoryError> MemoryStore::remember(MemoryRecord record) {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   TRY(ensure_loaded().map_error(backend_error));
   auto content = *content_;
   auto& records = content.records;
@@ -84,7 +84,7 @@ Result<std::size_t, MemoryError> MemoryStore::forget_all(Uuid agent_id) {
 }
 
 Result<MemoryStore::Records, MemoryError> MemoryStore::records_of(Uuid agent_id) {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   TRY(ensure_loaded().map_error(backend_error));
   Records records;
   std::ranges::copy_if(content_->records, std::back_inserter(records),
@@ -93,7 +93,7 @@ Result<MemoryStore::Records, MemoryError> MemoryStore::records_of(Uuid agent_id)
 }
 
 Result<std::size_t, MemoryError> MemoryStore::forget_if(FunctionRef<bool(const MemoryRecord&)> matches) {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   TRY(ensure_loaded().map_error(backend_error));
   auto content = *content_;
   const auto removed = std::erase_if(content.records, matches);

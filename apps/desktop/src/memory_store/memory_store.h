@@ -1,11 +1,11 @@
 #pragma once
 
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <vector>
 
 #include <tavix/base/function_ref.h>
+#include <tavix/base/mutex.h>
 #include <tavix/core/memory.h>
 
 namespace tavix {
@@ -41,13 +41,13 @@ class MemoryStore final : public core::MemoryBackend {
   Result<std::size_t, core::MemoryError> forget_if(FunctionRef<bool(const core::MemoryRecord&)> matches);
 
   // Both need the lock.
-  Result<> ensure_loaded();
-  Result<> save(core::MemoryFile content);
+  Result<> ensure_loaded() REQUIRES(mutex_);
+  Result<> save(core::MemoryFile content) REQUIRES(mutex_);
 
   const std::filesystem::path file_;
-  std::mutex mutex_;
+  Mutex mutex_;
   // What the file holds; absent until it has been read.
-  std::optional<core::MemoryFile> content_;
+  std::optional<core::MemoryFile> content_ GUARDED_BY(mutex_);
 };
 
 }  // namespace tavix

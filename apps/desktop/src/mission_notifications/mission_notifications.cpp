@@ -22,13 +22,13 @@ std::string count_line(std::uint64_t completed, std::uint64_t failed) {
 
 void MissionNotifications::notify(Outcome outcome) {
   if (window_.is_focused()) return;
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   open_batch();
   ++(outcome == Outcome::Completed ? batch_.completed : batch_.failed);
 }
 
 void MissionNotifications::notify(std::string message) {
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   open_batch();
   batch_.messages.insert(std::move(message));
 }
@@ -43,7 +43,7 @@ void MissionNotifications::open_batch() {
 void MissionNotifications::deliver() {
   Batch batch;
   {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     std::swap(batch, batch_);
   }
   std::vector<std::string> lines(batch.messages.begin(), batch.messages.end());

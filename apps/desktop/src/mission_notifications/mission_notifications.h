@@ -1,11 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <set>
 #include <string>
 
 #include <tavix/base/clock.h>
+#include <tavix/base/mutex.h>
 #include <tavix/base/workers.h>
 
 #include "desktop/desktop.h"
@@ -36,7 +36,7 @@ class MissionNotifications {
   };
 
   // With the lock held, before an event is added.
-  void open_batch();
+  void open_batch() REQUIRES(mutex_);
   void deliver();
 
   desktop::Window& window_;
@@ -44,8 +44,8 @@ class MissionNotifications {
   Clock& clock_;
   Workers& workers_;
 
-  std::mutex mutex_;
-  Batch batch_;
+  Mutex mutex_;
+  Batch batch_ GUARDED_BY(mutex_);
 };
 
 }  // namespace tavix

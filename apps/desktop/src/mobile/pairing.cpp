@@ -21,7 +21,7 @@ Result<MobileInvitation> Pairing::invite(const net::Url& origin, Timestamp time_
   auto url = fmt::format("{}/#pair={}.{}.{}.{}", origin.origin(), installation_id, token,
                          unix_seconds(time_of_day + invitation_lifetime), encode_base64url(secret));
 
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   invitation_ = {std::move(token), std::move(secret), now_() + invitation_lifetime};
   pending_.reset();
   return MobileInvitation{std::move(url), invitation_lifetime.count()};
@@ -31,7 +31,7 @@ Result<> Pairing::request(const std::string& relay_id, const WirePacket& packet)
   const auto& invite = *packet.invite;
   const Nonces nonces{*packet.client_nonce, new_nonce()};
 
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   if (!has_live_invitation() || invitation_->token != invite ||
       !verify_proof(invitation_->secret, proof_text::pair(invite, nonces.client), *packet.proof)) {
     return fail("invitation expired");
@@ -50,7 +50,7 @@ Result<> Pairing::request(const std::string& relay_id, const WirePacket& packet)
 }
 
 std::optional<std::string> Pairing::pending_code() const {
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   return pending_ ? std::optional(pending_->code) : std::nullopt;
 }
 
@@ -69,7 +69,7 @@ Result<> Pairing::confirm(std::string_view code) {
 }
 
 Result<Pairing::PendingPairing> Pairing::consume_invitation(std::string_view code) {
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   if (!pending_ || pending_->code != code) return fail("verification code is no longer active");
   auto pairing = *std::exchange(pending_, std::nullopt);
   if (!has_live_invitation()) return fail("invitation expired");
@@ -78,17 +78,17 @@ Result<Pairing::PendingPairing> Pairing::consume_invitation(std::string_view cod
 }
 
 void Pairing::phone_left(std::string_view relay_id) {
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   if (pending_ && pending_->relay_id == relay_id) pending_.reset();
 }
 
 void Pairing::drop_pending() {
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   pending_.reset();
 }
 
 void Pairing::withdraw_invitation() {
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   pending_.reset();
   invitation_.reset();
 }

@@ -2,10 +2,10 @@
 
 #include <chrono>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 
+#include <tavix/base/mutex.h>
 #include <tavix/net/url.h>
 
 #include "mobile/cryptography.h"
@@ -64,16 +64,18 @@ class Pairing {
   };
 
   // With the lock held.
-  bool has_live_invitation() const { return invitation_ && now_() < invitation_->expires_at; }
-  Result<PendingPairing> consume_invitation(std::string_view code);
+  bool has_live_invitation() const REQUIRES(mutex_) {
+    return invitation_ && now_() < invitation_->expires_at;
+  }
+  Result<PendingPairing> consume_invitation(std::string_view code) EXCLUDES(mutex_);
 
   Devices& devices_;
   PhoneSessions& sessions_;
   const std::function<Moment()> now_;
 
-  mutable std::mutex mutex_;
-  std::optional<Invitation> invitation_;
-  std::optional<PendingPairing> pending_;
+  mutable Mutex mutex_;
+  std::optional<Invitation> invitation_ GUARDED_BY(mutex_);
+  std::optional<PendingPairing> pending_ GUARDED_BY(mutex_);
 };
 
 }  // namespace tavix::mobile

@@ -13,28 +13,28 @@ constexpr std::ptrdiff_t max_unproven_sessions = 64;
 }  // namespace
 
 void PhoneSessions::attach(Outbound outbound) {
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   outbound_ = std::move(outbound);
 }
 
 void PhoneSessions::detach() {
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   outbound_ = nullptr;
   sessions_.clear();
 }
 
 Result<> PhoneSessions::queue_relay_frame(const std::string& relay_id, const json::Value& packet) {
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   return queue(relay_id, packet);
 }
 
 Result<> PhoneSessions::send_to_session(const std::string& relay_id, const json::Value& message) {
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   return seal_and_queue(relay_id, *TRY(session_of(relay_id)), message);
 }
 
 void PhoneSessions::broadcast_to_phones(std::string_view event, std::string_view payload_json) {
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   if (sessions_.empty()) return;
   const json::Value message =
       json::Object{{"event", event}, {"payload", json::parse(payload_json).value_or(json::Value())}};
@@ -42,7 +42,7 @@ void PhoneSessions::broadcast_to_phones(std::string_view event, std::string_view
 }
 
 void PhoneSessions::begin(const std::string& relay_id, PhoneSession session) {
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   // A device's id travels in the clear, so the relay can begin any number of sessions that it never proves.
   const auto is_unproven = [](const auto& entry) { return !entry.second.authenticated; };
   if (std::ranges::count_if(sessions_, is_unproven) >= max_unproven_sessions)
@@ -51,31 +51,31 @@ void PhoneSessions::begin(const std::string& relay_id, PhoneSession session) {
 }
 
 std::optional<PhoneSession> PhoneSessions::find(const std::string& relay_id) const {
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   const auto found = sessions_.find(relay_id);
   return found == sessions_.end() ? std::nullopt : std::optional(found->second);
 }
 
 Result<> PhoneSessions::authenticate(const std::string& relay_id) {
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   auto& session = *TRY(session_of(relay_id));
   session.authenticated = true;
   return seal_and_queue(relay_id, session, json::Object{{"event", "authenticated"}});
 }
 
 Result<> PhoneSessions::accept_sequence(const std::string& relay_id, std::uint64_t sequence) {
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   TRY(session_of(relay_id))->inbound_seq = sequence;
   return {};
 }
 
 void PhoneSessions::end(const std::string& relay_id) {
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   sessions_.erase(relay_id);
 }
 
 void PhoneSessions::end_revoked(std::string_view device_id) {
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   for (auto& [relay_id, session] : sessions_) {
     if (session.device_id != device_id) continue;
     seal_and_queue(relay_id, session, json::Object{{"event", "revoked"}}).ignore();

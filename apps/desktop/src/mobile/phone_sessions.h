@@ -3,10 +3,11 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include <tavix/base/mutex.h>
 
 #include "mobile/cryptography.h"
 
@@ -54,13 +55,14 @@ class PhoneSessions {
 
  private:
   // With the lock held.
-  Result<PhoneSession*> session_of(const std::string& relay_id);
-  Result<> queue(const std::string& relay_id, const json::Value& packet);
-  Result<> seal_and_queue(const std::string& relay_id, PhoneSession& session, const json::Value& message);
+  Result<PhoneSession*> session_of(const std::string& relay_id) REQUIRES(mutex_);
+  Result<> queue(const std::string& relay_id, const json::Value& packet) REQUIRES(mutex_);
+  Result<> seal_and_queue(const std::string& relay_id, PhoneSession& session, const json::Value& message)
+      REQUIRES(mutex_);
 
-  mutable std::mutex mutex_;
-  Outbound outbound_;
-  std::map<std::string, PhoneSession> sessions_;
+  mutable Mutex mutex_;
+  Outbound outbound_ GUARDED_BY(mutex_);
+  std::map<std::string, PhoneSession> sessions_ GUARDED_BY(mutex_);
 };
 
 }  // namespace tavix::mobile

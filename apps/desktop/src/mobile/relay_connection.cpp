@@ -65,13 +65,13 @@ Duration RelayConnection::run_once(std::stop_token quitting) {
 }
 
 void RelayConnection::switch_off() {
-  const std::lock_guard lock(switch_mutex_);
+  const MutexLock lock(switch_mutex_);
   switched_off_.request_stop();
   sessions_.detach();
 }
 
 std::stop_token RelayConnection::renew_switch() {
-  const std::lock_guard lock(switch_mutex_);
+  const MutexLock lock(switch_mutex_);
   switched_off_ = {};
   return switched_off_.get_token();
 }

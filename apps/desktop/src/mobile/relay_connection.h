@@ -1,12 +1,12 @@
 #pragma once
 
 #include <atomic>
-#include <mutex>
 #include <stop_token>
 #include <string>
 #include <string_view>
 
 #include <tavix/base/clock.h>
+#include <tavix/base/mutex.h>
 #include <tavix/net/network.h>
 #include <tavix/net/url.h>
 
@@ -60,8 +60,8 @@ class RelayConnection {
 
   std::atomic<RelayStatus> status_ = RelayStatus::Disabled;
   Duration backoff_ = {};  // zero until an attempt has failed
-  std::mutex switch_mutex_;
-  std::stop_source switched_off_;
+  Mutex switch_mutex_;
+  std::stop_source switched_off_ GUARDED_BY(switch_mutex_);
 };
 
 }  // namespace tavix::mobile

@@ -25,7 +25,11 @@ Result<std::shared_ptr<AgentSession>> AgentSession::start(const Launch& launch, 
   auto child = TRY(spawn_agent_process(launch));
   auto session =
       std::make_shared<AgentSession>(launch, std::move(child), std::move(quitting), std::move(page_gone));
-  if (session->protocol_) TRY(session->protocol_->initialize());
+  if (session->protocol_) {
+    // Nobody else has the session yet; the lock only says so to the analysis.
+    const MutexLock lock(session->protocol_mutex_);
+    TRY(session->protocol_->initialize());
+  }
   return session;
 }
 
@@ -54,7 +58,7 @@ AgentEvent AgentSession::run(const SendEvent& send) {
 
 Result<> AgentSession::send_input(const Input& input) {
   if (!protocol_) return fail("Unsupported input for this agent.");
-  const std::scoped_lock lock(protocol_mutex_);
+  const MutexLock lock(protocol_mutex_);
   switch (input.kind) {
     case Input::Kind::Prompt: return protocol_->prompt(input.text);
     case Input::Kind::Cancel: return protocol_->cancel();
@@ -102,7 +106,7 @@ os::SystemResult<std::optional<std::string>> AgentSession::next_line(os::LineRea
 }
 
 Result<Events> AgentSession::handle_message(const json::Value& message) {
-  const std::scoped_lock lock(protocol_mutex_);
+  const MutexLock lock(protocol_mutex_);
   return protocol_->handle_message(message);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
+
+#include <tavix/base/mutex.h>
 
 #include "official_agents/launch.h"
 #include "official_agents/protocol.h"
@@ -44,9 +45,9 @@ class AgentSession {
   // Belongs to run().
   std::optional<os::Child> child_;
 
-  std::mutex protocol_mutex_;
+  Mutex protocol_mutex_;
   // None for Claude Code's sign-in.
-  std::unique_ptr<AgentProtocol> protocol_;
+  std::unique_ptr<AgentProtocol> protocol_ PT_GUARDED_BY(protocol_mutex_);
 };
 
 }  // namespace tavix::official_agents

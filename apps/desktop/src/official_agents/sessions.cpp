@@ -17,7 +17,7 @@ Result<std::optional<std::string>> Sessions::start(Agent agent, Purpose purpose,
   const auto folder = TRY(choose_working_folder(agent, purpose, abandoned.token()));
   if (!folder || abandoned.token().stop_requested()) return std::nullopt;
 
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   const auto is_open = [&](const auto& entry) {
     return entry.second->agent() == agent && !entry.second->is_closed();
   };
@@ -33,7 +33,7 @@ Result<std::optional<std::string>> Sessions::start(Agent agent, Purpose purpose,
 }
 
 Result<> Sessions::send_input(const std::string& id, const Input& input) {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   const auto found = sessions_.find(id);
   if (found == sessions_.end()) return fail("Session ended.");
   const auto session = found->second;
@@ -42,7 +42,7 @@ Result<> Sessions::send_input(const std::string& id, const Input& input) {
 }
 
 void Sessions::close(const std::string& id) {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   if (const auto entry = sessions_.extract(id)) entry.mapped()->close();
 }
 
@@ -53,7 +53,7 @@ Result<std::optional<os::Path>> Sessions::choose_working_folder(Agent agent, Pur
     return sign_in_folder_;
   }
   if (!agent_connected(agent)) return fail("Sign in to the agent first.");
-  const std::optional<os::Path> folder = picker_.pick_folder("Choose the agent workspace", std::move(stop));
+  std::optional<os::Path> folder = picker_.pick_folder("Choose the agent workspace", std::move(stop));
   if (std::error_code ignored; folder && !(folder->is_absolute() && is_directory(*folder, ignored)))
     return fail("Choose a local folder.");
   return folder;
@@ -63,7 +63,7 @@ void Sessions::run_agent_session(const std::string& id, AgentSession& session, c
   auto final_event = session.run(send);
   {
     // The marker changes with the removal, so whoever finds the session gone finds the marker true.
-    const std::scoped_lock lock(mutex_);
+    const MutexLock lock(mutex_);
     sessions_.erase(id);
     if (session.is_closed()) return;
     if (const auto recorded = record_sign_in(session.agent(), final_event); !recorded)

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include <tavix/base/mutex.h>
 #include <tavix/base/workers.h>
 
 #include "desktop/desktop.h"
@@ -37,8 +38,8 @@ class Sessions {
   Workers& workers_;
 
   // Never held while a session's input waits.
-  std::mutex mutex_;
-  std::map<std::string, std::shared_ptr<AgentSession>> sessions_;
+  Mutex mutex_;
+  std::map<std::string, std::shared_ptr<AgentSession>> sessions_ GUARDED_BY(mutex_);
 };
 
 }  // namespace tavix::official_agents

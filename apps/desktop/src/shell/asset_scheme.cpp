@@ -11,6 +11,7 @@ namespace {
 constexpr const char* scheme = "tavix";
 
 void respond(WebKitURISchemeRequest* request, std::optional<context::Asset> found) {
+  const bool ok = found.has_value();
   auto* const asset = new context::Asset(std::move(found).value_or(context::Asset{"", "text/plain"}));
   const CHandle<GBytes, g_bytes_unref> bytes(g_bytes_new_with_free_func(
       asset->content.data(), asset->content.size(),
@@ -27,7 +28,7 @@ void respond(WebKitURISchemeRequest* request, std::optional<context::Asset> foun
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);
   webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
   webkit_uri_scheme_response_set_status(response.get(),
-                                        found ? SOUP_STATUS_OK : SOUP_STATUS_INTERNAL_SERVER_ERROR, nullptr);
+                                        ok ? SOUP_STATUS_OK : SOUP_STATUS_INTERNAL_SERVER_ERROR, nullptr);
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 

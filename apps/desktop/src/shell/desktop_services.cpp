@@ -30,6 +30,7 @@ bool server_reads_markup() {
 // A program that we start is the user's, and outlives us: it gets its own descriptors only, and the
 // default handling of the signals that we ignore.
 void reset_for_child(gpointer) {
+  // NOLINTNEXTLINE(cert-err33-c): SIGPIPE always takes its default.
   std::signal(SIGPIPE, SIG_DFL);
 }
 

@@ -28,7 +28,7 @@ std::vector<std::string> chosen_paths(GtkFileChooser* chooser) {
 }  // namespace
 
 void choose_files(GtkWindow* parent, const FileQuestion& question,
-                  std::function<void(std::vector<std::string>)> answer) {
+                  const std::function<void(std::vector<std::string>)>& answer) {
   auto* const dialog =
       gtk_file_chooser_native_new(question.title.c_str(), parent, question.action, nullptr, nullptr);
   auto* const chooser = GTK_FILE_CHOOSER(dialog);
@@ -45,7 +45,7 @@ void choose_files(GtkWindow* parent, const FileQuestion& question,
 }
 
 void show_message(GtkWindow* parent, const std::string& title, const std::string& message,
-                  std::function<void()> closed) {
+                  const std::function<void()>& closed) {
   auto* const dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_OK,
                                               "%s", message.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());

@@ -19,9 +19,9 @@ struct FileQuestion {
 
 // The answer is empty when the user cancels.
 void choose_files(GtkWindow* parent, const FileQuestion& question,
-                  std::function<void(std::vector<std::string> paths)> answer);
+                  const std::function<void(std::vector<std::string> paths)>& answer);
 
 void show_message(GtkWindow* parent, const std::string& title, const std::string& message,
-                  std::function<void()> closed);
+                  const std::function<void()>& closed);
 
 }  // namespace tavix::shell

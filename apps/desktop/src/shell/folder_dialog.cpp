@@ -2,7 +2,8 @@
 
 #include <condition_variable>
 #include <memory>
-#include <mutex>
+
+#include <tavix/base/mutex.h>
 
 #include "shell/dialogs.h"
 
@@ -11,22 +12,23 @@ namespace tavix::shell {
 std::optional<std::string> FolderDialog::pick_folder(const std::string& title, std::stop_token stop) {
   // Shared, because the dialog outlives a wait that was stopped.
   struct Choice {
-    std::mutex mutex;
+    Mutex mutex;
     std::condition_variable_any made;
-    std::optional<std::vector<std::string>> paths;
+    std::optional<std::vector<std::string>> paths GUARDED_BY(mutex);
   };
   const auto choice = std::make_shared<Choice>();
   main_thread_.post([this, title, choice] {
     choose_files(parent_, {.action = GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, .title = title},
                  [choice](std::vector<std::string> paths) {
-                   const std::scoped_lock lock(choice->mutex);
+                   const MutexLock lock(choice->mutex);
                    choice->paths = std::move(paths);
                    choice->made.notify_all();
                  });
   });
 
-  std::unique_lock lock(choice->mutex);
-  if (!choice->made.wait(lock, stop, [&] { return choice->paths.has_value(); }) || choice->paths->empty())
+  MutexLock lock(choice->mutex);
+  if (!lock.wait(choice->made, stop, [&]() REQUIRES(choice->mutex) { return choice->paths.has_value(); }) ||
+      choice->paths->empty())
     return std::nullopt;
   return choice->paths->front();
 }

@@ -2,9 +2,10 @@
 
 #include <condition_variable>
 #include <memory>
-#include <mutex>
 
 #include <glib.h>
+
+#include <tavix/base/mutex.h>
 
 namespace tavix::shell {
 
@@ -25,20 +26,21 @@ Result<> MainThread::call(std::move_only_function<Result<>()> task) {
   if (std::this_thread::get_id() == id_) return task();
 
   struct Call {
-    std::mutex mutex;
+    Mutex mutex;
     std::condition_variable_any ended;
-    std::optional<Result<>> outcome;
+    std::optional<Result<>> outcome GUARDED_BY(mutex);
   };
   const auto call = std::make_shared<Call>();
   post([call, task = std::move(task)]() mutable {
     auto outcome = task();
-    const std::scoped_lock lock(call->mutex);
+    const MutexLock lock(call->mutex);
     call->outcome = std::move(outcome);
     call->ended.notify_all();
   });
 
-  std::unique_lock lock(call->mutex);
-  if (!call->ended.wait(lock, closed_.get_token(), [&] { return call->outcome.has_value(); }))
+  MutexLock lock(call->mutex);
+  if (!lock.wait(call->ended, closed_.get_token(),
+                 [&]() REQUIRES(call->mutex) { return call->outcome.has_value(); }))
     return fail("the program is quitting");
   return *call->outcome;
 }

@@ -42,7 +42,7 @@ guint32 present_time(GtkWindow* window) {
 }  // namespace
 
 MainWindow::MainWindow(GtkApplication* application, MainThread& main_thread, const WindowState& state,
-                       std::function<void()> on_close_request)
+                       const std::function<void()>& on_close_request)
     : main_thread_(main_thread), window_(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL))), state_(state) {
   g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
   gtk_window_set_application(window_, application);

@@ -16,7 +16,7 @@ class MainWindow final : public desktop::Window {
  public:
   // The window stays open on a close request; `on_close_request` decides what becomes of it.
   MainWindow(GtkApplication* application, MainThread& main_thread, const WindowState& state,
-             std::function<void()> on_close_request);
+             const std::function<void()>& on_close_request);
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
   ~MainWindow();

@@ -72,7 +72,7 @@ OfferedFiles::OfferedFiles(GtkWidget* view, Workers& workers) : workers_(workers
           });
 }
 
-void OfferedFiles::read_pasted(Answer answer) {
+void OfferedFiles::read_pasted(const Answer& answer) {
   request_clipboard("text/uri-list", [this, answer](const GtkSelectionData* selection) {
     auto paths = local_paths_in(selection);
     if (paths.empty()) return read_pasted_picture(answer);

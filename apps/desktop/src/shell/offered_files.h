@@ -20,7 +20,7 @@ class OfferedFiles {
   OfferedFiles& operator=(const OfferedFiles&) = delete;
 
   // The files on the clipboard, or else its picture.
-  void read_pasted(Answer answer);
+  void read_pasted(const Answer& answer);
   // The files that were last dragged onto the view.
   void read_dropped(Answer answer);
 

@@ -5,12 +5,12 @@
 namespace tavix::shell {
 
 void Page::listen(std::string event) {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   events_.insert(std::move(event));
 }
 
 void Page::unlisten(std::string_view event) {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   if (const auto found = events_.find(event); found != events_.end()) events_.erase(found);
 }
 
@@ -23,7 +23,7 @@ void Page::answer(std::int64_t call_id, const Result<std::string>& result_json) 
 }
 
 void Page::publish(std::string_view event, std::string_view payload_json) {
-  if (const std::scoped_lock lock(mutex_); !events_.contains(event)) return;
+  if (const MutexLock lock(mutex_); !events_.contains(event)) return;
   send(event, payload_json);
 }
 
@@ -32,7 +32,7 @@ bool Page::send(std::string_view event, std::string_view payload_json) {
 }
 
 bool Page::enqueue(std::string_view message_json) {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   if (closed_.stop_requested()) return false;
   const bool is_first = queue_.empty();
   queue_.append(is_first ? "[" : ",").append(message_json);
@@ -41,14 +41,14 @@ bool Page::enqueue(std::string_view message_json) {
 }
 
 std::string Page::take_messages() {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   if (!queue_.empty()) queue_ += ']';
   return std::exchange(queue_, {});
 }
 
 void Page::close() {
   closed_.request_stop();
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   queue_.clear();
 }
 

@@ -2,11 +2,11 @@
 
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <set>
 #include <stop_token>
 #include <string>
 
+#include <tavix/base/mutex.h>
 #include <tavix/base/result.h>
 
 namespace tavix::shell {
@@ -45,10 +45,10 @@ class Page {
   const std::function<void()> on_message_;
   std::stop_source closed_;
 
-  std::mutex mutex_;
-  std::multiset<std::string, std::less<>> events_;
+  Mutex mutex_;
+  std::multiset<std::string, std::less<>> events_ GUARDED_BY(mutex_);
   // A JSON array that lacks its closing bracket.
-  std::string queue_;
+  std::string queue_ GUARDED_BY(mutex_);
 };
 
 }  // namespace tavix::shell

@@ -76,7 +76,7 @@ void PageBridge::serve(app::App& app) {
 }
 
 std::shared_ptr<Page> PageBridge::page() const {
-  const std::scoped_lock lock(page_mutex_);
+  const MutexLock lock(page_mutex_);
   return page_;
 }
 
@@ -99,7 +99,7 @@ Result<> PageBridge::receive(JSCValue* posted, WebKitScriptMessageReply* reply) 
 
   auto* const context = jsc_value_get_context(posted);
   if (kind == "fetch") {
-    auto& fetch = fetch_.emplace();
+    auto& fetch = fetch_.emplace(Fetch{});
     fetch.context = retain(context);
     fetch.reply.reset(webkit_script_message_reply_ref(reply));
     fetch.number = ++fetches_;
@@ -153,7 +153,7 @@ void PageBridge::answer_fetch(const std::string& messages) {
 
 void PageBridge::replace_page(std::shared_ptr<Page> page) {
   fetch_.reset();
-  const std::scoped_lock lock(page_mutex_);
+  const MutexLock lock(page_mutex_);
   if (page_) page_->close();
   page_ = std::move(page);
 }

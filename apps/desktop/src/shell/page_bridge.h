@@ -2,11 +2,12 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include <webkit2/webkit2.h>
+
+#include <tavix/base/mutex.h>
 
 #include "app/app.h"
 #include "shell/glib.h"
@@ -53,8 +54,8 @@ class PageBridge {
   const std::string embedded_secret_;
   const std::string server_secret_;
 
-  mutable std::mutex page_mutex_;
-  std::shared_ptr<Page> page_;
+  mutable Mutex page_mutex_;
+  std::shared_ptr<Page> page_ GUARDED_BY(page_mutex_);
 
   // The page's request for its next messages, while there are none. Its answer is made in the context of the
   // request, WebKit's own for the messages it receives: a value of another engine's context gets its strings

@@ -10,7 +10,7 @@ constexpr const char* icon_name = "tavix-tray";
 
 GtkWidget* add_item(GtkWidget* menu, const char* label, std::function<void()> action) {
   auto* const item = gtk_menu_item_new_with_label(label);
-  connect(item, "activate", [action](GtkMenuItem*) { action(); });
+  connect(item, "activate", [action = std::move(action)](GtkMenuItem*) { action(); });
   gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
   return item;
 }

@@ -3,7 +3,7 @@
 namespace tavix {
 
 SkillState::Snapshot SkillState::skills() const {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   return skills_;
 }
 
@@ -12,7 +12,7 @@ void SkillState::refresh() {
   auto listed = store_.skills().list_skills();
   if (!listed) return;
   auto snapshot = std::make_shared<const std::vector<Skill>>(std::move(*listed));
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   skills_.swap(snapshot);
 }
 

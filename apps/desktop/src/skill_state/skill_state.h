@@ -4,6 +4,8 @@
 #include <mutex>
 #include <vector>
 
+#include <tavix/base/mutex.h>
+
 #include "chat_store/skills.h"
 
 namespace tavix {
@@ -25,8 +27,8 @@ class SkillState {
   ChatStore& store_;
   // Refreshes take turns, so that an older list never replaces a newer one.
   std::mutex refresh_turn_;
-  mutable std::mutex mutex_;
-  Snapshot skills_ = std::make_shared<const std::vector<Skill>>();
+  mutable Mutex mutex_;
+  Snapshot skills_ GUARDED_BY(mutex_) = std::make_shared<const std::vector<Skill>>();
 };
 
 }  // namespace tavix

@@ -65,7 +65,7 @@ void Updates::spawn_update_checks() {
 }
 
 UpdateState Updates::snapshot() const {
-  const std::scoped_lock lock(state_mutex_);
+  const MutexLock lock(state_mutex_);
   return state_;
 }
 
@@ -138,7 +138,7 @@ void Updates::download_update(const Release& release) {
 
 Result<> Updates::install_update() {
   const auto before = snapshot();
-  const std::scoped_lock lock(package_mutex_);
+  const MutexLock lock(package_mutex_);
   if (!package_) return fail_install(before, "No update is ready to install");
   publish(in_phase(before, UpdatePhase::Installing));
   if (const auto installed = updater_->install(*package_); !installed)
@@ -155,7 +155,7 @@ Result<> Updates::fail_install(UpdateState state, const std::string& message) {
 UpdateState Updates::publish(UpdateState state) {
   const std::scoped_lock in_order(publishing_);
   {
-    const std::scoped_lock lock(state_mutex_);
+    const MutexLock lock(state_mutex_);
     state_ = state;
   }
   events_.emit(update_state_event, state);
@@ -163,12 +163,12 @@ UpdateState Updates::publish(UpdateState state) {
 }
 
 bool Updates::has_package() {
-  const std::scoped_lock lock(package_mutex_);
+  const MutexLock lock(package_mutex_);
   return package_.has_value();
 }
 
 void Updates::keep_package(std::optional<std::string> package) {
-  const std::scoped_lock lock(package_mutex_);
+  const MutexLock lock(package_mutex_);
   package_ = std::move(package);
 }
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 
+#include <tavix/base/mutex.h>
 #include <tavix/base/workers.h>
 #include <tavix/os/files.h>
 
@@ -54,12 +55,12 @@ class Updates final : public UpdateGate {
 
   // Held across storing and emitting, so that the window sees the states in the order they were set.
   std::mutex publishing_;
-  mutable std::mutex state_mutex_;
-  UpdateState state_;
+  mutable Mutex state_mutex_;
+  UpdateState state_ GUARDED_BY(state_mutex_);
 
   // Held for the whole of an installation.
-  std::mutex package_mutex_;
-  std::optional<std::string> package_;
+  Mutex package_mutex_;
+  std::optional<std::string> package_ GUARDED_BY(package_mutex_);
 
   // From the start of a check to the end of the download that it started.
   std::atomic<bool> busy_ = false;

@@ -19,13 +19,13 @@ Result<std::unique_ptr<VoiceRecorder>> VoiceRecorder::start() {
 }
 
 std::size_t VoiceRecorder::sample_count() const {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   return samples_.size();
 }
 
 std::vector<float> VoiceRecorder::finish() {
   capture_.reset();
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   return std::exchange(samples_, {});
 }
 
@@ -33,7 +33,7 @@ void VoiceRecorder::push_voice_samples(std::span<const float> block, std::size_t
                                        std::uint32_t rate) {
   if (sample_count() >= max_samples) return;
   const auto converted = core::resample_to_16k(block, channels, rate);
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   samples_.insert(samples_.end(), converted.begin(), converted.end());
 }
 

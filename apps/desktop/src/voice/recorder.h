@@ -1,8 +1,9 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <vector>
+
+#include <tavix/base/mutex.h>
 
 #include "voice/microphone.h"
 
@@ -20,8 +21,8 @@ class VoiceRecorder {
  private:
   void push_voice_samples(std::span<const float> block, std::size_t channels, std::uint32_t rate);
 
-  mutable std::mutex mutex_;
-  std::vector<float> samples_;
+  mutable Mutex mutex_;
+  std::vector<float> samples_ GUARDED_BY(mutex_);
   std::unique_ptr<Capture> capture_;
 };
 

@@ -30,7 +30,7 @@ struct VoiceStatus {
 }  // namespace
 
 Result<> VoiceState::start() {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   if (recorder_) return fail("voice input is already active");
   recorder_ = TRY(VoiceRecorder::start());
   return {};
@@ -53,7 +53,7 @@ Result<> VoiceState::cancel() {
 }
 
 Result<std::vector<float>> VoiceState::stop_voice_capture() {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   const auto recorder = std::move(recorder_);
   lock.unlock();
   if (!recorder) return fail("voice input is not active");

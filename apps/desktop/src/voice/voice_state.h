@@ -1,5 +1,6 @@
 #pragma once
 
+#include <tavix/base/mutex.h>
 #include <tavix/whisper/model.h>
 
 #include "ipc/command_table.h"
@@ -24,8 +25,8 @@ class VoiceState {
 
   whisper::WhisperModel& model_;
   std::stop_token quitting_;
-  std::mutex mutex_;
-  std::unique_ptr<VoiceRecorder> recorder_;
+  Mutex mutex_;
+  std::unique_ptr<VoiceRecorder> recorder_ GUARDED_BY(mutex_);
 };
 
 void add_voice_commands(ipc::CommandTable& table, VoiceState& voice, whisper::WhisperModel& model,

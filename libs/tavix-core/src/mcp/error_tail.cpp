@@ -13,12 +13,12 @@ ErrorTail::ErrorTail(const os::Descriptor& stream)
     : thread_([this, &stream](const std::stop_token& stop) { drain(stream, stop); }) {}
 
 void ErrorTail::wait_for_end(Duration limit) {
-  std::unique_lock lock(mutex_);
-  ended_changed_.wait_for(lock, limit, [&] { return ended_; });
+  MutexLock lock(mutex_);
+  lock.wait_for(ended_changed_, limit, [&]() REQUIRES(mutex_) { return ended_; });
 }
 
 std::string ErrorTail::text() {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   return std::string(text::trim(tail_));
 }
 
@@ -37,7 +37,7 @@ void ErrorTail::drain(const os::Descriptor& stream, const std::stop_token& stop)
   }
   append(lines.take_rest());
 
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   ended_ = true;
   ended_changed_.notify_all();
 }
@@ -45,7 +45,7 @@ void ErrorTail::drain(const os::Descriptor& stream, const std::stop_token& stop)
 void ErrorTail::append(std::string_view line) {
   const auto decoded = text::decode_lossy(line);
   if (text::is_blank(decoded)) return;
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   if (!tail_.empty()) tail_ += '\n';
   tail_ += text::trim_end(decoded);
   tail_.erase(0, tail_.size() - text::last_bytes(tail_, max_tail_size).size());

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <condition_variable>
-#include <mutex>
 #include <string>
 #include <thread>
 
+#include <tavix/base/mutex.h>
 #include <tavix/os/descriptor.h>
 
 namespace tavix::mcp {
@@ -23,10 +23,10 @@ class ErrorTail {
   void drain(const os::Descriptor& stream, const std::stop_token& stop);
   void append(std::string_view line);
 
-  std::mutex mutex_;
+  Mutex mutex_;
   std::condition_variable ended_changed_;
-  bool ended_ = false;
-  std::string tail_;
+  bool ended_ GUARDED_BY(mutex_) = false;
+  std::string tail_ GUARDED_BY(mutex_);
   std::jthread thread_;
 };
 

@@ -38,7 +38,7 @@ bool names_a_secret_variable(std::string_view name) {
   auto lower = text::to_ascii_lower(text::trim(name));
   if (std::ranges::find(plain_variables, std::string_view(lower)) != std::end(plain_variables)) return false;
   // GIT_AUTHOR_NAME, but not AUTHORIZATION.
-  for (auto at = lower.find("author"); at != lower.npos; at = lower.find("author", at)) {
+  for (auto at = lower.find("author"); at != std::string::npos; at = lower.find("author", at)) {
     if (lower.substr(at + 6, 1) == "i")
       ++at;
     else
@@ -135,7 +135,7 @@ void SecretFilter::add_embedded_in(std::string_view argument) {
     add(authority.substr(0, authority.rfind('@') + 1), fmt::format("{}@", hidden), min_named_size);
   }
   for (const auto setting : text::split(argument, "&")) {
-    for (auto at = setting.find_first_of("=:"); at != setting.npos;
+    for (auto at = setting.find_first_of("=:"); at != std::string_view::npos;
          at = setting.find_first_of("=:", at + 1)) {
       const auto name = setting.substr(0, at);
       if (names_a_secret(name)) add_setting(name, text::trim(setting.substr(at + 1)), hidden);

@@ -86,7 +86,7 @@ json::Value namespace_tool(std::span<const core::ToolSpec> tools) {
 }  // namespace
 
 Result<std::string> Conversation::build_request(const core::ModelRequest& request) {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   forget_turns_absent_from(request);
   if (text::is_blank(request.model)) return fail("Choose a ChatGPT model.");
 
@@ -125,7 +125,7 @@ void Conversation::save(std::span<const core::ToolCall> calls, std::span<const j
   for (auto& item : turn.items) {
     if (item["type"] == "function_call") item.set("namespace", tool_namespace);
   }
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   turns_.insert_or_assign(calls.front().id, std::move(turn));
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <map>
-#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
 
+#include <tavix/base/mutex.h>
 #include <tavix/core/model_client.h>
 
 namespace tavix::model_openai {
@@ -28,11 +28,11 @@ class Conversation {
     json::Array items;
   };
 
-  void forget_turns_absent_from(const core::ModelRequest& request);
-  const SavedTurn* saved_turn_for(const core::ModelMessage& message) const;
+  void forget_turns_absent_from(const core::ModelRequest& request) REQUIRES(mutex_);
+  const SavedTurn* saved_turn_for(const core::ModelMessage& message) const REQUIRES(mutex_);
 
-  std::mutex mutex_;
-  std::map<std::string, SavedTurn> turns_;  // by the id of their first call
+  Mutex mutex_;
+  std::map<std::string, SavedTurn> turns_ GUARDED_BY(mutex_);  // by the id of their first call
 };
 
 }  // namespace tavix::model_openai

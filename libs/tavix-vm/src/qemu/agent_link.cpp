@@ -46,7 +46,7 @@ AgentLink::AgentLink(os::Descriptor port) : port_(std::move(port)) {
   for (const auto direction : {&AgentLink::read_frames, &AgentLink::write_frames}) {
     workers_.post([this, direction, stop = workers_.stopping()] {
       (this->*direction)(stop).ignore();
-      const std::lock_guard lock(mutex_);
+      const MutexLock lock(mutex_);
       ended_ = true;
       changed_.notify_all();
     });
@@ -54,8 +54,8 @@ AgentLink::AgentLink(os::Descriptor port) : port_(std::move(port)) {
 }
 
 Result<> AgentLink::wait_until_ready(const Wait& wait) {
-  std::unique_lock lock(mutex_);
-  if (!wait_for(changed_, lock, wait, [this] { return ready_ || ended_; }))
+  MutexLock lock(mutex_);
+  if (!wait_for(changed_, lock, wait, [this]() REQUIRES(mutex_) { return ready_ || ended_; }))
     return fail("the guest did not answer");
   if (ended_) return fail(not_running);
   return {};
@@ -66,7 +66,7 @@ Result<std::unique_ptr<GuestProcess>> AgentLink::start(const std::vector<std::st
     if (word.contains('\0')) return fail("a command cannot contain a NUL character");
   }
   const auto run = [this] {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     return inboxes_.try_emplace(++last_run_).first->first;
   }();
   auto process = std::make_unique<Process>(shared_from_this(), run);
@@ -83,7 +83,7 @@ Result<> AgentLink::power_off() {
 }
 
 Result<> AgentLink::send(Request request, std::uint32_t run, std::string_view payload) {
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   if (ended_) return fail(not_running);
   if (outbox_.size() > max_queued_size) return fail("the guest is not taking its input");
   append_big_endian(outbox_, std::to_underlying(request));
@@ -95,9 +95,9 @@ Result<> AgentLink::send(Request request, std::uint32_t run, std::string_view pa
 }
 
 Result<std::optional<GuestEvent>> AgentLink::next_event(std::uint32_t run, const Wait& wait) {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   auto& inbox = inboxes_.at(run);
-  const auto has_news = [&] { return !inbox.events.empty() || inbox.end || ended_; };
+  const auto has_news = [&]() REQUIRES(mutex_) { return !inbox.events.empty() || inbox.end || ended_; };
   if (wait.stopped() || wait.expired() || !wait_for(changed_, lock, wait, has_news)) return std::nullopt;
   if (inbox.events.empty()) return fail(inbox.end.value_or(Error(std::string(not_running))));
   auto event = std::move(inbox.events.front());
@@ -109,14 +109,14 @@ Result<std::optional<GuestEvent>> AgentLink::next_event(std::uint32_t run, const
 void AgentLink::forget(std::uint32_t run) {
   // The agent passes over a run that has exited, so what that run left in the background lives on.
   send(Request::Kill, run).ignore();
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   inboxes_.erase(run);
 }
 
 Result<> AgentLink::write_frames(const std::stop_token& stop) {
   for (;;) {
-    std::unique_lock lock(mutex_);
-    if (!changed_.wait(lock, stop, [this] { return !outbox_.empty(); })) return {};
+    MutexLock lock(mutex_);
+    if (!lock.wait(changed_, stop, [this]() REQUIRES(mutex_) { return !outbox_.empty(); })) return {};
     const auto frames = std::exchange(outbox_, {});
     lock.unlock();
     TRY(port_.write_all(frames, Wait::until_stopped(stop)));
@@ -136,7 +136,7 @@ Result<> AgentLink::read_frames(const std::stop_token& stop) {
 }
 
 void AgentLink::deliver(Report report, std::uint32_t run, std::string payload) {
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   changed_.notify_all();
   ready_ = ready_ || report == Report::Ready;
   const auto found = inboxes_.find(run);

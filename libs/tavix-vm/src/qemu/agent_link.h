@@ -5,8 +5,8 @@
 #include <deque>
 #include <map>
 #include <memory>
-#include <mutex>
 
+#include <tavix/base/mutex.h>
 #include <tavix/base/workers.h>
 #include <tavix/os/descriptor.h>
 #include <tavix/vm/runtime.h>
@@ -48,13 +48,13 @@ class AgentLink : public std::enable_shared_from_this<AgentLink> {
 
   const os::Descriptor port_;
 
-  std::mutex mutex_;
+  Mutex mutex_;
   std::condition_variable_any changed_;
-  bool ready_ = false;
-  bool ended_ = false;
-  std::string outbox_;
-  std::map<std::uint32_t, Inbox> inboxes_;
-  std::uint32_t last_run_ = 0;
+  bool ready_ GUARDED_BY(mutex_) = false;
+  bool ended_ GUARDED_BY(mutex_) = false;
+  std::string outbox_ GUARDED_BY(mutex_);
+  std::map<std::uint32_t, Inbox> inboxes_ GUARDED_BY(mutex_);
+  std::uint32_t last_run_ GUARDED_BY(mutex_) = 0;
 
   Workers workers_;
 };

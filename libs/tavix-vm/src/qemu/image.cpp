@@ -86,10 +86,10 @@ Result<os::Path> default_image_folder() {
 
 Result<Image> find_image(const os::Path& image_folder, const std::string& name) {
   const auto folder = image_folder / name;
-  const Image image{.disk = folder / "disk.img",
-                    .kernel = folder / "vmlinuz",
-                    .initrd = folder / "initrd.img",
-                    .build_id = os::read_file(folder / "build-id", 100).value_or("")};
+  Image image{.disk = folder / "disk.img",
+              .kernel = folder / "vmlinuz",
+              .initrd = folder / "initrd.img",
+              .build_id = os::read_file(folder / "build-id", 100).value_or("")};
   const auto readable = [](const os::Path& file) { return os::open_regular_file(file).has_value(); };
   if (image.build_id.empty() || !readable(image.disk) || !readable(image.kernel) || !readable(image.initrd)) {
     return fail("the local VM runtime is not installed: its image {} has not been built", name);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include <tavix/base/mutex.h>
 #include <tavix/base/text.h>
 #include <tavix/json/value.h>
 #include <tavix/os/socket.h>
@@ -34,12 +35,14 @@ class QemuMachine final : public Machine {
   Result<> finish_boot(const std::stop_token& stop) {
     const auto booted = [&]() -> Result<> {
       TRY(agent_->wait_until_ready(Wait::at_most(boot_limit, stop)));
+      // Nobody else has the machine yet; the lock only says so to the analysis.
+      const MutexLock lock(control_mutex_);
       return ask_monitor("qmp_capabilities");
     }();
     if (booted) return {};
     qemu_.kill();
     workers_.wait_until_idle(monitor_limit);
-    const std::lock_guard lock(output_mutex_);
+    const MutexLock lock(output_mutex_);
     return fail("the VM did not start ({}): {}", booted.error().message(), text::trim(last_output_));
   }
 
@@ -50,7 +53,7 @@ class QemuMachine final : public Machine {
   }
 
   Result<> pause() override {
-    const std::lock_guard lock(control_mutex_);
+    const MutexLock lock(control_mutex_);
     if (paused_) return {};
     // A VM stays paused for hours, and a crash meanwhile must not cost what the guest has in its cache.
     run_shell(*this, {.command = "sync", .wait = Wait::at_most(flush_limit)}).ignore();
@@ -60,12 +63,12 @@ class QemuMachine final : public Machine {
   }
 
   Result<> resume() override {
-    const std::lock_guard lock(control_mutex_);
+    const MutexLock lock(control_mutex_);
     return carry_on();
   }
 
   Result<> stop() override {
-    const std::lock_guard lock(control_mutex_);
+    const MutexLock lock(control_mutex_);
     if (carry_on() && agent_->power_off() && qemu_.wait(Wait::at_most(power_off_limit))) return {};
     qemu_.kill();
     TRY(qemu_.wait(Wait::at_most(power_off_limit)));
@@ -73,14 +76,14 @@ class QemuMachine final : public Machine {
   }
 
  private:
-  Result<> carry_on() {
+  Result<> carry_on() REQUIRES(control_mutex_) {
     TRY(ask_monitor("cont"));
     paused_ = false;
     // The guest's clock stood still with it.
     return agent_->set_clock(std::chrono::system_clock::now());
   }
 
-  Result<> ask_monitor(std::string_view command) {
+  Result<> ask_monitor(std::string_view command) REQUIRES(control_mutex_) {
     if (qemu_.exit_code()) return fail("the VM is not running");
     const auto wait = Wait::at_most(monitor_limit);
     const json::Value request = json::Object{{"execute", command}, {"id", ++last_request_}};
@@ -99,7 +102,7 @@ class QemuMachine final : public Machine {
     for (;;) {
       const auto chunk = stream.read_some(Wait::until_stopped(stop));
       if (!chunk || chunk->empty()) return;
-      const std::lock_guard lock(output_mutex_);
+      const MutexLock lock(output_mutex_);
       last_output_ =
           std::string(text::last_bytes(last_output_ + text::decode_lossy(*chunk), kept_output_bytes));
     }
@@ -107,16 +110,16 @@ class QemuMachine final : public Machine {
 
   os::Child qemu_;
 
-  std::mutex control_mutex_;
+  Mutex control_mutex_;
   const os::Descriptor monitor_;
-  os::LineReader monitor_lines_{monitor_, max_monitor_line};
-  std::int64_t last_request_ = 0;
+  os::LineReader monitor_lines_ GUARDED_BY(control_mutex_){monitor_, max_monitor_line};
+  std::int64_t last_request_ GUARDED_BY(control_mutex_) = 0;
   std::atomic<bool> paused_ = false;
 
   const std::shared_ptr<AgentLink> agent_;
 
-  std::mutex output_mutex_;
-  std::string last_output_;
+  Mutex output_mutex_;
+  std::string last_output_ GUARDED_BY(output_mutex_);
   Workers workers_;
 };
 

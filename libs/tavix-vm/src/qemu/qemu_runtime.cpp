@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <map>
-#include <mutex>
 
+#include <tavix/base/mutex.h>
 #include <tavix/base/scope_exit.h>
 #include <tavix/base/text.h>
 #include <tavix/base/workers.h>
@@ -111,7 +111,7 @@ class QemuRuntime final : public VmRuntime {
                         .mounts = mounts,
                         .network = options_.guest_network};
     auto machine = TRY(boot_machine(plan, quitting_.get_token()));
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     if (quitting_.stop_requested()) return fail("the program is quitting");
     booted_[name] = machine;
     return machine;
@@ -138,7 +138,7 @@ class QemuRuntime final : public VmRuntime {
   void stop_all() override {
     quitting_.request_stop();
     Workers side_by_side;
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     for (const auto& [name, booted] : booted_) {
       if (const auto machine = booted.lock()) side_by_side.post([machine] { machine->stop().ignore(); });
     }
@@ -155,7 +155,7 @@ class QemuRuntime final : public VmRuntime {
   }
 
   Result<> stop(const std::string& name) {
-    std::unique_lock lock(mutex_);
+    MutexLock lock(mutex_);
     const auto entry = booted_.extract(name);
     lock.unlock();
     const auto machine = entry ? entry.mapped().lock() : nullptr;
@@ -164,8 +164,8 @@ class QemuRuntime final : public VmRuntime {
 
   const QemuOptions options_;
   std::stop_source quitting_;
-  std::mutex mutex_;
-  std::map<std::string, std::weak_ptr<Machine>> booted_;
+  Mutex mutex_;
+  std::map<std::string, std::weak_ptr<Machine>> booted_ GUARDED_BY(mutex_);
 };
 
 }  // namespace

@@ -2,9 +2,9 @@
 
 #include <functional>
 #include <map>
-#include <mutex>
 
 #include <tavix/base/clock.h>
+#include <tavix/base/mutex.h>
 #include <tavix/vm/runtime.h>
 
 namespace tavix::vm {
@@ -21,12 +21,12 @@ class FakeRuntime final : public VmRuntime {
   };
 
   VmState state_of(const std::string& name) const {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     return states_.contains(name) ? states_.at(name) : VmState::Gone;
   }
 
   void set_state(const std::string& name, VmState state) {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     states_[name] = state;
     if (state == VmState::Gone) states_.erase(name);
   }
@@ -47,7 +47,7 @@ class FakeRuntime final : public VmRuntime {
   }
 
   Result<std::vector<std::string>> list() const override {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     std::vector<std::string> names;
     for (const auto& [name, state] : states_) names.push_back(name);
     return names;
@@ -103,8 +103,8 @@ class FakeRuntime final : public VmRuntime {
     return {};
   }
 
-  mutable std::mutex mutex_;
-  std::map<std::string, VmState> states_;
+  mutable Mutex mutex_;
+  std::map<std::string, VmState> states_ GUARDED_BY(mutex_);
 };
 
 }  // namespace tavix::vm

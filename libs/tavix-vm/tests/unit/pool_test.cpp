@@ -174,7 +174,7 @@ TEST_F(PoolTest, PrunesOnlyOurOwnVmsThatNothingNeeds) {
 }
 
 TEST_F(PoolTest, DoesNotPruneAVmThatIsStillBooting) {
-  runtime.before = [&](std::string_view operation, auto) -> Result<> {
+  runtime.before = [&](std::string_view operation, const auto&) -> Result<> {
     if (operation == "start") {
       EXPECT_THAT(must(pool.prune_orphan_vms({})), IsEmpty());
     }

@@ -4,11 +4,11 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <tavix/base/mutex.h>
 #include <tavix/json/value.h>
 #include <tavix/testing/http_server.h>
 
@@ -24,10 +24,10 @@ class Hold {
   void stand(std::stop_token stop);
 
  private:
-  std::mutex mutex_;
+  Mutex mutex_;
   std::condition_variable_any changed_;
-  std::size_t reached_ = 0;
-  bool released_ = false;
+  std::size_t reached_ GUARDED_BY(mutex_) = 0;
+  bool released_ GUARDED_BY(mutex_) = false;
 };
 
 // Keeps a streamed reply going, a piece every few milliseconds, until its client goes or `length` is over.
@@ -48,9 +48,9 @@ class Trickle {
   void wait_for(Phase phase);
 
   const Duration length_;
-  std::mutex mutex_;
+  Mutex mutex_;
   std::condition_variable changed_;
-  Phase phase_ = Phase::Waiting;
+  Phase phase_ GUARDED_BY(mutex_) = Phase::Waiting;
 };
 
 struct ScriptedToolCall {
@@ -108,10 +108,10 @@ class ScriptedModel {
   void serve(const ServedRequest& request, Responder& responder);
   ScriptedReply next_reply(const json::Value& request);
 
-  std::mutex mutex_;
-  Rule rule_;
-  StreamWrites writes_ = StreamWrites::EachChunk;
-  std::deque<ScriptedReply> queue_;
+  Mutex mutex_;
+  Rule rule_ GUARDED_BY(mutex_);
+  StreamWrites writes_ GUARDED_BY(mutex_) = StreamWrites::EachChunk;
+  std::deque<ScriptedReply> queue_ GUARDED_BY(mutex_);
   HttpServer server_;
 };
 

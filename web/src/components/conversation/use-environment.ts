@@ -30,6 +30,7 @@ export function useEnvironment(botId: string, transcript: TranscriptStore, setEr
         (threads) => setEnvironment(threads.find(({ id }) => id === storedThreadId)?.environment ?? ""),
         ignoreFailure,
       );
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- findDesktop reads the thread when it is called
   }, [botId, storedThreadId]);
 
   useSubscription(chat.onDesktop, ({ threadId, url }) => {

@@ -20,12 +20,14 @@ export function usePresentation({ visible, focusRequest, onClose }: OfficeChat, 
     answeredRequest.current = focusRequest;
     if (!minimized) focusComposer();
     else if (requested) present("compact");
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- focusComposer reads only refs
   }, [visible, focusRequest, minimized]);
 
   // Loading the bot can swap the composer for the set-up button, or back, and drop the focus with it.
   useEffect(() => {
     if (botLoaded && [card.current, document.body].some((element) => element === document.activeElement))
       focusComposer();
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- focusComposer reads only refs
   }, [botLoaded]);
 
   function handleEscape(event: KeyboardEvent) {

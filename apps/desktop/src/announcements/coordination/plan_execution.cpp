@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
 
 #include <tavix/base/log.h>
+#include <tavix/base/mutex.h>
 #include <tavix/base/scope_exit.h>
 #include <tavix/base/wait.h>
 
@@ -25,18 +25,18 @@ struct MissionResult {
 class MissionResults {
  public:
   void add(MissionResult result) {
-    const std::scoped_lock lock(mutex_);
+    const MutexLock lock(mutex_);
     results_.push_back(std::move(result));
   }
 
   std::vector<MissionResult> take() {
-    const std::scoped_lock lock(mutex_);
+    const MutexLock lock(mutex_);
     return std::exchange(results_, {});
   }
 
  private:
-  std::mutex mutex_;
-  std::vector<MissionResult> results_;
+  Mutex mutex_;
+  std::vector<MissionResult> results_ GUARDED_BY(mutex_);
 };
 
 enum class Prerequisites { Ready, Pending, Lost };

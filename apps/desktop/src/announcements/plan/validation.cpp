@@ -23,7 +23,8 @@ std::string_view without_code_fence(std::string_view answer) {
 
 bool is_task_id(std::string_view id) {
   constexpr std::string_view allowed = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_";
-  return !id.empty() && id.size() <= max_task_id_bytes && id.find_first_not_of(allowed) == id.npos;
+  return !id.empty() && id.size() <= max_task_id_bytes &&
+         id.find_first_not_of(allowed) == std::string_view::npos;
 }
 
 Result<IdSet> check_goals(const Plan& plan, const IdSet& participant_ids) {

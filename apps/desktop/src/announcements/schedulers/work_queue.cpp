@@ -5,14 +5,14 @@
 namespace tavix::announcements {
 
 void WorkQueue::post(Workers::Task task) {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   waiting_.push_back(std::move(task));
   start_next();
 }
 
 void WorkQueue::wait_until_empty() {
-  std::unique_lock lock(mutex_);
-  emptied_.wait(lock, [&] { return running_ == 0; });
+  MutexLock lock(mutex_);
+  lock.wait(emptied_, [&]() REQUIRES(mutex_) { return running_ == 0; });
 }
 
 void WorkQueue::start_next() {
@@ -21,7 +21,7 @@ void WorkQueue::start_next() {
   ++running_;
   workers_.post([this, task = std::move(waiting_.front())]() mutable {
     const ScopeExit hand_over([this] {
-      const std::scoped_lock lock(mutex_);
+      const MutexLock lock(mutex_);
       --running_;
       start_next();
       if (running_ == 0) emptied_.notify_all();

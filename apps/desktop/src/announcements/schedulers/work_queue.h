@@ -3,8 +3,8 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
-#include <mutex>
 
+#include <tavix/base/mutex.h>
 #include <tavix/base/workers.h>
 
 namespace tavix::announcements {
@@ -21,14 +21,14 @@ class WorkQueue {
 
  private:
   // With the lock held.
-  void start_next();
+  void start_next() REQUIRES(mutex_);
 
   Workers& workers_;
   const std::size_t limit_;
-  std::mutex mutex_;
+  Mutex mutex_;
   std::condition_variable emptied_;
-  std::deque<Workers::Task> waiting_;
-  std::size_t running_ = 0;
+  std::deque<Workers::Task> waiting_ GUARDED_BY(mutex_);
+  std::size_t running_ GUARDED_BY(mutex_) = 0;
 };
 
 }  // namespace tavix::announcements

@@ -3,19 +3,19 @@
 namespace tavix::announcements {
 
 bool ChangeSignal::Listener::wait(std::stop_token stop) {
-  std::unique_lock lock(signal_.mutex_);
-  signal_.raised_.wait(lock, stop, [&] { return signal_.version_ != seen_; });
+  MutexLock lock(signal_.mutex_);
+  lock.wait(signal_.raised_, stop, [&]() REQUIRES(signal_.mutex_) { return signal_.version_ != seen_; });
   seen_ = signal_.version_;
   return !stop.stop_requested();
 }
 
 ChangeSignal::Listener ChangeSignal::subscribe() {
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   return {*this, version_};
 }
 
 void ChangeSignal::raise() {
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   ++version_;
   raised_.notify_all();
 }

@@ -2,8 +2,9 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <stop_token>
+
+#include <tavix/base/mutex.h>
 
 namespace tavix::announcements {
 
@@ -30,9 +31,9 @@ class ChangeSignal {
   void raise();
 
  private:
-  std::mutex mutex_;
+  Mutex mutex_;
   std::condition_variable_any raised_;
-  std::uint64_t version_ = 0;
+  std::uint64_t version_ GUARDED_BY(mutex_) = 0;
 };
 
 }  // namespace tavix::announcements

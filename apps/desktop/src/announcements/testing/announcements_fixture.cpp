@@ -60,7 +60,7 @@ std::string AnnouncementsFixture::start_mission(std::string_view plan_id, std::s
       new_id(), plan_id, task_id));
 }
 
-PlanTask AnnouncementsFixture::task(std::string id, const Recipient& owner, std::int32_t day,
+PlanTask AnnouncementsFixture::task(const std::string& id, const Recipient& owner, std::int32_t day,
                                     std::vector<std::string> depends_on) {
   return {id, "Title of " + id, "Do " + id, owner.id, false, std::move(depends_on), day, "g"};
 }

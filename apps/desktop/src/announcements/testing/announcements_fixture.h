@@ -27,7 +27,7 @@ class AnnouncementsFixture : public test::StoreFixture {
   // Sets a queued task running as a mission, and returns the thread's id.
   std::string start_mission(std::string_view plan_id, std::string_view task_id);
 
-  static PlanTask task(std::string id, const Recipient& owner, std::int32_t day = 1,
+  static PlanTask task(const std::string& id, const Recipient& owner, std::int32_t day = 1,
                        std::vector<std::string> depends_on = {});
 
   // For arranging and inspecting announcements.db. `values` takes a query of one text column.

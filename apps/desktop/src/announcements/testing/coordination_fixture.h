@@ -2,9 +2,10 @@
 
 #include <atomic>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
+
+#include <tavix/base/mutex.h>
 
 #include "announcements/agents/ports.h"
 #include "announcements/testing/announcements_fixture.h"
@@ -36,7 +37,7 @@ class CoordinationFixture : public AnnouncementsFixture,
   void settle() { EXPECT_TRUE(workers.wait_until_idle(test::patience)); }
 
   std::vector<Turn> turns() {
-    const std::scoped_lock lock(mutex_);
+    const MutexLock lock(mutex_);
     return turns_;
   }
   // What the user is shown once the notifications' delay has passed.
@@ -50,7 +51,7 @@ class CoordinationFixture : public AnnouncementsFixture,
     const auto document = test::parse_json(brief);
     const Turn turn{document["task"]["id"].string_or(), thread_id, document, scheduled};
     {
-      const std::scoped_lock lock(mutex_);
+      const MutexLock lock(mutex_);
       turns_.push_back(turn);
     }
     return work(turn);
@@ -76,9 +77,9 @@ class CoordinationFixture : public AnnouncementsFixture,
   MissionNotifications notifications{*this, *this, clock, workers};
 
  private:
-  std::mutex mutex_;
-  std::vector<Turn> turns_;
-  std::vector<std::string> shown_;
+  Mutex mutex_;
+  std::vector<Turn> turns_ GUARDED_BY(mutex_);
+  std::vector<std::string> shown_;  // Written by the workers, read once they are idle.
 };
 
 }  // namespace tavix::announcements

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
+
+#include <tavix/base/mutex.h>
 
 #include "announcements/agents/contribution.h"
 
@@ -32,7 +33,7 @@ class ScriptedContributors final : public Contributors {
     const Asked question{agent.id, std::string(request.instructions), std::string(request.message),
                          request.scheduled};
     {
-      const std::lock_guard lock(mutex_);
+      const MutexLock lock(mutex_);
       asked_.push_back(question);
     }
     auto outcome = answer(question);
@@ -41,13 +42,13 @@ class ScriptedContributors final : public Contributors {
   }
 
   std::vector<Asked> asked() {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     return asked_;
   }
 
  private:
-  std::mutex mutex_;
-  std::vector<Asked> asked_;
+  Mutex mutex_;
+  std::vector<Asked> asked_ GUARDED_BY(mutex_);
 };
 
 }  // namespace tavix::announcements

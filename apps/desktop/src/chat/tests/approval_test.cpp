@@ -23,10 +23,12 @@ class Approvals : public TurnFixture, TurnMail {
 
   // Starts a turn whose agent wants consent for one call, and answers with what it was told.
   std::future<TurnEnd> start_asking(std::string tool, json::Value to, TurnRequest request) {
-    agent = [call = core::ToolCall{.name = tool, .arguments = json::Object{{"to", to}}}](const Input& input) {
+    agent = [call = core::ToolCall{.name = std::move(tool), .arguments = json::Object{{"to", to}}}](
+                const Input& input) {
       auto& gate = input.approval_gate;
       const bool allowed =
-          !gate.needs_approval(call, {}) || gate.request(input.task.task_id, call, {}) == Approve;
+          !gate.needs_approval(call, {}) ||
+          gate.request(input.task.task_id, call, {}).value_or(core::ApprovalDecision::Reject) == Approve;
       return core::ExecutionResult{allowed ? "allowed" : "refused"};
     };
     return must(start(std::move(request))).end;

@@ -12,9 +12,9 @@ class Routines : public TurnFixture, updates::UpdateGate {
 
   void add(std::string name, std::string routine_model = "") {
     must(store->routines().create_routine({.bot_id = bot.id,
-                                           .name = name,
+                                           .name = std::move(name),
                                            .prompt = "Report",
-                                           .model = routine_model,
+                                           .model = std::move(routine_model),
                                            .interval_seconds = 3600}));
   }
 

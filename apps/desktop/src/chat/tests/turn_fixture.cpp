@@ -12,7 +12,7 @@ TurnFixture::TurnFixture() {
   bot = must(store->bots().create_bot({.name = "Ada", .setup = {.role = "Writer"}}));
   thread = must(store->threads().create_thread(bot.id, ""));
   events.listen_to_all([this](std::string_view name, std::string_view) {
-    const std::scoped_lock lock(mutex_);
+    const MutexLock lock(mutex_);
     event_names_.emplace_back(name);
   });
 }
@@ -34,7 +34,7 @@ std::string TurnFixture::failure_of(TurnRequest request) {
 }
 
 std::vector<std::string> TurnFixture::event_names() {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   return event_names_;
 }
 

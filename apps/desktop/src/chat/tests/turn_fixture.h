@@ -2,8 +2,8 @@
 
 #include <atomic>
 #include <functional>
-#include <mutex>
 
+#include <tavix/base/mutex.h>
 #include <tavix/net/http.h>
 
 #include "approval/approval_broker.h"
@@ -104,8 +104,8 @@ class TurnFixture : public test::StoreFixture, agent_bridge::AgentTurnRunner, Cl
   }
   Result<> prune_orphan_vms(std::span<const std::string>) override { return {}; }
 
-  std::mutex mutex_;
-  std::vector<std::string> event_names_;
+  Mutex mutex_;
+  std::vector<std::string> event_names_ GUARDED_BY(mutex_);
 };
 
 }  // namespace tavix::chat

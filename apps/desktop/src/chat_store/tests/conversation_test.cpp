@@ -19,8 +19,8 @@ class Conversation : public StoreFixture {
   Thread thread = must(store->threads().create_thread(bot.id, ""));
 };
 
-auto says(std::string content) {
-  return Field(&Message::content, std::move(content));
+auto says(const std::string& content) {
+  return Field(&Message::content, content);
 }
 
 TEST_F(Conversation, ABotReadsBackAndSurvivesDamagedColumns) {

@@ -61,6 +61,7 @@ TEST_F(Durability, AFullDiskFailsTheWriteAndLeavesEarlierDataWhole) {
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &original), 0);
     const ScopeExit restore([&] { setrlimit(RLIMIT_FSIZE, &original); });
     const rlimit limited{room, original.rlim_max};
+    // NOLINTNEXTLINE(cert-err33-c): SIGXFSZ can always be ignored.
     std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
     EXPECT_FALSE(

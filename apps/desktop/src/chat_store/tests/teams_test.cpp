@@ -97,7 +97,7 @@ TEST_F(Company, ARepeatedRequestIsTheSameMessage) {
   EXPECT_EQ(error_of(send(std::string(129, 'x'), "x")), "Enter a valid message request ID.");
   must(company.send_company_message(std::nullopt, {"general", "1", "Welcome"}));
 
-  const auto senders = [&](std::string first) {
+  const auto senders = [&](const std::string& first) {
     EXPECT_THAT(
         must(company.list_company_messages(std::nullopt, {"general"})),
         ElementsAre(Field(&CompanyMessage::sender, first), Field(&CompanyMessage::sender, "Manager")));
@@ -111,7 +111,7 @@ TEST_F(Company, AnAgentReadsEightMessagesAtATime) {
   for (int index = 1; index <= 20; ++index) {
     must(company.send_company_message(agent, {"general", std::to_string(index), "x"}));
   }
-  const auto page = [&](std::string after) {
+  const auto page = [&](const std::string& after) {
     const auto answer = must(call("company.read", R"({"channel":"general","after":)" + after + "}"));
     return answer["messages"].at(0)["sequence"].dump() + ".." + answer["nextAfter"].dump();
   };

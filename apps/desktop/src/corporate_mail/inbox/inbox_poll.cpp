@@ -25,7 +25,7 @@ void InboxPoll::start() {
 void InboxPoll::run_once() {
   const auto bot_ids = MailStore(services_.store).active_mailbox_bots();
   if (!bot_ids) return;
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   for (const auto& bot_id : *bot_ids) {
     if (running_checks_.insert(bot_id).second)
       services_.workers.post([this, bot_id] { ingest_inbox(bot_id); });
@@ -34,7 +34,7 @@ void InboxPoll::run_once() {
 
 void InboxPoll::ingest_inbox(const std::string& bot_id) {
   const ScopeExit finished([&] {
-    const std::scoped_lock lock(mutex_);
+    const MutexLock lock(mutex_);
     running_checks_.erase(bot_id);
   });
   const auto taken_in = take_in_new_mail(bot_id);
@@ -77,7 +77,7 @@ Result<> InboxPoll::start_email_mission(const std::string& bot_id) {
 
 // A lasting failure would otherwise fill the log, at one line a pass.
 void InboxPoll::log_if_new(const std::string& bot_id, const Result<>& outcome) {
-  const std::scoped_lock lock(mutex_);
+  const MutexLock lock(mutex_);
   if (outcome) {
     last_failures_.erase(bot_id);
   } else if (const auto& failure = outcome.error().message();

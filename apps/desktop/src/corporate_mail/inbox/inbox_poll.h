@@ -1,10 +1,10 @@
 #pragma once
 
 #include <map>
-#include <mutex>
 #include <set>
 
 #include <tavix/base/known_secrets.h>
+#include <tavix/base/mutex.h>
 #include <tavix/base/workers.h>
 #include <tavix/net/network.h>
 
@@ -58,9 +58,9 @@ class InboxPoll {
   void log_if_new(const std::string& bot_id, const Result<>& outcome);
 
   const InboxServices services_;
-  std::mutex mutex_;
-  std::set<std::string> running_checks_;
-  std::map<std::string, std::string> last_failures_;
+  Mutex mutex_;
+  std::set<std::string> running_checks_ GUARDED_BY(mutex_);
+  std::map<std::string, std::string> last_failures_ GUARDED_BY(mutex_);
 };
 
 }  // namespace tavix::corporate_mail

@@ -1,5 +1,6 @@
 #include "corporate_mail/provisioner.h"
 
+#include <tavix/base/mutex.h>
 #include <tavix/testing/http_server.h>
 
 #include "chat_store/testing/store_fixture.h"
@@ -35,7 +36,7 @@ class Provisioning : public test::StoreFixture {
   };
 
   void answer(const std::string& path, Answer with) {
-    const std::scoped_lock lock(mutex_);
+    const MutexLock lock(mutex_);
     answers_[path] = std::move(with);
   }
 
@@ -45,13 +46,13 @@ class Provisioning : public test::StoreFixture {
 
  private:
   void serve(const test::ServedRequest& request, test::Responder& responder) {
-    const std::scoped_lock lock(mutex_);
+    const MutexLock lock(mutex_);
     const auto& [status, body] = answers_[request.target];
     if (status != 0) responder.send(status, body, {{"Location", "/elsewhere"}});
   }
 
-  std::mutex mutex_;
-  std::map<std::string, Answer> answers_;
+  Mutex mutex_;
+  std::map<std::string, Answer> answers_ GUARDED_BY(mutex_);
   const test::Certificate certificate_{{"service.example.com"}};
 
  protected:

@@ -106,7 +106,7 @@ class Phone {
  public:
   explicit Phone(Store& store) : store_(store) {
     store_.reset();
-    sessions_.attach([this](std::string frame) { receive(frame); });
+    sessions_.attach([this](const std::string& frame) { receive(frame); });
   }
 
   void step(std::string_view line) {
@@ -244,9 +244,10 @@ class Phone {
   Devices devices_{*store_.chat, store_.credentials};
   PhoneSessions sessions_;
   Pairing pairing_{devices_, sessions_, [this] { return now_; }};
-  PacketHandler handler_{
-      devices_, sessions_, pairing_,
-      [this](std::string relay_id, std::string device_id, Command) { handed_on(relay_id, device_id); }};
+  PacketHandler handler_{devices_, sessions_, pairing_,
+                         [this](const std::string& relay_id, const std::string& device_id, const Command&) {
+                           handed_on(relay_id, device_id);
+                         }};
 
   std::map<std::string, RelayId> relay_ids_;
   std::optional<std::pair<std::string, std::string>> invitation_;  // its token and secret

@@ -63,7 +63,7 @@ class MobileTrust : public test::StoreFixture {
   Devices devices{*store, *credentials};
   PhoneSessions sessions;
   Pairing pairing{devices, sessions, [this] { return now; }};
-  PacketHandler handler{devices, sessions, pairing, [this](auto...) { ++commands; }};
+  PacketHandler handler{devices, sessions, pairing, [this](const auto&...) { ++commands; }};
 
   Nonces nonces{new_nonce()};
   const std::string device_id = new_id();

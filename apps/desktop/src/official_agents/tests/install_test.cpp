@@ -1,8 +1,7 @@
 #include "official_agents/install.h"
 
-#include <mutex>
-
 #include <tavix/base/encoding.h>
+#include <tavix/base/mutex.h>
 #include <tavix/base/text.h>
 #include <tavix/os/process.h>
 #include <tavix/testing/http_server.h>
@@ -47,7 +46,7 @@ class Install : public testing::Test {
  protected:
   Result<> install(Agent agent, Documents documents) {
     {
-      const std::scoped_lock lock(mutex);
+      const MutexLock lock(mutex);
       published = std::move(documents);
     }
     return install_agent(agent, folder / "agents", options, http);
@@ -62,7 +61,7 @@ class Install : public testing::Test {
   }
 
   void serve(const test::ServedRequest& request, test::Responder& responder) {
-    const std::scoped_lock lock(mutex);
+    const MutexLock lock(mutex);
     const auto found = published.find(request.target);
     if (found == published.end()) return responder.send(404, "");
     if (const auto target = text::strip_prefix(found->second, "see "))
@@ -70,8 +69,8 @@ class Install : public testing::Test {
     responder.send(200, found->second);
   }
 
-  std::mutex mutex;
-  Documents published;
+  Mutex mutex;
+  Documents published GUARDED_BY(mutex);
   test::TempFolder folder;
   test::Certificate certificate{{host}};
   test::HttpServer server{[this](const auto& request, auto& responder) { serve(request, responder); },

@@ -18,6 +18,7 @@
 #include <tavix/auth_chatgpt/error.h>
 #include <tavix/auth_chatgpt/vault.h>
 #include <tavix/base/clock.h>
+#include <tavix/base/mutex.h>
 
 namespace tavix::net {
 class HttpClient;
@@ -127,9 +128,9 @@ class ChatGptAuthClient {
   const std::unique_ptr<IssuerClient> issuer_;
 
   // Guards the two maps. It is never held across a wait.
-  std::mutex mutex_;
-  std::map<std::string, std::mutex> account_locks_;
-  std::map<std::string, OpenSignIn> sign_ins_;  // by attempt id
+  Mutex mutex_;
+  std::map<std::string, std::mutex> account_locks_ GUARDED_BY(mutex_);
+  std::map<std::string, OpenSignIn> sign_ins_ GUARDED_BY(mutex_);  // by attempt id
 };
 
 }  // namespace tavix::auth_chatgpt

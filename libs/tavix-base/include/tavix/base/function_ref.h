@@ -4,6 +4,8 @@
 #include <type_traits>
 #include <utility>
 
+#include <tavix/base/thread_annotations.h>
+
 namespace tavix {
 
 template <typename Signature>
@@ -19,7 +21,8 @@ class FunctionRef<R(Arguments...)> {
              std::is_invocable_r_v<R, F&, Arguments...>)
   FunctionRef(F&& callable)
       : callable_(const_cast<void*>(static_cast<const void*>(std::addressof(callable)))),
-        call_([](void* target, Arguments... arguments) -> R {
+        // The lender's locks are checked where it calls; they cannot be followed through the pointer.
+        call_([](void* target, Arguments... arguments) NO_THREAD_SAFETY_ANALYSIS -> R {
           return (*static_cast<std::remove_reference_t<F>*>(target))(std::forward<Arguments>(arguments)...);
         }) {}
 

@@ -60,6 +60,7 @@ std::string union_of(std::span<const std::string_view> names);
 
 }  // namespace detail
 
+// NOLINTBEGIN(bugprone-macro-parentheses): the argument is a type, which parentheses would break.
 #define TAVIX_DECLARE_CODEC(Type)                         \
   template <>                                             \
   struct Codec<Type> {                                    \
@@ -67,6 +68,7 @@ std::string union_of(std::span<const std::string_view> names);
     static void write(Writer& writer, const Type& value); \
     static std::string typescript(TypeScript& types);     \
   }
+// NOLINTEND(bugprone-macro-parentheses)
 
 TAVIX_DECLARE_CODEC(bool);
 TAVIX_DECLARE_CODEC(float);

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <map>
-#include <mutex>
 
 #include <tavix/base/clock.h>
+#include <tavix/base/mutex.h>
 #include <tavix/core/events.h>
 #include <tavix/core/runtime_records.h>
 
@@ -31,9 +31,9 @@ class AgentRuntime {
 
  private:
   Clock& clock_;
-  mutable std::mutex mutex_;
-  std::map<Uuid, Agent> agents_;
-  std::map<Uuid, Task> tasks_;
+  mutable Mutex mutex_;
+  std::map<Uuid, Agent> agents_ GUARDED_BY(mutex_);
+  std::map<Uuid, Task> tasks_ GUARDED_BY(mutex_);
   EventBus events_;
 };
 

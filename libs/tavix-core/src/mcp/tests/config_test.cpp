@@ -37,7 +37,7 @@ TEST(McpConfig, MakesAnIdFromTheNameOrElseTheProgramOrTheHost) {
 }
 
 TEST(McpConfig, ExpandsVariablesOnce) {
-  setenv("MCP_TEST_VALUE", "${HOME}", 1);
+  setenv("MCP_TEST_VALUE", "${HOME}", 1);  // NOLINT(concurrency-mt-unsafe): no other thread yet
   const auto servers = must(parse_mcp_servers_json(R"({"command": "x", "args": [
       "a${MCP_TEST_VALUE}b${ env: MCP_TEST_VALUE }", "${1A} ${} ${ A-B } ${OPEN"]})"));
   EXPECT_THAT(servers.at(0).spec.args, testing::ElementsAre("a${HOME}b${HOME}", "${1A} ${} ${ A-B } ${OPEN"));

@@ -42,7 +42,7 @@ TEST(McpSecrets, LeaveTheArgumentsAndAllElseStays) {
 }
 
 TEST(McpSecrets, LeaveWhatAServerRepeats) {
-  setenv("MCP_TEST_TOKEN", "inherited", 1);
+  setenv("MCP_TEST_TOKEN", "inherited", 1);  // NOLINT(concurrency-mt-unsafe): no other thread yet
   const SecretFilter filter(
       {.url = "https://a.test/?token=in-query", .headers = {{"Authorization", "Bearer in-header"}}});
   EXPECT_EQ(filter.conceal("refused in-query, in-header and inherited"),

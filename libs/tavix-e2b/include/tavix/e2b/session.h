@@ -1,9 +1,9 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <string>
 
+#include <tavix/base/mutex.h>
 #include <tavix/core/local_sandbox.h>
 #include <tavix/core/x11_desktop.h>
 #include <tavix/e2b/client.h>
@@ -26,8 +26,9 @@ class E2bSession final : public core::SandboxBackend, public core::X11Desktop {
 
   E2bSession(E2bClient client, E2bSandbox sandbox, Duration command_timeout);
 
-  const std::string& sandbox_id() const { return sandbox_.sandbox_id; }
-  const std::string& domain() const { return sandbox_.domain; }
+  // Neither changes after construction, so neither needs the lock.
+  const std::string& sandbox_id() const NO_THREAD_SAFETY_ANALYSIS { return sandbox_.sandbox_id; }
+  const std::string& domain() const NO_THREAD_SAFETY_ANALYSIS { return sandbox_.domain; }
 
   Result<core::SandboxResult, core::SandboxError> run_command(const core::CommandRequest& request) override;
   Result<std::string, core::SandboxError> read_file(std::string_view path) override;
@@ -51,9 +52,9 @@ class E2bSession final : public core::SandboxBackend, public core::X11Desktop {
   const E2bClient client_;
   const Duration command_timeout_;
 
-  std::mutex mutex_;
+  Mutex mutex_;
   // Only its access token ever changes.
-  E2bSandbox sandbox_;
+  E2bSandbox sandbox_ GUARDED_BY(mutex_);
 };
 
 }  // namespace tavix::e2b

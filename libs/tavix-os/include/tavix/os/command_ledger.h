@@ -10,10 +10,10 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 
+#include <tavix/base/mutex.h>
 #include <tavix/os/descriptor.h>
 #include <tavix/os/error.h>
 #include <tavix/os/files.h>
@@ -41,8 +41,8 @@ class CommandLedger {
       : file_(std::move(file)), record_(std::move(record)), mark_(std::move(mark)) {}
 
   const Path file_;
-  std::mutex mutex_;
-  Descriptor record_;
+  Mutex mutex_;
+  Descriptor record_ GUARDED_BY(mutex_);
   const std::string mark_;
 };
 

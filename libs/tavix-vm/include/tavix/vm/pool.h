@@ -8,11 +8,11 @@
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
 
+#include <tavix/base/mutex.h>
 #include <tavix/vm/desktop_relay.h>
 #include <tavix/vm/micro_vm.h>
 
@@ -81,10 +81,10 @@ class VmPool {
   const RelayOptions relay_options_;
 
   // Never held while waiting for a gate or a VM.
-  std::mutex mutex_;
-  std::map<std::string, std::weak_ptr<Gate>> gates_;
-  std::map<std::string, std::shared_ptr<VmPoolEntry>> entries_;
-  std::uint64_t next_generation_ = 0;
+  Mutex mutex_;
+  std::map<std::string, std::weak_ptr<Gate>> gates_ GUARDED_BY(mutex_);
+  std::map<std::string, std::shared_ptr<VmPoolEntry>> entries_ GUARDED_BY(mutex_);
+  std::uint64_t next_generation_ GUARDED_BY(mutex_) = 0;
 };
 
 }  // namespace tavix::vm

@@ -2,13 +2,13 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <stop_token>
 #include <string>
 
 #include <tavix/base/function_ref.h>
+#include <tavix/base/mutex.h>
 #include <tavix/core/speech.h>
 #include <tavix/net/http.h>
 #include <tavix/os/files.h>
@@ -55,8 +55,8 @@ class WhisperModel {
   os::Path folder_;
   ModelSpec spec_;
   std::optional<os::Path> shipped_folder_;
-  std::mutex engine_mutex_;
-  std::shared_ptr<const Engine> engine_;
+  Mutex engine_mutex_;
+  std::shared_ptr<const Engine> engine_ GUARDED_BY(engine_mutex_);
 };
 
 // "en" for " EN_us "; nothing for what cannot be a language code.

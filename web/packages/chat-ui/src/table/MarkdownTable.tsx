@@ -19,6 +19,7 @@ export function MarkdownTable({ node, children }: ComponentProps<"table"> & Extr
   const { text, draft } = use(MessageContext);
   // Every streamed chunk gives a new node; the table's own source text says whether it really changed.
   const identity = node && (sourceOf(node, text) ?? node);
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- keyed on the source text, not on the renewed node
   const table = useMemo(() => node && extractTable(node), [identity]);
 
   if (table && !draft) return <TableCard key={table.schemaKey} table={table} cells={drawnCells(children)} />;

@@ -67,9 +67,9 @@ class MeetingTest : public AnnouncementsFixture {
   }
 
   Goal goal(std::string source) const {
-    return {"g", "Grow", "20", "leads", ">= 20", "day 7", source, "daily", ava.id};
+    return {"g", "Grow", "20", "leads", ">= 20", "day 7", std::move(source), "daily", ava.id};
   }
-  std::string plan_of(std::vector<std::string> offer_ids) const {
+  std::string plan_of(const std::vector<std::string>& offer_ids) const {
     Plan plan{"Report", {goal("office:completed")}, {}};
     for (auto& id : offer_ids) plan.tasks.push_back({.id = id, .goal_id = "g"});
     return json::write(plan);
@@ -191,7 +191,7 @@ TEST_F(MeetingTest, AReviewEndsInAReportAndNewGoalsForItsPlan) {
   arrange(fmt::format(
       "INSERT INTO team_reviews VALUES ('{}', 'marketing', '2026-01-15', 'Lead', 'Why', '{}', '{}', NULL)",
       plan_id, meeting.id, brief));
-  const auto revision = [&](std::vector<Goal> goals) {
+  const auto revision = [&](const std::vector<Goal>& goals) {
     return says(fmt::format(R"({{"report":"Found","goals":{}}})", write_goal_list(goals)));
   };
   must(hold([&](Step step, const Asked& asked) -> std::optional<ContributionOutcome> {

@@ -18,7 +18,9 @@ using testing::SizeIs;
 
 class WorkspaceTest : public CoordinationFixture {
  protected:
-  TeamWorkspaceView load(WorkspaceQuery query) { return must(load_workspace(*announcements, *store, query)); }
+  TeamWorkspaceView load(const WorkspaceQuery& query) {
+    return must(load_workspace(*announcements, *store, query));
+  }
 
   // Of the lead, Ava and Ben.
   std::vector<std::string> workload() {

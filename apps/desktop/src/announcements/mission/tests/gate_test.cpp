@@ -43,7 +43,7 @@ class GateTest : public AnnouncementsFixture, protected desktop::Window, protect
     director.emplace(*announcements, *store, contributors);
     return {*announcements, *director, notifications, {thread, true, cancel.get_token()}};
   }
-  void director_answers(std::string text) {
+  void director_answers(const std::string& text) {
     contributors.answer = [text](const auto&) { return ScriptedContributors::says(text); };
   }
   // "run", the result that stands in for the tool, or the failure.

@@ -69,7 +69,7 @@ TEST_F(StateMachineTest, Delivery) {
                       delivery, contribution, error));
     };
   };
-  const auto settle = [&](Delivery delivery, Contribution contribution) {
+  const auto settle = [&](Delivery delivery, const Contribution& contribution) {
     return [=, this] { must(settle_delivery(*announcements, id, ava.id, delivery, contribution)); };
   };
   const std::vector<State> states{
@@ -266,7 +266,7 @@ TEST_F(StateMachineTest, DailyCheckOfAGoal) {
   const DueGoal due_today{plan_id, goal, format_date(today()), today()};
   const DueGoal due_yesterday{plan_id, goal, format_date(today()), today() - std::chrono::days{1}};
   const auto later = unix_seconds(clock.now() + 1h);
-  const auto set = [&](std::string_view state, std::string day, std::int64_t retry_after) {
+  const auto set = [&](std::string_view state, const std::string& day, std::int64_t retry_after) {
     return [=, this] {
       arrange(
           fmt::format("DELETE FROM announcement_measurements; DELETE FROM announcement_monitor; "

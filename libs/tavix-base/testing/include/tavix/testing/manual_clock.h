@@ -1,10 +1,10 @@
 #pragma once
 
 #include <condition_variable>
-#include <mutex>
 #include <set>
 
 #include <tavix/base/clock.h>
+#include <tavix/base/mutex.h>
 
 namespace tavix::test {
 
@@ -24,10 +24,10 @@ class ManualClock final : public Clock {
   void wait_for_sleepers(std::size_t count = 1);
 
  private:
-  std::mutex mutex_;
+  Mutex mutex_;
   std::condition_variable_any changed_;
-  Timestamp now_;
-  std::multiset<Timestamp> wake_times_;
+  Timestamp now_ GUARDED_BY(mutex_);
+  std::multiset<Timestamp> wake_times_ GUARDED_BY(mutex_);
 };
 
 }  // namespace tavix::test

@@ -1,0 +1,41 @@
+// The interface's lint: the rules of hooks, and which folder of web/ may import which.
+import babelParser from "@babel/eslint-parser";
+import reactHooks from "eslint-plugin-react-hooks";
+import { defineConfig } from "eslint/config";
+import layers from "./web/eslint/layers.js";
+
+export default defineConfig([
+  { ignores: ["web/dist/"] },
+  ...[
+    ["web/**/*.{js,ts}", ["typescript"]],
+    ["web/**/*.tsx", ["typescript", "jsx"]],
+  ].map(([files, plugins]) => ({
+    files: [files],
+    languageOptions: {
+      // Babel reads TypeScript without the compiler's JavaScript interface, which the typechecker no longer has.
+      parser: babelParser,
+      parserOptions: {
+        requireConfigFile: false,
+        babelOptions: { babelrc: false, configFile: false, parserOpts: { plugins } },
+      },
+    },
+    linterOptions: { reportUnusedDisableDirectives: "error" },
+  })),
+  reactHooks.configs.flat.recommended,
+  {
+    rules: {
+      // Warnings fail the check as well, so the one rule that warns by default is an error here.
+      "react-hooks/exhaustive-deps": "error",
+      // A compiler rule that takes a ref read through a hook's returned object, such as `view.card`, for a ref
+      // read during render. This interface is not built with the React Compiler.
+      "react-hooks/refs": "off",
+      // Advice on render cost, which flags state that an effect derives on purpose.
+      "react-hooks/set-state-in-effect": "off",
+    },
+  },
+  {
+    files: ["web/**/*.{ts,tsx}"],
+    plugins: { tavix: { rules: { layers } } },
+    rules: { "tavix/layers": "error" },
+  },
+]);
