@@ -25,10 +25,12 @@ std::string as_in_json(std::string_view text) {
 }  // namespace
 
 void KnownSecrets::learn(std::string_view secret, std::string_view stand_in) {
+  if (secret.size() > max_secret_size) return;
   const std::unique_lock lock(mutex_);
-  add(std::string(secret), stand_in);
-  for (const auto word : text::split_whitespace(secret)) add(std::string(word), stand_in);
-  rebuild();
+  bool is_new = add(std::string(secret), stand_in);
+  for (const auto word : text::split_whitespace(secret)) is_new |= add(std::string(word), stand_in);
+  // Most secrets are learned again each time they are read.
+  if (is_new) rebuild();
 }
 
 void KnownSecrets::learn_secrets_of(const json::Value& value) {
@@ -41,18 +43,22 @@ void KnownSecrets::learn_secrets_of(const json::Value& value) {
   }
 }
 
-void KnownSecrets::add(std::string secret, std::string_view stand_in) {
-  if (secret.size() < min_secret_size) return;
+bool KnownSecrets::add(std::string secret, std::string_view stand_in) {
+  if (secret.size() < min_secret_size) return false;
+  bool is_new = false;
   // A stand-in that says what the secret is for is kept, whoever learns the secret later.
   const auto put = [&](std::string text) {
-    if (stand_in == mark)
-      stand_ins_.try_emplace(std::move(text), stand_in);
-    else
-      stand_ins_.insert_or_assign(std::move(text), std::string(stand_in));
+    auto [entry, added] = stand_ins_.try_emplace(std::move(text), stand_in);
+    if (!added && stand_in != mark && entry->second != stand_in) {
+      entry->second = stand_in;
+      added = true;
+    }
+    is_new |= added;
   };
   // Events and stored records carry texts as JSON, where a quote or a backslash is written otherwise.
   if (auto escaped = as_in_json(secret); escaped != secret) put(std::move(escaped));
   put(std::move(secret));
+  return is_new;
 }
 
 void KnownSecrets::rebuild() {

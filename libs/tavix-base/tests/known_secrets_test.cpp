@@ -41,6 +41,15 @@ TEST(KnownSecrets, LearnsTheSecretsOfAValueByTheirNames) {
             "ada@example.com *** *** *** 12345678");
 }
 
+TEST(KnownSecrets, LeavesAValueTooLongForAnySecret) {
+  KnownSecrets secrets;
+  const std::string pasted(KnownSecrets::max_secret_size + 1, 'x');
+  secrets.learn(pasted);
+  secrets.learn(std::string(KnownSecrets::max_secret_size, 'y'));
+  EXPECT_EQ(secrets.conceal(pasted), pasted);
+  EXPECT_EQ(secrets.conceal(std::string(KnownSecrets::max_secret_size, 'y')), "***");
+}
+
 TEST(KnownSecrets, TellsHowMuchOfATailMayBeginASecret) {
   KnownSecrets secrets;
   secrets.learn("abcdefghij");

@@ -21,6 +21,9 @@ class KnownSecrets {
   static constexpr std::string_view mark = "***";
   // Shorter values would be found all over an ordinary text, and are not taken out.
   static constexpr std::size_t min_secret_size = 8;
+  // No key, token or password is longer: a longer value is not learned, so that a value pasted by mistake
+  // does not make every text that the program shows slow to clear.
+  static constexpr std::size_t max_secret_size = 16 * 1024;
 
   // `stand_in` takes the secret's place, and that of each word of it, since of "Bearer TOKEN" a peer may
   // repeat only the token. A secret once learned is kept until the program ends, and a stand-in other than
@@ -58,7 +61,7 @@ class KnownSecrets {
     std::size_t undecided = 0;  // where the text begins that a following piece could make a secret
   };
 
-  void add(std::string secret, std::string_view stand_in);
+  bool add(std::string secret, std::string_view stand_in);
   void rebuild();
   std::uint32_t step(std::uint32_t state, unsigned char byte) const;
   // Leftmost first and, of those, the longest; none overlaps the one before.
