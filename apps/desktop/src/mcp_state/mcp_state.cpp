@@ -1,6 +1,7 @@
 #include "mcp_state/mcp_state.h"
 
 #include <algorithm>
+#include <thread>
 #include <utility>
 
 #include <tavix/base/wait.h>
@@ -10,7 +11,9 @@
 namespace tavix {
 namespace {
 
-constexpr auto turn_poll = 20ms;
+// A turn on a server is taken by trying, so that a stop ends the wait; a timed lock would serve as well, but
+// waits on a clock that the thread sanitizer does not follow.
+constexpr auto turn_poll = 5ms;
 constexpr std::string_view call_abandoned = "The MCP call was abandoned.";
 
 std::unexpected<Error> fail_disconnected(std::string_view id) {
@@ -42,8 +45,8 @@ struct McpState::Connection {
   const std::vector<mcp::McpTool> tools;
   const bool stdio;
   const std::stop_token disconnected;
-  // Timed, so that a call waiting behind another can be abandoned.
-  std::timed_mutex client_turn;
+  // Taken by trying, so that a call waiting behind another can be abandoned.
+  std::mutex client_turn;
   mcp::McpClient client;
 };
 
@@ -74,9 +77,10 @@ Result<> McpState::run_connect(Slot& slot, const McpServerConfig& server, Connec
                                const std::stop_token& cancel, const std::stop_token& abandon) {
   const auto stopped = [&] { return cancel.stop_requested() || quitting_.stop_requested(); };
   std::unique_lock turn(slot.connect_turn, std::defer_lock);
-  while (!turn.try_lock_for(turn_poll)) {
+  while (!turn.try_lock()) {
     if (stopped()) return fail_disconnected(server.id);
     if (abandon.stop_requested()) return fail(call_abandoned);
+    std::this_thread::sleep_for(turn_poll);
   }
   {
     const MutexLock lock(mutex_);
@@ -183,8 +187,9 @@ Result<json::Value> McpState::call_tool(const std::string& id, std::string_view 
   const LinkedStop abandon(cancel_call, quitting_);
   const LinkedStop stop(cancel, abandon.token());
   std::unique_lock turn(connection->client_turn, std::defer_lock);
-  while (!turn.try_lock_for(turn_poll)) {
+  while (!turn.try_lock()) {
     if (stop.token().stop_requested()) break;
+    std::this_thread::sleep_for(turn_poll);
   }
   if (cancel.stop_requested()) return fail_disconnected(id);
   if (!turn) return fail(call_abandoned);

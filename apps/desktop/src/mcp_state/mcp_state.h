@@ -76,9 +76,9 @@ class McpState {
     bool disconnected = false;
     // Stopped and replaced by every disconnect.
     std::stop_source exchanges;
-    // Held for the whole of a connect, and taken before `mutex_`. Timed, so that a wait for it can be
+    // Held for the whole of a connect, and taken before `mutex_`, by trying, so that a wait for it can be
     // abandoned.
-    std::timed_mutex connect_turn;
+    std::mutex connect_turn;
   };
 
   Result<> run_connect(Slot& slot, const McpServerConfig& server, ConnectMode mode,
