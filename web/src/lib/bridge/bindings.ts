@@ -104,7 +104,7 @@ export type ChannelPost = {
   senderId: string | null;
   recipientId: string | null;
   taskId: string | null;
-  kind: string;
+  kind: "message" | "update" | "task" | "change" | "deadline" | "due" | "overdue" | "status";
   body: string;
   createdAt: string;
 };
@@ -217,7 +217,7 @@ export type Goal = {
 
 export type GoalMonitor = {
   goalId: string;
-  state: string;
+  state: "checking" | "measured" | "retry" | "source" | "owner" | "connection" | "unverified";
   checkedAt: string;
   retryAfter: number;
 };
@@ -634,7 +634,7 @@ export type WorkspaceMeeting = {
   active: boolean;
   createdAt: string;
   members: Array<RosterMember>;
-  state: string;
+  state: "discovery" | "coordinating" | "draft" | "running" | "finished" | "failed" | "interrupted";
   phase: "discovery" | "brainstorm" | "discussion" | "validation" | "decision" | null;
   pending: number;
   coordination: CoordinationView | null;
