@@ -1,5 +1,5 @@
 // Generated from the back end's command table by scripts/bindings. Do not edit.
-import { invoke, listen } from "./transport";
+import { invoke, listen, type Channel } from "./transport";
 
 export type ActivityItem = {
   id: string;
@@ -325,6 +325,8 @@ export type NextTask = {
   planId: string;
   title: string;
 };
+
+export type OfficialAgentEvent = { kind: "auth" | "text" | "tool" | "turnError"; text: string } | { kind: "ready" | "connected" } | { kind: "permission"; id: string; title: string | null; input: unknown; options: Array<{ optionId: string; name: string; kind: string }> } | { kind: "closed"; error: string };
 
 export type OfficialAgentInput = { kind: "prompt"; text: string } | { kind: "cancel" } | { kind: "decide"; id: string; option: string };
 
@@ -765,7 +767,7 @@ export type Commands = {
   official_agent_connected: { args: { agent: "claude" | "antigravity" }; answer: boolean };
   official_agent_input: { args: { id: string; input: OfficialAgentInput }; answer: null };
   official_agent_prepare: { args: { agent: "claude" | "antigravity" }; answer: null };
-  official_agent_start: { args: { agent: "claude" | "antigravity"; connectOnly: boolean; events: string }; answer: string | null };
+  official_agent_start: { args: { agent: "claude" | "antigravity"; connectOnly: boolean; events: Channel<OfficialAgentEvent> }; answer: string | null };
   open_external: { args: { url: string }; answer: null };
   open_team_brain: { args: { team: string }; answer: null };
   runtime_health: { args: Record<string, never>; answer: RuntimeHealth };

@@ -74,11 +74,14 @@ export async function listen<T>(name: string, handler: (payload: T) => void): Pr
   }
 }
 
+/** A per-call channel's id, with the record that the command sends on it (`ipc::Channel` in the back end). */
+export type Channel<Message> = string & { readonly message?: Message };
+
 /** Opens a per-call channel. Pass its `id` as the command's argument, and close it when the stream has ended. */
 export async function openChannel<T>(
   onMessage: (message: T) => void,
-): Promise<{ id: string; close: Unlisten }> {
-  const id = crypto.randomUUID();
+): Promise<{ id: Channel<T>; close: Unlisten }> {
+  const id: Channel<T> = crypto.randomUUID();
   return { id, close: await listen(`channel://${id}`, onMessage) };
 }
 
