@@ -1,8 +1,10 @@
-import { commands, type AnnouncementView, type CoordinationView, type RecipientView } from "./bindings";
+import { commands, type CoordinationView, type RecipientView } from "./bindings";
 import type * as Records from "./bindings";
 
 export type {
   AnnouncementSummary,
+  AnnouncementView,
+  Contribution,
   ChannelPost,
   CoordinationView,
   GoalMonitor,
@@ -14,6 +16,7 @@ export type {
   RosterView,
   InstalledTeam,
   RoundMessage,
+  RecipientView,
   ReviewSummaryRow,
   TeamWorkspaceView,
   WorkloadEntry,
@@ -24,16 +27,6 @@ export type Delivery = RecipientView["delivery"];
 export type CoordinationState = CoordinationView["state"];
 export type RoundPhase = NonNullable<CoordinationView["phase"]>;
 export type TaskState = CoordinationView["tasks"][number]["state"];
-
-/**
- * Ready always comes with the text, and failed with the error: the back end's record has both as optional
- * fields, a shape that the bindings cannot narrow.
- */
-export type Contribution =
-  { state: "waiting" } | { state: "ready"; text: string } | { state: "failed"; error: string };
-export type AnnouncementOutcome = Omit<RecipientView, "contribution"> & { contribution: Contribution };
-
-export type Announcement = Omit<AnnouncementView, "recipients"> & { recipients: AnnouncementOutcome[] };
 
 /**
  * What the user writes into a plan's channel. The back end reads a post's kind as text, so that the sentence for
@@ -47,7 +40,6 @@ export type Post = Omit<Records.Post, "kind" | "recipientId" | "taskId"> & {
 export type WorkspaceView = Parameters<typeof commands.announcementWorkspace>[0]["view"];
 
 const channelSend = commands.announcementChannelSend;
-const get = commands.announcementGet;
 
 export const announcements = {
   channelList: commands.announcementChannelList,
@@ -58,7 +50,7 @@ export const announcements = {
   measure: commands.announcementMeasure,
   roster: commands.announcementRoster,
   history: commands.announcementHistory,
-  get: (args: { id: string }) => get(args) as Promise<Announcement>,
+  get: commands.announcementGet,
   submit: commands.announcementSubmit,
   coordinate: commands.announcementCoordinate,
   decide: commands.announcementDecide,

@@ -166,11 +166,7 @@ export type CompanyMessage = {
   createdAt: string;
 };
 
-export type Contribution = {
-  state: "waiting" | "ready" | "failed";
-  text?: string | null;
-  error?: string | null;
-};
+export type Contribution = { state: "waiting" } | { state: "ready"; text: string } | { state: "failed"; error: string };
 
 export type CoordinationView = {
   review: ReviewSummary | null;
