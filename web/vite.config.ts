@@ -30,7 +30,7 @@ export default defineConfig({
   },
   test: {
     environment: "jsdom",
-    include: ["{src,packages}/**/*.test.{ts,tsx}"],
+    include: ["{src,packages}/**/*.test.{ts,tsx}", "eslint/**/*.test.js"],
     setupFiles: ["src/test/setup.ts"],
     testTimeout: 60_000,
   },

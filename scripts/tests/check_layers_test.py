@@ -28,6 +28,10 @@ ARCHITECTURE = """# Architecture
 SOUND = {
     "docs/architecture.md": ARCHITECTURE,
     "libs/tavix-base/CMakeLists.txt": "tavix_library(tavix-base)\n",
+    "libs/tavix-base/src/base.cpp": '#include "tavix/base/base.h"\n#include <string>\n',
+    "companion/protocol/CMakeLists.txt": "tavix_library(tavix-protocol PUBLIC tavix-base)\n",
+    "companion/protocol/src/protocol.cpp": '#include "../include/protocol.h"\n',
+    "companion/protocol/include/protocol.h": "",
     "apps/desktop/src/ipc/CMakeLists.txt": "tavix_feature(tavix-ipc PUBLIC tavix-base)\n",
     "apps/desktop/src/ipc/ipc.h": "",
     "apps/desktop/src/chat_store/CMakeLists.txt": "tavix_feature(tavix-chat-store PUBLIC tavix-ipc)\n",
@@ -148,6 +152,53 @@ class CheckLayers(unittest.TestCase):
                 "libs/tavix-base: [libraries stand apart] tavix-base links tavix-ipc, a part of the application",
             ),
             (
+                "an include up a layer through ../",
+                {"apps/desktop/src/chat_store/store.cpp": '#include "../chat/turns.h"\n'},
+                "apps/desktop/src/chat_store/store.cpp:1: [layers go down] includes ../chat/turns.h "
+                "(apps/desktop/src/chat/turns.h): chat (layer 2) stands above chat_store (layer 1)",
+            ),
+            (
+                "an include beside the file that reaches a nested folder of a higher layer",
+                {"apps/desktop/src/chat/turns.cpp": '#include "commands/commands.h"\n'},
+                "apps/desktop/src/chat/turns.cpp:1: [layers go down] includes commands/commands.h "
+                "(apps/desktop/src/chat/commands/commands.h): chat/commands (layer 3) stands above chat (layer 2)",
+            ),
+            (
+                "an include in angle brackets",
+                {"apps/desktop/src/chat/turns.cpp": '#include <string>\n#include <chat/commands/commands.h>\n'},
+                "apps/desktop/src/chat/turns.cpp:2: [layers go down] includes chat/commands/commands.h: "
+                "chat/commands (layer 3) stands above chat (layer 2)",
+            ),
+            (
+                "an include in angle brackets of a target that is not linked",
+                {"apps/desktop/src/memory/memory.cpp": "#include <updates/gate.h>\n"},
+                "apps/desktop/src/memory/memory.cpp:1: [include what you link] includes updates/gate.h of "
+                "tavix-updates, which tavix-memory does not link",
+            ),
+            (
+                "a library that includes the application through a relative path",
+                {"libs/tavix-base/src/base.cpp": '#include "../../../apps/desktop/src/chat/turns.h"\n'},
+                "libs/tavix-base/src/base.cpp:1: [libraries stand apart] includes "
+                "../../../apps/desktop/src/chat/turns.h, which is apps/desktop/src/chat/turns.h of tavix-chat",
+            ),
+            (
+                "a companion that links the application",
+                {"companion/protocol/CMakeLists.txt": "tavix_library(tavix-protocol PRIVATE tavix-chat-store)\n"},
+                "companion/protocol: [libraries stand apart] tavix-protocol links tavix-chat-store",
+            ),
+            (
+                "a companion that includes the application",
+                {"companion/protocol/src/protocol.cpp": '#include <chat_store/store.h>\n'},
+                "companion/protocol/src/protocol.cpp:1: [libraries stand apart] includes chat_store/store.h",
+            ),
+            (
+                "a link up a layer named through a variable",
+                {"apps/desktop/src/chat_store/CMakeLists.txt":
+                     "set(above tavix-chat)\ntavix_feature(tavix-chat-store PUBLIC tavix-ipc PRIVATE ${above})\n"},
+                "apps/desktop/src/chat_store: [layers go down] tavix-chat-store links tavix-chat: "
+                "chat (layer 2) stands above chat_store (layer 1)",
+            ),
+            (
                 "a folder that the table leaves out",
                 {"apps/desktop/src/voice/CMakeLists.txt": "tavix_feature(tavix-voice PUBLIC tavix-ipc)\n"},
                 "apps/desktop/src/voice: [every folder has a layer] tavix-voice is not in the layer table",
@@ -158,6 +209,14 @@ class CheckLayers(unittest.TestCase):
                 code, lines = check(changes)
                 self.assertEqual(code, 1)
                 self.assertTrue(any(line.startswith(expected) for line in lines), "\n".join(lines))
+
+    def test_a_variable_names_a_link(self):
+        code, lines = check({
+            "apps/desktop/src/CMakeLists.txt": "set(gate tavix-updates)\n",
+            "apps/desktop/src/memory/CMakeLists.txt": "tavix_feature(tavix-memory PRIVATE tavix-chat-store ${gate})\n",
+            "apps/desktop/src/memory/memory.cpp": '#include "updates/gate.h"\n',
+        })
+        self.assertEqual((code, lines), (0, []))
 
     def test_a_page_without_the_table_stops_the_check(self):
         code, lines = check({"docs/architecture.md": "# Architecture\n"})

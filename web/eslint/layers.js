@@ -1,6 +1,7 @@
-// Which folder of the interface may import which: pages import components, components import lib, and the
-// packages import nothing from web/src. An import is resolved to a file first, so that "@/lib/x", "../lib/x"
-// and a dynamic import() are judged alike.
+// Which folder of the interface may import which: pages import components, components import lib, the
+// packages import nothing from web/src, and only tests import the test helpers of web/src/test. An import is
+// resolved to a file first, so that "@/lib/x", "../lib/x", a dynamic import() and a type's import("…") are
+// judged alike.
 import path from "node:path";
 
 const web = path.resolve(import.meta.dirname, "..");
@@ -24,6 +25,8 @@ function resolve(specifier, importer) {
   return undefined;
 }
 
+const isTest = (file) => /\.test\.tsx?$/.test(file) || zoneOf(file) === "test";
+
 function breach(from, to) {
   if (from === "packages") return to !== "packages" && to !== undefined;
   if (!order.includes(from) || !order.includes(to)) return false;
@@ -41,31 +44,30 @@ export default {
       upward:
         '{{from}} may not import "{{specifier}}" ({{to}}): pages import components, components import lib, ' +
         "and web/packages import nothing from web/src",
+      testOnly: '{{from}} may not import "{{specifier}}" (web/src/test): only tests import the test helpers',
     },
   },
   create(context) {
     const importer = context.filename;
     const from = zoneOf(importer);
     if (from === undefined) return {};
+    const zone = (name) =>
+      name === "packages" ? "web/packages" : name === "app" ? "web/src" : `web/src/${name}`;
     const check = (node) => {
       if (node?.type !== "Literal" || typeof node.value !== "string") return;
       const target = resolve(node.value, importer);
       if (target === undefined) return;
       const to = zoneOf(target);
-      if (!breach(from, to)) return;
-      const zone = (name) =>
-        name === "packages" ? "web/packages" : name === "app" ? "web/src" : `web/src/${name}`;
-      context.report({
-        node,
-        messageId: "upward",
-        data: { from: zone(from), to: zone(to), specifier: node.value },
-      });
+      const data = { from: zone(from), to: zone(to), specifier: node.value };
+      if (to === "test" && !isTest(importer)) context.report({ node, messageId: "testOnly", data });
+      else if (breach(from, to)) context.report({ node, messageId: "upward", data });
     };
     return {
       ImportDeclaration: (node) => check(node.source),
       ExportNamedDeclaration: (node) => check(node.source),
       ExportAllDeclaration: (node) => check(node.source),
       ImportExpression: (node) => check(node.source),
+      TSImportType: (node) => check(node.source ?? node.argument),
     };
   },
 };

@@ -167,5 +167,24 @@ export type Paint = {
 )");
 }
 
+// Its fields depend on the state.
+struct Reading {
+  std::string state;
+  std::optional<double> value;
+
+  static constexpr auto fields = json::fields("state", &Reading::state, "value", &Reading::value);
+  static std::string typescript_cases(TypeScript&) {
+    return R"({ state: "waiting" } | { state: "read"; value: number })";
+  }
+};
+
+TEST(JsonRecord, DescribesItsCasesInTypeScriptWhenItNamesThem) {
+  TypeScript types;
+  EXPECT_EQ(Codec<std::vector<Reading>>::typescript(types), "Array<Reading>");
+  EXPECT_EQ(must(types.declarations()),
+            "export type Reading = { state: \"waiting\" } | { state: \"read\"; value: number };\n\n");
+  EXPECT_EQ(write(Reading{"read", 2.5}), R"({"state":"read","value":2.5})");
+}
+
 }  // namespace
 }  // namespace tavix::json

@@ -1,4 +1,4 @@
-import { commands } from "./bridge/bindings";
+import { commands, type OfficialAgentEvent } from "./bridge/bindings";
 import { openChannel } from "./bridge/transport";
 
 export const officialAgents = {
@@ -8,21 +8,8 @@ export const officialAgents = {
 
 export type OfficialAgent = keyof typeof officialAgents;
 
-export type AgentPermission = {
-  kind: "permission";
-  id: string;
-  title: string | null;
-  input: unknown;
-  options: { optionId: string; name: string; kind: string }[];
-};
-
-export type AgentEvent =
-  | { kind: "auth" | "text" | "tool" | "turnError"; text: string }
-  | { kind: "ready" | "connected" }
-  | AgentPermission
-  | { kind: "closed"; error: string | null };
-
-export type { OfficialAgentInput } from "./bridge/bindings";
+export type { OfficialAgentEvent, OfficialAgentInput } from "./bridge/bindings";
+export type AgentPermission = Extract<OfficialAgentEvent, { kind: "permission" }>;
 
 const startSession = commands.officialAgentStart;
 const closeSession = commands.officialAgentClose;
@@ -36,10 +23,14 @@ function releaseChannel(id: string): void {
 }
 
 /** Answers with the session's id, or with null when no session was started. */
-async function start(agent: OfficialAgent, connectOnly: boolean, onEvent: (event: AgentEvent) => void) {
+async function start(
+  agent: OfficialAgent,
+  connectOnly: boolean,
+  onEvent: (event: OfficialAgentEvent) => void,
+) {
   let id: string | null = null;
   let ended = false;
-  const channel = await openChannel<AgentEvent>((event) => {
+  const channel = await openChannel<OfficialAgentEvent>((event) => {
     ended ||= ["connected", "auth", "closed"].includes(event.kind);
     if (ended && id !== null) releaseChannel(id);
     onEvent(event);

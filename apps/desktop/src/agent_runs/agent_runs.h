@@ -18,7 +18,7 @@
 namespace tavix::agent_runs {
 
 // Each step of a run that start_agent_with_events() began.
-inline constexpr ipc::Event<core::Event> runtime_event{"tavix://runtime-event"};
+inline const ipc::Event<core::Event> runtime_event{"tavix://runtime-event"};
 
 struct AgentTaskResult {
   std::string task_id;

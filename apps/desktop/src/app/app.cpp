@@ -1,5 +1,9 @@
 #include "app/app.h"
 
+#include <stdexcept>
+
+#include <fmt/ranges.h>
+
 #include <tavix/base/log.h>
 #include <tavix/os/environment.h>
 #include <tavix/os/files.h>
@@ -90,6 +94,12 @@ Result<std::unique_ptr<App>> App::create(Host host) {
   remove_leftover_staging(data_folder);
   auto assembly = std::make_unique<Assembly>(std::move(host), std::move(program), std::move(data_folder));
   TRY(add_features(*assembly));
+  // An event that no feature declared would reach the window untyped: the program does not start with one.
+  if (const auto undeclared = assembly->commands.undeclared_events(); !undeclared.empty()) {
+    throw std::logic_error(fmt::format(
+        "no feature declares the events {} to the command table, so the window could not type them",
+        fmt::join(undeclared, ", ")));
+  }
   return std::unique_ptr<App>(new App(std::move(assembly)));
 }
 

@@ -16,10 +16,10 @@ struct ChatDelta {
 
   static constexpr auto fields = json::fields("threadId", &ChatDelta::thread_id, "text", &ChatDelta::text);
 };
-inline constexpr ipc::Event<ChatDelta> delta_event{"chat://delta"};
+inline const ipc::Event<ChatDelta> delta_event{"chat://delta"};
 
 // Carries a Message that is already stored.
-inline constexpr ipc::Event<Message> activity_event{"chat://activity"};
+inline const ipc::Event<Message> activity_event{"chat://activity"};
 
 // The live view of the thread's local VM is ready.
 struct ChatDesktop {
@@ -28,7 +28,7 @@ struct ChatDesktop {
 
   static constexpr auto fields = json::fields("threadId", &ChatDesktop::thread_id, "url", &ChatDesktop::url);
 };
-inline constexpr ipc::Event<ChatDesktop> desktop_event{"chat://desktop"};
+inline const ipc::Event<ChatDesktop> desktop_event{"chat://desktop"};
 
 // Every turn ends with exactly one of the next two.
 struct ChatDone {
@@ -39,7 +39,7 @@ struct ChatDone {
   static constexpr auto fields =
       json::fields("threadId", &ChatDone::thread_id, "messageId", &ChatDone::message_id);
 };
-inline constexpr ipc::Event<ChatDone> done_event{"chat://done"};
+inline const ipc::Event<ChatDone> done_event{"chat://done"};
 
 struct ChatError {
   std::string thread_id;
@@ -48,6 +48,6 @@ struct ChatError {
   static constexpr auto fields =
       json::fields("threadId", &ChatError::thread_id, "message", &ChatError::message);
 };
-inline constexpr ipc::Event<ChatError> error_event{"chat://error"};
+inline const ipc::Event<ChatError> error_event{"chat://error"};
 
 }  // namespace tavix::chat

@@ -9,7 +9,7 @@ namespace {
 
 constexpr std::string_view preamble =
     R"(// Generated from the back end's command table by scripts/bindings. Do not edit.
-import { invoke, listen } from "./transport";
+import { invoke, listen, type Channel } from "./transport";
 
 )";
 

@@ -43,6 +43,12 @@ void CommandTable::declare_event(std::string_view name, Describe payload) {
   }
 }
 
+std::vector<std::string_view> CommandTable::undeclared_events() const {
+  auto names = defined_events();
+  std::erase_if(names, [&](std::string_view name) { return events_.contains(name); });
+  return names;
+}
+
 Result<std::string> CommandTable::invoke(std::string_view name, const json::Value& arguments,
                                          const Caller& caller) const {
   const auto command = commands_.find(name);

@@ -162,6 +162,9 @@ class CommandTable {
   const std::map<std::string_view, Command>& commands() const { return commands_; }
   // Each declared event's name, with the description of its payload.
   const std::map<std::string_view, Describe>& events() const { return events_; }
+  // The events that the program holds (defined_events) and that no feature declared here: the bindings would
+  // not know them.
+  std::vector<std::string_view> undeclared_events() const;
 
  private:
   void insert(std::string_view name, Command command);

@@ -1,17 +1,30 @@
 // An event's name and the record that it carries, declared once beside the code that emits it:
 //
-//   inline constexpr ipc::Event<ChatDelta> delta_event{"chat://delta"};
+//   inline const ipc::Event<ChatDelta> delta_event{"chat://delta"};
 //
-// The bus emits only declared events, and the feature hands each to CommandTable::declare() with its
-// commands, so that the interface's bindings type the payload. An Event<> carries no payload (`null`).
+// The feature hands each of its events to CommandTable::declare() with its commands, so that the interface's
+// bindings type the payload. An Event<> carries no payload (`null`). Each event adds its name to
+// defined_events() as the program loads, and the program does not start while one of them is undeclared
+// (CommandTable::undeclared_events), so an event cannot be emitted that the bindings do not know. An event is
+// a constant of a namespace: the bus refuses a temporary one at compile time.
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 namespace tavix::ipc {
 
+namespace detail {
+void define_event(std::string_view name);
+}  // namespace detail
+
+// The names of every event that the program holds, once each, in order.
+std::vector<std::string_view> defined_events();
+
 template <typename Payload = void>
 struct Event {
+  explicit Event(std::string_view event_name) : name(event_name) { detail::define_event(name); }
+
   std::string_view name;  // a literal
 };
 

@@ -39,6 +39,12 @@ class EventBus {
   void emit_written(const Event<Payload>& event, std::string_view payload_json) {
     emit_json(event.name, payload_json);
   }
+  // An event made on the spot would be defined after the start-up check; it is a constant of its feature.
+  template <typename Payload>
+  void emit(const Event<Payload>&& event, const Payload& payload) = delete;
+  void emit(const Event<>&& event) = delete;
+  template <typename Payload>
+  void emit_written(const Event<Payload>&& event, std::string_view payload_json) = delete;
 
  private:
   struct Subscription {

@@ -26,7 +26,7 @@ struct McpStatus {
   static constexpr auto fields = json::fields("serverId", &McpStatus::server_id,  //
                                               "connected", &McpStatus::connected);
 };
-inline constexpr ipc::Event<McpStatus> mcp_event{"chat://mcp"};
+inline const ipc::Event<McpStatus> mcp_event{"chat://mcp"};
 
 // What the window sees of a server: never its address, its headers, the values of its environment or a
 // secret among its arguments.

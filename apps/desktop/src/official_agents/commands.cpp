@@ -1,5 +1,7 @@
 #include "official_agents/commands.h"
 
+#include "ipc/channel.h"
+
 namespace tavix::official_agents {
 namespace {
 
@@ -11,8 +13,8 @@ Result<> require_local_window(const Caller& caller) {
   return {};
 }
 
-SendEvent channel_to(const Caller& caller, std::string channel) {
-  return [caller, channel = std::move(channel)](const AgentEvent& event) {
+SendEvent channel_to(const Caller& caller, ipc::Channel<AgentEvent> channel) {
+  return [caller, channel = std::move(channel.id)](const AgentEvent& event) {
     return caller.send_on_channel(channel, event.to_json());
   };
 }
@@ -33,7 +35,7 @@ void add_official_agent_commands(ipc::CommandTable& table, AgentPrograms& progra
 
   table.add("official_agent_start", {"agent", "connectOnly", "events"},
             [&](const Caller& caller, Agent agent, bool connect_only,
-                std::string channel) -> Result<std::optional<std::string>> {
+                ipc::Channel<AgentEvent> channel) -> Result<std::optional<std::string>> {
               TRY(update_gate.require_up_to_date());
               TRY(require_local_window(caller));
               const auto program = programs.locate_agent_executable(agent);

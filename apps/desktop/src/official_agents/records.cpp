@@ -1,5 +1,11 @@
 #include "official_agents/records.h"
 
+#include <initializer_list>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+
 #include <tavix/json/record.h>
 
 namespace tavix::official_agents {
@@ -75,6 +81,26 @@ Result<> Codec<Input>::read(Reader& reader, Input& value) {
     value.option = TRY(require("option", given.option));
   }
   return {};
+}
+
+using official_agents::AgentEvent;
+
+// Each kind with the details that AgentEvent's makers give it.
+std::string Codec<AgentEvent>::typescript(TypeScript& types) {
+  return types.declare(detail::cpp_type_name<AgentEvent>(), "OfficialAgentEvent", [] {
+    using enum AgentEvent::Kind;
+    const auto kinds = [](std::initializer_list<AgentEvent::Kind> cases) {
+      std::vector<std::string_view> names;
+      for (const auto kind : cases) names.push_back(name_of(kind));
+      return detail::union_of(names);
+    };
+    return fmt::format(
+        "{{ kind: {}; text: string }} | {{ kind: {} }} | {{ kind: {}; id: string; title: string | null; "
+        "input: unknown; options: Array<{{ optionId: string; name: string; kind: string }}> }} | "
+        "{{ kind: {}; error: string }}",
+        kinds({Auth, Text, Tool, TurnError}), kinds({Ready, Connected}), kinds({Permission}),
+        kinds({Closed}));
+  });
 }
 
 std::string Codec<Input>::typescript(TypeScript& types) {

@@ -60,3 +60,9 @@ struct tavix::json::Codec<tavix::official_agents::Input> {
   static Result<> read(Reader& reader, official_agents::Input& value);
   static std::string typescript(TypeScript& types);
 };
+
+// Only the program writes an event, with AgentEvent::to_json(); this says what the page reads.
+template <>
+struct tavix::json::Codec<tavix::official_agents::AgentEvent> {
+  static std::string typescript(TypeScript& types);
+};

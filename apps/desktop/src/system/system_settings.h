@@ -18,9 +18,9 @@ namespace tavix::system {
 // Background mode and the shortcut that summons the window: stored in chat.db, and put in force on the
 // desktop. The application owns one; it is safe on any thread.
 // The shortcut asks for the window.
-inline constexpr ipc::Event<> summon_event{"tvix://summon"};
+inline const ipc::Event<> summon_event{"tvix://summon"};
 // The tvix: links that a launch was given, in order.
-inline constexpr ipc::Event<std::vector<std::string>> deep_link_event{"tvix://deep-link"};
+inline const ipc::Event<std::vector<std::string>> deep_link_event{"tvix://deep-link"};
 
 class SystemSettings {
  public:

@@ -16,7 +16,7 @@
 namespace tavix::updates {
 
 // Every step of an update.
-inline constexpr ipc::Event<UpdateState> update_state_event{"update://state"};
+inline const ipc::Event<UpdateState> update_state_event{"update://state"};
 
 // Keeps the program current: a newer release is downloaded and installed at once, and every step goes to
 // the window as "update://state". The application owns one; it is safe on any thread.

@@ -12,7 +12,7 @@ struct VoiceProgress {
 
   static constexpr auto fields = json::fields("fraction", &VoiceProgress::fraction);
 };
-constexpr ipc::Event<VoiceProgress> progress_event{"voice://progress"};
+const ipc::Event<VoiceProgress> progress_event{"voice://progress"};
 
 constexpr std::size_t min_samples = core::speech_sample_rate / 5;
 constexpr float silence_peak = 0.001F;

@@ -1,7 +1,7 @@
 import { ErrorLine } from "@/components/ErrorLine";
 import { nameOf, taskTitle } from "@/components/plan/plan";
 import {
-  type Announcement,
+  type AnnouncementView,
   announcements,
   type Post,
   type CoordinationView,
@@ -16,7 +16,13 @@ import { entryBody, entrySender, KIND_LABELS } from "./entries";
 const POST_KINDS: Post["kind"][] = ["update", "task", "change", "deadline"];
 
 /** The channel of the team that carries out one plan. */
-export function PlanChannel({ announcement, plan }: { announcement: Announcement; plan: CoordinationView }) {
+export function PlanChannel({
+  announcement,
+  plan,
+}: {
+  announcement: AnnouncementView;
+  plan: CoordinationView;
+}) {
   const { id } = announcement;
   const { data, failure, restart } = usePoll(() => announcements.channelList({ id }), CHANNEL_SCHEDULE, id);
   const [kind, setKind] = useState<Post["kind"]>("update");

@@ -1,5 +1,5 @@
 // Generated from the back end's command table by scripts/bindings. Do not edit.
-import { invoke, listen } from "./transport";
+import { invoke, listen, type Channel } from "./transport";
 
 export type ActivityItem = {
   id: string;
@@ -104,7 +104,7 @@ export type ChannelPost = {
   senderId: string | null;
   recipientId: string | null;
   taskId: string | null;
-  kind: string;
+  kind: "message" | "update" | "task" | "change" | "deadline" | "due" | "overdue" | "status";
   body: string;
   createdAt: string;
 };
@@ -166,11 +166,7 @@ export type CompanyMessage = {
   createdAt: string;
 };
 
-export type Contribution = {
-  state: "waiting" | "ready" | "failed";
-  text?: string | null;
-  error?: string | null;
-};
+export type Contribution = { state: "waiting" } | { state: "ready"; text: string } | { state: "failed"; error: string };
 
 export type CoordinationView = {
   review: ReviewSummary | null;
@@ -217,7 +213,7 @@ export type Goal = {
 
 export type GoalMonitor = {
   goalId: string;
-  state: string;
+  state: "checking" | "measured" | "retry" | "source" | "owner" | "connection" | "unverified";
   checkedAt: string;
   retryAfter: number;
 };
@@ -325,6 +321,8 @@ export type NextTask = {
   planId: string;
   title: string;
 };
+
+export type OfficialAgentEvent = { kind: "auth" | "text" | "tool" | "turnError"; text: string } | { kind: "ready" | "connected" } | { kind: "permission"; id: string; title: string | null; input: unknown; options: Array<{ optionId: string; name: string; kind: string }> } | { kind: "closed"; error: string };
 
 export type OfficialAgentInput = { kind: "prompt"; text: string } | { kind: "cancel" } | { kind: "decide"; id: string; option: string };
 
@@ -634,7 +632,7 @@ export type WorkspaceMeeting = {
   active: boolean;
   createdAt: string;
   members: Array<RosterMember>;
-  state: string;
+  state: "discovery" | "coordinating" | "draft" | "running" | "finished" | "failed" | "interrupted";
   phase: "discovery" | "brainstorm" | "discussion" | "validation" | "decision" | null;
   pending: number;
   coordination: CoordinationView | null;
@@ -765,7 +763,7 @@ export type Commands = {
   official_agent_connected: { args: { agent: "claude" | "antigravity" }; answer: boolean };
   official_agent_input: { args: { id: string; input: OfficialAgentInput }; answer: null };
   official_agent_prepare: { args: { agent: "claude" | "antigravity" }; answer: null };
-  official_agent_start: { args: { agent: "claude" | "antigravity"; connectOnly: boolean; events: string }; answer: string | null };
+  official_agent_start: { args: { agent: "claude" | "antigravity"; connectOnly: boolean; events: Channel<OfficialAgentEvent> }; answer: string | null };
   open_external: { args: { url: string }; answer: null };
   open_team_brain: { args: { team: string }; answer: null };
   runtime_health: { args: Record<string, never>; answer: RuntimeHealth };

@@ -43,6 +43,15 @@ export class CommandError extends Error {
   }
 }
 
+/**
+ * The shell rejects with the back end's sentence, as plain text, only when the back end refused the call; a call
+ * that never reached it, or whose answer could not come back, rejects with an `Error`.
+ */
+function commandError(reason: unknown): CommandError {
+  if (typeof reason === "string") return new CommandError(reason, true);
+  return new CommandError(reason instanceof Error ? reason.message : String(reason), false, reason);
+}
+
 /** Rejects with a `CommandError` and nothing else. */
 export async function invoke<T = void>(command: string, args: Record<string, unknown> = {}): Promise<T> {
   const shell = window.__TAVIX__;
@@ -50,23 +59,29 @@ export async function invoke<T = void>(command: string, args: Record<string, unk
   try {
     return (await shell.core.invoke(command, args)) as T;
   } catch (reason) {
-    // The shell answers a refusal with the back end's sentence as plain text.
-    if (typeof reason === "string") throw new CommandError(reason, true);
-    throw new CommandError(reason instanceof Error ? reason.message : String(reason), false, reason);
+    throw commandError(reason);
   }
 }
 
+/** Rejects with a `CommandError` and nothing else. */
 export async function listen<T>(name: string, handler: (payload: T) => void): Promise<Unlisten> {
   const events = window.__TAVIX__?.event;
   if (!events) throw new CommandError(UNAVAILABLE, false);
-  return events.listen(name, ({ payload }) => handler(payload as T));
+  try {
+    return await events.listen(name, ({ payload }) => handler(payload as T));
+  } catch (reason) {
+    throw commandError(reason);
+  }
 }
+
+/** A per-call channel's id, with the record that the command sends on it (`ipc::Channel` in the back end). */
+export type Channel<Message> = string & { readonly message?: Message };
 
 /** Opens a per-call channel. Pass its `id` as the command's argument, and close it when the stream has ended. */
 export async function openChannel<T>(
   onMessage: (message: T) => void,
-): Promise<{ id: string; close: Unlisten }> {
-  const id = crypto.randomUUID();
+): Promise<{ id: Channel<T>; close: Unlisten }> {
+  const id: Channel<T> = crypto.randomUUID();
   return { id, close: await listen(`channel://${id}`, onMessage) };
 }
 

@@ -2,7 +2,7 @@ import { ApprovalNotifications } from "@/components/permissions/ApprovalNotifica
 import { PlanChannel } from "@/components/channels/PlanChannel";
 import { planProgress } from "@/components/plan/plan";
 import { reuseBriefPath } from "@/lib/paths";
-import type { Announcement, CoordinationView } from "@/lib/bridge/announcements";
+import type { AnnouncementView, CoordinationView } from "@/lib/bridge/announcements";
 import { ChatMarkdown } from "@tavix/chat-ui";
 import { Button, buttonVariants } from "@tavix/ui-web";
 import { MessagesSquare, Play } from "lucide-react";
@@ -12,7 +12,7 @@ import { type Decide, PlanNotices, WaitingTask } from "./PlanNotices";
 import { PlanWork } from "./PlanWork";
 
 type PlanPageProps = {
-  announcement: Announcement;
+  announcement: AnnouncementView;
   acting: boolean;
   onApprove: () => void;
   onDecide: Decide;

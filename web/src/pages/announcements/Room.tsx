@@ -3,7 +3,7 @@ import { nameOf } from "@/components/plan/plan";
 import { Shimmer } from "@/components/Shimmer";
 import { WorkforceAvatar } from "@/components/WorkforceAvatar";
 import { planPath } from "@/lib/paths";
-import type { Announcement, CoordinationState, RoundPhase } from "@/lib/bridge/announcements";
+import type { AnnouncementView, CoordinationState, RoundPhase } from "@/lib/bridge/announcements";
 import { ChatMarkdown } from "@tavix/chat-ui";
 import { Button, buttonVariants, cn } from "@tavix/ui-web";
 import { ArrowRight, Check } from "lucide-react";
@@ -13,7 +13,7 @@ import { activeAgent, AGENDA, canCoordinate, notesOf } from "./meeting";
 import { RoundtableScene } from "./RoundtableScene";
 
 type RoomProps = {
-  announcement: Announcement;
+  announcement: AnnouncementView;
   acting: boolean;
   onCoordinate: () => void;
 };
@@ -105,7 +105,7 @@ export function Room({ announcement, acting, onCoordinate }: RoomProps) {
 }
 
 /** Names the plan that a review or a follow-up meeting came from. */
-function OriginCard({ announcement }: { announcement: Announcement }) {
+function OriginCard({ announcement }: { announcement: AnnouncementView }) {
   const { search } = useLocation();
   const review = announcement.coordination?.review;
   const planId = review?.planId ?? announcement.sourcePlanId;

@@ -1,22 +1,22 @@
 import { plan, task } from "@/test/plans";
-import type { Announcement, AnnouncementOutcome, CoordinationView } from "@/lib/bridge/announcements";
+import type { AnnouncementView, RecipientView, CoordinationView } from "@/lib/bridge/announcements";
 import { expect, test } from "vitest";
 import { canCoordinate, reloadDelay } from "./meeting";
 
 const recipient = { id: "ann", name: "Ann" };
-const answered: AnnouncementOutcome = {
+const answered: RecipientView = {
   recipient,
   delivery: "delivered",
   contribution: { state: "ready", text: "Yes" },
 };
-const sending: AnnouncementOutcome = { recipient, delivery: "sending", contribution: { state: "waiting" } };
-const refused: AnnouncementOutcome = {
+const sending: RecipientView = { recipient, delivery: "sending", contribution: { state: "waiting" } };
+const refused: RecipientView = {
   recipient,
   delivery: "notSent",
   contribution: { state: "failed", error: "No" },
 };
 
-test.each<[string, AnnouncementOutcome[], Partial<CoordinationView> | null, number | null, boolean]>([
+test.each<[string, RecipientView[], Partial<CoordinationView> | null, number | null, boolean]>([
   ["still delivering", [answered, sending], null, 1000, false],
   ["delivered", [answered, refused], null, null, true],
   ["nobody answered", [refused], null, null, false],
@@ -33,7 +33,7 @@ test.each<[string, AnnouncementOutcome[], Partial<CoordinationView> | null, numb
   ],
   ["all done", [answered], { state: "finished", tasks: [task({ state: "ready" })] }, null, false],
 ])("reloading and starting when %s", (_, recipients, fields, delay, startable) => {
-  const announcement: Announcement = {
+  const announcement: AnnouncementView = {
     id: "a",
     prompt: "",
     createdAt: "",

@@ -1,4 +1,4 @@
-import type { Announcement, RoundPhase } from "@/lib/bridge/announcements";
+import type { AnnouncementView, RoundPhase } from "@/lib/bridge/announcements";
 
 export const AGENDA: { phase: RoundPhase; title: string }[] = [
   { phase: "discovery", title: "Discovery" },
@@ -14,19 +14,19 @@ export type Note = {
   error: string | null;
 };
 
-function isDelivering({ recipients }: Announcement): boolean {
+function isDelivering({ recipients }: AnnouncementView): boolean {
   return recipients.some(({ delivery }) => delivery === "queued" || delivery === "sending");
 }
 
 /** Milliseconds until the announcement is worth loading again; null when nothing will change by itself. */
-export function reloadDelay(announcement: Announcement): number | null {
+export function reloadDelay(announcement: AnnouncementView): number | null {
   const plan = announcement.coordination;
   if (isDelivering(announcement) || plan?.state === "coordinating" || plan?.state === "running") return 1000;
   const tasksWait = plan?.tasks.some(({ state }) => state === "backlog" || state === "queued");
   return plan?.state === "finished" && tasksWait ? 15_000 : null;
 }
 
-export function activeAgent({ coordination, recipients }: Announcement): string | null {
+export function activeAgent({ coordination, recipients }: AnnouncementView): string | null {
   return (
     coordination?.activeAgentId ??
     recipients.find(({ delivery }) => delivery === "sending")?.recipient.id ??
@@ -34,7 +34,7 @@ export function activeAgent({ coordination, recipients }: Announcement): string 
   );
 }
 
-export function canCoordinate(announcement: Announcement): boolean {
+export function canCoordinate(announcement: AnnouncementView): boolean {
   const plan = announcement.coordination;
   const undecided =
     !plan || (plan.state === "interrupted" && !plan.review && !plan.report && !plan.approvedOn);
@@ -42,7 +42,7 @@ export function canCoordinate(announcement: Announcement): boolean {
   return undecided && contributed && !isDelivering(announcement);
 }
 
-export function notesOf({ recipients, coordination }: Announcement, round: RoundPhase): Note[] {
+export function notesOf({ recipients, coordination }: AnnouncementView, round: RoundPhase): Note[] {
   if (round !== "discovery") return coordination?.rounds.filter(({ phase }) => phase === round) ?? [];
   return recipients
     .filter(({ contribution }) => contribution.state !== "waiting")

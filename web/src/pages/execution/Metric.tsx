@@ -5,8 +5,8 @@ import {
   announcements,
   type Goal,
   type MeasurementView,
-  type Meeting,
-  type Monitor,
+  type WorkspaceMeeting,
+  type GoalMonitor,
 } from "@/lib/bridge/announcements";
 import { planPath } from "@/lib/paths";
 import { Button, Progress } from "@tavix/ui-web";
@@ -17,7 +17,7 @@ import { MeasurementForm } from "./MeasurementForm";
 import { stamp } from "@/lib/relative-time";
 import { type MeasuredGoal, measurementsOf, meetingLabel, memberOf } from "./workspace";
 
-const MONITOR_NOTES: Partial<Record<Monitor["state"], string>> = {
+const MONITOR_NOTES: Partial<Record<GoalMonitor["state"], string>> = {
   source: "Source unavailable. Check the report location or read-only integration.",
   owner: "Assigned agent unavailable.",
   unverified: "No verifiable reading in the source.",
@@ -116,7 +116,7 @@ function Reading({ goal, latest }: { goal: Goal; latest: MeasurementView | undef
   );
 }
 
-function History({ meeting, entries }: { meeting: Meeting; entries: MeasurementView[] }) {
+function History({ meeting, entries }: { meeting: WorkspaceMeeting; entries: MeasurementView[] }) {
   const latest = entries[0];
   if (!latest) return null;
   const who = (agentId: string | null) =>

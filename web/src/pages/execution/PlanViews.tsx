@@ -1,7 +1,7 @@
 import { EmptyState } from "@/components/PanelPage";
 import { Kanban } from "@/components/plan/Kanban";
 import { countDone } from "@/components/plan/plan";
-import type { Meeting, Workspace } from "@/lib/bridge/announcements";
+import type { WorkspaceMeeting, TeamWorkspaceView } from "@/lib/bridge/announcements";
 import { planPath, reuseBriefPath } from "@/lib/paths";
 import { NativeSelect, NativeSelectOption } from "@tavix/ui-web";
 import { Target } from "lucide-react";
@@ -20,7 +20,7 @@ import {
 } from "./workspace";
 
 type ViewProps = {
-  workspace: Workspace;
+  workspace: TeamWorkspaceView;
   filters: Filters;
   onChoose: (key: keyof Filters, value: string) => void;
 };
@@ -114,7 +114,7 @@ function FilterRow({
   );
 }
 
-function PlanWithoutGoals({ meeting }: { meeting: Meeting }) {
+function PlanWithoutGoals({ meeting }: { meeting: WorkspaceMeeting }) {
   const { search } = useLocation();
   return (
     <div className="flex flex-col items-start gap-1 rounded-xl border border-dashed border-border p-4 text-sm">

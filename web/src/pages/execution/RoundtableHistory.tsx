@@ -1,6 +1,6 @@
 import { EmptyState } from "@/components/PanelPage";
 import { Disclosure } from "@/components/Disclosure";
-import type { Meeting, ReviewSummaryRow, Workspace } from "@/lib/bridge/announcements";
+import type { WorkspaceMeeting, ReviewSummaryRow, TeamWorkspaceView } from "@/lib/bridge/announcements";
 import { announcementPath, planPath } from "@/lib/paths";
 import { buttonVariants, cn } from "@tavix/ui-web";
 import { ArrowRight, Users } from "lucide-react";
@@ -8,12 +8,18 @@ import { Link, useLocation } from "react-router";
 import { stamp } from "@/lib/relative-time";
 import { meetingsOf, meetingStatus } from "./workspace";
 
-const STATUS_COLORS: Partial<Record<Meeting["state"], string>> = {
+const STATUS_COLORS: Partial<Record<WorkspaceMeeting["state"], string>> = {
   interrupted: "text-warning",
   failed: "text-destructive",
 };
 
-export function RoundtableHistory({ workspace, team }: { workspace: Workspace; team: string | null }) {
+export function RoundtableHistory({
+  workspace,
+  team,
+}: {
+  workspace: TeamWorkspaceView;
+  team: string | null;
+}) {
   const meetings = meetingsOf(workspace, team);
   const reviews = workspace.reviews.filter(({ teamId }) => !team || teamId === team);
   return (
@@ -30,12 +36,12 @@ export function RoundtableHistory({ workspace, team }: { workspace: Workspace; t
   );
 }
 
-function planAction({ pending, state }: Meeting): string {
+function planAction({ pending, state }: WorkspaceMeeting): string {
   if (pending > 0) return "Review decisions";
   return state === "draft" ? "Review plan" : "Open plan";
 }
 
-function MeetingCard({ meeting, reviews }: { meeting: Meeting; reviews: ReviewSummaryRow[] }) {
+function MeetingCard({ meeting, reviews }: { meeting: WorkspaceMeeting; reviews: ReviewSummaryRow[] }) {
   const { search } = useLocation();
   const { id, members, pending, state } = meeting;
   const room = announcementPath(id) + search;

@@ -1,10 +1,10 @@
 import { plan, task } from "@/test/plans";
-import type { Goal, Meeting, Workspace } from "@/lib/bridge/announcements";
+import type { Goal, WorkspaceMeeting, TeamWorkspaceView } from "@/lib/bridge/announcements";
 import { expect, test } from "vitest";
 import { cardsOf, goalsOf, meetingsOf, meetingStatus, plansOf, teamsOf, withFilter } from "./workspace";
 
 const goal = (id: string, ownerId: string) => ({ id, ownerId }) as Goal;
-const meeting: Meeting = {
+const meeting: WorkspaceMeeting = {
   id: "m",
   excerpt: "Launch",
   createdAt: "2025-03-01T10:00:00Z",
@@ -24,7 +24,7 @@ const meeting: Meeting = {
     tasks: [task({ id: "a", ownerId: "ann", goalId: "helped" }), task({ id: "b", ownerId: "gone" })],
   }),
 };
-const workspace: Workspace = {
+const workspace: TeamWorkspaceView = {
   reviews: [],
   teams: [{ id: "sales", name: "Sales", members: ["ann"] }],
   meetings: [meeting],
@@ -61,7 +61,7 @@ test("without a team, cards name the owner's team and keep tasks of agents that 
   ]);
 });
 
-test.each<[Partial<Meeting>, string]>([
+test.each<[Partial<WorkspaceMeeting>, string]>([
   [{ state: "interrupted", phase: "discussion" }, "Interrupted · discussion"],
   [{ state: "finished" }, "Review complete"],
   [{ state: "finished", plan: true, active: true }, "Scheduled"],

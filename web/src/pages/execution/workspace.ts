@@ -3,9 +3,9 @@ import { stamp } from "@/lib/relative-time";
 import type {
   CoordinationView,
   Goal,
-  Meeting,
+  WorkspaceMeeting,
   PlanTaskView,
-  Workspace,
+  TeamWorkspaceView,
   WorkspaceView,
 } from "@/lib/bridge/announcements";
 
@@ -22,7 +22,7 @@ export type Filters = {
   round: string | null;
   agent: string | null;
 };
-export type PlannedMeeting = Meeting & { coordination: CoordinationView };
+export type PlannedMeeting = WorkspaceMeeting & { coordination: CoordinationView };
 export type MeasuredGoal = { meeting: PlannedMeeting; goal: Goal; tasks: PlanTaskView[] };
 
 export function readFilters(query: URLSearchParams): Filters {
@@ -44,7 +44,7 @@ export function withFilter(query: URLSearchParams, key: keyof Filters, value: st
   return next;
 }
 
-export function refreshDelay({ meetings }: Workspace): number {
+export function refreshDelay({ meetings }: TeamWorkspaceView): number {
   const moving = meetings.some(
     ({ active, state, monitors }) =>
       active || state === "coordinating" || monitors.some((monitor) => monitor.state === "checking"),
@@ -52,11 +52,11 @@ export function refreshDelay({ meetings }: Workspace): number {
   return moving ? 3000 : 30_000;
 }
 
-export function meetingLabel({ createdAt, excerpt }: Meeting): string {
+export function meetingLabel({ createdAt, excerpt }: WorkspaceMeeting): string {
   return `${stamp(createdAt)} · ${excerpt}`;
 }
 
-export function meetingStatus({ state, phase, plan, active }: Meeting): string {
+export function meetingStatus({ state, phase, plan, active }: WorkspaceMeeting): string {
   switch (state) {
     case "interrupted":
       return phase ? `Interrupted · ${phase}` : state;
@@ -74,16 +74,16 @@ export function meetingStatus({ state, phase, plan, active }: Meeting): string {
   }
 }
 
-export function memberOf({ members }: Meeting, botId: string) {
+export function memberOf({ members }: WorkspaceMeeting, botId: string) {
   return members.find(({ id }) => id === botId);
 }
 
-function belongsTo(team: string | null, meeting: Meeting, botId: string): boolean {
+function belongsTo(team: string | null, meeting: WorkspaceMeeting, botId: string): boolean {
   return !team || memberOf(meeting, botId)?.teamId === team;
 }
 
 /** Team names by id: the installed teams, then those that only meetings remember. */
-export function teamsOf(workspace: Workspace | null): Map<string, string> {
+export function teamsOf(workspace: TeamWorkspaceView | null): Map<string, string> {
   const teams = new Map(workspace?.teams.map(({ id, name }) => [id, name]));
   for (const { teamId, teamName } of workspace?.meetings.flatMap(({ members }) => members) ?? []) {
     if (teamId && !teams.has(teamId)) teams.set(teamId, teamName);
@@ -91,11 +91,11 @@ export function teamsOf(workspace: Workspace | null): Map<string, string> {
   return teams;
 }
 
-export function meetingsOf({ meetings }: Workspace, team: string | null): Meeting[] {
+export function meetingsOf({ meetings }: TeamWorkspaceView, team: string | null): WorkspaceMeeting[] {
   return meetings.filter(({ members }) => !team || members.some(({ teamId }) => teamId === team));
 }
 
-export function plansOf(meetings: Meeting[], round: string | null = null): PlannedMeeting[] {
+export function plansOf(meetings: WorkspaceMeeting[], round: string | null = null): PlannedMeeting[] {
   return meetings.filter(
     (meeting): meeting is PlannedMeeting => Boolean(meeting.coordination) && (!round || meeting.id === round),
   );

@@ -1,13 +1,13 @@
-import type { AgentEvent } from "@/lib/official-agents";
+import type { OfficialAgentEvent } from "@/lib/official-agents";
 import { expect, test, vi } from "vitest";
 import { AgentSession } from "./session";
 
 function setUp() {
-  const starts: { emit: (event: AgentEvent) => void; answer: (id: string | null) => void }[] = [];
+  const starts: { emit: (event: OfficialAgentEvent) => void; answer: (id: string | null) => void }[] = [];
   const runtime = {
     prepare: vi.fn(async () => null),
     connected: vi.fn(async () => false),
-    start: (_agent: string, _connectOnly: boolean, emit: (event: AgentEvent) => void) =>
+    start: (_agent: string, _connectOnly: boolean, emit: (event: OfficialAgentEvent) => void) =>
       new Promise<string | null>((answer) => starts.push({ emit, answer })),
     input: vi.fn(async () => null),
     close: vi.fn(async () => {}),

@@ -1,6 +1,6 @@
 import { errorText } from "@/lib/errors";
 import type {
-  AgentEvent,
+  OfficialAgentEvent,
   OfficialAgentInput,
   AgentPermission,
   OfficialAgent,
@@ -150,7 +150,7 @@ export class AgentSession {
     }
   }
 
-  private receive(attempt: Attempt, event: AgentEvent): void {
+  private receive(attempt: Attempt, event: OfficialAgentEvent): void {
     if (this.attempt !== attempt) return;
     const { entries, permissions, error } = this.state;
     switch (event.kind) {

@@ -8,7 +8,7 @@ namespace tavix::announcements {
 namespace {
 
 struct Progress {
-  std::string state;
+  MeetingState state = MeetingState::Discovery;
   std::optional<Phase> phase;
   std::int64_t pending = 0;
 };
@@ -48,7 +48,7 @@ Result<std::vector<WorkspaceMeeting>> load_meetings(Announcements& announcements
 }
 
 bool shows_plan(const WorkspaceMeeting& meeting, const std::optional<std::string>& team_id) {
-  return meeting.plan && meeting.state != name_of(CoordinationState::Draft) &&
+  return meeting.plan && meeting.state != MeetingState::Draft &&
          (!team_id || std::ranges::count(meeting.members, *team_id, &RosterMember::team_id) > 0);
 }
 

@@ -20,9 +20,23 @@ constexpr auto enum_names(View) {
       {{View::Roundtables, "roundtables"}, {View::Kanban, "kanban"}, {View::Metrics, "metrics"}});
 }
 
+// A meeting's state: its coordination's, or Discovery before it has one.
+enum class MeetingState { Discovery, Coordinating, Draft, Running, Finished, Failed, Interrupted };
+
+constexpr auto enum_names(MeetingState) {
+  using enum MeetingState;
+  return names<MeetingState>({{Discovery, "discovery"},
+                              {Coordinating, "coordinating"},
+                              {Draft, "draft"},
+                              {Running, "running"},
+                              {Finished, "finished"},
+                              {Failed, "failed"},
+                              {Interrupted, "interrupted"}});
+}
+
 struct WorkspaceMeeting : AnnouncementSummary {
   std::vector<RosterMember> members;
-  std::string state = "discovery";  // or else the coordination's
+  MeetingState state = MeetingState::Discovery;
   std::optional<Phase> phase;
   std::int64_t pending = 0;  // business decisions that wait for the user
   // Of an approved plan, in the kanban and metrics views.

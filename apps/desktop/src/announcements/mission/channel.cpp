@@ -125,7 +125,8 @@ Result<std::int64_t> store_post(Announcements& announcements, std::string_view p
         "SELECT sequence, sender_id, recipient_id, task_id, kind, body, created_at FROM announcement_channel "
         "WHERE announcement_id = ? AND operation = ?",
         plan_id, operation)));
-    if (row.sender_id != sender.bot_id || post != Post{row.kind, row.body, row.recipient_id, row.task_id}) {
+    if (row.sender_id != sender.bot_id ||
+        post != Post{std::string(name_of(row.kind)), row.body, row.recipient_id, row.task_id}) {
       return fail("Message identifier already used for different content.");
     }
     return row.sequence;

@@ -32,13 +32,29 @@ struct Post {
                                               "taskId", &Post::task_id);
 };
 
+// What a stored message is: one that a sender posted (a Post's kind, which store_post checks), or a notice of
+// the program's own: a task due today or overdue, or the plan's state.
+enum class PostKind { Message, Update, Task, Change, Deadline, Due, Overdue, Status };
+
+constexpr auto enum_names(PostKind) {
+  using enum PostKind;
+  return names<PostKind>({{Message, "message"},
+                          {Update, "update"},
+                          {Task, "task"},
+                          {Change, "change"},
+                          {Deadline, "deadline"},
+                          {Due, "due"},
+                          {Overdue, "overdue"},
+                          {Status, "status"}});
+}
+
 // A message as it is stored.
 struct ChannelPost {
   std::int64_t sequence = 0;
   std::optional<std::string> sender_id;  // absent for the user and for the program's own notices
   std::optional<std::string> recipient_id;
   std::optional<std::string> task_id;
-  std::string kind;
+  PostKind kind = PostKind::Message;
   std::string body;
   std::string created_at;
 

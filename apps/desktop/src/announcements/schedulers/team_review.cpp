@@ -127,7 +127,8 @@ class TeamReview {
     const auto monitors = TRY(load_monitors(database, review_.plan_id));
     auto& states = evidence["monitor"] = json::Array();
     for (const auto& monitor : monitors) {
-      if (is_team_goal(monitor.goal_id)) states.push_back(json::Array{monitor.goal_id, monitor.state});
+      if (is_team_goal(monitor.goal_id))
+        states.push_back(json::Array{monitor.goal_id, std::string(name_of(monitor.state))});
     }
 
     const auto previous = TRY(stored(database.query_optional<std::string>(

@@ -31,10 +31,24 @@ struct MeasurementView {
                                               "targetMet", &MeasurementView::target_met);
 };
 
-// How the metric monitor last fared with a goal.
+// How the metric monitor last fared with a goal: measured, still checking, to be tried again after a restart,
+// or what stood in the way (the names of the schedulers' Obstacle).
+enum class MonitorState { Checking, Measured, Retry, Source, Owner, Connection, Unverified };
+
+constexpr auto enum_names(MonitorState) {
+  using enum MonitorState;
+  return names<MonitorState>({{Checking, "checking"},
+                              {Measured, "measured"},
+                              {Retry, "retry"},
+                              {Source, "source"},
+                              {Owner, "owner"},
+                              {Connection, "connection"},
+                              {Unverified, "unverified"}});
+}
+
 struct GoalMonitor {
   std::string goal_id;
-  std::string state;
+  MonitorState state = MonitorState::Checking;
   std::string checked_at;
   std::int64_t retry_after = 0;
 

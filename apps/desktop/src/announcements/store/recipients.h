@@ -38,6 +38,10 @@ struct Contribution {
   static constexpr auto fields = json::fields("state", &Contribution::state,                        //
                                               "text", json::omitted_if_empty(&Contribution::text),  //
                                               "error", json::omitted_if_empty(&Contribution::error));
+  // Ready always comes with the text, and failed with the error.
+  static std::string typescript_cases(json::TypeScript&) {
+    return R"({ state: "waiting" } | { state: "ready"; text: string } | { state: "failed"; error: string })";
+  }
 };
 
 constexpr auto enum_names(Contribution::State) {

@@ -22,7 +22,7 @@ struct VmReadiness {
 
   static constexpr auto fields = json::fields("ready", &VmReadiness::ready);
 };
-constexpr ipc::Event<VmReadiness> vm_event{"chat://vm"};
+const ipc::Event<VmReadiness> vm_event{"chat://vm"};
 
 // Without the list of names, every VM would look like an orphan.
 Result<> prune_orphan_vms(ChatStore& store, vm::VmPool& pool) {

@@ -6,8 +6,8 @@ namespace tavix::chat {
 namespace {
 
 // The notifier's calls go on the bus, so that their order beside the turn's own events shows.
-constexpr ipc::Event<> completed_event{"completed"};
-constexpr ipc::Event<> failed_event{"failed"};
+const ipc::Event<> completed_event{"completed"};
+const ipc::Event<> failed_event{"failed"};
 
 class Completion : public TurnFixture, MissionNotifier {
  protected:

@@ -73,9 +73,21 @@ TEST(CommandTable, DescribesItselfInTypeScript) {
   EXPECT_THROW(table.declare(Event<Greeting>{"greeting://gone"}), std::logic_error);
 }
 
+// Defined as the test program loads, as a feature's events are, and declared by no table but the one below.
+const Event<Greeting> farewell_event{"greeting://farewell"};
+
+TEST(CommandTable, NamesTheEventsThatItWasNotGiven) {
+  auto table = example_table();
+  const auto undeclared = table.undeclared_events();
+  EXPECT_THAT(undeclared, testing::Contains("greeting://farewell"));
+  EXPECT_THAT(undeclared, testing::Not(testing::Contains("greeting://sent")));
+  table.declare(farewell_event);
+  EXPECT_THAT(table.undeclared_events(), testing::Not(testing::Contains("greeting://farewell")));
+}
+
 TEST(EventBus, AllListenersSeeOneOrder) {
-  constexpr Event<int> count_event{"test://count"};
-  constexpr Event<> other_event{"test://other"};
+  const Event<int> count_event{"test://count"};
+  const Event<> other_event{"test://other"};
   EventBus bus;
   std::vector<std::string> all;
   std::vector<std::string> named;

@@ -12,12 +12,19 @@ function start({ origin, secret, links, softwareGl }) {
   const calls = new Map();
   const listeners = new Set();
   let lastCallId = 0;
+  let stopped; // why the answers stopped coming, once they have
+
+  // A call rejects with the back end's sentence, a string, only when the back end refused it. A call that never
+  // reached it, or whose answer can no longer come, rejects with an Error.
+  const undelivered = (error) =>
+    error instanceof Error ? error : new Error(String(error?.message ?? error), { cause: error });
 
   function request(kind, details) {
+    if (stopped) return Promise.reject(stopped);
     const id = ++lastCallId;
     return new Promise((resolve, reject) => {
       calls.set(id, { resolve, reject });
-      post(kind, { id, ...details }).catch((error) => settle({ id, error: error?.message ?? error }));
+      post(kind, { id, ...details }).catch((error) => fail(id, undelivered(error)));
     });
   }
 
@@ -28,6 +35,16 @@ function start({ origin, secret, links, softwareGl }) {
     calls.delete(id);
     if (error === undefined) call?.resolve(ok);
     else call?.reject(error);
+  }
+
+  function fail(id, error) {
+    calls.get(id)?.reject(error);
+    calls.delete(id);
+  }
+
+  function stop(error) {
+    stopped = undelivered(error);
+    for (const id of [...calls.keys()]) fail(id, stopped);
   }
 
   async function listen(event, handle) {
@@ -61,10 +78,11 @@ function start({ origin, secret, links, softwareGl }) {
         followsAnswer = isAnswer;
       }
     }
+    throw new Error("The program stopped answering this page.");
   }
 
-  post("open");
-  receive();
+  post("open").catch(stop);
+  receive().catch(stop);
   supplyOfferedFiles(request, (error) => invoke("plugin:dialog|message", { message: String(error) }));
   window.__TAVIX__ = { core: { invoke }, event: { listen }, links, softwareGl };
 }

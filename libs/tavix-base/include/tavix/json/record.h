@@ -22,6 +22,8 @@
 //
 //   static constexpr bool deny_unknown_fields = true;
 //   static constexpr std::string_view json_name = "NewTask";  // in errors and TypeScript
+//   // When which fields it has depends on one of them: the TypeScript of each case, as one union.
+//   static std::string typescript_cases(TypeScript& types);
 #pragma once
 
 #include <array>
@@ -160,13 +162,17 @@ struct Codec<T> {
 
   static std::string typescript(TypeScript& types) {
     return types.declare(detail::cpp_type_name<T>(), detail::type_name<T>(), [&] {
-      std::string members = "{\n";
-      T::fields.each([&]<typename Field>(const Field& field) {
-        members.append("  ").append(field.key);
-        members.append(Field::presence == detail::Presence::OmittedIfEmpty ? "?: " : ": ");
-        members.append(Codec<typename Field::Member>::typescript(types)).append(";\n");
-      });
-      return members + "}";
+      if constexpr (requires { T::typescript_cases(types); }) {
+        return T::typescript_cases(types);
+      } else {
+        std::string members = "{\n";
+        T::fields.each([&]<typename Field>(const Field& field) {
+          members.append("  ").append(field.key);
+          members.append(Field::presence == detail::Presence::OmittedIfEmpty ? "?: " : ": ");
+          members.append(Codec<typename Field::Member>::typescript(types)).append(";\n");
+        });
+        return members + "}";
+      }
     });
   }
 };

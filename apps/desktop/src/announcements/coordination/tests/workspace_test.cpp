@@ -54,7 +54,7 @@ TEST_F(WorkspaceTest, EachViewCarriesOnlyWhatItShows) {
 
   const auto roundtables = load({View::Roundtables});
   EXPECT_THAT(roundtables.reviews, SizeIs(1));
-  EXPECT_EQ(roundtables.meetings.at(0).state, "draft");
+  EXPECT_EQ(roundtables.meetings.at(0).state, MeetingState::Draft);
   EXPECT_EQ(roundtables.meetings.at(1).pending, 1);
   EXPECT_FALSE(roundtables.meetings.at(1).coordination);
 

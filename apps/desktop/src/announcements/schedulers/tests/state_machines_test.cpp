@@ -318,5 +318,26 @@ TEST_F(StateMachineTest, DailyCheckOfAGoal) {
   });
 }
 
+// The daily check watches the goals of a plan that was approved: one still in its meeting, waiting for
+// approval or failed has nothing to measure, whatever its dates say.
+TEST_F(StateMachineTest, DailyCheckOnlyOfAnApprovedPlan) {
+  const auto plan_id = approved_plan({task("a", ava)});
+  const std::map<std::string, bool> watched{
+      {"coordinating", false}, {"draft", false},   {"failed", false},
+      {"running", true},       {"finished", true}, {"interrupted", true},
+  };
+  for (const auto& [state, checked] : watched) {
+    arrange(
+        fmt::format("DELETE FROM announcement_measurements; DELETE FROM announcement_monitor; "
+                    "UPDATE announcement_coordination SET state = '{}' WHERE announcement_id = '{}'",
+                    state, plan_id));
+    const auto claimed = must(claim_due_goals(*announcements, /*new_server=*/false));
+    EXPECT_EQ(claimed.size(), checked ? 1U : 0U) << state;
+    EXPECT_EQ(values("SELECT state FROM announcement_monitor"),
+              checked ? std::vector<std::string>{"checking"} : std::vector<std::string>{})
+        << state;
+  }
+}
+
 }  // namespace
 }  // namespace tavix::announcements

@@ -1,0 +1,37 @@
+#include "ipc/event.h"
+
+#include <set>
+
+#include <tavix/base/mutex.h>
+
+namespace tavix::ipc {
+namespace {
+
+struct Defined {
+  Mutex mutex;
+  std::set<std::string_view> names GUARDED_BY(mutex);
+};
+
+// Made on first use, so that events defined as the program loads find it, whatever the order of their files.
+Defined& defined() {
+  static Defined events;
+  return events;
+}
+
+}  // namespace
+
+namespace detail {
+void define_event(std::string_view name) {
+  auto& events = defined();
+  const MutexLock lock(events.mutex);
+  events.names.insert(name);
+}
+}  // namespace detail
+
+std::vector<std::string_view> defined_events() {
+  auto& events = defined();
+  const MutexLock lock(events.mutex);
+  return {events.names.begin(), events.names.end()};
+}
+
+}  // namespace tavix::ipc
