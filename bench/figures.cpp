@@ -95,7 +95,7 @@ double resident_mebibytes(int process_id) {
 
 }  // namespace tavix::bench
 
-int main(int count, char** arguments) {
+int main(int count, char** arguments) try {
   testing::InitGoogleTest(&count, arguments);
   const int result = RUN_ALL_TESTS();
   tavix::bench::add_window_figures();
@@ -106,4 +106,9 @@ int main(int count, char** arguments) {
     return EXIT_FAILURE;
   }
   return result;
+} catch (const std::exception& error) {
+  // The window's figures could not be read, or the table not printed.
+  // NOLINTNEXTLINE(cert-err33-c): if the standard error fails too, there is nowhere else to say it.
+  std::fprintf(stderr, "%s\n", error.what());
+  return EXIT_FAILURE;
 }

@@ -32,7 +32,7 @@ std::vector<float> resample_to_16k(std::span<const float> samples, std::size_t c
   std::vector<float> resampled;
   resampled.reserve(static_cast<std::size_t>(static_cast<double>(mono.size()) / step) + 1);
   // The position moves by a fraction of a sample, and rounding shifts at most the last one.
-  // NOLINTNEXTLINE(cert-flp30-c)
+  // NOLINTNEXTLINE(bugprone-float-loop-counter)
   for (double position = 0; position <= static_cast<double>(last); position += step) {
     const auto index = static_cast<std::size_t>(position);
     const auto fraction = static_cast<float>(position - static_cast<double>(index));

@@ -257,7 +257,7 @@ TEST_F(HostileArguments, EveryCommandAnswersInTimeAndTheProgramRunsOn) {
       const auto arguments = arguments_of(signature, set);
       driver.send_line(
           fmt::format(R"({{"id":{},"command":{},"args":{}}})", id, json_text(signature.command), arguments));
-      const bool rejected = arguments.find(R"(\ud800)") != std::string::npos;
+      const bool rejected = arguments.contains(R"(\ud800)");
       calls.emplace_back(rejected ? json::Value() : json::Value(id), &set, Steady::now());
     }
     bool answered = true;

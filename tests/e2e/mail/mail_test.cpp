@@ -333,17 +333,33 @@ TEST_F(Mail, ReachesOneBotWhileAnothersHostHangs) {
   EXPECT_THAT(driver.log(), Not(HasSubstr("IMAP TLS verification failed")));
 }
 
-TEST_F(Mail, IsListedReadAndCheckedForAChatTurn) {
-  // With the last UID claimed, no poll starts a mission in between.
-  must(chat.store->database().execute("INSERT INTO bot_inbound_mail VALUES (?, ?, 4294967295, NULL)", bot,
-                                      uid_validity.as_int()));
-  EXPECT_EQ(last_tool_output()["messages"], Value(Array()));
-  EXPECT_THAT(chat.model.requests().back().dump(), HasSubstr(MailHost::address_of(bot)));
-  host.deliver(bot, "From: =?utf-8?q?Gr=C3=A2ce?= <grace@example.org>\n\nNo id.");
+// A bot's turns with the mail tools, over an inbox that holds one mail without an id, a subject or a date.
+// With the last UID claimed, no poll starts a mission in between.
+class MailTools : public Mail {
+ protected:
+  MailTools() {
+    must(chat.store->database().execute("INSERT INTO bot_inbound_mail VALUES (?, ?, 4294967295, NULL)", bot,
+                                        uid_validity.as_int()));
+    host.deliver(bot, "From: =?utf-8?q?Gr=C3=A2ce?= <grace@example.org>\n\nNo id.");
+  }
+
+  // What the fixture's own listing, made while the inbox was still empty, saw and was given.
+  const Value empty_listing = last_tool_output();
+  const Value first_request = chat.model.requests().back();
+};
+
+TEST_F(MailTools, ListNothingInAnEmptyInboxAndGiveTheTurnItsAddress) {
+  EXPECT_EQ(empty_listing["messages"], Value(Array()));
+  EXPECT_THAT(first_request.dump(), HasSubstr(MailHost::address_of(bot)));
+}
+
+TEST_F(MailTools, ListAndReadAMailThatHasOnlyASender) {
   EXPECT_EQ(call("mail_list")["messages"].dump(),
             R"([{"date":null,"from":"Grâce <grace@example.org>","subject":null,"uid":1}])");
   EXPECT_EQ(call("mail_read", {{"uid", 1}, {"uidValidity", uid_validity}})["body"], "No id.");
+}
 
+TEST_F(MailTools, RefuseWhatTheyCannotDoSafelyAndSendNothing) {
   const std::tuple<std::string, Object, std::string> refused[] = {
       {"mail_read", {{"uid", "1"}, {"uidValidity", uid_validity}}, "Invalid message UID"},
       {"mail_read", {{"uid", 1}, {"uidValidity", 4294967296}}, "Invalid UID validity"},
@@ -357,7 +373,9 @@ TEST_F(Mail, IsListedReadAndCheckedForAChatTurn) {
       {"mail_reply", reply_to(1), "Original message has no valid Message-ID"}};
   for (const auto& [tool, arguments, error] : refused) EXPECT_EQ(call(tool, arguments)["error"], error);
   EXPECT_THAT(host.sent(), IsEmpty());
+}
 
+TEST_F(MailTools, ListTheNewestTwentyWhateverTheirHeaders) {
   for (int count = 0; count < 20; ++count) host.deliver(bot, mail_about("filler"));
   host.deliver(bot, mail_with_huge_header());
   const auto newest = call("mail_list")["messages"];

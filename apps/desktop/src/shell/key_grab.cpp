@@ -42,7 +42,7 @@ Result<std::string> to_gtk_notation(std::string_view accelerator) {
   for (const auto word : words) {
     const auto modifier = modifier_named(text::trim(word));
     is_valid = is_valid && modifier;
-    modifiers |= modifier.value_or(GdkModifierType{});
+    if (modifier) modifiers |= *modifier;
   }
   if (!is_valid) return fail("\"{}\" is not a key combination.", accelerator);
   return text_or_empty(OwnedText(gtk_accelerator_name(key, static_cast<GdkModifierType>(modifiers))).get());

@@ -31,8 +31,8 @@ void show_refusal(const std::string& reason) {
   if (gdk_display_get_default() == nullptr) return;
   // Like the window.
   g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
-  auto* const dialog =
-      gtk_message_dialog_new(nullptr, {}, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s", reason.c_str());
+  auto* const dialog = gtk_message_dialog_new(nullptr, static_cast<GtkDialogFlags>(0), GTK_MESSAGE_ERROR,
+                                              GTK_BUTTONS_OK, "%s", reason.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), std::string(context::product_name).c_str());
   gtk_dialog_run(GTK_DIALOG(dialog));
   gtk_widget_destroy(dialog);

@@ -184,35 +184,54 @@ TEST_F(MeetingTest, AFollowUpTakesOneTaskAndOnlyFromALead) {
   EXPECT_THAT(view().tasks, SizeIs(1));
 }
 
-TEST_F(MeetingTest, AReviewEndsInAReportAndNewGoalsForItsPlan) {
-  const auto plan_id = approved_plan({task("a", ava)});
-  const auto brief =
-      fmt::format("Why\n{{\"reportsByOwner\":{{\"{}\":[\"file:leads.csv\",\"file:new.csv\"]}}}}", ava.id);
-  arrange(fmt::format(
-      "INSERT INTO team_reviews VALUES ('{}', 'marketing', '2026-01-15', 'Lead', 'Why', '{}', '{}', NULL)",
-      plan_id, meeting.id, brief));
-  const auto revision = [&](const std::vector<Goal>& goals) {
-    return says(fmt::format(R"({{"report":"Found","goals":{}}})", write_goal_list(goals)));
-  };
-  must(hold([&](Step step, const Asked& asked) -> std::optional<ContributionOutcome> {
-    if (step != Step::Review) return std::nullopt;
-    if (asked.agent_id == lead.id) return says("Soon");
-    if (asked.agent_id == ava.id) return revision({goal("office:blocked"), goal("file:unlisted.csv")});
-    return revision({goal("file:leads.csv"), goal("file:new.csv"), goal("file:new.csv")});
-  }));
+// The meeting of a team review of an approved plan, held once. Its brief lists each owner's reports. The lead
+// answers in plain words, Ava proposes goals that read a closed tool and an unlisted file, and Ben proposes
+// the listed files, one twice.
+class ReviewMeeting : public MeetingTest {
+ protected:
+  ReviewMeeting() {
+    arrange(fmt::format(
+        "INSERT INTO team_reviews VALUES ('{}', 'marketing', '2026-01-15', 'Lead', 'Why', '{}', '{}', NULL)",
+        plan_id, meeting.id, brief));
+    must(hold([&](Step step, const Asked& asked) -> std::optional<ContributionOutcome> {
+      if (step != Step::Review) return std::nullopt;
+      if (asked.agent_id == lead.id) return says("Soon");
+      if (asked.agent_id == ava.id) return revision({goal("office:blocked"), goal("file:unlisted.csv")});
+      return revision({goal("file:leads.csv"), goal("file:new.csv"), goal("file:new.csv")});
+    }));
+  }
 
+  ContributionOutcome revision(const std::vector<Goal>& goals) const {
+    return says(fmt::format(R"({{"report":"Found","goals":{}}})", write_goal_list(goals)));
+  }
+
+  const std::string plan_id = approved_plan({task("a", ava)});
+  const std::string brief =
+      fmt::format("Why\n{{\"reportsByOwner\":{{\"{}\":[\"file:leads.csv\",\"file:new.csv\"]}}}}", ava.id);
+};
+
+TEST_F(ReviewMeeting, StartsFromTheReviewsBriefAndAsksForNoTeamOffers) {
   EXPECT_THAT(given(Step::Team, "selfId"), SizeIs(0));
   EXPECT_EQ(given(Step::Brainstorm, "announcement")[0], brief);
+}
+
+TEST_F(ReviewMeeting, AsksAgainUntilTheGoalsUseOnlyListedSourcesAndOwners) {
   EXPECT_THAT(given(Step::Review, "previousDraftError"),
               ElementsAre("No agent produced a valid plan.", "unverified",
                           "Use only listed sources and participant owners. Include every goal field."));
+}
+
+TEST_F(ReviewMeeting, EndsWithItsReportAndAddsEachNewGoalOnceToThePlan) {
   EXPECT_EQ(view().state, CoordinationState::Finished);
   EXPECT_EQ(view().review->report, "Found");
   const auto goals = must(load_coordination(*announcements, plan_id))->goals;
   ASSERT_THAT(goals, SizeIs(2));
   EXPECT_EQ(goals[1].source, "file:new.csv");
   EXPECT_NE(goals[1].id, "g");
+}
 
+TEST_F(ReviewMeeting, IsNotHeldTwice) {
+  const auto goals = must(load_coordination(*announcements, plan_id))->goals;
   EXPECT_EQ(error_of(hold([&](Step, const Asked&) { return revision({goal("office:blocked")}); })),
             "Already reviewed");
   EXPECT_EQ(must(load_coordination(*announcements, plan_id))->goals, goals);

@@ -42,22 +42,31 @@ class WorkspaceTest : public CoordinationFixture {
   TeamTools tools{*announcements, *store, *this, notifications, *this};
 };
 
-TEST_F(WorkspaceTest, EachViewCarriesOnlyWhatItShows) {
-  const auto plan_id = approved_plan({task("a", ava)});
-  must(mission::request_decision(*announcements, start_mission(plan_id, "a"), {.id = "p"}));
-  must(record_manual_measurement(*announcements, plan_id, "g", "7", "Counted"));
-  draft_plan({task("b", ben)});
-  arrange(
-      fmt::format("INSERT INTO team_reviews (plan_id, team_id, day, agent, reason) "
-                  "VALUES ('{}', 'marketing', '2026-01-15', 'Lead', 'Fine')",
-                  plan_id));
+// An approved plan with a mission that asks for a decision and a measurement on record, a draft plan after
+// it, and a team review of the first. Each view of the workspace carries only what it shows.
+class WorkspaceViews : public WorkspaceTest {
+ protected:
+  WorkspaceViews() {
+    const auto plan_id = approved_plan({task("a", ava)});
+    must(mission::request_decision(*announcements, start_mission(plan_id, "a"), {.id = "p"}));
+    must(record_manual_measurement(*announcements, plan_id, "g", "7", "Counted"));
+    draft_plan({task("b", ben)});
+    arrange(
+        fmt::format("INSERT INTO team_reviews (plan_id, team_id, day, agent, reason) "
+                    "VALUES ('{}', 'marketing', '2026-01-15', 'Lead', 'Fine')",
+                    plan_id));
+  }
+};
 
+TEST_F(WorkspaceViews, TheRoundtablesCarryTheMeetingsAndReviewsButNoPlan) {
   const auto roundtables = load({View::Roundtables});
   EXPECT_THAT(roundtables.reviews, SizeIs(1));
   EXPECT_EQ(roundtables.meetings.at(0).state, MeetingState::Draft);
   EXPECT_EQ(roundtables.meetings.at(1).pending, 1);
   EXPECT_FALSE(roundtables.meetings.at(1).coordination);
+}
 
+TEST_F(WorkspaceViews, TheKanbanCarriesTheWorkloadAndTheApprovedPlansTasks) {
   const auto kanban = load({View::Kanban});
   EXPECT_THAT(kanban.workload, SizeIs(team.size()));
   EXPECT_FALSE(kanban.meetings.at(0).coordination);
@@ -65,11 +74,15 @@ TEST_F(WorkspaceTest, EachViewCarriesOnlyWhatItShows) {
   EXPECT_FALSE(plan.report);
   EXPECT_EQ(plan.tasks.at(0).instructions, "Do a");
   EXPECT_TRUE(plan.tasks.at(0).business_decision);
+}
 
+TEST_F(WorkspaceViews, TheMetricsCarryTheMeasurementsButNoInstructions) {
   const auto metrics = load({View::Metrics, "marketing"}).meetings.at(1);
   EXPECT_THAT(metrics.measurements, SizeIs(1));
   EXPECT_EQ(metrics.coordination.value().tasks.at(0).instructions, "");
+}
 
+TEST_F(WorkspaceViews, TheIndependentBotsKanbanCarriesThemAloneAndNoTeamsPlan) {
   const auto independent = load({View::Kanban, "independent"});
   EXPECT_THAT(independent.workload, ElementsAre(testing::Field(&WorkloadEntry::id, loner)));
   EXPECT_FALSE(independent.meetings.at(1).coordination);

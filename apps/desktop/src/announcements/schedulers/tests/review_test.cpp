@@ -68,20 +68,36 @@ class ReviewTest : public CoordinationFixture {
                         *this,          second_brain, workers,      folder.path()};
 };
 
-TEST_F(ReviewTest, TheLeadReordersItsOwnTeamsBacklogOnceADay) {
-  const auto plan_id =
+// A day's review of a plan whose backlog holds tasks of the lead's team and of a bot set apart from it, with
+// a measurement on record; the lead names priorities, among them one that is no task. The scan passes twice.
+class LeadReview : public ReviewTest {
+ protected:
+  LeadReview() {
+    set_apart(ben);
+    must(record_manual_measurement(*announcements, plan_id, "g", "3", "CRM"));
+    decision = R"({"meet": false, "reason": "On track", "priority": ["later", "b2", "a3", "unknown"]})";
+    scan();
+    scan();
+  }
+
+  const std::string plan_id =
       approved_plan({task("now", ava), task("a1", ava, 2), task("b1", ben, 2), task("a2", ava, 2),
                      task("b2", ben, 2), task("a3", ava, 2), task("later", ava, 3)});
-  set_apart(ben);
-  must(record_manual_measurement(*announcements, plan_id, "g", "3", "CRM"));
-  decision = R"({"meet": false, "reason": "On track", "priority": ["later", "b2", "a3", "unknown"]})";
-  scan();
-  scan();
-  const std::vector<std::string> order{"a3", "b1", "a1", "b2", "a2", "later"};
-  EXPECT_EQ(backlog(), order);
+  // Ava's tasks of day 2 take the lead's order in the places that they hold; Ben's, set apart, and the task
+  // of day 3 stay where they are.
+  const std::vector<std::string> reordered{"a3", "b1", "a1", "b2", "a2", "later"};
+};
+
+TEST_F(LeadReview, IsMadeOnceADayByTheLeadAndToldToTheCrew) {
   EXPECT_THAT(reviewers(), ElementsAre(lead.name));
   EXPECT_THAT(values("SELECT summary FROM crew_outbox"), ElementsAre("On track"));
+}
 
+TEST_F(LeadReview, ReordersOnlyTheLeadsOwnTeamsBacklog) {
+  EXPECT_EQ(backlog(), reordered);
+}
+
+TEST_F(LeadReview, AsksAMemberFirstThenTheLeadWithTheBacklogAndTheEvidence) {
   const auto asked = contributors.asked();
   ASSERT_THAT(asked, SizeIs(2));
   EXPECT_EQ(asked[0].agent_id, ava.id);
@@ -95,12 +111,16 @@ TEST_F(ReviewTest, TheLeadReordersItsOwnTeamsBacklogOnceADay) {
   EXPECT_THAT(evidence["tasks"].elements(), SizeIs(5));
   EXPECT_EQ(evidence["prerequisiteStates"]["b1"], "backlog");
   EXPECT_EQ(evidence["measurements"].at(0).at(1), "3");
+}
 
+TEST_F(LeadReview, ASecondOnTheSameDayIsRefusedAndReordersNothing) {
   const DueReviewRow again{plan_id, "marketing", format_date(today())};
   EXPECT_EQ(must(record_team_review(*announcements, again, "Other", {true, "Again", {"a2"}}, "Brief")),
             std::nullopt);
-  EXPECT_EQ(backlog(), order);
+  EXPECT_EQ(backlog(), reordered);
+}
 
+TEST_F(LeadReview, IsDueAgainTheNextDay) {
   clock.advance(24h);
   scan();
   EXPECT_THAT(reviewers(), SizeIs(2));

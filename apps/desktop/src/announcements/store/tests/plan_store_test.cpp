@@ -74,35 +74,59 @@ TEST_F(PlanStoreTest, AnApprovalThatCannotPromoteLeavesTheDraft) {
   EXPECT_THAT(task_states(id), ElementsAre("a backlog", "a backlog"));
 }
 
-TEST_F(PlanStoreTest, AViewLoadsOnlyTheTextsThatWereAskedFor) {
-  const auto id = approved_plan({task("a", ava), task("b", ava, 2)});
-  const mission::Proposal proposal{"p", lead.id, mission::BusinessCategory::Pricing, "Q", "R", "I"};
-  arrange(fmt::format(
-      "INSERT INTO announcement_round_messages VALUES ('{0}', 'brainstorm', 'bot', 0, 'Idea', NULL);"
-      "INSERT INTO team_reviews VALUES ('{0}', 'marketing', '2026-01-15', 'Ava', 'Why', '{0}', 'Brief', "
-      "NULL);"
-      "UPDATE announcement_tasks SET output = 'Out', decision_id = 'p', proposal = '{1}'",
-      id, json::write(proposal)));
+// An approved plan with a round's message, a team review's brief, and on each task its output and a business
+// decision that awaits approval. Each detail of its view loads only the texts that it shows.
+class StoredPlanView : public PlanStoreTest {
+ protected:
+  StoredPlanView() {
+    arrange(fmt::format(
+        "INSERT INTO announcement_round_messages VALUES ('{0}', 'brainstorm', 'bot', 0, 'Idea', NULL);"
+        "INSERT INTO team_reviews VALUES ('{0}', 'marketing', '2026-01-15', 'Ava', 'Why', '{0}', 'Brief', "
+        "NULL);"
+        "UPDATE announcement_tasks SET output = 'Out', decision_id = 'p', proposal = '{1}'",
+        id, json::write(proposal)));
+  }
 
+  // The full view less its rounds, report and review: what the tasks' detail shows.
+  json::Value tasks_of_the_full_view() {
+    auto tasks = json::to_value(view(id));
+    tasks.set("rounds", json::Array{});
+    tasks.set("report", nullptr);
+    tasks.set("review", nullptr);
+    return tasks;
+  }
+
+  const std::string id = approved_plan({task("a", ava), task("b", ava, 2)});
+  const mission::Proposal proposal{"p", lead.id, mission::BusinessCategory::Pricing, "Q", "R", "I"};
+};
+
+TEST_F(StoredPlanView, InFullCarriesTheRoundsTheReviewAndTheDecisions) {
   const auto full = view(id);
   EXPECT_EQ(full.rounds.at(0).content, "Idea");
   EXPECT_EQ(full.review->brief, "Brief");
   EXPECT_EQ(json::write(full.tasks.at(0).business_decision), json::write(proposal));
+}
 
-  auto expected = json::to_value(full);
-  expected.set("rounds", json::Array{});
-  expected.set("report", nullptr);
-  expected.set("review", nullptr);
-  EXPECT_EQ(json::to_value(view(id, Detail::Tasks)), expected);
+TEST_F(StoredPlanView, OfTheTasksLeavesOutTheRoundsTheReportAndTheReview) {
+  EXPECT_EQ(json::to_value(view(id, Detail::Tasks)), tasks_of_the_full_view());
+}
+
+TEST_F(StoredPlanView, InOutlineLeavesOutEachTasksTextsToo) {
+  auto expected = tasks_of_the_full_view();
   for (auto& each : *expected.find("tasks")->as_array()) {
     each.set("instructions", "");
     each.set("output", nullptr);
     each.set("businessDecision", nullptr);
   }
   EXPECT_EQ(json::to_value(view(id, Detail::Outline)), expected);
+}
 
+TEST_F(StoredPlanView, ShowsADecidedProposalAsNoLongerAwaitingApproval) {
   arrange("UPDATE announcement_tasks SET decision = 1");
   EXPECT_FALSE(view(id).tasks.at(0).awaiting_approval);
+}
+
+TEST_F(StoredPlanView, IsRefusedWhenTheSavedPlanIsDamaged) {
   arrange("UPDATE announcement_tasks SET depends_on = '{}'");
   EXPECT_EQ(error_of(load_announcement(*announcements, id)), "The saved announcement plan is invalid.");
   arrange("UPDATE announcement_coordination SET goals = 'x'");
