@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include <tavix/base/line_splitter.h>
@@ -10,6 +12,7 @@
 #include <tavix/json/reader.h>
 
 #include "compatible/reply.h"
+#include "text_relay.h"
 
 namespace tavix::model_openai {
 namespace {
@@ -372,10 +375,8 @@ class ChatStream {
   bool done_ = false;
 };
 
-}  // namespace
-
-Result<core::ModelResponse> read_chat_stream(ReadChunk read_chunk, const Dialect& dialect,
-                                             core::TextCallback on_text) {
+Result<core::ModelResponse> read_lines(ReadChunk read_chunk, const Dialect& dialect,
+                                       core::TextCallback on_text) {
   ChatStream stream;
   LineSplitter lines;
   while (!stream.finished()) {
@@ -391,6 +392,35 @@ Result<core::ModelResponse> read_chat_stream(ReadChunk read_chunk, const Dialect
     }
   }
   return std::move(stream).take_response(dialect);
+}
+
+}  // namespace
+
+// The stream is read and its lines scanned on a thread of its own, while this one hands on the pieces
+// already found: a long reply that arrives at once costs about as much to scan as to hand on.
+Result<core::ModelResponse> read_chat_stream(ReadChunk read_chunk, const Dialect& dialect,
+                                             core::TextCallback on_text) {
+  TextRelay relay;
+  const auto read = [&] {
+    const auto give = [&](std::string_view piece) { relay.give(piece); };
+    const auto read_more = [&]() -> Result<std::string> {
+      relay.flush();
+      if (relay.abandoned()) return fail("nobody takes the stream any more");
+      return read_chunk();
+    };
+    try {
+      relay.finish(read_lines(read_more, dialect, give));
+    } catch (const std::exception& exception) {
+      relay.finish(fail("could not read the stream: {}", exception.what()));
+    }
+  };
+  std::jthread reader;
+  try {
+    reader = std::jthread(read);
+  } catch (const std::system_error&) {
+    return read_lines(read_chunk, dialect, on_text);
+  }
+  return relay.hand_on(on_text);
 }
 
 }  // namespace tavix::model_openai
