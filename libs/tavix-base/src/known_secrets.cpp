@@ -127,7 +127,10 @@ KnownSecrets::Search KnownSecrets::find_all(std::string_view text) const {
   std::optional<Found> best;  // the earliest and longest of the matches not yet final
   std::uint32_t state = 0;
   for (std::size_t at = 0; at < text.size(); ++at) {
-    if (state == 0 && !best && (at = first_secret_byte(text, at)) == text.size()) break;
+    if (state == 0 && !best) {
+      at = first_secret_byte(text, at);
+      if (at == text.size()) break;
+    }
     state = step(state, static_cast<unsigned char>(text[at]));
     if (const auto* ends = states_[state].ends) {
       const auto begins = at + 1 - ends->first.size();
@@ -199,7 +202,10 @@ bool KnownSecrets::appears_in(std::string_view text) const {
   const std::shared_lock lock(mutex_);
   std::uint32_t state = 0;
   for (std::size_t at = 0; at < text.size(); ++at) {
-    if (state == 0 && (at = first_secret_byte(text, at)) == text.size()) break;
+    if (state == 0) {
+      at = first_secret_byte(text, at);
+      if (at == text.size()) break;
+    }
     state = step(state, static_cast<unsigned char>(text[at]));
     if (states_[state].ends != nullptr) return true;
   }

@@ -54,8 +54,9 @@ TEST(TextRelay, LetsTheGiverGoWhenTheTakerFails) {
     }
     relay.finish(fail("nobody takes it"));
   });
-  EXPECT_THROW(relay.hand_on([](std::string_view) { throw std::runtime_error("the window went away"); }),
-               std::runtime_error);
+  EXPECT_THROW(
+      relay.hand_on([](std::string_view) { throw std::runtime_error("the window went away"); }).ignore(),
+      std::runtime_error);
   giver.join();
 }
 
