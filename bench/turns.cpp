@@ -108,8 +108,8 @@ Comparison compare_with_curl(test::ScriptedModel::Rule rule, bool streamed = fal
   }
   const auto turn = median(turns), curl = median(curls);
   if (!streamed) return {turn, curl};
-  std::ranges::sort(gathered);
-  return {turn, curl, std::min(curl.milliseconds, gathered[gathered.size() / 2])};
+  // A floor is the least that the work takes: of the runs that read as the reply gathers, the quickest.
+  return {turn, curl, std::min(curl.milliseconds, std::ranges::min(gathered))};
 }
 
 // Whichever way the server writes, the reply takes at most half as long again as curl reading it, and the

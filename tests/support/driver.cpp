@@ -7,7 +7,9 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <variant>
 
+#include <tavix/base/line_splitter.h>
 #include <tavix/base/mutex.h>
 #include <tavix/os/process.h>
 #include <tavix/testing/testing.h>
@@ -103,30 +105,54 @@ class Driver::Run {
   std::string log;
 
  private:
+  // The lines that one read brings are taken in under one lock: a stream of deltas would otherwise be timed
+  // with a lock and a wake-up for each.
   void read_output(std::stop_token stop) {
-    os::LineReader lines(child.output(), SIZE_MAX);
-    while (const auto line = lines.next(Wait::until_stopped(stop)).value_or(std::nullopt)) {
+    LineSplitter lines;
+    std::vector<std::variant<ArrivedEvent, json::Value>> arrived;
+    bool ended = false;
+    while (!ended) {
+      const auto piece = child.output().read_some(Wait::until_stopped(stop)).value_or("");
       const auto arrival = std::chrono::steady_clock::now();
-      auto event = split_event_line(*line);
-      auto message = event ? json::Value() : json::parse(*line).value_or(json::Value());
-      if (const auto name = message["event"].as_string()) {
-        event = ArrivedEvent{std::string(*name), {}, message["payload"]};
-      }
-      const MutexLock lock(mutex);
-      if (event) {
-        events.push_back(std::move(*event));
-        untaken_events[events.back().name].push_back(&events.back());
-        if (!awaited_events.contains(events.back().name)) continue;
-      } else {
-        last_answer_arrival = arrival;
-        auto id = message["id"].dump();
-        answers.emplace(std::move(id), std::move(message));
-      }
-      changed_.notify_all();
+      ended = piece.empty();
+      lines.feed(piece);
+      while (const auto line = lines.next_line()) arrived.push_back(read_line(*line));
+      if (ended && lines.pending() > 0) arrived.push_back(read_line(lines.take_rest()));
+      take_in(arrived, arrival);
+      arrived.clear();
     }
     const MutexLock lock(mutex);
     ended_ = true;
     changed_.notify_all();
+  }
+
+  // An event, or any other message.
+  static std::variant<ArrivedEvent, json::Value> read_line(std::string_view line) {
+    if (auto event = split_event_line(line)) return std::move(*event);
+    auto message = json::parse(line).value_or(json::Value());
+    if (const auto name = message["event"].as_string())
+      return ArrivedEvent{std::string(*name), {}, message["payload"]};
+    return message;
+  }
+
+  void take_in(std::vector<std::variant<ArrivedEvent, json::Value>>& arrived,
+               std::chrono::steady_clock::time_point arrival) {
+    bool awaited = false;
+    const MutexLock lock(mutex);
+    for (auto& item : arrived) {
+      if (auto* event = std::get_if<ArrivedEvent>(&item)) {
+        events.push_back(std::move(*event));
+        untaken_events[events.back().name].push_back(&events.back());
+        awaited = awaited || awaited_events.contains(events.back().name);
+      } else {
+        auto& message = std::get<json::Value>(item);
+        last_answer_arrival = arrival;
+        auto id = message["id"].dump();
+        answers.emplace(std::move(id), std::move(message));
+        awaited = true;
+      }
+    }
+    if (awaited) changed_.notify_all();
   }
 
   // A grandchild may hold the pipe, so the driver's end also ends this.

@@ -85,6 +85,8 @@ void KnownSecrets::rebuild() {
     }
     states_[state].ends = &entry;
   }
+  first_moves_.fill(0);
+  for (const auto& [byte, state] : states_[0].next) first_moves_[byte] = state;
   // Breadth first, so that each state's ends are known before it.
   std::deque<std::uint32_t> waiting;
   for (const auto& [byte, state] : states_[0].next) waiting.push_back(state);
@@ -101,14 +103,18 @@ void KnownSecrets::rebuild() {
 }
 
 std::uint32_t KnownSecrets::step(std::uint32_t state, unsigned char byte) const {
-  while (true) {
+  for (; state != 0; state = states_[state].fallback) {
     const auto& next = states_[state].next;
     const auto found =
         std::ranges::lower_bound(next, byte, {}, &std::pair<unsigned char, std::uint32_t>::first);
     if (found != next.end() && found->first == byte) return found->second;
-    if (state == 0) return 0;
-    state = states_[state].fallback;
   }
+  return first_moves_[byte];
+}
+
+std::size_t KnownSecrets::first_secret_byte(std::string_view text, std::size_t at) const {
+  while (at < text.size() && first_moves_[static_cast<unsigned char>(text[at])] == 0) ++at;
+  return at;
 }
 
 std::uint32_t KnownSecrets::open_depth(std::uint32_t state) const {
@@ -121,6 +127,10 @@ KnownSecrets::Search KnownSecrets::find_all(std::string_view text) const {
   std::optional<Found> best;  // the earliest and longest of the matches not yet final
   std::uint32_t state = 0;
   for (std::size_t at = 0; at < text.size(); ++at) {
+    if (state == 0 && !best) {
+      at = first_secret_byte(text, at);
+      if (at == text.size()) break;
+    }
     state = step(state, static_cast<unsigned char>(text[at]));
     if (const auto* ends = states_[state].ends) {
       const auto begins = at + 1 - ends->first.size();
@@ -137,9 +147,21 @@ KnownSecrets::Search KnownSecrets::find_all(std::string_view text) const {
       best.reset();
     }
   }
-  search.undecided = best ? best->at : text.size() - open_depth(state);
+  // A secret still being read may begin before the best match, which it would then replace.
+  search.undecided = text.size() - open_depth(state);
+  if (best) search.undecided = std::min(search.undecided, best->at);
   if (best) search.found.push_back(*best);
   return search;
+}
+
+void KnownSecrets::append_concealed(std::string_view text, const std::vector<Found>& found,
+                                    std::string& shown) const {
+  std::size_t done = 0;
+  for (const auto& [at, secret] : found) {
+    shown.append(text.substr(done, at - done)).append(secret->second);
+    done = at + secret->first.size();
+  }
+  shown.append(text.substr(done));
 }
 
 std::string KnownSecrets::conceal(std::string_view text) const {
@@ -147,12 +169,17 @@ std::string KnownSecrets::conceal(std::string_view text) const {
   const auto found = find_all(text).found;
   if (found.empty()) return std::string(text);
   std::string shown;
-  std::size_t done = 0;
-  for (const auto& [at, secret] : found) {
-    shown.append(text.substr(done, at - done)).append(secret->second);
-    done = at + secret->first.size();
-  }
-  return shown.append(text.substr(done));
+  append_concealed(text, found, shown);
+  return shown;
+}
+
+std::size_t KnownSecrets::conceal_finished(std::string_view text, std::string& shown) const {
+  const std::shared_lock lock(mutex_);
+  auto search = find_all(text);
+  // A match in the undecided tail may yet give way to a longer one: it waits with the tail.
+  std::erase_if(search.found, [&](const Found& found) { return found.at >= search.undecided; });
+  append_concealed(text.substr(0, search.undecided), search.found, shown);
+  return search.undecided;
 }
 
 json::Value KnownSecrets::conceal_value(const json::Value& value) const {
@@ -174,16 +201,15 @@ json::Value KnownSecrets::conceal_value(const json::Value& value) const {
 bool KnownSecrets::appears_in(std::string_view text) const {
   const std::shared_lock lock(mutex_);
   std::uint32_t state = 0;
-  for (const unsigned char byte : text) {
-    state = step(state, byte);
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (state == 0) {
+      at = first_secret_byte(text, at);
+      if (at == text.size()) break;
+    }
+    state = step(state, static_cast<unsigned char>(text[at]));
     if (states_[state].ends != nullptr) return true;
   }
   return false;
-}
-
-std::size_t KnownSecrets::unfinished_size(std::string_view text) const {
-  const std::shared_lock lock(mutex_);
-  return text.size() - find_all(text).undecided;
 }
 
 }  // namespace tavix

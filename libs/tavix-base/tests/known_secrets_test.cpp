@@ -59,7 +59,11 @@ TEST(KnownSecrets, TellsHowMuchOfATailMayBeginASecret) {
     std::size_t unfinished;
   } cases[] = {{"hello", 0}, {"hello abc", 3}, {"hello abcdefghi", 9}, {"abcdefghij", 0},
                {"a", 1},     {"xxxxx", 4},     {"zxxxxyyyyz", 9}};
-  for (const auto& [text, unfinished] : cases) EXPECT_EQ(secrets.unfinished_size(text), unfinished) << text;
+  for (const auto& [text, unfinished] : cases) {
+    std::string shown;
+    EXPECT_EQ(text.size() - secrets.conceal_finished(text, shown), unfinished) << text;
+    EXPECT_EQ(shown, secrets.conceal(text.substr(0, text.size() - unfinished))) << text;
+  }
 }
 
 TEST(KnownSecrets, FindsOverlappingAndNestedSecretsLeftmostAndLongest) {
@@ -89,18 +93,20 @@ TEST(KnownSecrets, HoldsBackASecretSplitAtEveryPlace) {
   secrets.learn("sk-0123456789");
   secrets.learn("sk-0123456789-long");
   secrets.learn("0123abcd9999");
-  const std::string text = "key sk-0123456789 then sk-0123456789-long and 0123abcd9999!";
+  // One inside another, which ends after it.
+  secrets.learn("abcd9999", "[inner]");
+  secrets.learn("xy-abcd9999-z", "[outer]");
+  const std::string text =
+      "key sk-0123456789 then sk-0123456789-long and 0123abcd9999, xy-abcd9999-z, xy-abcd9999!";
   // As a streamed reply is shown: each piece joined to what was held back, the unfinished tail held back
   // again, and the rest concealed.
   for (std::size_t cut = 0; cut <= text.size(); ++cut) {
     std::string shown, held;
     for (const auto piece : {std::string_view(text).substr(0, cut), std::string_view(text).substr(cut)}) {
       held += piece;
-      const auto kept = secrets.unfinished_size(held);
-      shown += secrets.conceal(std::string_view(held).substr(0, held.size() - kept));
-      held.erase(0, held.size() - kept);
+      held.erase(0, secrets.conceal_finished(held, shown));
     }
-    EXPECT_EQ(shown + secrets.conceal(held), "key *** then *** and ***!") << cut;
+    EXPECT_EQ(shown + secrets.conceal(held), "key *** then *** and ***, [outer], xy-[inner]!") << cut;
   }
 }
 

@@ -12,13 +12,14 @@ Result<ModelResponse, ModelError> ConcealingModelClient::complete_detached(const
 
 Result<ModelResponse, ModelError> ConcealingModelClient::complete_streaming(const ModelRequest& request,
                                                                             TextCallback on_text) {
-  std::string held;
+  std::string held, shown;
   auto reply = client_->complete_streaming(request, [&](std::string_view fragment) {
     held += fragment;
-    const auto kept = secrets_.unfinished_size(held);
-    if (kept == held.size()) return;
-    on_text(secrets_.conceal(std::string_view(held).substr(0, held.size() - kept)));
-    held.erase(0, held.size() - kept);
+    shown.clear();
+    const auto finished = secrets_.conceal_finished(held, shown);
+    if (finished == 0) return;
+    held.erase(0, finished);
+    on_text(shown);
   });
   // Once the text has ended, no secret goes on beyond it.
   if (!held.empty()) on_text(secrets_.conceal(held));

@@ -1,3 +1,4 @@
+#include <tavix/base/text.h>
 #include <tavix/testing/testing.h>
 
 #include "chunked.h"
@@ -80,6 +81,32 @@ TEST(ChatStream, GivesTheSameResultHoweverItIsCut) {
     EXPECT_EQ(must(read_chat_stream(Chunked{body, size}, dialect(), text)),
               (core::ModelResponse{.usage = {{3, 0}}, .content = "Grüße 😀", .finish_reason = "stop"}));
     EXPECT_THAT(text.pieces, ElementsAre("Grü", "ße 😀"));
+  }
+}
+
+// A long reply that is waiting when it is read goes through a second thread: small reads before it, and
+// reads of any size after it, change nothing, nor does a failure at its end.
+TEST(ChatStream, HandsOnALongReplyInOrderHoweverItIsCut) {
+  std::vector<std::string> texts, pieces;
+  for (int piece = 0; piece < 5'000; ++piece) {
+    pieces.push_back(fmt::format("w{} ", piece));
+    texts.push_back(R"({"choices":[{"delta":{"content":")" + pieces.back() + R"("}}]})");
+  }
+  const auto stream = events(texts);
+  const auto content = text::join(pieces, "");
+  for (const std::size_t size : {stream.size(), std::size_t{40'000}, std::size_t{100}}) {
+    for (const bool finished : {true, false}) {
+      const auto body = finished ? stream + events({R"({"choices":[{"finish_reason":"stop"}]})"})
+                                 : stream + "data: {\"choices\":[{\"del";
+      TextRecorder text;
+      const auto reply = read_chat_stream(Chunked{body, size}, dialect(), text);
+      EXPECT_EQ(text.pieces, pieces) << size;
+      if (finished) {
+        EXPECT_EQ(must(reply).content, content);
+      } else {
+        EXPECT_EQ(error_of(reply), "stream ended in the middle of an event");
+      }
+    }
   }
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include <tavix/base/line_splitter.h>
@@ -10,6 +12,7 @@
 #include <tavix/json/reader.h>
 
 #include "compatible/reply.h"
+#include "text_relay.h"
 
 namespace tavix::model_openai {
 namespace {
@@ -372,25 +375,88 @@ class ChatStream {
   bool done_ = false;
 };
 
+// The lines of a stream, read so far.
+class StreamLines {
+ public:
+  // Takes every whole line read so far, as far as the stream's end; true once it has ended.
+  Result<bool> take(core::TextCallback on_text) {
+    while (!ended_ && !stream_.finished()) {
+      const auto line = lines_.next_line();
+      if (!line) {
+        if (stream_.unparsed_size() + lines_.pending() > max_unparsed_size)
+          return fail("stream holds more than {} bytes outside any complete event", max_unparsed_size);
+        return false;
+      }
+      TRY(stream_.add_line(*line, ChatStream::LineEnd::LineBreak, on_text));
+    }
+    return true;
+  }
+
+  // Reads the next chunk, and gives its size; at the end of the body it takes what stands after the last
+  // line break.
+  Result<std::size_t> read(ReadChunk read_chunk, core::TextCallback on_text) {
+    const auto chunk = TRY(read_chunk());
+    if (chunk.empty()) {
+      ended_ = true;
+      TRY(stream_.add_line(lines_.take_rest(), ChatStream::LineEnd::EndOfBody, on_text));
+    }
+    lines_.feed(chunk);
+    return chunk.size();
+  }
+
+  Result<core::ModelResponse> take_response(const Dialect& dialect) && {
+    return std::move(stream_).take_response(dialect);
+  }
+
+ private:
+  ChatStream stream_;
+  LineSplitter lines_;
+  bool ended_ = false;
+};
+
+Result<core::ModelResponse> read_to_end(StreamLines& lines, ReadChunk read_chunk, const Dialect& dialect,
+                                        core::TextCallback on_text) {
+  while (!TRY(lines.take(on_text))) TRY(lines.read(read_chunk, on_text));
+  return std::move(lines).take_response(dialect);
+}
+
+// A read at least this large finds the reader behind a long reply.
+constexpr std::size_t large_read = 32 * 1024;
+
 }  // namespace
 
+// A reply that comes piece by piece is read here. Once a read finds a long one waiting, the rest is read and
+// its lines scanned on a thread of its own, while this one hands on the pieces already found: such a reply
+// costs about as much to scan as to hand on. A short reply is not worth the thread, nor the wake-ups.
 Result<core::ModelResponse> read_chat_stream(ReadChunk read_chunk, const Dialect& dialect,
                                              core::TextCallback on_text) {
-  ChatStream stream;
-  LineSplitter lines;
-  while (!stream.finished()) {
-    if (const auto line = lines.next_line()) {
-      TRY(stream.add_line(*line, ChatStream::LineEnd::LineBreak, on_text));
-    } else if (stream.unparsed_size() + lines.pending() > max_unparsed_size) {
-      return fail("stream holds more than {} bytes outside any complete event", max_unparsed_size);
-    } else if (const auto chunk = TRY(read_chunk()); !chunk.empty()) {
-      lines.feed(chunk);
-    } else {
-      TRY(stream.add_line(lines.take_rest(), ChatStream::LineEnd::EndOfBody, on_text));
-      break;
-    }
+  StreamLines lines;
+  while (true) {
+    if (TRY(lines.take(on_text))) return std::move(lines).take_response(dialect);
+    if (TRY(lines.read(read_chunk, on_text)) >= large_read) break;
   }
-  return std::move(stream).take_response(dialect);
+
+  TextRelay relay;
+  const auto read_on = [&] {
+    const auto give = [&](std::string_view piece) { relay.give(piece); };
+    const auto read_more = [&]() -> Result<std::string> {
+      relay.flush();
+      if (relay.abandoned()) return fail("nobody takes the stream any more");
+      return read_chunk();
+    };
+    try {
+      relay.finish(read_to_end(lines, read_more, dialect, give));
+    } catch (const std::exception& exception) {
+      relay.finish(fail("could not read the stream: {}", exception.what()));
+    }
+  };
+  std::jthread reader;
+  try {
+    reader = std::jthread(read_on);
+  } catch (const std::system_error&) {
+    return read_to_end(lines, read_chunk, dialect, on_text);
+  }
+  return relay.hand_on(on_text);
 }
 
 }  // namespace tavix::model_openai

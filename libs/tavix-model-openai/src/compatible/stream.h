@@ -7,8 +7,9 @@
 
 namespace tavix::model_openai {
 
-// Reads a streamed Chat Completions reply as far as its finish reason, and hands on each piece of text
-// before waiting for more. A body without any event is read as a plain reply: some servers ignore "stream".
+// Reads a streamed Chat Completions reply as far as its finish reason, and hands on each piece of text, on
+// the calling thread, as soon as its line has been read. A body without any event is read as a plain
+// reply: some servers ignore "stream".
 Result<core::ModelResponse> read_chat_stream(ReadChunk read_chunk, const Dialect& dialect,
                                              core::TextCallback on_text);
 

@@ -3,6 +3,7 @@
 // which the places that read or save a secret teach. Safe on any thread.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -37,10 +38,11 @@ class KnownSecrets {
   // Every text and key of the value.
   json::Value conceal_value(const json::Value& value) const;
   bool appears_in(std::string_view text) const;
-  // How many bytes at the end of `text` may belong to a secret that the next piece completes, and so may not
-  // be shown, nor concealed, before it: the beginning of a secret, or a whole one that a longer one begins
-  // with.
-  std::size_t unfinished_size(std::string_view text) const;
+  // For a text that arrives in pieces: appends to `shown` the concealed beginning of `text` that no later
+  // piece can change, and gives the size of that beginning. What is left may belong to a secret that the
+  // next piece completes (the beginning of one, or a whole one inside or at the start of a longer one), and
+  // so may not be shown, nor concealed, before it.
+  std::size_t conceal_finished(std::string_view text, std::string& shown) const;
 
  private:
   // One state of the search, which reads a text once whatever the number of secrets: the secrets' beginnings
@@ -64,14 +66,21 @@ class KnownSecrets {
   bool add(std::string secret, std::string_view stand_in);
   void rebuild();
   std::uint32_t step(std::uint32_t state, unsigned char byte) const;
+  // From `at` on, the first place whose byte begins a secret, or the text's end.
+  std::size_t first_secret_byte(std::string_view text, std::size_t at) const;
   // Leftmost first and, of those, the longest; none overlaps the one before.
   Search find_all(std::string_view text) const;
   // The length of the longest end of the state that a further byte could make a longer secret.
   std::uint32_t open_depth(std::uint32_t state) const;
 
+  void append_concealed(std::string_view text, const std::vector<Found>& found, std::string& shown) const;
+
   mutable std::shared_mutex mutex_;
   std::map<std::string, std::string> stand_ins_;  // by secret
   std::vector<State> states_ = std::vector<State>(1);
+  // The first state's moves by byte, 0 for none. Nearly every byte of a text begins no secret and is read
+  // there, so it takes one look-up rather than a search.
+  std::array<std::uint32_t, 256> first_moves_{};
 };
 
 }  // namespace tavix
