@@ -6,7 +6,7 @@ import type { Driver } from "../../tests/browser/harness/driver";
 import { openInterface } from "../../tests/browser/harness/interface";
 import { createBot, startWorkspace } from "../../tests/browser/harness/workspace";
 import { programPath } from "../../tests/window/harness/program";
-import { loadAverage, report } from "./figures";
+import { loadAverage, report, windowNote } from "./figures";
 
 const storedTurns = 500; // a question and an answer each
 const keys = 100;
@@ -128,7 +128,8 @@ test("a long streamed reply, and typing meanwhile, in a long thread", async () =
   const load = loadAverage();
   const alone = await measure(driver, bot.id, empty.id, "Ada");
   const crowded = await measure(driver, bot.id, long.id, `Answer to Question ${storedTurns - 1}`);
-  const note = `load ${Math.max(load, loadAverage()).toFixed(1)}`;
+  // Figures of the page, which Chromium paints as the window does: on the processor without a graphics card.
+  const note = windowNote(load, loadAverage());
   report({
     name: `conversation: slowest of ${keys} keys, 1,000 messages, while a reply streams`,
     value: crowded.typingWhileStreaming,
