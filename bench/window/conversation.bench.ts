@@ -136,7 +136,7 @@ test("a long streamed reply, and typing meanwhile, in a long thread", async () =
     unit: "ms",
     // As quick as in an empty thread, within a frame.
     target: alone.typing + 16,
-    note: `${note}; in an empty thread: ${alone.typing} ms`,
+    note: `${note}; in an empty thread: ${alone.typing} ms, and ${alone.typingWhileStreaming} ms while a reply streams`,
   });
   report({
     name: "conversation: longest task, a reply of 3,000 pieces, 1,000 messages",
