@@ -6,7 +6,7 @@ import type { Driver } from "../../tests/browser/harness/driver";
 import { openInterface } from "../../tests/browser/harness/interface";
 import { createBot, startWorkspace } from "../../tests/browser/harness/workspace";
 import { programPath } from "../../tests/window/harness/program";
-import { loadAverage, report } from "./figures";
+import { loadAverage, report, windowNote } from "./figures";
 
 const storedTurns = 500; // a question and an answer each
 const keys = 100;
@@ -128,14 +128,15 @@ test("a long streamed reply, and typing meanwhile, in a long thread", async () =
   const load = loadAverage();
   const alone = await measure(driver, bot.id, empty.id, "Ada");
   const crowded = await measure(driver, bot.id, long.id, `Answer to Question ${storedTurns - 1}`);
-  const note = `load ${Math.max(load, loadAverage()).toFixed(1)}`;
+  // Figures of the page, which Chromium paints as the window does: on the processor without a graphics card.
+  const note = windowNote(load, loadAverage());
   report({
     name: `conversation: slowest of ${keys} keys, 1,000 messages, while a reply streams`,
     value: crowded.typingWhileStreaming,
     unit: "ms",
     // As quick as in an empty thread, within a frame.
     target: alone.typing + 16,
-    note: `${note}; in an empty thread: ${alone.typing} ms`,
+    note: `${note}; in an empty thread: ${alone.typing} ms, and ${alone.typingWhileStreaming} ms while a reply streams`,
   });
   report({
     name: "conversation: longest task, a reply of 3,000 pieces, 1,000 messages",

@@ -110,3 +110,14 @@ it("keeps a table's sort and page while its rows stream in, and copies every pag
   await user.click(screen.getByRole("button", { name: "Copy rows" }));
   expect((await navigator.clipboard.readText()).split("\n").join(" ")).toBe("n 11 10 9 8 7 6 5 4 3 2 1 0");
 });
+
+it("puts the cursor after the words being written, on the last item of a list, and away at the end", () => {
+  const cursor = () => document.querySelector("[data-cursor]")?.textContent;
+  const { rerender } = render(<ChatMarkdown streaming text={"# Title\n\nSome words"} />);
+  expect(cursor()).toBe("Some words");
+  rerender(<ChatMarkdown streaming text={"# Title\n\nSome words\n\n- one\n- two"} />);
+  expect(cursor()).toBe("two");
+  expect(document.querySelectorAll("[data-cursor]")).toHaveLength(1);
+  rerender(<ChatMarkdown text={"# Title\n\nSome words\n\n- one\n- two"} />);
+  expect(cursor()).toBeUndefined();
+});

@@ -1,4 +1,4 @@
-import { memo, type ReactElement } from "react";
+import { memo, useLayoutEffect, useRef, type ReactElement } from "react";
 import Markdown, { type Components, type UrlTransform } from "react-markdown";
 import remarkGfm from "remark-gfm";
 import { MarkdownCode } from "./CodeBlock";
@@ -36,8 +36,16 @@ type Props = {
 /** Draws Markdown from an untrusted author: it runs nothing, and reaches the network only when the reader asks. */
 export const ChatMarkdown = memo(function ChatMarkdown({ text, streaming = false, draft = false }: Props) {
   const blocks = splitBlocks(text);
+  const drawn = useRef<HTMLDivElement>(null);
+  // The cursor is marked on the one element that carries it. A rule that found it from an attribute of the whole
+  // message would make the browser restyle every element of a long reply when the attribute goes at its end.
+  useLayoutEffect(() => {
+    const carrier = streaming ? cursorCarrier(drawn.current) : null;
+    carrier?.setAttribute("data-cursor", "");
+    return () => carrier?.removeAttribute("data-cursor");
+  });
   return (
-    <div className="chat-markdown" data-streaming={streaming || undefined}>
+    <div ref={drawn} className="chat-markdown" data-streaming={streaming || undefined}>
       {blocks.map((block, index) => {
         // Only the last piece can still be open: the pieces before it are whole, and stay as they are drawn when
         // the reply ends. The piece being written changes with every chunk, and is not worth keeping.
@@ -47,6 +55,14 @@ export const ChatMarkdown = memo(function ChatMarkdown({ text, streaming = false
     </div>
   );
 });
+
+/** The cursor stands after the last words, or on a line of its own after a block of another kind. */
+function cursorCarrier(message: HTMLElement | null): Element | null {
+  const last = message?.lastElementChild;
+  if (last?.tagName !== "UL" && last?.tagName !== "OL") return last ?? null;
+  const item = last.lastElementChild;
+  return item?.tagName === "LI" ? item : null;
+}
 
 type BlockProps = Required<Props> & { kept: boolean };
 
@@ -64,6 +80,9 @@ const Block = memo(function Block({ text, streaming, draft, kept }: BlockProps) 
 // stored reply takes its place; the oldest is dropped first.
 const KEPT_PIECES = 2000;
 const parsedPieces = new Map<string, ReactElement>();
+// The piece being written, drawn again as it stands when a drawing is interrupted and started again, and when the
+// piece is whole.
+let beingWritten: { source: string; tree: ReactElement } | undefined;
 
 function Parsed({ source, kept }: { source: string; kept: boolean }) {
   const known = parsedPieces.get(source);
@@ -72,17 +91,22 @@ function Parsed({ source, kept }: { source: string; kept: boolean }) {
     parsedPieces.set(source, known);
     return known;
   }
-  const tree = Markdown({
-    children: source,
-    skipHtml: true,
-    components: COMPONENTS,
-    remarkPlugins: REMARK_PLUGINS,
-    rehypePlugins: REHYPE_PLUGINS,
-    urlTransform: transformUrl,
-  });
+  const tree =
+    beingWritten?.source === source
+      ? beingWritten.tree
+      : Markdown({
+          children: source,
+          skipHtml: true,
+          components: COMPONENTS,
+          remarkPlugins: REMARK_PLUGINS,
+          rehypePlugins: REHYPE_PLUGINS,
+          urlTransform: transformUrl,
+        });
   if (kept) {
     parsedPieces.set(source, tree);
     if (parsedPieces.size > KEPT_PIECES) parsedPieces.delete(parsedPieces.keys().next().value!);
+  } else {
+    beingWritten = { source, tree };
   }
   return tree;
 }

@@ -60,6 +60,21 @@ export function splitBlocks(text: string): string[] {
   return blocks;
 }
 
+/**
+ * How much of a streamed text to draw next, after `drawn`: whole pieces, as many as fit within `limit` characters
+ * more, and at least one. Since the pieces are drawn alike one by one and all together, a long way to catch up is
+ * made in steps that each end soon.
+ */
+export function nextDrawnText(drawn: string, text: string, limit: number): string {
+  if (text.length - drawn.length <= limit || !text.startsWith(drawn)) return text;
+  let end = 0;
+  for (const block of splitBlocks(text)) {
+    if (end > drawn.length && end + block.length > drawn.length + limit) break;
+    end += block.length;
+  }
+  return text.slice(0, end);
+}
+
 // A table's row of dashes, with at least one bar, and the opening of a diagram, at any depth of lists and quotes.
 const TABLE_DELIMITER_ROW = /^[ \t>]*(?=[^\n]*\|)\|?[ \t]*:?-+:?[ \t]*(?:\|[ \t]*:?-+:?[ \t]*)*\|?[ \t]*$/m;
 const DIAGRAM_FENCE = /^[ \t>]*(?:`{3,}|~{3,})[ \t]*mermaid(?:\s|$)/im;

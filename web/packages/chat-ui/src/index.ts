@@ -1,3 +1,3 @@
 export { ChatMarkdown } from "./LazyMarkdown";
-export { holdsWideBlock } from "./fences";
+export { holdsWideBlock, nextDrawnText } from "./fences";
 export { saveTextFile } from "./save-file";

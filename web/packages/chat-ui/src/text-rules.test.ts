@@ -1,6 +1,12 @@
 import { droppedTableHtmlText } from "@tavix/contracts";
 import { expect, it } from "vitest";
-import { closeUnterminatedFence, holdsWideBlock, isFenceComplete, splitBlocks } from "./fences";
+import {
+  closeUnterminatedFence,
+  holdsWideBlock,
+  isFenceComplete,
+  nextDrawnText,
+  splitBlocks,
+} from "./fences";
 import { columnSortLabel, sortRows, tableToCsv, tableToTsv } from "./table/operations";
 import { linkLabel, markdownLinkRequiresConfirmation } from "./urls";
 
@@ -88,6 +94,23 @@ it.each([
   ["Windows line ends", "a\r\n\r\nb", ["a\r\n\r\n", "b"]],
 ])("cuts %s where it draws alike", (_, text, blocks) => {
   expect(splitBlocks(text)).toEqual(blocks);
+});
+
+it.each([
+  ["little has come", "aa\n\nb", "aa\n\nbb\n\ncc", 10, "aa\n\nbb\n\ncc"],
+  ["whole pieces within the limit", "", "aa\n\nbb\n\ncc\n\ndd", 9, "aa\n\nbb\n\n"],
+  ["the piece being drawn, however long", "a", "aaaaaa\n\nbb\n\ncc", 2, "aaaaaa\n\n"],
+  ["one piece past the end of the last", "aa\n\n", "aa\n\nbbbbbb\n\ncc", 2, "aa\n\nbbbbbb\n\n"],
+  ["a text that does not go on from the drawn one", "xx", "aa\n\nbb\n\ncc", 2, "aa\n\nbb\n\ncc"],
+  [
+    "a text that is not cut",
+    "",
+    "[a][x]\n\nb\n\n[x]: https://a.test",
+    2,
+    "[a][x]\n\nb\n\n[x]: https://a.test",
+  ],
+])("draws next, when %s, whole pieces", (_, drawn, text, limit, next) => {
+  expect(nextDrawnText(drawn, text, limit)).toBe(next);
 });
 
 it.each([

@@ -11,6 +11,7 @@ const drawn = vi.hoisted((): string[] => []);
 vi.mock("@tavix/chat-ui", () => ({
   ChatMarkdown: ({ text }: { text: string }) => (drawn.push(text), text),
   holdsWideBlock: () => false,
+  nextDrawnText: (_drawn: string, text: string) => text,
 }));
 
 let backEnd: ReturnType<typeof installChatBackEnd>;

@@ -1,14 +1,17 @@
-import { ChatMarkdown, holdsWideBlock } from "@tavix/chat-ui";
+import { ChatMarkdown, holdsWideBlock, nextDrawnText } from "@tavix/chat-ui";
 import { Button, cn } from "@tavix/ui-web";
 import { Undo2 } from "lucide-react";
 import {
   createContext,
   memo,
+  startTransition,
   use,
-  useDeferredValue,
+  useCallback,
+  useEffect,
   useLayoutEffect,
   useMemo,
   useRef,
+  useState,
   useSyncExternalStore,
 } from "react";
 import type { Message } from "@/lib/bridge/chat";
@@ -56,15 +59,61 @@ function useRestoreAccess(composer: ComposerModel): RestoreAccess {
 
 type Props = { store: TranscriptStore; composer: ComposerModel; onError: (text: string) => void };
 
+type RunningReply = { key: string; text: string };
+
+// The most new text that one drawing of the running reply takes in. When the drawing falls behind, it catches up in
+// steps of whole pieces, each of which ends soon.
+const MOST_NEW_TEXT = 4_000;
+
+/**
+ * The reply being written, drawn as a transition, so that anything the person does, such as a key in the composer,
+ * goes first. One drawing at a time, each of at most a few pieces more: the text that comes meanwhile waits for it
+ * to be shown. A drawing that a key interrupts starts again on the same text, and so ends soon; one that took in
+ * each new chunk, however much had come, could be started again until the turn's end, and leave the whole reply to
+ * be drawn then.
+ */
+function useRunningReply(store: TranscriptStore): RunningReply {
+  const [reply, setReply] = useState<RunningReply>(() => ({ key: store.state.liveKey, text: "" }));
+  const latest = useRef(reply);
+  const drawing = useRef(false);
+  const drawLatest = useCallback(() => {
+    const { liveKey: key, streamed } = store.state;
+    if (drawing.current) return;
+    const text = nextDrawnText(
+      key === latest.current.key ? latest.current.text : "",
+      streamed,
+      MOST_NEW_TEXT,
+    );
+    if (key === latest.current.key && text === latest.current.text) return;
+    const next = (latest.current = { key, text });
+    drawing.current = true;
+    startTransition(() => setReply(next));
+  }, [store]);
+  useEffect(() => {
+    drawLatest();
+    return store.subscribe(drawLatest);
+  }, [store, drawLatest]);
+  useLayoutEffect(() => {
+    drawing.current = false;
+    drawLatest();
+  }, [reply, drawLatest]);
+  return reply;
+}
+
 export function Transcript({ store, composer, onError }: Props) {
-  const { messages, running, streamed, liveKey, rowKeys } = useTranscript(store, (state) => state);
+  // Each part is selected alone, so that a chunk of the running reply draws nothing here at once.
+  const messages = useTranscript(store, (state) => state.messages);
+  const running = useTranscript(store, (state) => state.running);
+  const liveKey = useTranscript(store, (state) => state.liveKey);
+  const rowKeys = useTranscript(store, (state) => state.rowKeys);
+  // The finished reply is drawn at once.
+  const finished = useTranscript(store, (state) => (state.running ? "" : state.streamed));
+  const runningReply = useRunningReply(store);
   const scroller = useRef<HTMLDivElement>(null);
   const hidden = useMemo(() => answeredRequests(messages), [messages]);
   const restoreAccess = useRestoreAccess(composer);
-  // A running reply is drawn after anything the person does, such as a key in the composer, and its drawing gives
-  // way to them; the finished reply is drawn at once.
-  const deferred = useDeferredValue(streamed);
-  const shown = running ? deferred : streamed;
+  // A reply of the turn before is never drawn in this one's place.
+  const shown = !running ? finished : runningReply.key === liveKey ? runningReply.text : "";
 
   // The column is reversed, so its origin is its end: it stays there when it is resized or a diagram appears.
   // Only a view scrolled away is brought back; writing the position would lay out the page there and then.
@@ -74,7 +123,7 @@ export function Transcript({ store, composer, onError }: Props) {
   }, [messages, running, shown]);
 
   // The running reply stands where its stored copy will, so that the end of a long reply is not drawn anew.
-  const live = running || streamed ? { key: liveKey, text: shown, running } : undefined;
+  const live = running || finished ? { key: liveKey, text: shown, running } : undefined;
   const count = messages.length + (live ? 1 : 0);
   const groupCount = Math.ceil(count / ROWS_PER_GROUP);
   return (
