@@ -10,7 +10,7 @@ namespace {
 struct Defined {
   Mutex mutex;
   std::set<std::string_view> names GUARDED_BY(mutex);
-  bool closed GUARDED_BY(mutex) = false;
+  int closed GUARDED_BY(mutex) = 0;  // the ClosedEventDefinitions alive
 };
 
 // Made on first use, so that events defined as the program loads find it, whatever the order of their files.
@@ -25,7 +25,7 @@ namespace detail {
 bool define_event(std::string_view name) {
   auto& events = defined();
   const MutexLock lock(events.mutex);
-  if (events.closed) return !events.names.contains(name);
+  if (events.closed > 0) return !events.names.contains(name);
   events.names.insert(name);
   return false;
 }
@@ -34,13 +34,13 @@ bool define_event(std::string_view name) {
 ClosedEventDefinitions::ClosedEventDefinitions() {
   auto& events = defined();
   const MutexLock lock(events.mutex);
-  events.closed = true;
+  ++events.closed;
 }
 
 ClosedEventDefinitions::~ClosedEventDefinitions() {
   auto& events = defined();
   const MutexLock lock(events.mutex);
-  events.closed = false;
+  --events.closed;
 }
 
 std::vector<std::string_view> defined_events() {
