@@ -66,13 +66,21 @@ SOUND = {
 }
 
 
+class Link(str):
+    """A symlink to this path, in place of a file's text."""
+
+
 def check(changes):
-    """Runs the check on the sound tree with `changes` (path: text, or None to remove); gives its code and lines."""
+    """Runs the check on the sound tree with `changes` (path: text, a Link, or None to remove); gives its code and
+    lines."""
     with tempfile.TemporaryDirectory() as root:
         for path, text in {**SOUND, **changes}.items():
             if text is None:
                 continue
             os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
+            if isinstance(text, Link):
+                os.symlink(text, os.path.join(root, path))
+                continue
             with open(os.path.join(root, path), "w") as f:
                 f.write(text)
         os.makedirs(os.path.join(root, "scripts"))
@@ -199,6 +207,53 @@ class CheckLayers(unittest.TestCase):
                 "chat (layer 2) stands above chat_store (layer 1)",
             ),
             (
+                "a symlink beside the file to a header of a higher layer",
+                {"apps/desktop/src/chat_store/turns.h": Link("../chat/turns.h"),
+                 "apps/desktop/src/chat_store/store.cpp": '#include "turns.h"\n'},
+                "apps/desktop/src/chat_store/turns.h: [includes name their file] is a symlink to ../chat/turns.h",
+            ),
+            (
+                "a symlinked folder",
+                {"apps/desktop/src/chat_store/up": Link("../chat")},
+                "apps/desktop/src/chat_store/up: [includes name their file] is a symlink to ../chat",
+            ),
+            (
+                "an include of a macro",
+                {"apps/desktop/src/chat_store/store.cpp": '#define UP "../chat/turns.h"\n#include UP\n'},
+                "apps/desktop/src/chat_store/store.cpp:2: [includes name their file] #include UP names no file",
+            ),
+            (
+                "a directive after a comment",
+                {"apps/desktop/src/chat_store/store.cpp": '/* a */ #include "../chat/turns.h"\n'},
+                "apps/desktop/src/chat_store/store.cpp:1: [layers go down] includes ../chat/turns.h",
+            ),
+            (
+                "a directive split by a line continuation",
+                {"apps/desktop/src/chat_store/store.cpp": '#include <string>\n#inc\\\nlude "../chat/turns.h"\n'},
+                "apps/desktop/src/chat_store/store.cpp:2: [layers go down] includes ../chat/turns.h",
+            ),
+            (
+                "a link up a layer appended to a variable",
+                {"apps/desktop/src/chat_store/CMakeLists.txt":
+                     "set(extra)\nlist(APPEND extra tavix-chat)\n"
+                     "tavix_feature(tavix-chat-store PUBLIC tavix-ipc PRIVATE ${extra})\n"},
+                "apps/desktop/src/chat_store: [layers go down] tavix-chat-store links tavix-chat",
+            ),
+            (
+                "a link up a layer in a generator expression",
+                {"apps/desktop/src/chat_store/CMakeLists.txt":
+                     "tavix_feature(tavix-chat-store PUBLIC tavix-ipc PRIVATE $<LINK_ONLY:tavix-chat>)\n"},
+                "apps/desktop/src/chat_store: [layers go down] tavix-chat-store links tavix-chat",
+            ),
+            (
+                "a link up a layer written in another folder, which blames the folder of the target",
+                {"apps/desktop/src/announcements/CMakeLists.txt": (
+                    "tavix_add_subdirectories(.)\ntavix_feature(tavix-announcements PRIVATE tavix-announcements-store)\n"
+                    "target_link_libraries(tavix-memory PRIVATE tavix-chat)\n")},
+                "apps/desktop/src/memory: [layers go down] tavix-memory links tavix-chat: "
+                "chat (layer 2) stands above memory (layer 1, above chat_store)",
+            ),
+            (
                 "a folder that the table leaves out",
                 {"apps/desktop/src/voice/CMakeLists.txt": "tavix_feature(tavix-voice PUBLIC tavix-ipc)\n"},
                 "apps/desktop/src/voice: [every folder has a layer] tavix-voice is not in the layer table",
@@ -216,6 +271,16 @@ class CheckLayers(unittest.TestCase):
             "apps/desktop/src/memory/CMakeLists.txt": "tavix_feature(tavix-memory PRIVATE tavix-chat-store ${gate})\n",
             "apps/desktop/src/memory/memory.cpp": '#include "updates/gate.h"\n',
         })
+        self.assertEqual((code, lines), (0, []))
+
+    def test_an_include_that_the_compiler_does_not_read_is_none(self):
+        code, lines = check({"apps/desktop/src/chat_store/store.cpp": (
+            '#include "chat_store/store.h"\n'
+            '#if 0\n#include "chat/turns.h"\n#else\n#include "ipc/ipc.h"\n#endif\n'
+            '/*\n#include "chat/turns.h"\n*/\n'
+            '// #include "chat/turns.h"\n'
+            'const char* text = R"(\n#include "chat/turns.h"\n)";\n'
+        )})
         self.assertEqual((code, lines), (0, []))
 
     def test_a_page_without_the_table_stops_the_check(self):

@@ -30,6 +30,7 @@ class CheckNolint(unittest.TestCase):
             "/* NOLINTBEGIN(concurrency-mt-unsafe): no thread runs yet */\n"
             "setenv();\n"
             "// NOLINTEND(concurrency-mt-unsafe)\n"
+            "f();  // NOLINT(bugprone-*): a glob of one family\n"
         )
         self.assertEqual(check(text), (0, []))
 
@@ -47,6 +48,13 @@ class CheckNolint(unittest.TestCase):
              "file.cpp:1: " + RULE + " NOLINTBEGIN(cert-err33-c) gives no reason"),
             ("a bare end", "// NOLINTBEGIN(cert-err33-c): why\nf();\n// NOLINTEND\n",
              "file.cpp:3: " + RULE + " a bare NOLINTEND"),
+            ("a NOLINT in a string", 'int p(const char* t) { const char* m = "NOLINT"; return atoi(t); }\n',
+             "file.cpp:1: " + RULE + " a bare NOLINT"),
+            ("a second, bare NOLINT", "int a = atoi(s);  // NOLINT(misc-foo): a reason; NOLINT\n",
+             "file.cpp:1: " + RULE + " a bare NOLINT"),
+            ("globs that add up to every check",
+             "f();  // NOLINT(bugprone-*,cert-*,concurrency-*,performance-*,modernize-*,readability-*,misc-*): x\n",
+             "file.cpp:1: " + RULE + " NOLINT(bugprone-*"),
         ]
         for name, text, expected in cases:
             with self.subTest(name):

@@ -44,6 +44,8 @@ class App {
   explicit App(std::unique_ptr<Assembly> assembly);
 
   std::unique_ptr<Assembly> assembly_;
+  // Made once the events have been checked: an event defined later is refused when it is emitted.
+  ipc::ClosedEventDefinitions closed_events_;
 };
 
 }  // namespace tavix::app

@@ -10,6 +10,7 @@ namespace {
 struct Defined {
   Mutex mutex;
   std::set<std::string_view> names GUARDED_BY(mutex);
+  int closed GUARDED_BY(mutex) = 0;  // the ClosedEventDefinitions alive
 };
 
 // Made on first use, so that events defined as the program loads find it, whatever the order of their files.
@@ -21,12 +22,26 @@ Defined& defined() {
 }  // namespace
 
 namespace detail {
-void define_event(std::string_view name) {
+bool define_event(std::string_view name) {
   auto& events = defined();
   const MutexLock lock(events.mutex);
+  if (events.closed > 0) return !events.names.contains(name);
   events.names.insert(name);
+  return false;
 }
 }  // namespace detail
+
+ClosedEventDefinitions::ClosedEventDefinitions() {
+  auto& events = defined();
+  const MutexLock lock(events.mutex);
+  ++events.closed;
+}
+
+ClosedEventDefinitions::~ClosedEventDefinitions() {
+  auto& events = defined();
+  const MutexLock lock(events.mutex);
+  --events.closed;
+}
 
 std::vector<std::string_view> defined_events() {
   auto& events = defined();

@@ -1,5 +1,9 @@
 #include "ipc/event_bus.h"
 
+#include <stdexcept>
+
+#include <fmt/format.h>
+
 namespace tavix::ipc {
 
 void EventBus::listen(std::string name, Listener listener) {
@@ -21,6 +25,13 @@ void EventBus::emit_json(std::string_view name, std::string_view payload_json) {
   for (const auto& subscription : subscriptions_) {
     if (subscription.name.empty() || subscription.name == name) subscription.listener(name, payload_json);
   }
+}
+
+void EventBus::refuse(std::string_view name) {
+  throw std::logic_error(fmt::format(
+      "the event {} was defined in a function after the start-up check, so no feature declared it and the "
+      "window could not type it: define it beside its feature and declare it to the command table",
+      name));
 }
 
 }  // namespace tavix::ipc

@@ -30,13 +30,21 @@ class EventBus {
 
   template <typename Payload>
   void emit(const Event<Payload>& event, const Payload& payload) {
+    if (event.too_late) [[unlikely]]
+      refuse(event.name);
     emit_json(event.name, json::write(payload));
   }
-  void emit(const Event<>& event) { emit_json(event.name, "null"); }
+  void emit(const Event<>& event) {
+    if (event.too_late) [[unlikely]]
+      refuse(event.name);
+    emit_json(event.name, "null");
+  }
   // For a payload that the caller has already written as the JSON of `Payload`, on a road too busy for
   // the record writer. It is concealed as any other.
   template <typename Payload>
   void emit_written(const Event<Payload>& event, std::string_view payload_json) {
+    if (event.too_late) [[unlikely]]
+      refuse(event.name);
     emit_json(event.name, payload_json);
   }
   // An event made on the spot would be defined after the start-up check; it is a constant of its feature.
@@ -53,6 +61,9 @@ class EventBus {
   };
 
   void emit_json(std::string_view name, std::string_view payload_json);
+  // Throws std::logic_error: an event defined in a function after the start-up check, which the window
+  // could not type.
+  [[noreturn]] static void refuse(std::string_view name);
 
   const std::shared_ptr<const KnownSecrets> secrets_;
   Mutex mutex_;

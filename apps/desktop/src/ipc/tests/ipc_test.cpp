@@ -85,6 +85,31 @@ TEST(CommandTable, NamesTheEventsThatItWasNotGiven) {
   EXPECT_THAT(table.undeclared_events(), testing::Not(testing::Contains("greeting://farewell")));
 }
 
+// A static or plain local event is made when its function first runs, after the start-up check has read
+// defined_events(): only one under a name that the check saw reaches the listeners.
+TEST(EventBus, RefusesAnEventDefinedAfterTheCheck) {
+  EventBus bus;
+  std::vector<std::string> seen;
+  bus.listen_to_all([&](auto name, auto) { seen.emplace_back(name); });
+  const Event<> early{"test://defined-before-the-check"};
+  const ClosedEventDefinitions closed;
+  const Event<> late{"test://defined-after-the-check"};
+  const Event<Greeting> late_payload{"test://defined-after-the-check-too"};
+  const Event<Greeting> known{"greeting://farewell"};
+  for (const auto& emit : std::vector<std::function<void()>>{
+           [&] { bus.emit(late); },
+           [&] { bus.emit(late_payload, Greeting{"hi", 1}); },
+           [&] { bus.emit_written(late_payload, R"({"text":"hi","times":1})"); },
+       }) {
+    EXPECT_THAT(
+        emit, testing::ThrowsMessage<std::logic_error>(testing::HasSubstr("test://defined-after-the-check")));
+  }
+  bus.emit(early);
+  bus.emit(known, Greeting{"bye", 1});
+  EXPECT_THAT(seen, testing::ElementsAre("test://defined-before-the-check", "greeting://farewell"));
+  EXPECT_THAT(defined_events(), testing::Not(testing::Contains("test://defined-after-the-check")));
+}
+
 TEST(EventBus, AllListenersSeeOneOrder) {
   const Event<int> count_event{"test://count"};
   const Event<> other_event{"test://other"};
