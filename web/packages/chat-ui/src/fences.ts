@@ -26,32 +26,38 @@ export function isMermaidFence(info: string): boolean {
 }
 
 // After a blank line, a line at the margin that is not a list item starts a block of its own, unless it stands in
-// a fenced block. Raw HTML and definitions that other blocks refer to may reach across blank lines.
+// a fenced block. Raw HTML and definitions that other blocks refer to may reach across blank lines, so a text that
+// holds them is not cut; what a fenced block at the margin holds is code, and counts for nothing. A fenced block
+// that is indented may stand in a list item, which a later line at the margin ends, and its lines are looked at.
 const LIST_ITEM = /^(?:[-*+]|\d{1,9}[.)])(?:[ \t]|$)/;
-const REACHES_ACROSS = /^ {0,3}(?:<|\[[^\]\n]+\]:)/m;
+const REACHES_ACROSS = /^ {0,3}(?:<|\[[^\]\n]+\]:)/;
 
 /**
  * Cuts Markdown into pieces that are drawn alike one by one and all together, so that a streamed reply draws again
  * only its last piece. Each piece ends with the blank lines that follow it.
  */
 export function splitBlocks(text: string): string[] {
-  if (REACHES_ACROSS.test(text)) return [text];
   const blocks: string[] = [];
   let start = 0;
   let open: string | undefined;
+  let openAtMargin = false;
   let afterBlank = false;
   for (let at = 0; at <= text.length;) {
     const end = text.indexOf("\n", at);
     const lineEnd = end < 0 ? text.length : end;
-    const line = text.slice(at, lineEnd);
+    const line = text.slice(at, text[lineEnd - 1] === "\r" ? lineEnd - 1 : lineEnd);
     const blank = line.trim() === "";
+    if (!(open && openAtMargin) && REACHES_ACROSS.test(line)) return [text];
     if (!open && afterBlank && !blank && !/^\s/.test(line) && !LIST_ITEM.test(line)) {
       blocks.push(text.slice(start, at));
       start = at;
     }
     const [, fence, rest = ""] = FENCE.exec(line) ?? [];
-    if (fence && !open) open = fence;
-    else if (fence && fence.startsWith(open!) && !rest.trim()) open = undefined;
+    // The info text of a block fenced with backticks holds no backtick: such a line is code within a paragraph.
+    if (fence && !open && !(fence.startsWith("`") && rest.includes("`"))) {
+      open = fence;
+      openAtMargin = line.startsWith(fence);
+    } else if (fence && open && fence.startsWith(open) && !rest.trim()) open = undefined;
     afterBlank = !open && blank;
     if (end < 0) break;
     at = end + 1;

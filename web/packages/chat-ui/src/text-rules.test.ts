@@ -1,4 +1,8 @@
 import { droppedTableHtmlText } from "@tavix/contracts";
+import { createElement } from "react";
+import { renderToStaticMarkup } from "react-dom/server";
+import Markdown from "react-markdown";
+import remarkGfm from "remark-gfm";
 import { expect, it } from "vitest";
 import {
   closeUnterminatedFence,
@@ -92,9 +96,40 @@ it.each([
   ["raw HTML, which may span blank lines", "<!--\n\nhidden -->\n\nshown", ["<!--\n\nhidden -->\n\nshown"]],
   ["a link defined further down", "[a][x]\n\n[x]: https://a.test", ["[a][x]\n\n[x]: https://a.test"]],
   ["Windows line ends", "a\r\n\r\nb", ["a\r\n\r\n", "b"]],
+  [
+    "a fence with Windows line ends",
+    "```\r\na\r\n\r\nb\r\n```\r\n\r\nc",
+    ["```\r\na\r\n\r\nb\r\n```\r\n\r\n", "c"],
+  ],
+  [
+    "HTML and a definition in code",
+    "```html\n<div>\n\n<p>hi</p>\n</div>\n```\n\nOne\n\n~~~\n[x]: https://a.test\n~~~\n\nTwo",
+    ["```html\n<div>\n\n<p>hi</p>\n</div>\n```\n\n", "One\n\n", "~~~\n[x]: https://a.test\n~~~\n\n", "Two"],
+  ],
+  [
+    "raw HTML after code",
+    "```html\n<b>\n```\n\n<!--\n\nhidden -->\n\nshown",
+    ["```html\n<b>\n```\n\n<!--\n\nhidden -->\n\nshown"],
+  ],
+  [
+    "a fence in a list item, which a line at the margin ends",
+    "[a][x]\n\n> b\n\n- c\n\n  ```\n\n[x]: https://a.test",
+    ["[a][x]\n\n> b\n\n- c\n\n  ```\n\n[x]: https://a.test"],
+  ],
+  [
+    "code in a paragraph, not a fence",
+    "[a][x]\n\n```a`\n\n[x]: https://a.test",
+    ["[a][x]\n\n```a`\n\n[x]: https://a.test"],
+  ],
 ])("cuts %s where it draws alike", (_, text, blocks) => {
   expect(splitBlocks(text)).toEqual(blocks);
+  expect(blocks.map(drawn).join("")).toBe(drawn(text));
 });
+
+function drawn(text: string): string {
+  const markup = renderToStaticMarkup(createElement(Markdown, { remarkPlugins: [remarkGfm] }, text));
+  return markup.replace(/>\s+</g, "><");
+}
 
 it.each([
   ["little has come", "aa\n\nb", "aa\n\nbb\n\ncc", 10, "aa\n\nbb\n\ncc"],
