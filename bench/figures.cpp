@@ -70,6 +70,11 @@ double median_milliseconds(int runs, FunctionRef<std::chrono::nanoseconds()> tim
   return times[times.size() / 2];
 }
 
+std::string load_note() {
+  const auto averages = test::read_file("/proc/loadavg");
+  return fmt::format("load {}", text::split_whitespace(averages).front());
+}
+
 double processor_milliseconds(int process_id) {
   clockid_t clock{};
   timespec used{};

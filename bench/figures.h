@@ -35,6 +35,9 @@ double median_milliseconds_of(int runs, FunctionRef<void()> work);
 // For work that times itself.
 double median_milliseconds(int runs, FunctionRef<std::chrono::nanoseconds()> timed_work);
 
+// The machine's load over the last minute, as a figure's note: "load 3.42".
+std::string load_note();
+
 // The memory that a process holds in RAM.
 double resident_mebibytes(int process_id);
 // The user and system time that a process has taken so far.

@@ -123,9 +123,9 @@ TEST(Turns, LongReply) {
   for (const auto& [writes, how] : servers) {
     const auto [turn, curl, quickest] = compare_with_curl(rule, /*streamed=*/true, writes);
     report({fmt::format("turn: a reply of 20,000 chunks, {} (curl {:.0f} ms)", how, curl.milliseconds),
-            turn.milliseconds, "ms", 1.5 * curl.milliseconds, quickest});
+            turn.milliseconds, "ms", 1.5 * curl.milliseconds, quickest, load_note()});
     report({fmt::format("turn: its processor time, {} (curl {:.0f} ms)", how, curl.processor_milliseconds),
-            turn.processor_milliseconds, "ms", 40});
+            turn.processor_milliseconds, "ms", 40, std::nullopt, load_note()});
   }
 }
 
@@ -137,7 +137,8 @@ TEST(Turns, ToolLoop) {
     return done < steps ? ScriptedReply::calling("filesystem_list_dir", json::Object())
                         : ScriptedReply::saying("Done");
   });
-  report({"turn: added to each of 50 tool steps", (turn.milliseconds - curl.milliseconds) / steps, "ms", 2});
+  report({"turn: added to each of 50 tool steps", (turn.milliseconds - curl.milliseconds) / steps, "ms", 2,
+          std::nullopt, load_note()});
 }
 
 TEST(Turns, MemoryOverAThousandTurns) {
@@ -160,7 +161,7 @@ TEST(Turns, MemoryOverAThousandTurns) {
   const double before = resident_mebibytes(chat.driver.process_id());
   run_turns(turns);
   report({"driver: memory grown by 1,000 turns", resident_mebibytes(chat.driver.process_id()) - before, "MiB",
-          10});
+          10, std::nullopt, load_note()});
 }
 
 }  // namespace

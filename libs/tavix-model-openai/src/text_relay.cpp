@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "chunks.h"
+
 namespace tavix::model_openai {
 namespace {
 
@@ -53,7 +55,7 @@ void TextRelay::cross(Batch& batch) {
   batch.clear();
 }
 
-Result<core::ModelResponse> TextRelay::hand_on(core::TextCallback on_text) {
+Result<core::ModelResponse> TextRelay::hand_on(core::TextCallback on_text, const std::stop_token& stop) {
   struct Abandon {
     TextRelay& relay;
     ~Abandon() { relay.abandon(); }
@@ -74,6 +76,7 @@ Result<core::ModelResponse> TextRelay::hand_on(core::TextCallback on_text) {
     }
     std::size_t begin = 0;
     for (const auto end : taken.ends) {
+      if (stop.stop_requested()) return fail("{}", stopped_reply);
       on_text(std::string_view(taken.text).substr(begin, end - begin));
       begin = end;
     }

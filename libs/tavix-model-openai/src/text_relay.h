@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,7 +33,8 @@ class TextRelay {
   bool abandoned() const { return abandoned_.load(); }
 
   // Taker: hands every piece to `on_text` as it comes, until the giver has finished, and gives its reply.
-  Result<core::ModelResponse> hand_on(core::TextCallback on_text);
+  // Once `stop` is requested it hands on nothing more, and fails.
+  Result<core::ModelResponse> hand_on(core::TextCallback on_text, const std::stop_token& stop = {});
 
  private:
   struct Batch {

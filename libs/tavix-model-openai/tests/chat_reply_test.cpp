@@ -110,6 +110,28 @@ TEST(ChatStream, HandsOnALongReplyInOrderHoweverItIsCut) {
   }
 }
 
+// A long reply is often read whole long before its pieces are all handed on. A stop still ends it at
+// once, on either thread, and no piece follows it.
+TEST(ChatStream, StopsBeforeTheNextPieceOfAReplyAlreadyRead) {
+  std::vector<std::string> texts;
+  for (int piece = 0; piece < 5'000; ++piece)
+    texts.push_back(fmt::format(R"({{"choices":[{{"delta":{{"content":"w{} "}}}}]}})", piece));
+  const auto body = events(texts) + events({R"({"choices":[{"finish_reason":"stop"}]})"});
+  for (const std::size_t size : {body.size(), std::size_t{100}}) {
+    std::stop_source stop;
+    std::vector<std::string> pieces;
+    const auto reply = read_chat_stream(
+        Chunked{body, size}, dialect(),
+        [&](std::string_view piece) {
+          pieces.emplace_back(piece);
+          stop.request_stop();
+        },
+        stop.get_token());
+    EXPECT_EQ(error_of(reply), "the request was stopped") << size;
+    EXPECT_THAT(pieces, ElementsAre("w0 ")) << size;
+  }
+}
+
 TEST(ChatStream, TakesFromAnEventOnlyWhatItsFirstChoiceSays) {
   // Each event ends the stream, or not, by its finish reason; then the text read so far is compared.
   const std::pair<std::string, std::string> cases[] = {

@@ -88,6 +88,31 @@ TEST_F(Turns, ALongReplyArrivesWholeAndInOrderHoweverItIsWritten) {
   }
 }
 
+// A long reply written at once is read long before its deltas are all out. A Stop ends the turn there, as it
+// would during a read, and no delta follows it. The hold keeps the reply from ending on its own.
+TEST_F(Turns, AStopEndsALongReplyThatIsAlreadyRead) {
+  model.write_streams(test::StreamWrites::AtOnce);
+  const std::vector<std::string> chunks(200'000, "word ");
+  send_and_hold({.chunks = chunks});
+  next_event("chat://delta", thread);
+  cancel_turn(thread);
+  hold->release();
+
+  std::size_t deltas = 0;
+  std::vector<std::string> after_deltas;
+  for (const auto& event : driver.events()) {
+    if (event.payload["threadId"] != thread) continue;
+    if (event.name == "chat://delta" && after_deltas.empty())
+      ++deltas;
+    else if (const auto name = text::strip_prefix(event.name, "chat://"))
+      after_deltas.emplace_back(*name);
+  }
+  EXPECT_LT(deltas, chunks.size());
+  EXPECT_THAT(after_deltas, ElementsAre("error"));
+  EXPECT_EQ(outcome(), ThreadOutcome::Cancelled);
+  EXPECT_THAT(lines(thread), ElementsAre("Wait", "Mission cancelled (failed)"));
+}
+
 TEST_F(Turns, AToolWritesAWorkspaceFileAndLeavesItsLine) {
   model.enqueue(
       ScriptedReply::calling("filesystem_write_file", Object{{"path", "a.txt"}, {"content", "text"}}));

@@ -120,7 +120,7 @@ class CompatibleClient::Call {
   Result<ModelResponse> read_stream(net::HttpResponse reply, core::TextCallback on_text) const {
     StreamReads reads(reply);
     return read_chat_stream([&] { return reads.next().map_error(describe_transport_error); }, dialect_,
-                            on_text);
+                            on_text, client_.transport_.stopping);
   }
 
  private:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <stop_token>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -378,9 +379,13 @@ class ChatStream {
 // The lines of a stream, read so far.
 class StreamLines {
  public:
-  // Takes every whole line read so far, as far as the stream's end; true once it has ended.
+  explicit StreamLines(std::stop_token stop) : stop_(std::move(stop)) {}
+
+  // Takes every whole line read so far, as far as the stream's end; true once it has ended. A stop ends it
+  // between two lines: a long reply may have been read long before its pieces are all handed on.
   Result<bool> take(core::TextCallback on_text) {
     while (!ended_ && !stream_.finished()) {
+      if (stop_.stop_requested()) return fail("{}", stopped_reply);
       const auto line = lines_.next_line();
       if (!line) {
         if (stream_.unparsed_size() + lines_.pending() > max_unparsed_size)
@@ -409,6 +414,7 @@ class StreamLines {
   }
 
  private:
+  std::stop_token stop_;
   ChatStream stream_;
   LineSplitter lines_;
   bool ended_ = false;
@@ -429,8 +435,8 @@ constexpr std::size_t large_read = 32 * 1024;
 // its lines scanned on a thread of its own, while this one hands on the pieces already found: such a reply
 // costs about as much to scan as to hand on. A short reply is not worth the thread, nor the wake-ups.
 Result<core::ModelResponse> read_chat_stream(ReadChunk read_chunk, const Dialect& dialect,
-                                             core::TextCallback on_text) {
-  StreamLines lines;
+                                             core::TextCallback on_text, std::stop_token stop) {
+  StreamLines lines(stop);
   while (true) {
     if (TRY(lines.take(on_text))) return std::move(lines).take_response(dialect);
     if (TRY(lines.read(read_chunk, on_text)) >= large_read) break;
@@ -456,7 +462,7 @@ Result<core::ModelResponse> read_chat_stream(ReadChunk read_chunk, const Dialect
   } catch (const std::system_error&) {
     return read_to_end(lines, read_chunk, dialect, on_text);
   }
-  return relay.hand_on(on_text);
+  return relay.hand_on(on_text, stop);
 }
 
 }  // namespace tavix::model_openai

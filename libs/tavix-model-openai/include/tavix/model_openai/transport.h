@@ -12,7 +12,7 @@ struct Transport {
   const net::HttpClient& http;
   // For the pauses between retries.
   Clock& clock;
-  // Ends calls in progress when the program quits. Cancelling a turn does not interrupt a call.
+  // Ends calls in progress: the program's quit, and for a turn's client also the turn's cancel.
   std::stop_token stopping;
 
   Duration connect_timeout = 30s;
