@@ -183,6 +183,11 @@ std::size_t Transfer::on_header(char* data, std::size_t, std::size_t size, void*
     curl_easy_getinfo(transfer.easy_.get(), CURLINFO_RESPONSE_CODE, &status);
     transfer.status_ = static_cast<int>(status);
     transfer.has_headers_ = status >= 200;
+    // An HTTP/2 stream is paused through its flow control, which no peer here can show to work: such a body
+    // comes over as libcurl reads it.
+    long version = 0;
+    curl_easy_getinfo(transfer.easy_.get(), CURLINFO_HTTP_VERSION, &version);
+    transfer.whole_ = version >= CURL_HTTP_VERSION_2_0;
   }
   return transfer.headers_.size() <= max_response_headers ? size : 0;
 }

@@ -76,7 +76,7 @@ class Transfer {
   bool has_headers_ = false;
   std::string received_;  // at most one piece of the body, unless whole_
   bool paused_ = false;   // libcurl holds the body's next piece
-  bool whole_ = false;    // takes the rest of the body in one
+  bool whole_ = false;    // takes the body as libcurl reads it
   std::optional<CURLcode> result_;
 };
 
