@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -87,6 +88,9 @@ void KnownSecrets::rebuild() {
   }
   first_moves_.fill(0);
   for (const auto& [byte, state] : states_[0].next) first_moves_[byte] = state;
+  first_byte_count_ = states_[0].next.size();
+  for (std::size_t index = 0; index < std::min(first_byte_count_, max_swept_bytes); ++index)
+    first_bytes_[index] = states_[0].next[index].first;
   // Breadth first, so that each state's ends are known before it.
   std::deque<std::uint32_t> waiting;
   for (const auto& [byte, state] : states_[0].next) waiting.push_back(state);
@@ -113,6 +117,21 @@ std::uint32_t KnownSecrets::step(std::uint32_t state, unsigned char byte) const 
 }
 
 std::size_t KnownSecrets::first_secret_byte(std::string_view text, std::size_t at) const {
+  if (first_byte_count_ <= max_swept_bytes) {
+    constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
+    // A word holds a byte exactly where its exclusive or with that byte in every place holds a zero.
+    const auto holds_one = [&](std::uint64_t word) {
+      for (std::size_t index = 0; index < first_byte_count_; ++index) {
+        const auto differs = word ^ (first_bytes_[index] * ones);
+        if (((differs - ones) & ~differs & highs) != 0) return true;
+      }
+      return false;
+    };
+    for (std::uint64_t word = 0; at + sizeof word <= text.size(); at += sizeof word) {
+      std::memcpy(&word, text.data() + at, sizeof word);
+      if (holds_one(word)) break;
+    }
+  }
   while (at < text.size() && first_moves_[static_cast<unsigned char>(text[at])] == 0) ++at;
   return at;
 }

@@ -50,6 +50,27 @@ TEST(KnownSecrets, LeavesAValueTooLongForAnySecret) {
   EXPECT_EQ(secrets.conceal(std::string(KnownSecrets::max_secret_size, 'y')), "***");
 }
 
+TEST(KnownSecrets, FindsASecretAtEveryPlaceHoweverManyBytesBeginOne) {
+  // Few bytes that begin a secret are looked for a word at a time, many a byte at a time.
+  const std::vector<std::vector<std::string>> learned = {
+      {"éàsecret1"},
+      {"sk-secret", "ab-secret", "Zz-secret", "€€-secret"},
+      {"1secret1", "2secret2", "3secret3", "4secret4", "5secret5"}};
+  const std::string filler = "x ÿé sk ab € 1 2 3 4 5 Z z-é-àb ÿ-ssssssss";
+  for (const auto& secrets_learned : learned) {
+    KnownSecrets secrets;
+    for (const auto& secret : secrets_learned) secrets.learn(secret);
+    EXPECT_EQ(secrets.conceal(filler), filler);
+    for (const auto& secret : secrets_learned) {
+      for (std::size_t at = 0; at <= filler.size(); ++at) {
+        const auto text = filler.substr(0, at) + secret + filler.substr(at);
+        EXPECT_EQ(secrets.conceal(text), filler.substr(0, at) + "***" + filler.substr(at)) << secret << at;
+        EXPECT_TRUE(secrets.appears_in(text)) << secret << at;
+      }
+    }
+  }
+}
+
 TEST(KnownSecrets, TellsHowMuchOfATailMayBeginASecret) {
   KnownSecrets secrets;
   secrets.learn("abcdefghij");

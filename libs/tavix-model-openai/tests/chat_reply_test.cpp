@@ -162,6 +162,36 @@ TEST(ChatStream, TakesFromAnEventOnlyWhatItsFirstChoiceSays) {
       "length");
 }
 
+TEST(ChatStream, ReadsAnEventLikeTheOneBeforeItAsAWhole) {
+  // Each second event has the shape of the first around another text, or seems to.
+  const auto around = [](std::string_view text, std::string_view finish = "null") {
+    return fmt::format(
+        R"({{"id":"x","choices":[{{"index":0,"delta":{{"content":"{}"}},"finish_reason":{}}}]}})", text,
+        finish);
+  };
+  const std::pair<std::string, std::string> cases[] = {
+      {around("b"), "ab"},
+      {around(""), "a"},
+      {around(R"(b\"c)"), R"(ab"c)"},
+      {around(R"(b\u00e9)"), "abé"},
+      {around("bé"), "abé"},
+      {around("b\xff"), ""},
+      {around(R"(b","content":"c)"), "ac"},
+      {around("b\tc"), "a"},
+      {around("b", R"("stop")"), "ab"},
+      {around("b") + "x", "a"},
+  };
+  for (const auto& [second, content] : cases) {
+    const auto reply = read_stream(events({around("a"), second, around("z"), around("", R"("stop")")}));
+    if (content.empty()) {
+      EXPECT_EQ(error_of(reply), "stream did not contain valid UTF-8") << second;
+    } else {
+      EXPECT_EQ(must(reply).content, content + (second.find(R"("stop")") == std::string::npos ? "z" : ""))
+          << second;
+    }
+  }
+}
+
 TEST(ChatStream, JoinsToolCallsByIndex) {
   EXPECT_EQ(streamed_calls({R"({"index":3,"function":{"name":"other"}})",
                             R"({"index":0,"id":"a","function":{"name":"fs_","arguments":"{\"n\""}})",

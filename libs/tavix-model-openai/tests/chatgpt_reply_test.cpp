@@ -36,6 +36,27 @@ TEST(ChatGptStream, GivesTheSameResultHoweverItIsCut) {
   }
 }
 
+TEST(ChatGptStream, StopsBeforeTheNextPieceOfAReplyAlreadyRead) {
+  std::vector<std::string> texts;
+  for (int piece = 0; piece < 5'000; ++piece)
+    texts.push_back(fmt::format(R"({{"type":"response.output_text.delta","delta":"w{} "}})", piece));
+  texts.emplace_back(R"({"type":"response.completed","response":{"status":"completed"}})");
+  const auto body = events(texts);
+  for (const std::size_t size : {body.size(), std::size_t{100}}) {
+    std::stop_source stop;
+    std::vector<std::string> pieces;
+    const auto reply = read_responses_stream(
+        Chunked{body, size}, {},
+        [&](std::string_view piece) {
+          pieces.emplace_back(piece);
+          stop.request_stop();
+        },
+        stop.get_token());
+    EXPECT_EQ(error_of(reply), "The ChatGPT stream was interrupted. No tools were executed.") << size;
+    EXPECT_THAT(pieces, ElementsAre("w0 ")) << size;
+  }
+}
+
 TEST(ChatGptStream, FailsUnlessTheResponseCompletes) {
   const auto half_the_limit = "data: " + std::string(std::size_t{8} << 20, 'x');
   const std::pair<std::string, std::string> cases[] = {

@@ -10,6 +10,9 @@ namespace {
 constexpr std::size_t max_idle_handles = 8;
 constexpr std::size_t max_response_headers = 1000;
 constexpr long receive_buffer_size = 64 * 1024;
+// libcurl reads on while the socket holds more. A body that has all arrived would otherwise come over whole,
+// and its reader could begin on it only after its last byte, in buffers as large as it is.
+constexpr std::size_t max_piece_size = receive_buffer_size;
 constexpr int poll_milliseconds = 60'000;  // libcurl shortens it to its own next timer
 
 // Zero would mean "no limit" to libcurl.
@@ -58,7 +61,11 @@ Transfer::Transfer(std::shared_ptr<ConnectionPool> pool, std::stop_token client_
 
 Transfer::~Transfer() {
   // A reader often stops just short of the end. If the rest is already here, the connection can be kept.
-  if (has_headers_ && !result_) step();
+  if (has_headers_ && !result_) {
+    whole_ = true;
+    resume();
+    step();
+  }
   curl_multi_remove_handle(multi_.get(), easy_.get());
   pool_->give_back(std::move(multi_));
 }
@@ -120,8 +127,16 @@ void Transfer::set_time_limits(const HttpRequest& request, const Wait& limit) {
 }
 
 HttpResult<std::string> Transfer::read_some() {
+  resume();
   TRY(advance_until([&] { return !received_.empty(); }));
   return std::exchange(received_, {});
+}
+
+// What libcurl held back comes over at once, as far as the next piece allows.
+void Transfer::resume() {
+  if (!paused_) return;
+  paused_ = false;
+  if (const auto code = curl_easy_pause(easy_.get(), CURLPAUSE_CONT); code != CURLE_OK) result_ = code;
 }
 
 template <typename Condition>
@@ -168,12 +183,24 @@ std::size_t Transfer::on_header(char* data, std::size_t, std::size_t size, void*
     curl_easy_getinfo(transfer.easy_.get(), CURLINFO_RESPONSE_CODE, &status);
     transfer.status_ = static_cast<int>(status);
     transfer.has_headers_ = status >= 200;
+    // An HTTP/2 stream is paused through its flow control, which no peer here can show to work: such a body
+    // comes over as libcurl reads it.
+    long version = 0;
+    curl_easy_getinfo(transfer.easy_.get(), CURLINFO_HTTP_VERSION, &version);
+    transfer.whole_ = version >= CURL_HTTP_VERSION_2_0;
   }
   return transfer.headers_.size() <= max_response_headers ? size : 0;
 }
 
 std::size_t Transfer::on_body(char* data, std::size_t, std::size_t size, void* self) {
-  static_cast<Transfer*>(self)->received_.append(data, size);
+  auto& transfer = *static_cast<Transfer*>(self);
+  auto& received = transfer.received_;
+  if (!transfer.whole_ && !received.empty() && received.size() + size > max_piece_size) {
+    // libcurl keeps it, and hands it over again when the transfer resumes.
+    transfer.paused_ = true;
+    return CURL_WRITEFUNC_PAUSE;
+  }
+  received.append(data, size);
   return size;
 }
 

@@ -58,6 +58,7 @@ class Transfer {
   template <typename Condition>
   HttpResult<> advance_until(Condition ready);
   void step();
+  void resume();
   bool ran_out_of_time_to_connect() const;
   HttpResult<> outcome() const;
 
@@ -73,7 +74,9 @@ class Transfer {
   int status_ = 0;
   std::vector<Header> headers_;
   bool has_headers_ = false;
-  std::string received_;
+  std::string received_;  // at most one piece of the body, unless whole_
+  bool paused_ = false;   // libcurl holds the body's next piece
+  bool whole_ = false;    // takes the body as libcurl reads it
   std::optional<CURLcode> result_;
 };
 

@@ -55,6 +55,29 @@ TEST(Http, ExchangesMessagesOverOneConnection) {
   EXPECT_EQ(failure_of(must(http.send({.url = server.url()})).read_all(3)), HttpFailure::TooLarge);
 }
 
+TEST(Http, ABodyThatHasArrivedComesOverInPieces) {
+  std::string body(std::size_t{1} << 20, '\0');
+  for (std::size_t at = 0; at < body.size(); ++at) body[at] = static_cast<char>(at % 251);
+  const HttpServer server([&](const ServedRequest&, Responder& responder) { responder.send(200, body); });
+  const HttpClient http;
+  for (int exchange = 0; exchange < 2; ++exchange) {
+    auto response = must(http.send({.url = server.url()}));
+    std::this_thread::sleep_for(50ms);  // for as much as the connection holds
+    std::string read;
+    std::size_t largest = 0;
+    for (auto piece = must(response.read_some()); !piece.empty(); piece = must(response.read_some())) {
+      largest = std::max(largest, piece.size());
+      read += piece;
+    }
+    EXPECT_TRUE(read == body);
+    EXPECT_LE(largest, std::size_t{64} << 10);
+  }
+  // One let go after its first piece leaves the connection fit for the next.
+  EXPECT_FALSE(must(must(http.send({.url = server.url()})).read_some()).empty());
+  EXPECT_TRUE(must(must(http.send({.url = server.url()})).read_all(body.size())) == body);
+  EXPECT_EQ(server.connection_count(), 1U);
+}
+
 TEST(Http, RefusesUnsafeRequestsBeforeConnecting) {
   const HttpServer server(echo);
   const HttpRequest cases[] = {

@@ -53,7 +53,8 @@ class ChatGptAdapter::Call {
     StreamReads reads(reply);
     const auto read_chunk = [&]() -> Result<std::string> { return TRY(reads.next()); };
     const auto completed =
-        TRY(read_responses_stream(read_chunk, context_of(reply), on_text).map_error(provider_error));
+        TRY(read_responses_stream(read_chunk, context_of(reply), on_text, adapter_.transport_.stopping)
+                .map_error(provider_error));
     auto response = TRY(parse_completed_response(completed, names).map_error(provider_error));
     conversation.save(response.tool_calls, completed["output"].elements());
     return response;

@@ -18,9 +18,12 @@ constexpr std::string_view ended_early = "The ChatGPT stream ended without respo
 // Cuts a body into server-sent events, holding no more than one of them.
 class EventReader {
  public:
+  explicit EventReader(std::stop_token stop) : stop_(std::move(stop)) {}
+
   // The data of the next event; empty at the end of the body.
   Result<std::string> next(ReadChunk read_chunk) {
     while (!at_end_) {
+      if (stop_.stop_requested()) return fail(interrupted);
       const auto held = lines_.pending();
       if (const auto line = lines_.next_line()) {
         TRY(add_line(*line, held - lines_.pending()));
@@ -48,6 +51,7 @@ class EventReader {
     return {};
   }
 
+  std::stop_token stop_;
   LineSplitter lines_;
   std::string data_;
   bool at_end_ = false;
@@ -85,8 +89,8 @@ bool is_text_delta(std::string_view type) {
 }  // namespace
 
 Result<json::Value> read_responses_stream(ReadChunk read_chunk, const FailureContext& context,
-                                          core::TextCallback on_text) {
-  EventReader events;
+                                          core::TextCallback on_text, std::stop_token stop) {
+  EventReader events(std::move(stop));
   while (true) {
     const auto data = TRY(events.next(read_chunk));
     if (data.empty() || text::trim(data) == "[DONE]") return fail(ended_early);

@@ -129,6 +129,18 @@ Result<ChatEvent> read_event(std::string_view data) {
   return event;
 }
 
+// The inside of a JSON string that holds no quote, escape or control character, and is valid UTF-8: it is
+// then its own text.
+bool is_plain_string(std::string_view inside) {
+  bool ascii = true;
+  for (const char character : inside) {
+    const auto byte = static_cast<unsigned char>(character);
+    if (byte < 0x20 || byte == '"' || byte == '\\') return false;
+    ascii = ascii && byte < 0x80;
+  }
+  return ascii || text::is_valid_utf8(inside);
+}
+
 // Nearly every event is a piece of text of the first choice, perhaps with a finish reason, in strings
 // without escapes. This reads such an event in one pass and builds nothing; it gives up on any other event,
 // and on any text that is not well-formed JSON, and leaves it to read_event, which has the last word on both.
@@ -236,15 +248,10 @@ class PlainEventScanner {
   std::optional<std::string_view> string() {
     if (!consume('"')) return std::nullopt;
     const auto start = position_;
-    bool ascii = true;
-    for (; position_ < data_.size() && data_[position_] != '"'; ++position_) {
-      const auto byte = static_cast<unsigned char>(data_[position_]);
-      if (byte < 0x20 || byte == '\\') return std::nullopt;
-      ascii = ascii && byte < 0x80;
-    }
+    position_ = std::min(data_.find('"', position_), data_.size());
     if (position_ == data_.size()) return std::nullopt;
     const auto found = data_.substr(start, position_++ - start);
-    if (!ascii && !text::is_valid_utf8(found)) return std::nullopt;
+    if (!is_plain_string(found)) return std::nullopt;
     return found;
   }
 
@@ -290,6 +297,34 @@ class PlainEventScanner {
   bool seen_choices_ = false, seen_delta_ = false, seen_finish_reason_ = false, seen_content_ = false;
 };
 
+// Nearly every event of a stream is the one before it with another piece of text: the same id, model and
+// choice around it. Replacing one plain string of a JSON text by another leaves every other token as it was,
+// so such an event reads as the one before did, and only its new text needs looking at.
+class RepeatedEvent {
+ public:
+  // `data` read as a piece of text without a finish reason; `content` is that text, a part of `data`.
+  void learn(std::string_view data, std::string_view content) {
+    const auto begin = static_cast<std::size_t>(content.data() - data.data());
+    before_.assign(data.substr(0, begin));
+    after_.assign(data.substr(begin + content.size()));
+  }
+
+  // The text of `data`, when it is the event learned with another text.
+  std::optional<std::string_view> content_of(std::string_view data) const {
+    if (before_.empty() || data.size() < before_.size() + after_.size() || !data.starts_with(before_) ||
+        !data.ends_with(after_)) {
+      return std::nullopt;
+    }
+    const auto content = data.substr(before_.size(), data.size() - before_.size() - after_.size());
+    if (!is_plain_string(content)) return std::nullopt;
+    return content;
+  }
+
+ private:
+  std::string before_;  // up to and with the quote that opens the text
+  std::string after_;   // from the quote that closes it
+};
+
 // What the lines read so far amount to.
 class ChatStream {
  public:
@@ -305,8 +340,16 @@ class ChatStream {
       done_ = true;
       return add_unread_line(line);
     }
+    if (const auto content = repeated_.content_of(data)) {
+      note_event(line);
+      add_piece({}, *content, on_text);
+      return {};
+    }
     if (const auto plain = PlainEventScanner(data).scan()) {
       note_event(line);
+      // A text of null has no place in `data`.
+      if (plain->finish_reason.empty() && plain->content.data() != nullptr)
+        repeated_.learn(data, plain->content);
       add_piece(plain->finish_reason, plain->content, on_text);
       return {};
     }
@@ -370,6 +413,7 @@ class ChatStream {
   }
 
   core::ModelResponse response_;
+  RepeatedEvent repeated_;
   StreamedToolCalls tool_calls_;
   std::string lines_before_first_event_;
   bool event_seen_ = false;

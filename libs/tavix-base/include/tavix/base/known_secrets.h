@@ -81,6 +81,10 @@ class KnownSecrets {
   // The first state's moves by byte, 0 for none. Nearly every byte of a text begins no secret and is read
   // there, so it takes one look-up rather than a search.
   std::array<std::uint32_t, 256> first_moves_{};
+  // The bytes that begin a secret, while they are few enough to look for eight bytes of a text at a time.
+  static constexpr std::size_t max_swept_bytes = 4;
+  std::array<unsigned char, max_swept_bytes> first_bytes_{};
+  std::size_t first_byte_count_ = 0;  // above max_swept_bytes when there are more
 };
 
 }  // namespace tavix
