@@ -62,6 +62,13 @@ Result<bool> Connection::writes(std::string_view sql) {
   return result;
 }
 
+Result<> Connection::set_synced(bool synced) {
+  if (synced == synced_) return {};
+  TRY(execute_script(synced ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL"));
+  synced_ = synced;
+  return {};
+}
+
 void Connection::roll_back() {
   if (sqlite3_get_autocommit(handle_.get()) == 0) execute_script("ROLLBACK").ignore();
 }

@@ -22,6 +22,8 @@ class Connection final : public Transaction {
 
   Result<bool> writes(std::string_view sql);
   void set_read_only(bool read_only) { read_only_ = read_only; }
+  // Whether a commit waits until the disk holds it. Only outside a transaction.
+  Result<> set_synced(bool synced);
   // Does nothing outside a transaction; SQLite ends one by itself after some failures.
   void roll_back();
 
@@ -36,6 +38,7 @@ class Connection final : public Transaction {
   CHandle<sqlite3, sqlite3_close_v2> handle_;
   std::map<std::string, Statement, std::less<>> statements_;
   bool read_only_ = false;
+  bool synced_ = true;
 };
 
 }  // namespace tavix::sql

@@ -69,6 +69,8 @@ class Database::Pool {
     auto connection = TRY(take_connection());
     const ScopeExit returning([&] {
       connection->roll_back();
+      // One that cannot be made to sync its commits again is closed, lest a later one lose them.
+      if (!connection->set_synced(true)) return;
       const MutexLock lock(mutex_);
       idle_.push_back(std::move(connection));
     });
@@ -133,9 +135,10 @@ Result<std::int64_t> Database::run(std::string_view sql, std::span<const Paramet
 }
 
 Result<> Database::run_transaction(Mode mode, FunctionRef<bool(Transaction&)> body) {
-  const bool writes = mode == Mode::Immediate;
+  const bool writes = mode != Mode::Deferred;
   return pool_->use(writes ? Pool::Access::Write : Pool::Access::Read,
                     [&](Connection& connection) -> Result<> {
+                      TRY(connection.set_synced(mode != Mode::Unsynced));
                       TRY(connection.execute(writes ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED"));
                       if (body(connection)) TRY(connection.execute("COMMIT"));
                       return {};

@@ -1,12 +1,19 @@
 #include "chat_store/chat_store.h"
 
+#include <tavix/base/log.h>
 #include <tavix/sql/database.h>
 
+#include "chat_store/messages.h"
 #include "chat_store/secret_cipher.h"
 #include "chat_store/skills.h"
 #include "embedded/chat_store_migrations.h"
 
 namespace tavix {
+namespace {
+
+constexpr Log logger{"tavix_desktop::chat_store"};
+
+}  // namespace
 
 Result<std::unique_ptr<ChatStore>> ChatStore::open(const std::filesystem::path& file, Clock& clock,
                                                    os::CredentialStore& credentials, KnownSecrets* known) {
@@ -14,6 +21,9 @@ Result<std::unique_ptr<ChatStore>> ChatStore::open(const std::filesystem::path& 
   TRY(database->migrate(chat_store_migrations()));
   std::unique_ptr<ChatStore> store(new ChatStore(std::move(database), clock, credentials, known));
   TRY(store->skills().seed_builtin_skills());
+  // Searches would write it otherwise, and a store that cannot write yet can still be read.
+  if (const auto indexed = store->messages().index_new_messages(); !indexed)
+    logger.warn("could not index the messages left unindexed: {}", indexed.error().message());
   return store;
 }
 

@@ -1,3 +1,5 @@
+#include <tavix/sql/database.h>
+
 #include "chat_store/bots.h"
 #include "chat_store/messages.h"
 #include "chat_store/routines.h"
@@ -15,6 +17,17 @@ using enum MessageRole;
 
 class Conversation : public StoreFixture {
  protected:
+  // Whether the search index holds the words of every message and nothing more, as if written anew.
+  bool index_is_whole() {
+    return store->database()
+        .execute("INSERT INTO messages_fts (messages_fts, rank) VALUES ('integrity-check', 1)")
+        .has_value();
+  }
+
+  std::int64_t found(std::string_view word) {
+    return count(fmt::format("messages_fts WHERE messages_fts MATCH '{}'", word));
+  }
+
   Bot bot = must(store->bots().create_bot({.name = "Ada", .setup = {"Analyst", "Count", "None"}}));
   Thread thread = must(store->threads().create_thread(bot.id, ""));
 };
@@ -145,14 +158,54 @@ TEST_F(Conversation, TheDashboardShowsEachBotsNewestActivity) {
 
 TEST_F(Conversation, DeletingABotLeavesOnlyItsUsage) {
   must(store->messages().append_message(thread.id, User, "marmalade"));
+  must(store->messages().index_new_messages());
+  must(store->messages().append_message(thread.id, Assistant, "more marmalade"));
   must(store->routines().create_routine({bot.id, "Digest", "Sum up", "", 60}));
   must(store->usage().record_usage({thread.id, bot.id, "small", 3, 4}));
-  EXPECT_EQ(count("messages_fts WHERE messages_fts MATCH 'marmalade'"), 1);
+  EXPECT_EQ(found("marmalade"), 1);
 
   must(store->bots().delete_bot(bot.id));
   EXPECT_EQ(count("threads") + count("messages") + count("routines"), 0);
-  EXPECT_EQ(count("messages_fts WHERE messages_fts MATCH 'marmalade'"), 0);
+  EXPECT_EQ(count("messages_unindexed"), 0);
+  EXPECT_TRUE(index_is_whole());
   EXPECT_EQ(count("usage"), 1);
+}
+
+// A reply is stored before its words are indexed; a search still finds it at once.
+TEST_F(Conversation, ASearchFindsAReplyAsSoonAsItIsStored) {
+  const auto reply =
+      must(store->messages().append_reply("The marmalade is set", {thread.id, bot.id, "small"}));
+  EXPECT_EQ(found("marmalade"), 0);
+
+  const auto hits = must(store->messages().search("marmalade", 5));
+  ASSERT_EQ(hits.size(), 1);
+  EXPECT_EQ(hits[0].message_id, reply.id);
+  EXPECT_EQ(hits[0].snippet, "The [marmalade] is set");
+  EXPECT_TRUE(index_is_whole());
+}
+
+// As after a kill between a reply and its index.
+TEST_F(Conversation, OpeningTheStoreIndexesWhatWasLeftUnindexed) {
+  must(store->messages().append_reply("The marmalade is set", {thread.id, bot.id, "small"}));
+  must(store->messages().append_events(thread.id,
+                                       std::array{ActivityLine{MessageKind::Tool, "Ran jam.stir"}}));
+  reopen();
+  EXPECT_EQ(found("marmalade") + found("jam"), 2);
+  EXPECT_EQ(count("messages_unindexed"), 0);
+  EXPECT_TRUE(index_is_whole());
+}
+
+TEST_F(Conversation, EditsKeepTheIndexInStepWhetherOrNotTheWordsWereIndexedYet) {
+  const auto indexed = must(store->messages().append_message(thread.id, User, "apricot"));
+  must(store->messages().index_new_messages());
+  const auto waiting = must(store->messages().append_message(thread.id, Assistant, "banana"));
+  for (const auto& [id, word] : {std::pair{indexed.id, "cherry"}, std::pair{waiting.id, "damson"}}) {
+    must(store->database().execute("UPDATE messages SET content = ? WHERE id = ?", word, id));
+  }
+  must(store->messages().index_new_messages());
+  EXPECT_EQ(found("apricot") + found("banana"), 0);
+  EXPECT_EQ(found("cherry") + found("damson"), 2);
+  EXPECT_TRUE(index_is_whole());
 }
 
 }  // namespace
