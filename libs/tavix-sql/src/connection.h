@@ -11,10 +11,14 @@
 
 namespace tavix::sql {
 
+class Checkpointer;
+
 // One SQLite connection with its prepared statements. Used by one thread at a time.
 class Connection final : public Transaction {
  public:
-  static Result<std::unique_ptr<Connection>> open(const std::string& path);
+  // With a checkpointer, the connection leaves the log to it instead of copying it into the file itself.
+  static Result<std::unique_ptr<Connection>> open(const std::string& path,
+                                                  Checkpointer* checkpointer = nullptr);
 
   Result<std::int64_t> run(std::string_view sql, std::span<const Parameter> parameters,
                            RowHandler on_row) override;
@@ -26,6 +30,8 @@ class Connection final : public Transaction {
   Result<> set_synced(bool synced);
   // Does nothing outside a transaction; SQLite ends one by itself after some failures.
   void roll_back();
+  // Copies what it can of the log into the file, without waiting for readers or writers.
+  Result<> checkpoint();
 
  private:
   using Statement = CHandle<sqlite3_stmt, sqlite3_finalize>;

@@ -11,6 +11,7 @@
 #include <tavix/base/scope_exit.h>
 #include <tavix/sql/database.h>
 
+#include "checkpointer.h"
 #include "connection.h"
 
 namespace tavix::sql {
@@ -56,7 +57,7 @@ class Database::Pool {
   enum class Access { Read, Write };
 
   Pool(std::string path, std::size_t max_connections)
-      : path_(std::move(path)), connection_gate_(max_connections) {}
+      : path_(std::move(path)), connection_gate_(max_connections), checkpointer_(path_) {}
 
   // A writer waits for its turn before it takes a connection, so waiting writers never hold up readers.
   Result<> use(Access access, FunctionRef<Result<>(Connection&)> work) {
@@ -97,12 +98,13 @@ class Database::Pool {
       idle_.pop_back();
       return connection;
     }
-    return Connection::open(path_);
+    return Connection::open(path_, &checkpointer_);
   }
 
   std::string path_;
   FairGate writer_gate_{1};
   FairGate connection_gate_;
+  Checkpointer checkpointer_;  // outlives the connections, whose commits call it
   Mutex mutex_;
   std::set<std::thread::id> users_ GUARDED_BY(mutex_);
   std::vector<std::unique_ptr<Connection>> idle_ GUARDED_BY(mutex_);

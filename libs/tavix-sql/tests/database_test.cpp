@@ -86,6 +86,17 @@ TEST_F(DatabaseTest, OnlyTheUnsyncedTransactionGoesUnsynced) {
   EXPECT_EQ(count(), 2);
 }
 
+// No commit copies the log into the file; the database's own thread does, once the log is long.
+TEST_F(DatabaseTest, ALongLogIsCopiedIntoTheFile) {
+  constexpr int notes = 40;
+  const std::string text(400'000, 'x');
+  for (int note = 0; note < notes; ++note) {
+    must(database->execute("INSERT INTO notes (title) VALUES (?)", fmt::format("{}{}", note, text)));
+  }
+  EXPECT_TRUE(test::eventually(
+      [&] { return std::filesystem::file_size(folder / "test.db") > notes / 2 * text.size(); }));
+}
+
 TEST_F(DatabaseTest, WritersLoseNothingAndNeverSeeBusy) {
   {
     std::vector<std::jthread> writers;
