@@ -1,10 +1,8 @@
 #include "chat/turns.h"
 
-#include "chat/log.h"
 #include "chat/turn_body.h"
 #include "chat/turn_completion.h"
 #include "chat/turn_preparation.h"
-#include "chat_store/messages.h"
 
 namespace tavix::chat {
 
@@ -15,8 +13,6 @@ Result<StartedTurn> Turns::start_turn(TurnRequest request) {
   services_.workers.post([this, turn = std::move(turn), end = std::move(end)]() mutable {
     auto result = run_turn(services_, turn);
     end.set_value(finish_turn(services_, std::move(turn), std::move(result)));
-    // Its messages are found by a search before this, which indexes them itself.
-    warn_on_failure("could not index the turn's messages", services_.store.messages().index_new_messages());
   });
   return started;
 }

@@ -41,8 +41,7 @@ struct TurnServices {
 };
 
 // Carries a message to its stored reply: prepared on the caller's thread (turn_preparation.h), then run
-// (turn_body.h) and closed (turn_completion.h) on a worker, which then puts the turn's words into the search
-// index, after the turn's end is announced. Safe on any thread.
+// (turn_body.h) and closed (turn_completion.h) on a worker. Safe on any thread.
 class Turns {
  public:
   explicit Turns(TurnServices services) : services_(std::move(services)) {}

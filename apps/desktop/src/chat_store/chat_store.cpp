@@ -4,6 +4,7 @@
 #include <tavix/sql/database.h>
 
 #include "chat_store/messages.h"
+#include "chat_store/search_indexer.h"
 #include "chat_store/secret_cipher.h"
 #include "chat_store/skills.h"
 #include "embedded/chat_store_migrations.h"
@@ -31,7 +32,8 @@ ChatStore::ChatStore(std::unique_ptr<sql::Database> database, Clock& clock, os::
                      KnownSecrets* known)
     : database_(std::move(database)),
       secrets_(std::make_unique<SecretCipher>(credentials, known)),
-      clock_(clock) {}
+      clock_(clock),
+      search_indexer_(std::make_unique<SearchIndexer>(*this)) {}
 
 ChatStore::~ChatStore() = default;
 
