@@ -3,6 +3,8 @@
 #include <tavix/base/scope_exit.h>
 #include <tavix/base/text.h>
 
+#include "checkpointer.h"
+
 namespace tavix::sql {
 namespace {
 
@@ -10,9 +12,14 @@ namespace {
 constexpr int busy_timeout_milliseconds = 30'000;
 constexpr std::size_t max_cached_statements = 512;
 
+int on_commit(void* checkpointer, sqlite3*, const char*, int pages_in_log) {
+  static_cast<Checkpointer*>(checkpointer)->committed(pages_in_log);
+  return SQLITE_OK;
+}
+
 }  // namespace
 
-Result<std::unique_ptr<Connection>> Connection::open(const std::string& path) {
+Result<std::unique_ptr<Connection>> Connection::open(const std::string& path, Checkpointer* checkpointer) {
   auto connection = std::make_unique<Connection>();
   sqlite3* handle = nullptr;
   const int code = sqlite3_open_v2(
@@ -22,6 +29,8 @@ Result<std::unique_ptr<Connection>> Connection::open(const std::string& path) {
   sqlite3_busy_timeout(handle, busy_timeout_milliseconds);
   TRY(connection->execute_script(
       "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON;"));
+  // This replaces SQLite's own checkpoints in the commit.
+  if (checkpointer) sqlite3_wal_hook(handle, on_commit, checkpointer);
   return connection;
 }
 
@@ -62,8 +71,22 @@ Result<bool> Connection::writes(std::string_view sql) {
   return result;
 }
 
+Result<> Connection::set_synced(bool synced) {
+  if (synced == synced_) return {};
+  TRY(execute_script(synced ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL"));
+  synced_ = synced;
+  return {};
+}
+
 void Connection::roll_back() {
   if (sqlite3_get_autocommit(handle_.get()) == 0) execute_script("ROLLBACK").ignore();
+}
+
+Result<> Connection::checkpoint() {
+  if (sqlite3_wal_checkpoint_v2(handle_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) !=
+      SQLITE_OK)
+    return fail_with_last_error();
+  return {};
 }
 
 Result<Connection::Statement> Connection::take_statement(std::string_view sql) {

@@ -11,6 +11,7 @@
 #include <tavix/base/scope_exit.h>
 #include <tavix/sql/database.h>
 
+#include "checkpointer.h"
 #include "connection.h"
 
 namespace tavix::sql {
@@ -56,7 +57,7 @@ class Database::Pool {
   enum class Access { Read, Write };
 
   Pool(std::string path, std::size_t max_connections)
-      : path_(std::move(path)), connection_gate_(max_connections) {}
+      : path_(std::move(path)), connection_gate_(max_connections), checkpointer_(path_) {}
 
   // A writer waits for its turn before it takes a connection, so waiting writers never hold up readers.
   Result<> use(Access access, FunctionRef<Result<>(Connection&)> work) {
@@ -69,6 +70,8 @@ class Database::Pool {
     auto connection = TRY(take_connection());
     const ScopeExit returning([&] {
       connection->roll_back();
+      // One that cannot be made to sync its commits again is closed, lest a later one lose them.
+      if (!connection->set_synced(true)) return;
       const MutexLock lock(mutex_);
       idle_.push_back(std::move(connection));
     });
@@ -95,12 +98,13 @@ class Database::Pool {
       idle_.pop_back();
       return connection;
     }
-    return Connection::open(path_);
+    return Connection::open(path_, &checkpointer_);
   }
 
   std::string path_;
   FairGate writer_gate_{1};
   FairGate connection_gate_;
+  Checkpointer checkpointer_;  // outlives the connections, whose commits call it
   Mutex mutex_;
   std::set<std::thread::id> users_ GUARDED_BY(mutex_);
   std::vector<std::unique_ptr<Connection>> idle_ GUARDED_BY(mutex_);
@@ -133,9 +137,10 @@ Result<std::int64_t> Database::run(std::string_view sql, std::span<const Paramet
 }
 
 Result<> Database::run_transaction(Mode mode, FunctionRef<bool(Transaction&)> body) {
-  const bool writes = mode == Mode::Immediate;
+  const bool writes = mode != Mode::Deferred;
   return pool_->use(writes ? Pool::Access::Write : Pool::Access::Read,
                     [&](Connection& connection) -> Result<> {
+                      TRY(connection.set_synced(mode != Mode::Unsynced));
                       TRY(connection.execute(writes ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED"));
                       if (body(connection)) TRY(connection.execute("COMMIT"));
                       return {};

@@ -67,6 +67,36 @@ TEST_F(DatabaseTest, AFailedTransactionChangesNothing) {
   EXPECT_EQ(count(), 1);
 }
 
+// Whether it commits or fails, an unsynced transaction leaves its connection syncing every later commit.
+TEST_F(DatabaseTest, OnlyTheUnsyncedTransactionGoesUnsynced) {
+  const auto synchronous = [](Executor& executor) {
+    return must(executor.query_one<std::int64_t>("PRAGMA synchronous"));
+  };
+  constexpr std::int64_t normal = 1, full = 2;
+  for (const bool commits : {true, false}) {
+    database = must(Database::open(folder / "test.db", 1));
+    const auto outcome = database->unsynced_transaction([&](Transaction& transaction) -> Result<> {
+      EXPECT_EQ(synchronous(transaction), normal);
+      TRY(transaction.execute("INSERT INTO notes (title) VALUES (?)", commits ? "kept" : "seed"));
+      return {};
+    });
+    EXPECT_EQ(outcome.has_value(), commits);
+    EXPECT_EQ(synchronous(*database), full);
+  }
+  EXPECT_EQ(count(), 2);
+}
+
+// No commit copies the log into the file; the database's own thread does, once the log is long.
+TEST_F(DatabaseTest, ALongLogIsCopiedIntoTheFile) {
+  constexpr int notes = 40;
+  const std::string text(400'000, 'x');
+  for (int note = 0; note < notes; ++note) {
+    must(database->execute("INSERT INTO notes (title) VALUES (?)", fmt::format("{}{}", note, text)));
+  }
+  EXPECT_TRUE(test::eventually(
+      [&] { return std::filesystem::file_size(folder / "test.db") > notes / 2 * text.size(); }));
+}
+
 TEST_F(DatabaseTest, WritersLoseNothingAndNeverSeeBusy) {
   {
     std::vector<std::jthread> writers;

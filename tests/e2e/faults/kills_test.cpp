@@ -171,6 +171,9 @@ TEST_F(KillsUnderLoad, LoseNothingAcknowledgedAndLeaveTheDatabasesSound) {
   const auto stored_posts = test::must(chat->query<std::string>("SELECT body FROM company_messages"));
   for (const auto& text : posts) EXPECT_THAT(stored_posts, Contains(text));
   EXPECT_THAT(test::check_integrity(*chat), ElementsAre("ok"));
+  // Whatever a kill left out of the search index is written later, never lost or written twice.
+  test::must(store->messages().index_new_messages());
+  EXPECT_TRUE(chat->execute("INSERT INTO messages_fts (messages_fts, rank) VALUES ('integrity-check', 1)"));
   EXPECT_THAT(
       test::check_integrity(*test::must(sql::Database::open(driver.data_folder() / "announcements.db", 1))),
       ElementsAre("ok"));

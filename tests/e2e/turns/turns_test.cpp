@@ -1,5 +1,6 @@
 #include <tavix/base/encoding.h>
 #include <tavix/base/text.h>
+#include <tavix/sql/database.h>
 #include <tavix/testing/testing.h>
 
 #include "chat_store/messages.h"
@@ -16,6 +17,7 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
 using testing::Not;
+using testing::SizeIs;
 
 const json::Value& last_message(const json::Value& request) {
   return request["messages"].elements().back();
@@ -246,6 +248,24 @@ TEST(UpdateGate, HoldsBackEveryTurnAndAgentRunUntilTheFirstCheckHasAnswered) {
   EXPECT_TRUE(eventually([&] { return chat.driver.call("chat_send", message).has_value(); }));
   chat.next_event("chat://done", thread);
   EXPECT_THAT(chat.lines(thread), ElementsAre("Hello", "Hi"));
+}
+
+// A reply's words reach the search index after "chat://done"; a search finds it at once all the same, and
+// a kill right after the end loses neither the reply nor its words.
+TEST_F(Turns, AReplyIsFoundAtItsEndAndAfterAKill) {
+  const auto hits = [&](const char* word) { return driver.ok("chat_search", {{"query", word}}).elements(); };
+  model.enqueue(ScriptedReply::saying("The marmalade is set"));
+  ask(thread, "Is it set?");
+  EXPECT_THAT(hits("marmalade"), SizeIs(1));
+
+  model.enqueue(ScriptedReply::saying("The quince jelly too"));
+  ask(thread, "And the jelly?");
+  driver.kill();
+  driver.restart();
+  EXPECT_THAT(lines(thread),
+              ElementsAre("Is it set?", "The marmalade is set", "And the jelly?", "The quince jelly too"));
+  EXPECT_EQ(must(store->database().query_one<std::int64_t>("SELECT count(*) FROM messages_unindexed")), 0);
+  EXPECT_THAT(hits("quince"), SizeIs(1));
 }
 
 class InterruptedTurns : public Turns, public testing::WithParamInterface<bool> {};

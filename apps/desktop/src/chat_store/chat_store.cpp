@@ -1,12 +1,20 @@
 #include "chat_store/chat_store.h"
 
+#include <tavix/base/log.h>
 #include <tavix/sql/database.h>
 
+#include "chat_store/messages.h"
+#include "chat_store/search_indexer.h"
 #include "chat_store/secret_cipher.h"
 #include "chat_store/skills.h"
 #include "embedded/chat_store_migrations.h"
 
 namespace tavix {
+namespace {
+
+constexpr Log logger{"tavix_desktop::chat_store"};
+
+}  // namespace
 
 Result<std::unique_ptr<ChatStore>> ChatStore::open(const std::filesystem::path& file, Clock& clock,
                                                    os::CredentialStore& credentials, KnownSecrets* known) {
@@ -14,6 +22,9 @@ Result<std::unique_ptr<ChatStore>> ChatStore::open(const std::filesystem::path& 
   TRY(database->migrate(chat_store_migrations()));
   std::unique_ptr<ChatStore> store(new ChatStore(std::move(database), clock, credentials, known));
   TRY(store->skills().seed_builtin_skills());
+  // Searches would write it otherwise, and a store that cannot write yet can still be read.
+  if (const auto indexed = store->messages().index_new_messages(); !indexed)
+    logger.warn("could not index the messages left unindexed: {}", indexed.error().message());
   return store;
 }
 
@@ -21,7 +32,8 @@ ChatStore::ChatStore(std::unique_ptr<sql::Database> database, Clock& clock, os::
                      KnownSecrets* known)
     : database_(std::move(database)),
       secrets_(std::make_unique<SecretCipher>(credentials, known)),
-      clock_(clock) {}
+      clock_(clock),
+      search_indexer_(std::make_unique<SearchIndexer>(*this)) {}
 
 ChatStore::~ChatStore() = default;
 

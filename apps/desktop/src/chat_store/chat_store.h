@@ -25,6 +25,7 @@ class MessageStore;
 class PluginStore;
 class ProviderStore;
 class RoutineStore;
+class SearchIndexer;
 class SecretCipher;
 class SettingStore;
 class SkillStore;
@@ -63,6 +64,7 @@ class ChatStore {
   UsageStore usage();
 
   sql::Database& database() { return *database_; }
+  SearchIndexer& search_indexer() { return *search_indexer_; }
   SecretCipher& secrets() { return *secrets_; }
   Clock& clock() { return clock_; }
   // The present moment, as stored_time() writes it.
@@ -75,6 +77,7 @@ class ChatStore {
   std::unique_ptr<sql::Database> database_;
   std::unique_ptr<SecretCipher> secrets_;
   Clock& clock_;
+  std::unique_ptr<SearchIndexer> search_indexer_;  // last: its thread uses the rest
 };
 
 // The base of each topic's queries: a view of the store that costs nothing to make.

@@ -47,7 +47,21 @@ Result<std::vector<ActivityItem>> MessageStore::activity_feed(int limit) {
 Result<std::vector<SearchHit>> MessageStore::search(std::string_view words, int limit) {
   const auto expression = match_expression(words);
   if (expression.empty()) return std::vector<SearchHit>();
+  TRY(index_new_messages());
   return database().query<SearchHit>(search_query, expression, limit);
+}
+
+// A power cut that undoes this commit undoes the emptying of the queue with it, so the index needs no sync
+// of its own.
+Result<> MessageStore::index_new_messages() {
+  if (!TRY(database().query_one<bool>("SELECT EXISTS (SELECT 1 FROM messages_unindexed)"))) return {};
+  return database().unsynced_transaction([](sql::Transaction& transaction) -> Result<> {
+    TRY(transaction.execute(
+        "INSERT INTO messages_fts (rowid, content) SELECT messages.rowid, messages.content "
+        "FROM messages_unindexed CROSS JOIN messages ON messages.rowid = messages_unindexed.message_rowid"));
+    TRY(transaction.execute("DELETE FROM messages_unindexed"));
+    return {};
+  });
 }
 
 }  // namespace tavix

@@ -3,6 +3,7 @@
 #include <tavix/base/text.h>
 #include <tavix/sql/database.h>
 
+#include "chat_store/search_indexer.h"
 #include "chat_store/threads.h"
 #include "chat_store/usage.h"
 
@@ -45,8 +46,10 @@ MessageStore ChatStore::messages() {
 }
 
 Result<Message> MessageStore::insert_message(const NewMessage& message) {
-  return database().transaction(
-      [&](sql::Transaction& transaction) { return insert_chat_message(transaction, message); });
+  auto stored = TRY(database().transaction(
+      [&](sql::Transaction& transaction) { return insert_chat_message(transaction, message); }));
+  store_.search_indexer().index_soon();
+  return stored;
 }
 
 Result<Message> MessageStore::insert_chat_message(sql::Transaction& transaction, const NewMessage& message) {
@@ -72,17 +75,26 @@ Result<Message> MessageStore::append_message(std::string_view thread_id, Message
 }
 
 Result<Message> MessageStore::append_reply(std::string_view content, const NewUsage& usage) {
-  return database().transaction([&](sql::Transaction& transaction) -> Result<Message> {
+  auto stored = TRY(database().transaction([&](sql::Transaction& transaction) -> Result<Message> {
     set_thread_outcome(transaction, usage.thread_id, ThreadOutcome::Completed).ignore();
     auto stored = TRY(insert_chat_message(
         transaction, {.thread_id = usage.thread_id, .role = MessageRole::Assistant, .content = content}));
     insert_usage(transaction, usage, stored.created_at).ignore();
     return stored;
-  });
+  }));
+  store_.search_indexer().index_soon();
+  return stored;
 }
 
 Result<std::vector<Message>> MessageStore::append_events(std::string_view thread_id,
                                                          std::span<const ActivityLine> lines) {
+  auto stored = TRY(store_lines(thread_id, lines));
+  store_.search_indexer().index_soon();
+  return stored;
+}
+
+Result<std::vector<Message>> MessageStore::store_lines(std::string_view thread_id,
+                                                       std::span<const ActivityLine> lines) {
   return database().transaction([&](sql::Transaction& transaction) -> Result<std::vector<Message>> {
     std::vector<Message> stored;
     for (const auto& line : lines) {

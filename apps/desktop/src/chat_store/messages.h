@@ -168,13 +168,19 @@ class MessageStore : public StorePart {
 
   // The activity lines of all threads, newest first.
   Result<std::vector<ActivityItem>> activity_feed(int limit);
-  // The lines of all threads that hold every word, best match first. No text is read as query syntax.
+  // The lines of all threads that hold every word, best match first. No text is read as query syntax. The
+  // index is brought up to date first, so every line stored before the call is found.
   Result<std::vector<SearchHit>> search(std::string_view words, int limit);
+  // Writes the words of the messages stored since it last ran into the search index. Storing a message leaves
+  // that to the store's SearchIndexer, which calls this soon after, so that it costs no more than the row;
+  // the store also calls it when it opens, for what an earlier run left.
+  Result<> index_new_messages();
   // Of the last tool calls in all threads, newest first.
   Result<std::vector<std::string>> recent_tool_payloads(int limit);
 
  private:
   Result<Message> insert_chat_message(sql::Transaction& transaction, const NewMessage& message);
+  Result<std::vector<Message>> store_lines(std::string_view thread_id, std::span<const ActivityLine> lines);
 };
 
 // Points into `content`. Empty unless the person wrote the message.

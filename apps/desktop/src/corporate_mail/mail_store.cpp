@@ -2,6 +2,7 @@
 
 #include <tavix/sql/database.h>
 
+#include "chat_store/search_indexer.h"
 #include "chat_store/settings.h"
 #include "chat_store/threads.h"
 
@@ -102,6 +103,13 @@ Result<std::vector<UidWatermark>> MailStore::inbound_mail_watermarks(std::string
 }
 
 Result<std::optional<Message>> MailStore::record_inbound_mail(std::string_view bot_id,
+                                                              const InboundMail& mail) {
+  auto recorded = TRY(record_mail_message(bot_id, mail));
+  if (recorded) store_.search_indexer().index_soon();
+  return recorded;
+}
+
+Result<std::optional<Message>> MailStore::record_mail_message(std::string_view bot_id,
                                                               const InboundMail& mail) {
   return database().transaction([&](sql::Transaction& transaction) -> Result<std::optional<Message>> {
     const auto claimed = TRY(transaction.execute(

@@ -68,6 +68,9 @@ class MailStore : public StorePart {
   // True only the first time for a fingerprint, and only while the mailbox is active.
   Result<bool> reserve_mail_delivery(std::string_view bot_id, std::string_view fingerprint);
   Result<> mark_mail_delivery_sent(std::string_view bot_id, std::string_view fingerprint);
+
+ private:
+  Result<std::optional<Message>> record_mail_message(std::string_view bot_id, const InboundMail& mail);
 };
 
 }  // namespace tavix::corporate_mail

@@ -1,3 +1,6 @@
+#include <tavix/base/uuid.h>
+#include <tavix/sql/database.h>
+
 #include "chat_store/bots.h"
 #include "chat_store/messages.h"
 #include "chat_store/routines.h"
@@ -15,6 +18,26 @@ using enum MessageRole;
 
 class Conversation : public StoreFixture {
  protected:
+  // Whether the search index holds the words of every message and nothing more, as if written anew.
+  bool index_is_whole() {
+    return store->database()
+        .execute("INSERT INTO messages_fts (messages_fts, rank) VALUES ('integrity-check', 1)")
+        .has_value();
+  }
+
+  std::int64_t found(std::string_view word) {
+    return count(fmt::format("messages_fts WHERE messages_fts MATCH '{}'", word));
+  }
+
+  // As a kill leaves a message stored just before it: in the queue of the index, which no one has woken.
+  std::string store_unindexed(std::string_view content) {
+    const auto id = Uuid::random().to_string();
+    must(store->database().execute(
+        "INSERT INTO messages (id, thread_id, role, content, created_at) VALUES (?, ?, 'assistant', ?, ?)",
+        id, thread.id, content, store->now()));
+    return id;
+  }
+
   Bot bot = must(store->bots().create_bot({.name = "Ada", .setup = {"Analyst", "Count", "None"}}));
   Thread thread = must(store->threads().create_thread(bot.id, ""));
 };
@@ -144,15 +167,63 @@ TEST_F(Conversation, TheDashboardShowsEachBotsNewestActivity) {
 }
 
 TEST_F(Conversation, DeletingABotLeavesOnlyItsUsage) {
-  must(store->messages().append_message(thread.id, User, "marmalade"));
+  store_unindexed("marmalade");
+  must(store->messages().index_new_messages());
+  store_unindexed("more marmalade");
   must(store->routines().create_routine({bot.id, "Digest", "Sum up", "", 60}));
   must(store->usage().record_usage({thread.id, bot.id, "small", 3, 4}));
-  EXPECT_EQ(count("messages_fts WHERE messages_fts MATCH 'marmalade'"), 1);
+  EXPECT_EQ(found("marmalade"), 1);
 
   must(store->bots().delete_bot(bot.id));
   EXPECT_EQ(count("threads") + count("messages") + count("routines"), 0);
-  EXPECT_EQ(count("messages_fts WHERE messages_fts MATCH 'marmalade'"), 0);
+  EXPECT_EQ(count("messages_unindexed"), 0);
+  EXPECT_TRUE(index_is_whole());
   EXPECT_EQ(count("usage"), 1);
+}
+
+// A message is stored before its words are indexed; a search finds it all the same.
+TEST_F(Conversation, ASearchFindsAMessageWhoseWordsAreNotIndexedYet) {
+  const auto id = store_unindexed("The marmalade is set");
+  EXPECT_EQ(found("marmalade"), 0);
+
+  const auto hits = must(store->messages().search("marmalade", 5));
+  ASSERT_EQ(hits.size(), 1);
+  EXPECT_EQ(hits[0].message_id, id);
+  EXPECT_EQ(hits[0].snippet, "The [marmalade] is set");
+  EXPECT_TRUE(index_is_whole());
+}
+
+TEST_F(Conversation, OpeningTheStoreIndexesWhatWasLeftUnindexed) {
+  store_unindexed("The marmalade is set");
+  store_unindexed("Ran jam.stir");
+  reopen();
+  EXPECT_EQ(found("marmalade") + found("jam"), 2);
+  EXPECT_EQ(count("messages_unindexed"), 0);
+  EXPECT_TRUE(index_is_whole());
+}
+
+// The store indexes what it stores by itself, soon after.
+TEST_F(Conversation, StoredMessagesAreIndexedSoon) {
+  must(store->messages().append_reply("The marmalade is set", {thread.id, bot.id, "small"}));
+  must(store->messages().append_events(thread.id,
+                                       std::array{ActivityLine{MessageKind::Tool, "Ran jam.stir"}}));
+  must(store->messages().append_message(thread.id, User, "Thanks"));
+  EXPECT_TRUE(eventually([&] { return count("messages_unindexed") == 0; }));
+  EXPECT_EQ(found("marmalade") + found("jam") + found("thanks"), 3);
+  EXPECT_TRUE(index_is_whole());
+}
+
+TEST_F(Conversation, EditsKeepTheIndexInStepWhetherOrNotTheWordsWereIndexedYet) {
+  const auto indexed = store_unindexed("apricot");
+  must(store->messages().index_new_messages());
+  const auto waiting = store_unindexed("banana");
+  for (const auto& [id, word] : {std::pair{indexed, "cherry"}, std::pair{waiting, "damson"}}) {
+    must(store->database().execute("UPDATE messages SET content = ? WHERE id = ?", word, id));
+  }
+  must(store->messages().index_new_messages());
+  EXPECT_EQ(found("apricot") + found("banana"), 0);
+  EXPECT_EQ(found("cherry") + found("damson"), 2);
+  EXPECT_TRUE(index_is_whole());
 }
 
 }  // namespace

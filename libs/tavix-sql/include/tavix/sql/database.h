@@ -34,6 +34,14 @@ class Database final : public Executor {
     return within(Mode::Immediate, body);
   }
 
+  // The same for what can be made again from what is stored, such as an index: the commit is not synced to
+  // the disk, so a power cut may undo it, but never a commit that came before it, and the next synced commit
+  // takes it along.
+  template <typename Body>
+  auto unsynced_transaction(Body body) {
+    return within(Mode::Unsynced, body);
+  }
+
   // The same in a deferred transaction, for reads that must agree with each other. It cannot write.
   template <typename Body>
   auto snapshot(Body body) {
@@ -41,7 +49,7 @@ class Database final : public Executor {
   }
 
  private:
-  enum class Mode { Immediate, Deferred };
+  enum class Mode { Immediate, Unsynced, Deferred };
   class Pool;
 
   explicit Database(std::unique_ptr<Pool> pool);
