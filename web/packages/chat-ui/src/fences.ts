@@ -26,11 +26,30 @@ export function isMermaidFence(info: string): boolean {
 }
 
 // After a blank line, a line at the margin that is not a list item starts a block of its own, unless it stands in
-// a fenced block. Raw HTML and definitions that other blocks refer to may reach across blank lines, so a text that
-// holds them is not cut; what a fenced block at the margin holds is code, and counts for nothing. A fenced block
-// that is indented may stand in a list item, which a later line at the margin ends, and its lines are looked at.
+// a fenced block or in raw HTML that runs to a mark of its own. Definitions, which other blocks refer to, reach across
+// blank lines, so a text that holds one is not cut; what a fenced block at the margin holds is code, and counts for
+// nothing. A fenced block that is indented may stand in a list item, which a later line at the margin ends, and its
+// lines are looked at. Raw HTML within a list item or a quotation ends with it, and needs no care.
 const LIST_ITEM = /^(?:[-*+]|\d{1,9}[.)])(?:[ \t]|$)/;
-const REACHES_ACROSS = /^ {0,3}(?:<|\[[^\]\n]+\]:)/;
+const DEFINITION = /^ {0,3}\[[^\]\n]+\]:/;
+// The kinds of raw HTML that run until a closing mark of their own, blank lines included, each with its mark. Any
+// other HTML block ends at a blank line, as a paragraph does.
+const HTML_TO_MARK: [RegExp, RegExp][] = [
+  [/^ {0,3}<(?:script|pre|style|textarea)(?:[\s>]|$)/i, /<\/(?:script|pre|style|textarea)>/i],
+  [/^ {0,3}<!--/, /-->/],
+  [/^ {0,3}<\?/, /\?>/],
+  [/^ {0,3}<![a-z]/i, />/],
+  [/^ {0,3}<!\[CDATA\[/, /\]\]>/],
+];
+
+/** The closing mark of raw HTML that the line opens and leaves open; the mark is looked for after the opening. */
+function openedHtml(line: string): RegExp | undefined {
+  for (const [opening, mark] of HTML_TO_MARK) {
+    const opened = opening.exec(line);
+    if (opened) return mark.test(line.slice(opened[0].length)) ? undefined : mark;
+  }
+  return undefined;
+}
 
 /**
  * Cuts Markdown into pieces that are drawn alike one by one and all together, so that a streamed reply draws again
@@ -42,28 +61,43 @@ export function splitBlocks(text: string): string[] {
   let open: string | undefined;
   let openAtMargin = false;
   let afterBlank = false;
-  for (let at = 0; at <= text.length;) {
-    const end = text.indexOf("\n", at);
-    const lineEnd = end < 0 ? text.length : end;
-    const line = text.slice(at, text[lineEnd - 1] === "\r" ? lineEnd - 1 : lineEnd);
+  // The closing mark of the raw HTML being read: no cut comes before it, and no fence is looked for.
+  let htmlEnd: RegExp | undefined;
+  for (const [line, at] of linesOf(text)) {
     const blank = line.trim() === "";
-    if (!(open && openAtMargin) && REACHES_ACROSS.test(line)) return [text];
-    if (!open && afterBlank && !blank && !/^\s/.test(line) && !LIST_ITEM.test(line)) {
-      blocks.push(text.slice(start, at));
-      start = at;
+    const inCode = open && openAtMargin;
+    if (htmlEnd) {
+      if (htmlEnd.test(line)) htmlEnd = undefined;
+    } else if (!inCode && DEFINITION.test(line)) {
+      return [text];
+    } else {
+      if (!open && afterBlank && !blank && !/^\s/.test(line) && !LIST_ITEM.test(line)) {
+        blocks.push(text.slice(start, at));
+        start = at;
+      }
+      if (!inCode) htmlEnd = openedHtml(line);
+      const [, fence, rest = ""] = htmlEnd ? [] : (FENCE.exec(line) ?? []);
+      // The info text of a block fenced with backticks holds no backtick: such a line is code within a paragraph.
+      if (fence && !open && !(fence.startsWith("`") && rest.includes("`"))) {
+        open = fence;
+        openAtMargin = line.startsWith(fence);
+      } else if (fence && open && fence.startsWith(open) && !rest.trim()) open = undefined;
     }
-    const [, fence, rest = ""] = FENCE.exec(line) ?? [];
-    // The info text of a block fenced with backticks holds no backtick: such a line is code within a paragraph.
-    if (fence && !open && !(fence.startsWith("`") && rest.includes("`"))) {
-      open = fence;
-      openAtMargin = line.startsWith(fence);
-    } else if (fence && open && fence.startsWith(open) && !rest.trim()) open = undefined;
-    afterBlank = !open && blank;
-    if (end < 0) break;
-    at = end + 1;
+    afterBlank = !open && !htmlEnd && blank;
   }
   blocks.push(text.slice(start));
   return blocks;
+}
+
+/** Each line without its line end, and where it starts. */
+function* linesOf(text: string): Generator<[string, number]> {
+  for (let at = 0; ; ) {
+    const end = text.indexOf("\n", at);
+    const lineEnd = end < 0 ? text.length : end;
+    yield [text.slice(at, text[lineEnd - 1] === "\r" ? lineEnd - 1 : lineEnd), at];
+    if (end < 0) return;
+    at = end + 1;
+  }
 }
 
 /**
