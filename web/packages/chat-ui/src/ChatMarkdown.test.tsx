@@ -1,4 +1,4 @@
-import { fireEvent, render, screen } from "@testing-library/react";
+import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { expect, it, vi } from "vitest";
 import { ChatMarkdown } from "./ChatMarkdown";
@@ -120,4 +120,24 @@ it("puts the cursor after the words being written, on the last item of a list, a
   expect(document.querySelectorAll("[data-cursor]")).toHaveLength(1);
   rerender(<ChatMarkdown text={"# Title\n\nSome words\n\n- one\n- two"} />);
   expect(cursor()).toBeUndefined();
+});
+
+it("draws a long table from runs of its rows as it draws the table whole", () => {
+  const rows = Array.from({ length: 120 }, (_, n) =>
+    n % 3 === 0
+      ? `| ${n} | [site](https://a.test/${n}) | a<br>b \`x\\|y\` | extra | cells |`
+      : `| ${n % 7} | **${n}** |`,
+  );
+  const table = `| n | link | code |\n|--:|---|:-:|\n${rows.join("\n")}\n\n`;
+  // A definition keeps the text in one piece, which is parsed whole.
+  const whole = `[unused]: https://a.test\n\n${table}`;
+  for (const mode of [{ draft: true }, {}, { streaming: true }]) {
+    const runs = render(<ChatMarkdown text={table} {...mode} />);
+    const markup = runs.container.innerHTML;
+    runs.unmount();
+    expect(render(<ChatMarkdown text={whole} {...mode} />).container.innerHTML).toBe(markup);
+    cleanup();
+  }
+  render(<ChatMarkdown text={table} />);
+  screen.getByText("1–10 of 120 rows");
 });

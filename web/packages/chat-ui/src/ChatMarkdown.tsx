@@ -1,14 +1,22 @@
-import { memo, useLayoutEffect, useRef, type ReactElement } from "react";
+import {
+  cloneElement,
+  isValidElement,
+  memo,
+  useLayoutEffect,
+  useRef,
+  type ReactElement,
+  type ReactNode,
+} from "react";
 import Markdown, { type Components, type UrlTransform } from "react-markdown";
 import remarkGfm from "remark-gfm";
 import { MarkdownCode } from "./CodeBlock";
 import { MessageContext } from "./context";
-import { closeUnterminatedFence, splitBlocks } from "./fences";
+import { closeUnterminatedFence, splitBlocks, tableRuns } from "./fences";
 import { MarkdownImage } from "./MarkdownImage";
 import { MarkdownLink } from "./MarkdownLink";
 import { PlainTextFallback } from "./PlainTextFallback";
 import { MarkdownTable } from "./table/MarkdownTable";
-import { keepTableHtmlText } from "./tree";
+import { findAll, keepTableHtmlText, type MarkdownElement } from "./tree";
 import { sanitizeMarkdownUrl } from "./urls";
 import "./markdown.css";
 
@@ -91,17 +99,7 @@ function Parsed({ source, kept }: { source: string; kept: boolean }) {
     parsedPieces.set(source, known);
     return known;
   }
-  const tree =
-    beingWritten?.source === source
-      ? beingWritten.tree
-      : Markdown({
-          children: source,
-          skipHtml: true,
-          components: COMPONENTS,
-          remarkPlugins: REMARK_PLUGINS,
-          rehypePlugins: REHYPE_PLUGINS,
-          urlTransform: transformUrl,
-        });
+  const tree = beingWritten?.source === source ? beingWritten.tree : (parseTable(source) ?? parse(source));
   if (kept) {
     parsedPieces.set(source, tree);
     if (parsedPieces.size > KEPT_PIECES) parsedPieces.delete(parsedPieces.keys().next().value!);
@@ -109,4 +107,96 @@ function Parsed({ source, kept }: { source: string; kept: boolean }) {
     beingWritten = { source, tree };
   }
   return tree;
+}
+
+type Tree = MarkdownElement;
+
+function parse(source: string): ReactElement {
+  return Markdown({
+    children: source,
+    skipHtml: true,
+    components: COMPONENTS,
+    remarkPlugins: REMARK_PLUGINS,
+    rehypePlugins: REHYPE_PLUGINS,
+    urlTransform: transformUrl,
+  });
+}
+
+// A long table grows row by row, and would be parsed and drawn whole for each row. Its rows are parsed in runs
+// instead, each with the table's head, and the runs already whole are kept as they are drawn: a drawing parses only
+// the run being written, and joins the rows of the others to it.
+const ROWS_A_RUN = 50;
+const KEPT_RUNS = 1000;
+type Run = { nodes: Tree["children"]; rows: Drawn[] };
+const parsedRuns = new Map<string, Run>();
+
+type Drawn = ReactElement<{ children?: ReactNode; node?: Tree }>;
+const listOf = (children: ReactNode): ReactNode[] =>
+  children === undefined ? [] : Array.isArray(children) ? children : [children];
+const elementsIn = (element: Drawn) => listOf(element.props.children).filter(isValidElement) as Drawn[];
+
+/** The drawn table, its head and its body, when the drawn piece is one table and nothing else. */
+function drawnTable(tree: Drawn): { table: Drawn; head: Drawn; body: Drawn } | undefined {
+  const [table, ...others] = listOf(tree.props.children).filter(
+    (child) => typeof child !== "string" || child.trim(),
+  );
+  if (others.length > 0 || !isValidElement(table)) return undefined;
+  const [head, body, ...more] = elementsIn(table as Drawn);
+  if (more.length > 0 || head?.type !== "thead" || body?.type !== "tbody") return undefined;
+  const node = (table as Drawn).props.node;
+  return node?.tagName === "table" ? { table: table as Drawn, head, body } : undefined;
+}
+
+const bodyNodes = (table: Tree) => findAll(table, "tbody")[0]?.children ?? [];
+
+function runOf(head: string, rows: string): Run | undefined {
+  const key = head + rows;
+  const known = parsedRuns.get(key);
+  if (known) return known;
+  const { table, body } = drawnTable(parse(key) as Drawn) ?? {};
+  if (!table || !body) return undefined;
+  const run = { nodes: bodyNodes(table.props.node!), rows: elementsIn(body) };
+  parsedRuns.set(key, run);
+  if (parsedRuns.size > KEPT_RUNS) parsedRuns.delete(parsedRuns.keys().next().value!);
+  return run;
+}
+
+/** A piece that is one long table, drawn from its runs as it would be drawn whole; undefined for any other. */
+function parseTable(source: string): ReactElement | undefined {
+  const pieces = tableRuns(source, ROWS_A_RUN);
+  if (!pieces) return undefined;
+  const written = pieces.runs.pop()!;
+  const before: Run[] = [];
+  for (const rows of pieces.runs) {
+    const run = runOf(pieces.head, rows);
+    if (!run) return undefined;
+    before.push(run);
+  }
+  const tree = parse(pieces.head + written) as Drawn;
+  const { table, head, body } = drawnTable(tree) ?? {};
+  if (!table || !head || !body) return undefined;
+
+  // The table is known by its source text, which reaches across all of the runs.
+  const node = table.props.node!;
+  const end = node.position?.end;
+  const shift = source.length - pieces.head.length - written.length;
+  const joined: Tree = {
+    ...node,
+    position:
+      end?.offset === undefined
+        ? node.position
+        : { ...node.position!, end: { ...end, offset: end.offset + shift } },
+    children: node.children.map((child) =>
+      child.type === "element" && child.tagName === "tbody"
+        ? { ...child, children: [...before.flatMap((run) => run.nodes), ...child.children] }
+        : child,
+    ),
+  };
+  const rows = [...before.flatMap((run) => run.rows), ...elementsIn(body)].map((row, index) =>
+    cloneElement(row, { key: `tr-${index}` }),
+  );
+  const drawn = cloneElement(table, { node: joined }, head, cloneElement(body, { children: rows }));
+  return cloneElement(tree, {
+    children: listOf(tree.props.children).map((child) => (child === table ? drawn : child)),
+  });
 }

@@ -91,7 +91,7 @@ export function splitBlocks(text: string): string[] {
 
 /** Each line without its line end, and where it starts. */
 function* linesOf(text: string): Generator<[string, number]> {
-  for (let at = 0; ; ) {
+  for (let at = 0; ;) {
     const end = text.indexOf("\n", at);
     const lineEnd = end < 0 ? text.length : end;
     yield [text.slice(at, text[lineEnd - 1] === "\r" ? lineEnd - 1 : lineEnd), at];
@@ -113,6 +113,28 @@ export function nextDrawnText(drawn: string, text: string, limit: number): strin
     end += block.length;
   }
   return text.slice(0, end);
+}
+
+const TABLE_LINE = /^\|[^\n]*\n?$/;
+const TABLE_DELIMITER_LINE = /^\|?[ \t]*:?-+:?[ \t]*(?:\|[ \t]*:?-+:?[ \t]*)*\|?[ \t]*\r?\n?$/;
+
+/**
+ * A piece that is one table, as its head (the header and the row of dashes) and its rows in runs of `rowsARun`, the
+ * last of them with the blank lines after it: undefined for anything else, and for a table of one run. Each row of
+ * a table is read alone, so that the head with any run draws those rows as the whole table draws them. Only lines
+ * that begin with a bar are taken: no other block begins with one, so none of them ends the table.
+ */
+export function tableRuns(piece: string, rowsARun: number): { head: string; runs: string[] } | undefined {
+  if (piece[0] !== "|" || piece.length < rowsARun * 2) return undefined;
+  const lines = piece.match(/[^\n]*(?:\n|$)/g)!;
+  if (!TABLE_DELIMITER_LINE.test(lines[1] ?? "")) return undefined;
+  let end = 2;
+  while (end < lines.length && TABLE_LINE.test(lines[end]!)) ++end;
+  if (lines.slice(end).some((line) => line.trim() !== "") || end - 2 <= rowsARun) return undefined;
+  const runs: string[] = [];
+  for (let row = 2; row < end; row += rowsARun) runs.push(lines.slice(row, row + rowsARun).join(""));
+  runs[runs.length - 1] += lines.slice(end).join("");
+  return { head: lines[0]! + lines[1]!, runs };
 }
 
 // A table's row of dashes, with at least one bar, and the opening of a diagram, at any depth of lists and quotes.
