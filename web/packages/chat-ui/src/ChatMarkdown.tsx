@@ -11,7 +11,7 @@ import Markdown, { type Components, type UrlTransform } from "react-markdown";
 import remarkGfm from "remark-gfm";
 import { MarkdownCode } from "./CodeBlock";
 import { MessageContext } from "./context";
-import { closeUnterminatedFence, splitBlocks, tableRuns } from "./fences";
+import { closeUnterminatedFence, fencedCode, splitBlocks, tableRuns } from "./fences";
 import { MarkdownImage } from "./MarkdownImage";
 import { MarkdownLink } from "./MarkdownLink";
 import { PlainTextFallback } from "./PlainTextFallback";
@@ -89,8 +89,8 @@ const Block = memo(function Block({ text, streaming, draft, kept }: BlockProps) 
 const KEPT_PIECES = 2000;
 const parsedPieces = new Map<string, ReactElement>();
 // The piece being written, drawn again as it stands when a drawing is interrupted and started again, and when the
-// piece is whole.
-let beingWritten: { source: string; tree: ReactElement } | undefined;
+// piece is whole, unless it was shown unparsed.
+let beingWritten: { source: string; tree: ReactElement; parsed: boolean } | undefined;
 
 function Parsed({ source, kept }: { source: string; kept: boolean }) {
   const known = parsedPieces.get(source);
@@ -99,15 +99,53 @@ function Parsed({ source, kept }: { source: string; kept: boolean }) {
     parsedPieces.set(source, known);
     return known;
   }
-  const tree = beingWritten?.source === source ? beingWritten.tree : (parseTable(source) ?? parse(source));
+  const { tree, parsed } =
+    beingWritten?.source === source && (beingWritten.parsed || !kept) ? beingWritten : draw(source, kept);
   if (kept) {
     parsedPieces.set(source, tree);
     if (parsedPieces.size > KEPT_PIECES) parsedPieces.delete(parsedPieces.keys().next().value!);
   } else {
-    beingWritten = { source, tree };
+    beingWritten = { source, tree, parsed };
   }
   return tree;
 }
+
+// Parsing takes about a millisecond for each thousand characters of words, and a few for those of a list.
+const LONG_WRITTEN = 12_000;
+
+function draw(source: string, kept: boolean): { tree: ReactElement; parsed: boolean } {
+  const tree = parseTable(source) ?? parseCode(source);
+  if (tree) return { tree, parsed: true };
+  // A long piece that no cut makes small would be parsed whole for each chunk. It is shown as it stands while it is
+  // written, and parsed once it is whole.
+  if (!kept && source.length > LONG_WRITTEN) return { tree: <WrittenText text={source} />, parsed: false };
+  return { tree: parse(source), parsed: true };
+}
+
+// Runs of the text, each its own block, so that the browser lays out only the last one again as the text grows.
+const WRITTEN_RUN = 4_000;
+
+function WrittenText({ text }: { text: string }) {
+  const runs: string[] = [];
+  for (let start = 0; start < text.length;) {
+    const limit = start + WRITTEN_RUN;
+    const space = text.lastIndexOf(" ", limit);
+    const end = limit >= text.length ? text.length : space > start ? space + 1 : limit;
+    runs.push(text.slice(start, end));
+    start = end;
+  }
+  return (
+    <div className="whitespace-pre-wrap">
+      {runs.map((run, index) => (
+        <WrittenRun key={index} text={run} />
+      ))}
+    </div>
+  );
+}
+
+const WrittenRun = memo(function WrittenRun({ text }: { text: string }) {
+  return <span className="block">{text}</span>;
+});
 
 type Tree = MarkdownElement;
 
@@ -118,6 +156,41 @@ function parse(source: string): ReactElement {
     components: COMPONENTS,
     remarkPlugins: REMARK_PLUGINS,
     rehypePlugins: REHYPE_PLUGINS,
+    urlTransform: transformUrl,
+  });
+}
+
+// Code is taken as it stands, but the parser still reads a long block of it character by character.
+const LONG_CODE = 20_000;
+
+/** A piece that is one long block of code, drawn from the tree that the parser would make of it. */
+function parseCode(source: string): ReactElement | undefined {
+  const block = source.length < LONG_CODE ? undefined : fencedCode(source);
+  if (!block) return undefined;
+  const { language, code, end } = block;
+  const lines = source.slice(0, end).split("\n");
+  const pre: Tree = {
+    type: "element",
+    tagName: "pre",
+    properties: {},
+    position: {
+      start: { line: 1, column: 1, offset: 0 },
+      end: { line: lines.length, column: lines.at(-1)!.length + 1, offset: end },
+    },
+    children: [
+      {
+        type: "element",
+        tagName: "code",
+        properties: language ? { className: [`language-${language}`] } : {},
+        children: [{ type: "text", value: code && `${code}\n` }],
+      },
+    ],
+  };
+  return Markdown({
+    children: "",
+    skipHtml: true,
+    components: COMPONENTS,
+    rehypePlugins: [() => () => ({ type: "root", children: [pre] })],
     urlTransform: transformUrl,
   });
 }

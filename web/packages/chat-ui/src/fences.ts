@@ -137,6 +137,26 @@ export function tableRuns(piece: string, rowsARun: number): { head: string; runs
   return { head: lines[0]! + lines[1]!, runs };
 }
 
+/**
+ * A piece that is one block of code fenced at the margin and closed, with nothing but blank lines after it: the
+ * language and the code, as Markdown reads them; undefined for anything else. Such a block holds its lines as they
+ * stand, so nothing in it needs parsing. Escapes and references in the info text, and the characters that Markdown
+ * replaces, are left to the parser.
+ */
+export function fencedCode(piece: string): { language: string; code: string; end: number } | undefined {
+  const opening = /^(`{3,}|~{3,})([^\n]*)\n/.exec(piece);
+  if (!opening || /[\r\0]/.test(piece)) return undefined;
+  const [first, fence, info] = opening as unknown as [string, string, string];
+  if (/[\\&]/.test(info) || (fence[0] === "`" && info.includes("`"))) return undefined;
+  const end = piece.trimEnd().length;
+  const lastBreak = piece.lastIndexOf("\n", end - 1);
+  const closing = new RegExp(`^ {0,3}${fence[0]}{${fence.length},}[ \\t]*$`, "m");
+  if (lastBreak < first.length - 1 || !closing.test(piece.slice(lastBreak + 1, end))) return undefined;
+  const code = piece.slice(first.length, Math.max(first.length, lastBreak));
+  if (closing.test(code)) return undefined;
+  return { language: info.trim().split(/[ \t]/)[0]!, code, end };
+}
+
 // A table's row of dashes, with at least one bar, and the opening of a diagram, at any depth of lists and quotes.
 const TABLE_DELIMITER_ROW = /^[ \t>]*(?=[^\n]*\|)\|?[ \t]*:?-+:?[ \t]*(?:\|[ \t]*:?-+:?[ \t]*)*\|?[ \t]*$/m;
 const DIAGRAM_FENCE = /^[ \t>]*(?:`{3,}|~{3,})[ \t]*mermaid(?:\s|$)/im;
