@@ -2,6 +2,7 @@ import {
   cloneElement,
   isValidElement,
   memo,
+  useDeferredValue,
   useLayoutEffect,
   useRef,
   type ReactElement,
@@ -42,7 +43,15 @@ type Props = {
 };
 
 /** Draws Markdown from an untrusted author: it runs nothing, and reaches the network only when the reader asks. */
-export const ChatMarkdown = memo(function ChatMarkdown({ text, streaming = false, draft = false }: Props) {
+export const ChatMarkdown = memo(function ChatMarkdown({
+  text: given,
+  streaming = false,
+  draft = false,
+}: Props) {
+  // Much new text at once, such as the end of a reply whose drawing had fallen far behind, is drawn in the
+  // background, where React yields between its pieces; the text drawn before stays until then.
+  const deferred = useDeferredValue(given);
+  const text = newLength(deferred, given) > MUCH_NEW_TEXT ? deferred : given;
   const blocks = splitBlocks(text);
   const drawn = useRef<HTMLDivElement>(null);
   // The cursor is marked on the one element that carries it. A rule that found it from an attribute of the whole
@@ -63,6 +72,10 @@ export const ChatMarkdown = memo(function ChatMarkdown({ text, streaming = false
     </div>
   );
 });
+
+const MUCH_NEW_TEXT = 16_000;
+const newLength = (drawn: string, text: string) =>
+  text.startsWith(drawn) ? text.length - drawn.length : text.length;
 
 /** The cursor stands after the last words, or on a line of its own after a block of another kind. */
 function cursorCarrier(message: HTMLElement | null): Element | null {
