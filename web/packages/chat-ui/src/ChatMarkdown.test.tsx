@@ -153,6 +153,14 @@ it.each([
   expect(written).toContain(document.querySelector("pre")!.parentElement!.outerHTML);
 });
 
+it.each([
+  `${"Plain words, (and) more: 50% done?! 'yes' \"no\" a/b - c.\n".repeat(300)}end   \n\n`,
+  "Ünïcödé  wörds ".repeat(1000),
+  `${"Words ".repeat(3000)}www.a.test`,
+])("draws a long paragraph of prose as the parser does: %#", (text) => {
+  expectDrawnAlike(text, parsedWhole(text), [{}]);
+});
+
 it("draws a long table from runs of its rows as it draws the table whole", () => {
   const rows = Array.from({ length: 120 }, (_, n) =>
     n % 3 === 0

@@ -12,7 +12,7 @@ import Markdown, { type Components, type UrlTransform } from "react-markdown";
 import remarkGfm from "remark-gfm";
 import { MarkdownCode } from "./CodeBlock";
 import { MessageContext } from "./context";
-import { closeUnterminatedFence, fencedCode, splitBlocks, tableRuns } from "./fences";
+import { closeUnterminatedFence, fencedCode, plainParagraph, splitBlocks, tableRuns } from "./fences";
 import { MarkdownImage } from "./MarkdownImage";
 import { MarkdownLink } from "./MarkdownLink";
 import { PlainTextFallback } from "./PlainTextFallback";
@@ -131,8 +131,27 @@ function draw(source: string, kept: boolean): { tree: ReactElement; parsed: bool
   if (tree) return { tree, parsed: true };
   // A long piece that no cut makes small would be parsed whole for each chunk. It is shown as it stands while it is
   // written, and parsed once it is whole.
-  if (!kept && source.length > LONG_WRITTEN) return { tree: <WrittenText text={source} />, parsed: false };
-  return { tree: parse(source), parsed: true };
+  if (source.length <= LONG_WRITTEN) return { tree: parse(source), parsed: true };
+  if (!kept) return { tree: <WrittenText text={source} />, parsed: false };
+  return { tree: parseProse(source) ?? parse(source), parsed: true };
+}
+
+/** A piece that is one long paragraph of plain prose, drawn from the tree that the parser would make of it. */
+function parseProse(source: string): ReactElement | undefined {
+  const text = plainParagraph(source);
+  if (text === undefined) return undefined;
+  const end = {
+    line: text.split("\n").length,
+    column: text.length - text.lastIndexOf("\n"),
+    offset: text.length,
+  };
+  return drawTree({
+    type: "element",
+    tagName: "p",
+    properties: {},
+    position: { start: { line: 1, column: 1, offset: 0 }, end },
+    children: [{ type: "text", value: text }],
+  });
 }
 
 // Runs of the text, each its own block, so that the browser lays out only the last one again as the text grows.
@@ -199,11 +218,16 @@ function parseCode(source: string): ReactElement | undefined {
       },
     ],
   };
+  return drawTree(pre);
+}
+
+/** Draws an element made here as the parser's own tree of a piece would be drawn. */
+function drawTree(element: Tree): ReactElement {
   return Markdown({
     children: "",
     skipHtml: true,
     components: COMPONENTS,
-    rehypePlugins: [() => () => ({ type: "root", children: [pre] })],
+    rehypePlugins: [() => () => ({ type: "root", children: [element] })],
     urlTransform: transformUrl,
   });
 }

@@ -157,6 +157,24 @@ export function fencedCode(piece: string): { language: string; code: string; end
   return { language: info.trim().split(/[ \t]/)[0]!, code, end };
 }
 
+// Words and the punctuation of prose, beginning with a letter: nothing that begins a block or a span of Markdown, an
+// escape, a reference or an address that would be linked.
+const PROSE_LINE = /^\p{L}[\p{L}\p{N} ,.;:?!'"()%/-]*$/u;
+
+/**
+ * The text of a piece that is one paragraph of plain prose, which Markdown draws as it stands; undefined for any
+ * other piece. A line that ends in a space is not taken, since two of them break the line.
+ */
+export function plainParagraph(piece: string): string | undefined {
+  const text = piece.trimEnd();
+  if (/:\/\/|www\./i.test(text)) return undefined;
+  const lines = text.split("\n");
+  const plain = lines.every(
+    (line, index) => PROSE_LINE.test(line) && (index === lines.length - 1 || !/ $/.test(line)),
+  );
+  return plain ? text : undefined;
+}
+
 // A table's row of dashes, with at least one bar, and the opening of a diagram, at any depth of lists and quotes.
 const TABLE_DELIMITER_ROW = /^[ \t>]*(?=[^\n]*\|)\|?[ \t]*:?-+:?[ \t]*(?:\|[ \t]*:?-+:?[ \t]*)*\|?[ \t]*$/m;
 const DIAGRAM_FENCE = /^[ \t>]*(?:`{3,}|~{3,})[ \t]*mermaid(?:\s|$)/im;
