@@ -48,9 +48,10 @@ export const ChatMarkdown = memo(function ChatMarkdown({
   streaming = false,
   draft = false,
 }: Props) {
-  // Much new text at once, such as the end of a reply whose drawing had fallen far behind, is drawn in the
-  // background, where React yields between its pieces; the text drawn before stays until then.
-  const deferred = useDeferredValue(given);
+  // Much new text at once, such as the end of a reply whose drawing had fallen far behind, or a long reply that ends
+  // before its first drawing, is drawn in the background, where React yields between its pieces; the text drawn
+  // before stays until then.
+  const deferred = useDeferredValue(given, given.length > MUCH_NEW_TEXT ? "" : given);
   const text = newLength(deferred, given) > MUCH_NEW_TEXT ? deferred : given;
   const blocks = splitBlocks(text);
   const drawn = useRef<HTMLDivElement>(null);
