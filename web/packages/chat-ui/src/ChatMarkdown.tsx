@@ -63,7 +63,12 @@ export const ChatMarkdown = memo(function ChatMarkdown({
     return () => carrier?.removeAttribute("data-cursor");
   });
   return (
-    <div ref={drawn} className="chat-markdown" data-streaming={streaming || undefined}>
+    <div
+      ref={drawn}
+      className="chat-markdown"
+      data-streaming={streaming || undefined}
+      data-long={text.length > LONG_MESSAGE || undefined}
+    >
       {blocks.map((block, index) => {
         // Only the last piece can still be open: the pieces before it are whole, and stay as they are drawn when
         // the reply ends. The piece being written changes with every chunk, and is not worth keeping.
@@ -75,6 +80,7 @@ export const ChatMarkdown = memo(function ChatMarkdown({
 });
 
 const MUCH_NEW_TEXT = 16_000;
+const LONG_MESSAGE = 200_000;
 const newLength = (drawn: string, text: string) =>
   text.startsWith(drawn) ? text.length - drawn.length : text.length;
 
