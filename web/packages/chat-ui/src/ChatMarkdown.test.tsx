@@ -1,4 +1,4 @@
-import { fireEvent, render, screen } from "@testing-library/react";
+import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { expect, it, vi } from "vitest";
 import { ChatMarkdown } from "./ChatMarkdown";
@@ -120,4 +120,64 @@ it("puts the cursor after the words being written, on the last item of a list, a
   expect(document.querySelectorAll("[data-cursor]")).toHaveLength(1);
   rerender(<ChatMarkdown text={"# Title\n\nSome words\n\n- one\n- two"} />);
   expect(cursor()).toBeUndefined();
+});
+
+// A definition keeps the text in one piece, which is parsed whole.
+const parsedWhole = (text: string) => `[unused]: https://a.test\n\n${text}`;
+
+function expectDrawnAlike(text: string, whole: string, modes: object[]) {
+  for (const mode of modes) {
+    const drawn = render(<ChatMarkdown text={text} {...mode} />);
+    const markup = drawn.container.innerHTML;
+    drawn.unmount();
+    expect(render(<ChatMarkdown text={whole} {...mode} />).container.innerHTML).toBe(markup);
+    cleanup();
+  }
+}
+
+it.each([
+  ["```ts {1}\n", "\n```\n\n"],
+  ["~~~~\n", "\n  ~~~~~~ \n"],
+  ["```\n", "\n```"],
+])("draws a long block of code that opens with %j as the parser does", (opening, closing) => {
+  const code = Array.from({ length: 1000 }, (_, n) => `if (a < ${n} && b) x = "\\n" + \`~~~\`;`).join("\n");
+  const text = opening + code + closing;
+  expectDrawnAlike(text, parsedWhole(text), [{}, { draft: true }]);
+  // While it is written, the block is closed for display.
+  const written = render(<ChatMarkdown streaming text={opening + code} />).container.innerHTML.replace(
+    ' data-cursor=""',
+    "",
+  );
+  cleanup();
+  render(<ChatMarkdown text={parsedWhole(`${opening}${code}\n${/^[`~]+/.exec(opening)![0]}`)} />);
+  expect(written).toContain(document.querySelector("pre")!.parentElement!.outerHTML);
+});
+
+it.each([
+  `${"Plain words, (and) more: 50% done?! 'yes' \"no\" a/b - c.\n".repeat(300)}end   \n\n`,
+  "Ünïcödé  wörds ".repeat(1000),
+  `${"Words ".repeat(3000)}www.a.test`,
+])("draws a long paragraph of prose as the parser does: %#", (text) => {
+  expectDrawnAlike(text, parsedWhole(text), [{}]);
+});
+
+it("draws a long table from runs of its rows as it draws the table whole", () => {
+  const rows = Array.from({ length: 120 }, (_, n) =>
+    n % 3 === 0
+      ? `| ${n} | [site](https://a.test/${n}) | a<br>b \`x\\|y\` | extra | cells |`
+      : `| ${n % 7} | **${n}** |`,
+  );
+  const table = `| n | link | code |\n|--:|---|:-:|\n${rows.join("\n")}\n\n`;
+  expectDrawnAlike(table, parsedWhole(table), [{ draft: true }, {}, { streaming: true }]);
+  render(<ChatMarkdown text={table} />);
+  screen.getByText("1–10 of 120 rows");
+});
+
+it("shows a long piece that no cut makes small as it stands while it is written, and parses it once it ends", () => {
+  const text = `**Bold** ${"words ".repeat(3000)}`;
+  const { container, rerender } = render(<ChatMarkdown streaming text={text} />);
+  expect(container.querySelector("strong")).toBeNull();
+  expect(container.textContent).toBe(text);
+  rerender(<ChatMarkdown text={text} />);
+  expect(container.querySelector("strong")?.textContent).toBe("Bold");
 });

@@ -1,29 +1,10 @@
-import { memo, useLayoutEffect, useRef, type ReactElement } from "react";
-import Markdown, { type Components, type UrlTransform } from "react-markdown";
-import remarkGfm from "remark-gfm";
-import { MarkdownCode } from "./CodeBlock";
+import { memo, useDeferredValue, useLayoutEffect, useRef, type ReactElement } from "react";
 import { MessageContext } from "./context";
 import { closeUnterminatedFence, splitBlocks } from "./fences";
-import { MarkdownImage } from "./MarkdownImage";
-import { MarkdownLink } from "./MarkdownLink";
+import { parseCode, parseProse, parseTable, WrittenText } from "./long-pieces";
+import { parse } from "./parse";
 import { PlainTextFallback } from "./PlainTextFallback";
-import { MarkdownTable } from "./table/MarkdownTable";
-import { keepTableHtmlText } from "./tree";
-import { sanitizeMarkdownUrl } from "./urls";
 import "./markdown.css";
-
-const COMPONENTS: Components = {
-  a: MarkdownLink,
-  img: MarkdownImage,
-  pre: MarkdownCode,
-  table: MarkdownTable,
-};
-const REMARK_PLUGINS = [remarkGfm];
-const REHYPE_PLUGINS = [keepTableHtmlText];
-
-// Images have a stricter rule of their own, which needs the source as it was written.
-const transformUrl: UrlTransform = (url, _attribute, node) =>
-  node.tagName === "img" ? url : (sanitizeMarkdownUrl(url, true) ?? "");
 
 type Props = {
   text: string;
@@ -34,7 +15,16 @@ type Props = {
 };
 
 /** Draws Markdown from an untrusted author: it runs nothing, and reaches the network only when the reader asks. */
-export const ChatMarkdown = memo(function ChatMarkdown({ text, streaming = false, draft = false }: Props) {
+export const ChatMarkdown = memo(function ChatMarkdown({
+  text: given,
+  streaming = false,
+  draft = false,
+}: Props) {
+  // Much new text at once, such as the end of a reply whose drawing had fallen far behind, or a long reply that ends
+  // before its first drawing, is drawn in the background, where React yields between its pieces; the text drawn
+  // before stays until then.
+  const deferred = useDeferredValue(given, given.length > MUCH_NEW_TEXT ? "" : given);
+  const text = newLength(deferred, given) > MUCH_NEW_TEXT ? deferred : given;
   const blocks = splitBlocks(text);
   const drawn = useRef<HTMLDivElement>(null);
   // The cursor is marked on the one element that carries it. A rule that found it from an attribute of the whole
@@ -45,7 +35,12 @@ export const ChatMarkdown = memo(function ChatMarkdown({ text, streaming = false
     return () => carrier?.removeAttribute("data-cursor");
   });
   return (
-    <div ref={drawn} className="chat-markdown" data-streaming={streaming || undefined}>
+    <div
+      ref={drawn}
+      className="chat-markdown"
+      data-streaming={streaming || undefined}
+      data-long={text.length > LONG_MESSAGE || undefined}
+    >
       {blocks.map((block, index) => {
         // Only the last piece can still be open: the pieces before it are whole, and stay as they are drawn when
         // the reply ends. The piece being written changes with every chunk, and is not worth keeping.
@@ -55,6 +50,11 @@ export const ChatMarkdown = memo(function ChatMarkdown({ text, streaming = false
     </div>
   );
 });
+
+const MUCH_NEW_TEXT = 16_000;
+const LONG_MESSAGE = 200_000;
+const newLength = (drawn: string, text: string) =>
+  text.startsWith(drawn) ? text.length - drawn.length : text.length;
 
 /** The cursor stands after the last words, or on a line of its own after a block of another kind. */
 function cursorCarrier(message: HTMLElement | null): Element | null {
@@ -81,8 +81,8 @@ const Block = memo(function Block({ text, streaming, draft, kept }: BlockProps) 
 const KEPT_PIECES = 2000;
 const parsedPieces = new Map<string, ReactElement>();
 // The piece being written, drawn again as it stands when a drawing is interrupted and started again, and when the
-// piece is whole.
-let beingWritten: { source: string; tree: ReactElement } | undefined;
+// piece is whole, unless it was shown unparsed.
+let beingWritten: { source: string; tree: ReactElement; parsed: boolean } | undefined;
 
 function Parsed({ source, kept }: { source: string; kept: boolean }) {
   const known = parsedPieces.get(source);
@@ -91,22 +91,26 @@ function Parsed({ source, kept }: { source: string; kept: boolean }) {
     parsedPieces.set(source, known);
     return known;
   }
-  const tree =
-    beingWritten?.source === source
-      ? beingWritten.tree
-      : Markdown({
-          children: source,
-          skipHtml: true,
-          components: COMPONENTS,
-          remarkPlugins: REMARK_PLUGINS,
-          rehypePlugins: REHYPE_PLUGINS,
-          urlTransform: transformUrl,
-        });
+  const { tree, parsed } =
+    beingWritten?.source === source && (beingWritten.parsed || !kept) ? beingWritten : draw(source, kept);
   if (kept) {
     parsedPieces.set(source, tree);
     if (parsedPieces.size > KEPT_PIECES) parsedPieces.delete(parsedPieces.keys().next().value!);
   } else {
-    beingWritten = { source, tree };
+    beingWritten = { source, tree, parsed };
   }
   return tree;
+}
+
+// Parsing takes about a millisecond for each thousand characters of words, and a few for those of a list.
+const LONG_WRITTEN = 12_000;
+
+function draw(source: string, kept: boolean): { tree: ReactElement; parsed: boolean } {
+  const tree = parseTable(source) ?? parseCode(source);
+  if (tree) return { tree, parsed: true };
+  // A long piece that no cut makes small would be parsed whole for each chunk. It is shown as it stands while it is
+  // written, and parsed once it is whole.
+  if (source.length <= LONG_WRITTEN) return { tree: parse(source), parsed: true };
+  if (!kept) return { tree: <WrittenText text={source} />, parsed: false };
+  return { tree: parseProse(source) ?? parse(source), parsed: true };
 }

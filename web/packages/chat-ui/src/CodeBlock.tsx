@@ -1,4 +1,4 @@
-import { use } from "react";
+import { memo, use, type CSSProperties } from "react";
 import type { ExtraProps } from "react-markdown";
 import { MessageContext } from "./context";
 import { CopyButton } from "./CopyButton";
@@ -24,11 +24,27 @@ export function MarkdownCode({ node }: ExtraProps) {
   return isDiagram ? <Diagram code={code} /> : <CodeBlock code={code} copyable={live} />;
 }
 
+// A long block of code is drawn in runs of lines, so that one that grows, or comes at once, is laid out in steps.
+const LINES_A_RUN = 200;
+
+function runsOf(code: string): string[] | undefined {
+  const runs: string[] = [];
+  let start = 0;
+  for (let at = -1, line = 1; (at = code.indexOf("\n", at + 1)) >= 0; ++line) {
+    if (line % LINES_A_RUN === 0) {
+      runs.push(code.slice(start, at + 1));
+      start = at + 1;
+    }
+  }
+  return runs.length === 0 ? undefined : [...runs, code.slice(start)];
+}
+
 function CodeBlock({ code, copyable }: { code: string; copyable: boolean }) {
+  const runs = runsOf(code);
   return (
     <div className="group/block relative">
       <pre dir="ltr">
-        <code>{code}</code>
+        <code>{runs ? runs.map((run, index) => <CodeRun key={index} text={run} />) : code}</code>
       </pre>
       {copyable && (
         <CopyButton label="Copy code" text={() => code} signature={code} className={CORNER_BUTTON} />
@@ -56,3 +72,12 @@ function Diagram({ code }: { code: string }) {
     </figure>
   );
 }
+
+const CodeRun = memo(function CodeRun({ text }: { text: string }) {
+  const lines = text.split("\n").length - (text.endsWith("\n") ? 1 : 0);
+  return (
+    <span className="code-run" style={{ "--lines": lines } as CSSProperties}>
+      {text}
+    </span>
+  );
+});

@@ -93,7 +93,12 @@ it.each([
   ["a numbered list", "1. a\n\n2) b", ["1. a\n\n2) b"]],
   ["blank lines inside a fence", "~~~\na\n\nb\n~~~~\n\nc\n\n", ["~~~\na\n\nb\n~~~~\n\n", "c\n\n"]],
   ["a fence still open", "a\n\n```\nb\n\nc", ["a\n\n", "```\nb\n\nc"]],
-  ["raw HTML, which may span blank lines", "<!--\n\nhidden -->\n\nshown", ["<!--\n\nhidden -->\n\nshown"]],
+  ["raw HTML that spans blank lines", "<!--\n\nhidden -->\n\nshown", ["<!--\n\nhidden -->\n\n", "shown"]],
+  [
+    "raw HTML that ends at a blank line, and a fence in a script",
+    "<div>\n\n*a*\n\n</div>\n\n<SCRIPT>\n```\n\n</script>\n\nb\n\n<!-->\n\n-->",
+    ["<div>\n\n", "*a*\n\n", "</div>\n\n", "<SCRIPT>\n```\n\n</script>\n\n", "b\n\n", "<!-->\n\n-->"],
+  ],
   ["a link defined further down", "[a][x]\n\n[x]: https://a.test", ["[a][x]\n\n[x]: https://a.test"]],
   ["Windows line ends", "a\r\n\r\nb", ["a\r\n\r\n", "b"]],
   [
@@ -109,7 +114,7 @@ it.each([
   [
     "raw HTML after code",
     "```html\n<b>\n```\n\n<!--\n\nhidden -->\n\nshown",
-    ["```html\n<b>\n```\n\n<!--\n\nhidden -->\n\nshown"],
+    ["```html\n<b>\n```\n\n", "<!--\n\nhidden -->\n\n", "shown"],
   ],
   [
     "a fence in a list item, which a line at the margin ends",
@@ -126,9 +131,12 @@ it.each([
   expect(blocks.map(drawn).join("")).toBe(drawn(text));
 });
 
+// Raw HTML is dropped, as the messages drop it: what a wrong cut lets out of it then shows.
 function drawn(text: string): string {
-  const markup = renderToStaticMarkup(createElement(Markdown, { remarkPlugins: [remarkGfm] }, text));
-  return markup.replace(/>\s+</g, "><");
+  const markup = renderToStaticMarkup(
+    createElement(Markdown, { remarkPlugins: [remarkGfm], skipHtml: true }, text),
+  );
+  return markup.replace(/>\s+</g, "><").trim();
 }
 
 it.each([

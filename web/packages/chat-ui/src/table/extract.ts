@@ -1,4 +1,4 @@
-import { Children, isValidElement, type ReactNode } from "react";
+import { isValidElement, type ReactNode } from "react";
 import { findAll, isPlainText, textOf, type MarkdownElement } from "../tree";
 import { columnMinWidths, isNumericColumn } from "./operations";
 
@@ -47,8 +47,11 @@ export function extractTable(table: MarkdownElement) {
   };
 }
 
+// Without `Children.toArray`, which copies each element to give it a key of its own: a long table has thousands.
 const elementsOf = (children: ReactNode) =>
-  Children.toArray(children).filter(isValidElement<{ children?: ReactNode }>);
+  (Array.isArray(children) ? children.flat(Infinity) : [children]).filter(
+    isValidElement<{ children?: ReactNode }>,
+  );
 
 /** The content of each cell as the renderer drew it, row by row, the header first. */
 export function drawnCells(tableChildren: ReactNode): ReactNode[][] {
