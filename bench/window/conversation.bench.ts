@@ -7,36 +7,10 @@ import { openInterface } from "../../tests/browser/harness/interface";
 import { createBot, startWorkspace } from "../../tests/browser/harness/workspace";
 import { programPath } from "../../tests/window/harness/program";
 import { loadAverage, report, windowNote } from "./figures";
+import { answer, keyGapMilliseconds, keys, lastWords, storedTurns, streamQuestion } from "./long-reply";
 
-const storedTurns = 500; // a question and an answer each
-const keys = 100;
-// Quicker than anybody types.
-const keyGapMilliseconds = 20;
-const pieces = 3_000;
-// Models send their pieces in small bursts.
-const piecesABurst = 10;
-const burstGapMilliseconds = 10;
-const lastWords = "That is all.";
 // The release build of the interface, as the program serves it.
 const interfaceFolder = `${programPath("")}/../apps/desktop/context/interface/dist`;
-const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
-
-/** About 95 KB of Markdown in 3,000 pieces: paragraphs, lists and now and then a block of code. */
-function replyPieces(): (string | Promise<unknown>)[] {
-  const text: (string | Promise<unknown>)[] = [];
-  for (let piece = 0; piece < pieces - 1; ++piece) {
-    const line = piece % 40;
-    if (line === 0) text.push(`\n\n## Part ${piece / 40 + 1}\n\n`);
-    else if (line === 20)
-      text.push("\n\n```ts\nconst total = items.reduce((sum, item) => sum + item);\n```\n\n");
-    else if (line > 25 && line < 30) text.push(`\n- item ${piece}, with *a few* words\n`);
-    else text.push(`word ${piece}, and some **more** text `);
-    // Each wait ends a little after the one before: they all start as the model begins to answer.
-    if (piece % piecesABurst === 0) text.push(pause((piece / piecesABurst) * burstGapMilliseconds));
-  }
-  text.push(` ${lastWords}`);
-  return text;
-}
 
 function finished(driver: Driver, threadId: string): Promise<void> {
   return new Promise((resolve) =>
@@ -95,7 +69,7 @@ async function measure(driver: Driver, botId: string, threadId: string, shown: s
   await field.click();
   await field.pressSequentially("a".repeat(keys), { delay: keyGapMilliseconds });
   const typing = (await noted(page)).slowestKey;
-  await field.fill("Stream");
+  await field.fill(streamQuestion);
   await page.evaluate(() =>
     Object.assign((window as unknown as { noted: PageWatch }).noted, { slowestKey: 0 }),
   );
@@ -111,10 +85,7 @@ async function measure(driver: Driver, botId: string, threadId: string, shown: s
 }
 
 test("a long streamed reply, and typing meanwhile, in a long thread", async () => {
-  const { driver } = await startWorkspace(({ messages }) => {
-    const question = String(messages.findLast(({ role }) => role === "user")?.content ?? "");
-    return { text: question === "Stream" ? replyPieces() : `Answer to ${question}` };
-  });
+  const { driver } = await startWorkspace(answer);
   const bot = await createBot(driver);
   const newThread = () => driver.call<{ id: string }>("chat_thread_create", { botId: bot.id });
   const empty = await newThread();
