@@ -1,5 +1,6 @@
-// The conversation page in Chromium, against the driver: what a long streamed reply and typing meanwhile cost the
-// page in a thread of 1,000 messages, beside what they cost in an empty thread.
+// The conversation page in Chromium, against the driver: what a long streamed reply with typing meanwhile costs the
+// page in a thread of 1,000 messages, beside what it costs in an empty thread. Chromium tells its long tasks; the
+// window's benchmark measures the same in WebKit, and the typing, finer than Chromium's Event Timing would.
 import type { Page } from "playwright-core";
 import { test } from "vitest";
 import type { Driver } from "../../tests/browser/harness/driver";
@@ -20,20 +21,16 @@ function finished(driver: Driver, threadId: string): Promise<void> {
   );
 }
 
-type PageWatch = { longestTask: number; slowestKey: number; endedAt: number; shownAt: number };
+type PageWatch = { longestTask: number; endedAt: number; shownAt: number };
 
-/** Starts noting, in the page, its long tasks, how long keys take to show, and when the reply's end arrives. */
+/** Starts noting, in the page, its long tasks and when the reply's end arrives. */
 async function watch(page: Page): Promise<void> {
   await page.evaluate((lastWords) => {
-    const noted = { longestTask: 0, slowestKey: 0, endedAt: 0, shownAt: 0 };
+    const noted = { longestTask: 0, endedAt: 0, shownAt: 0 };
     Object.assign(window, { noted });
     new PerformanceObserver((list) => {
       for (const { duration } of list.getEntries()) noted.longestTask = Math.max(noted.longestTask, duration);
     }).observe({ type: "longtask" });
-    new PerformanceObserver((list) => {
-      for (const { name, duration } of list.getEntries())
-        if (name.startsWith("key")) noted.slowestKey = Math.max(noted.slowestKey, duration);
-    }).observe({ type: "event", durationThreshold: 16 } as PerformanceObserverInit);
     const shell = (window as unknown as { __TAVIX__: { event: { listen: Function } } }).__TAVIX__;
     shell.event.listen("chat://done", () => (noted.endedAt = performance.now()));
     // The first frame after the turn's end that shows the whole reply as finished.
@@ -54,7 +51,7 @@ async function watch(page: Page): Promise<void> {
 
 const noted = (page: Page) => page.evaluate(() => (window as unknown as { noted: PageWatch }).noted);
 
-type Costs = { typing: number; longestTask: number; endDelay: number; typingWhileStreaming: number };
+type Costs = { longestTask: number; endDelay: number };
 
 async function measure(driver: Driver, botId: string, threadId: string, shown: string): Promise<Costs> {
   const page = await openInterface(driver, {
@@ -66,13 +63,7 @@ async function measure(driver: Driver, botId: string, threadId: string, shown: s
   await page.waitForTimeout(500);
   await watch(page);
 
-  await field.click();
-  await field.pressSequentially("a".repeat(keys), { delay: keyGapMilliseconds });
-  const typing = (await noted(page)).slowestKey;
   await field.fill(streamQuestion);
-  await page.evaluate(() =>
-    Object.assign((window as unknown as { noted: PageWatch }).noted, { slowestKey: 0 }),
-  );
 
   const done = finished(driver, threadId);
   await page.getByRole("button", { name: "Send" }).click();
@@ -80,8 +71,8 @@ async function measure(driver: Driver, botId: string, threadId: string, shown: s
   await field.pressSequentially("b".repeat(keys), { delay: keyGapMilliseconds });
   await done;
   await page.waitForFunction(() => (window as unknown as { noted: PageWatch }).noted.shownAt > 0);
-  const { longestTask, slowestKey, endedAt, shownAt } = await noted(page);
-  return { typing, longestTask, endDelay: shownAt - endedAt, typingWhileStreaming: slowestKey };
+  const { longestTask, endedAt, shownAt } = await noted(page);
+  return { longestTask, endDelay: shownAt - endedAt };
 }
 
 test("a long streamed reply, and typing meanwhile, in a long thread", async () => {
@@ -101,14 +92,6 @@ test("a long streamed reply, and typing meanwhile, in a long thread", async () =
   const crowded = await measure(driver, bot.id, long.id, `Answer to Question ${storedTurns - 1}`);
   // Figures of the page, which Chromium paints as the window does: on the processor without a graphics card.
   const note = windowNote(load, loadAverage());
-  report({
-    name: `conversation: slowest of ${keys} keys, 1,000 messages, while a reply streams`,
-    value: crowded.typingWhileStreaming,
-    unit: "ms",
-    // As quick as in an empty thread, within a frame.
-    target: alone.typing + 16,
-    note: `${note}; in an empty thread: ${alone.typing} ms, and ${alone.typingWhileStreaming} ms while a reply streams`,
-  });
   report({
     name: "conversation: longest task, a reply of 3,000 pieces, 1,000 messages",
     value: crowded.longestTask,

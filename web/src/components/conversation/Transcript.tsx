@@ -65,36 +65,74 @@ type RunningReply = { key: string; text: string };
 // steps of whole pieces, each of which ends soon.
 const MOST_NEW_TEXT = 4_000;
 
+// Keys go first: the running reply is not drawn again until a moment after the last key, so that each key's frame
+// draws the key alone and comes as soon as in an idle page. Someone who types on and on still sees the reply move.
+const QUIET_AFTER_KEY = 150;
+const LONGEST_HOLD = 1_000;
+
+/** How long the next drawing of the running reply waits for the keys: a function of the time, and of the drawing. */
+function useKeyHold(): (lastDrawnAt: number) => number {
+  const lastKeyAt = useRef(-Infinity);
+  useEffect(() => {
+    const noteKey = () => void (lastKeyAt.current = performance.now());
+    document.addEventListener("keydown", noteKey, true);
+    return () => document.removeEventListener("keydown", noteKey, true);
+  }, []);
+  return useCallback((lastDrawnAt) => {
+    const now = performance.now();
+    const quietAt = lastKeyAt.current + QUIET_AFTER_KEY;
+    if (quietAt <= now) return 0;
+    return Math.max(0, Math.min(quietAt, lastDrawnAt + LONGEST_HOLD) - now);
+  }, []);
+}
+
 /**
  * The reply being written, drawn as a transition, so that anything the person does, such as a key in the composer,
  * goes first. One drawing at a time, each of at most a few pieces more: the text that comes meanwhile waits for it
  * to be shown. A drawing that a key interrupts starts again on the same text, and so ends soon; one that took in
  * each new chunk, however much had come, could be started again until the turn's end, and leave the whole reply to
- * be drawn then.
+ * be drawn then. While the person types, the next drawing waits for a pause of the keys.
  */
 function useRunningReply(store: TranscriptStore): RunningReply {
   const [reply, setReply] = useState<RunningReply>(() => ({ key: store.state.liveKey, text: "" }));
   const latest = useRef(reply);
   const drawing = useRef(false);
+  const drawnAt = useRef(0);
+  const held = useRef<ReturnType<typeof setTimeout>>(undefined);
+  const holdFor = useKeyHold();
   const drawLatest = useCallback(() => {
     const { liveKey: key, streamed } = store.state;
-    if (drawing.current) return;
+    if (drawing.current || held.current !== undefined) return;
     const text = nextDrawnText(
       key === latest.current.key ? latest.current.text : "",
       streamed,
       MOST_NEW_TEXT,
     );
     if (key === latest.current.key && text === latest.current.text) return;
+    const wait = key === latest.current.key ? holdFor(drawnAt.current) : 0;
+    if (wait > 0) {
+      held.current = setTimeout(() => {
+        held.current = undefined;
+        drawLatest();
+      }, wait);
+      return;
+    }
     const next = (latest.current = { key, text });
     drawing.current = true;
     startTransition(() => setReply(next));
-  }, [store]);
+  }, [store, holdFor]);
   useEffect(() => {
     drawLatest();
-    return store.subscribe(drawLatest);
+    const unsubscribe = store.subscribe(drawLatest);
+    return () => {
+      unsubscribe();
+      clearTimeout(held.current);
+      held.current = undefined;
+    };
   }, [store, drawLatest]);
   useLayoutEffect(() => {
     drawing.current = false;
+    drawnAt.current = performance.now();
     drawLatest();
   }, [reply, drawLatest]);
   return reply;
