@@ -81,7 +81,11 @@ test("a long streamed reply, and typing meanwhile, in a long thread of the windo
   await page.invoke("chat_provider_connect", { name: "Scripted", baseUrl: model.baseUrl, apiKey: "key" });
   await page.invoke("chat_settings_set", { defaultModel: MODEL_NAME, autoMemory: false });
   const setup = { role: "Researcher", duties: "Finds things out.", boundaries: "Spends no money." };
-  const bot = await page.invoke<{ id: string }>("chat_bot_create", { name: "Ada", ...setup, model: MODEL_NAME });
+  const bot = await page.invoke<{ id: string }>("chat_bot_create", {
+    name: "Ada",
+    ...setup,
+    model: MODEL_NAME,
+  });
   const newThread = () => page.invoke<{ id: string }>("chat_thread_create", { botId: bot.id });
   const empty = await newThread();
   const long = await newThread();
@@ -105,7 +109,9 @@ test("a long streamed reply, and typing meanwhile, in a long thread of the windo
     target: slowTenth(alone.typing),
     note: `${note}; ${idleTyping}; slowest here ${milliseconds(slowest(streaming.keys))}, median ${milliseconds(quantile(streaming.keys, 0.5))} against ${milliseconds(quantile(alone.typing, 0.5))}; in an empty thread while a reply streams: slowest tenth ${milliseconds(slowTenth(alone.streaming.keys))}`,
   });
-  const pausesAtStart = streaming.pauses.filter(([at]) => at < streaming.firstTextAt - streaming.sentAt + 200);
+  const pausesAtStart = streaming.pauses.filter(
+    ([at]) => at < streaming.firstTextAt - streaming.sentAt + 200,
+  );
   report({
     name: `window conversation: longest pause of a ${timerMilliseconds} ms timer, a reply of 3,000 pieces, 1,000 messages`,
     value: streaming.longestPause,

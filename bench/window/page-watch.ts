@@ -21,7 +21,9 @@ export type Watched = {
 
 type Window = typeof window & {
   watched: Watched;
-  __TAVIX__: { event: { listen(name: string, handler: (event: { payload: unknown }) => void): Promise<unknown> } };
+  __TAVIX__: {
+    event: { listen(name: string, handler: (event: { payload: unknown }) => void): Promise<unknown> };
+  };
 };
 
 /**
@@ -50,7 +52,8 @@ export function watchPage(lastWords: string, timerMilliseconds: number, threadId
       watched.longestPause = late;
       watched.longestPauseAt = now - watched.sentAt;
     }
-    if (late > 30 && watched.sentAt) watched.pauses.push([Math.round(due - watched.sentAt), Math.round(late)]);
+    if (late > 30 && watched.sentAt)
+      watched.pauses.push([Math.round(due - watched.sentAt), Math.round(late)]);
     due = now + timerMilliseconds;
     setTimeout(tick, timerMilliseconds);
   };
@@ -100,7 +103,13 @@ export const readWatched = () => (window as Window).watched;
 
 /** Forgets the keys and pauses so far. */
 export const restartWatch = () =>
-  void Object.assign((window as Window).watched, { keys: [], keyParts: [], longestPause: 0, longestPauseAt: 0, pauses: [] });
+  void Object.assign((window as Window).watched, {
+    keys: [],
+    keyParts: [],
+    longestPause: 0,
+    longestPauseAt: 0,
+    pauses: [],
+  });
 
 /** The value below which `share` of the values lie. */
 export function quantile(values: number[], share: number): number {

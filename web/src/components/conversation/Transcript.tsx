@@ -100,6 +100,8 @@ function useRunningReply(store: TranscriptStore): RunningReply {
   const drawnAt = useRef(0);
   const held = useRef<ReturnType<typeof setTimeout>>(undefined);
   const holdFor = useKeyHold();
+  // The drawing that a hold put off, taken up again when the hold ends.
+  const resume = useRef(() => {});
   const drawLatest = useCallback(() => {
     const { liveKey: key, streamed } = store.state;
     if (drawing.current || held.current !== undefined) return;
@@ -113,7 +115,7 @@ function useRunningReply(store: TranscriptStore): RunningReply {
     if (wait > 0) {
       held.current = setTimeout(() => {
         held.current = undefined;
-        drawLatest();
+        resume.current();
       }, wait);
       return;
     }
@@ -122,6 +124,7 @@ function useRunningReply(store: TranscriptStore): RunningReply {
     startTransition(() => setReply(next));
   }, [store, holdFor]);
   useEffect(() => {
+    resume.current = drawLatest;
     drawLatest();
     const unsubscribe = store.subscribe(drawLatest);
     return () => {
