@@ -122,12 +122,6 @@ describe("sending", () => {
   });
 });
 
-/** Moves the page's clock on, as if the keys typed so far were long ago. */
-function later(milliseconds: number) {
-  const now = performance.now.bind(performance);
-  vi.spyOn(performance, "now").mockImplementation(() => now() + milliseconds);
-}
-
 describe("following a turn", () => {
   it("draws chunks once a frame, and stored rows neither for chunks nor for keys", async () => {
     const frames: FrameRequestCallback[] = [];
@@ -139,7 +133,6 @@ describe("following a turn", () => {
     drawn.length = 0;
 
     await userEvent.keyboard("next{Enter}");
-    later(1_000);
     for (const text of ["a", "b", "c"]) await backEnd.emit("chat://delta", { threadId: "t", text });
     await backEnd.emit("chat://delta", { threadId: "other", text: "!" });
     act(() => frames.forEach((callback) => callback(0)));
@@ -150,7 +143,7 @@ describe("following a turn", () => {
     expect(backEnd.callsOf("chat_send")).toEqual([]);
   });
 
-  it("holds the running reply while keys come, and draws it once they pause", async () => {
+  it("draws a key's frame before the running reply's next drawing", async () => {
     const frames: FrameRequestCallback[] = [];
     backEnd.handlers.chat_running_threads = () => ["t"];
     await open("t");
@@ -165,9 +158,7 @@ describe("following a turn", () => {
 
     fireEvent.keyDown(field(), { key: "x" });
     await chunk("b");
-    await act(() => new Promise((resolve) => setTimeout(resolve, 50)));
     expect(drawn.at(-1)).toBe("a");
-    later(1_000);
     await waitFor(() => expect(drawn.at(-1)).toBe("ab"));
   });
 

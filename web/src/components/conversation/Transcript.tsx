@@ -12,6 +12,7 @@ import {
   useMemo,
   useRef,
   useState,
+  type RefObject,
   useSyncExternalStore,
 } from "react";
 import type { Message } from "@/lib/bridge/chat";
@@ -65,25 +66,41 @@ type RunningReply = { key: string; text: string };
 // steps of whole pieces, each of which ends soon.
 const MOST_NEW_TEXT = 4_000;
 
-// Keys go first: the running reply is not drawn again until a moment after the last key, so that each key's frame
-// draws the key alone and comes as soon as in an idle page. Someone who types on and on still sees the reply move.
-const QUIET_AFTER_KEY = 150;
-const LONGEST_HOLD = 1_000;
+// Keys go first: after a key, the running reply is not drawn again until the key's own frame is over, so that the
+// frame holds the key alone and comes as soon as in an idle page. The hold lasts a frame, so the reply never falls
+// far behind, however long the person types.
 
-/** How long the next drawing of the running reply waits for the keys: a function of the time, and of the drawing. */
-function useKeyHold(): (lastDrawnAt: number) => number {
-  const lastKeyAt = useRef(-Infinity);
+/** Whether a key's frame is still to come; `resume` is called when it is over. */
+function useKeyHold(resume: RefObject<() => void>): () => boolean {
+  const held = useRef(false);
   useEffect(() => {
-    const noteKey = () => void (lastKeyAt.current = performance.now());
+    let frame: number | undefined;
+    let after: ReturnType<typeof setTimeout> | undefined;
+    const release = () => {
+      held.current = false;
+      resume.current();
+    };
+    const noteKey = () => {
+      held.current = true;
+      if (frame !== undefined || after !== undefined) return;
+      frame = requestAnimationFrame(() => {
+        frame = undefined;
+        // A task queued from the frame runs once the frame is drawn.
+        after = setTimeout(() => {
+          after = undefined;
+          release();
+        });
+      });
+    };
     document.addEventListener("keydown", noteKey, true);
-    return () => document.removeEventListener("keydown", noteKey, true);
-  }, []);
-  return useCallback((lastDrawnAt) => {
-    const now = performance.now();
-    const quietAt = lastKeyAt.current + QUIET_AFTER_KEY;
-    if (quietAt <= now) return 0;
-    return Math.max(0, Math.min(quietAt, lastDrawnAt + LONGEST_HOLD) - now);
-  }, []);
+    return () => {
+      document.removeEventListener("keydown", noteKey, true);
+      if (frame !== undefined) cancelAnimationFrame(frame);
+      clearTimeout(after);
+      held.current = false;
+    };
+  }, [resume]);
+  return useCallback(() => held.current, []);
 }
 
 /**
@@ -91,51 +108,35 @@ function useKeyHold(): (lastDrawnAt: number) => number {
  * goes first. One drawing at a time, each of at most a few pieces more: the text that comes meanwhile waits for it
  * to be shown. A drawing that a key interrupts starts again on the same text, and so ends soon; one that took in
  * each new chunk, however much had come, could be started again until the turn's end, and leave the whole reply to
- * be drawn then. While the person types, the next drawing waits for a pause of the keys.
+ * be drawn then. After a key, the next drawing waits for the key's frame.
  */
 function useRunningReply(store: TranscriptStore): RunningReply {
   const [reply, setReply] = useState<RunningReply>(() => ({ key: store.state.liveKey, text: "" }));
   const latest = useRef(reply);
   const drawing = useRef(false);
-  const drawnAt = useRef(0);
-  const held = useRef<ReturnType<typeof setTimeout>>(undefined);
-  const holdFor = useKeyHold();
-  // The drawing that a hold put off, taken up again when the hold ends.
+  // The drawing that a key put off, taken up again when the key's frame is over.
   const resume = useRef(() => {});
+  const isHeld = useKeyHold(resume);
   const drawLatest = useCallback(() => {
     const { liveKey: key, streamed } = store.state;
-    if (drawing.current || held.current !== undefined) return;
+    if (drawing.current || (key === latest.current.key && isHeld())) return;
     const text = nextDrawnText(
       key === latest.current.key ? latest.current.text : "",
       streamed,
       MOST_NEW_TEXT,
     );
     if (key === latest.current.key && text === latest.current.text) return;
-    const wait = key === latest.current.key ? holdFor(drawnAt.current) : 0;
-    if (wait > 0) {
-      held.current = setTimeout(() => {
-        held.current = undefined;
-        resume.current();
-      }, wait);
-      return;
-    }
     const next = (latest.current = { key, text });
     drawing.current = true;
     startTransition(() => setReply(next));
-  }, [store, holdFor]);
+  }, [store, isHeld]);
   useEffect(() => {
     resume.current = drawLatest;
     drawLatest();
-    const unsubscribe = store.subscribe(drawLatest);
-    return () => {
-      unsubscribe();
-      clearTimeout(held.current);
-      held.current = undefined;
-    };
+    return store.subscribe(drawLatest);
   }, [store, drawLatest]);
   useLayoutEffect(() => {
     drawing.current = false;
-    drawnAt.current = performance.now();
     drawLatest();
   }, [reply, drawLatest]);
   return reply;
