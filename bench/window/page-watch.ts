@@ -29,7 +29,7 @@ type Window = typeof window & {
 /**
  * Starts noting. The timer is WebKit's way to see the page's thread busy, since WebKit has no Long Tasks; a key's
  * time is the event's own stamp, which WebKit takes from the display server's event, so that the wait for a busy
- * thread counts. A key's frame is over when a task queued from its animation frame runs.
+ * thread counts. A key's frame is over when a timer set in its animation frame fires.
  */
 export function watchPage(lastWords: string, timerMilliseconds: number, threadId: string): void {
   const page = window as Window;
@@ -68,13 +68,12 @@ export function watchPage(lastWords: string, timerMilliseconds: number, threadId
       const handled = performance.now();
       requestAnimationFrame(() => {
         const framed = performance.now();
-        const after = new MessageChannel();
-        after.port1.onmessage = () => {
+        // WebKit runs a timer ahead of the tasks that the page queued before, such as React's slices of work.
+        setTimeout(() => {
           const drawn = performance.now();
           watched.keys.push(drawn - pressed);
           watched.keyParts.push([handled - pressed, framed - handled, drawn - framed]);
-        };
-        after.port2.postMessage(null);
+        });
       });
     },
     true,

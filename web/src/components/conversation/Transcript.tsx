@@ -12,7 +12,6 @@ import {
   useMemo,
   useRef,
   useState,
-  type RefObject,
   useSyncExternalStore,
 } from "react";
 import type { Message } from "@/lib/bridge/chat";
@@ -66,41 +65,24 @@ type RunningReply = { key: string; text: string };
 // steps of whole pieces, each of which ends soon.
 const MOST_NEW_TEXT = 4_000;
 
-// Keys go first: after a key, the running reply is not drawn again until the key's own frame is over, so that the
-// frame holds the key alone and comes as soon as in an idle page. The hold lasts a frame, so the reply never falls
-// far behind, however long the person types.
+// Keys go first: while the person types, the running reply is not drawn again until a moment after the last key,
+// so that each key's frame draws the key alone and comes as soon as in an idle page. It is held only while it lags
+// the stream by less than two drawings' worth, so that it never falls so far behind that its end takes long to draw.
+const QUIET_AFTER_KEY = 150;
+const MOST_HELD_BACK = 2 * MOST_NEW_TEXT;
 
-/** Whether a key's frame is still to come; `resume` is called when it is over. */
-function useKeyHold(resume: RefObject<() => void>): () => boolean {
-  const held = useRef(false);
+/** How long the next drawing waits for the keys, given how much of the stream it has not drawn yet. */
+function useKeyHold(): (heldBack: number) => number {
+  const lastKeyAt = useRef(-Infinity);
   useEffect(() => {
-    let frame: number | undefined;
-    let after: ReturnType<typeof setTimeout> | undefined;
-    const release = () => {
-      held.current = false;
-      resume.current();
-    };
-    const noteKey = () => {
-      held.current = true;
-      if (frame !== undefined || after !== undefined) return;
-      frame = requestAnimationFrame(() => {
-        frame = undefined;
-        // A task queued from the frame runs once the frame is drawn.
-        after = setTimeout(() => {
-          after = undefined;
-          release();
-        });
-      });
-    };
+    const noteKey = () => void (lastKeyAt.current = performance.now());
     document.addEventListener("keydown", noteKey, true);
-    return () => {
-      document.removeEventListener("keydown", noteKey, true);
-      if (frame !== undefined) cancelAnimationFrame(frame);
-      clearTimeout(after);
-      held.current = false;
-    };
-  }, [resume]);
-  return useCallback(() => held.current, []);
+    return () => document.removeEventListener("keydown", noteKey, true);
+  }, []);
+  return useCallback((heldBack) => {
+    if (heldBack > MOST_HELD_BACK) return 0;
+    return Math.max(0, lastKeyAt.current + QUIET_AFTER_KEY - performance.now());
+  }, []);
 }
 
 /**
@@ -108,32 +90,38 @@ function useKeyHold(resume: RefObject<() => void>): () => boolean {
  * goes first. One drawing at a time, each of at most a few pieces more: the text that comes meanwhile waits for it
  * to be shown. A drawing that a key interrupts starts again on the same text, and so ends soon; one that took in
  * each new chunk, however much had come, could be started again until the turn's end, and leave the whole reply to
- * be drawn then. After a key, the next drawing waits for the key's frame.
+ * be drawn then. While the person types, the next drawing waits for a pause of the keys.
  */
 function useRunningReply(store: TranscriptStore): RunningReply {
   const [reply, setReply] = useState<RunningReply>(() => ({ key: store.state.liveKey, text: "" }));
   const latest = useRef(reply);
   const drawing = useRef(false);
-  // The drawing that a key put off, taken up again when the key's frame is over.
+  // The drawing that a key put off, taken up again when the keys pause.
+  const held = useRef<ReturnType<typeof setTimeout>>(undefined);
   const resume = useRef(() => {});
-  const isHeld = useKeyHold(resume);
+  const holdFor = useKeyHold();
   const drawLatest = useCallback(() => {
     const { liveKey: key, streamed } = store.state;
-    if (drawing.current || (key === latest.current.key && isHeld())) return;
-    const text = nextDrawnText(
-      key === latest.current.key ? latest.current.text : "",
-      streamed,
-      MOST_NEW_TEXT,
-    );
-    if (key === latest.current.key && text === latest.current.text) return;
+    if (drawing.current) return;
+    const sameTurn = key === latest.current.key;
+    const text = nextDrawnText(sameTurn ? latest.current.text : "", streamed, MOST_NEW_TEXT);
+    if (sameTurn && text === latest.current.text) return;
+    const wait = sameTurn ? holdFor(streamed.length - latest.current.text.length) : 0;
+    clearTimeout(held.current);
+    held.current = wait > 0 ? setTimeout(() => resume.current(), wait) : undefined;
+    if (held.current !== undefined) return;
     const next = (latest.current = { key, text });
     drawing.current = true;
     startTransition(() => setReply(next));
-  }, [store, isHeld]);
+  }, [store, holdFor]);
   useEffect(() => {
     resume.current = drawLatest;
     drawLatest();
-    return store.subscribe(drawLatest);
+    const unsubscribe = store.subscribe(drawLatest);
+    return () => {
+      unsubscribe();
+      clearTimeout(held.current);
+    };
   }, [store, drawLatest]);
   useLayoutEffect(() => {
     drawing.current = false;
