@@ -12,6 +12,7 @@ import {
   useMemo,
   useRef,
   useState,
+  type RefObject,
   useSyncExternalStore,
 } from "react";
 import type { Message } from "@/lib/bridge/chat";
@@ -66,22 +67,46 @@ type RunningReply = { key: string; text: string };
 const MOST_NEW_TEXT = 4_000;
 
 // Keys go first: while the person types, the running reply is not drawn again until a moment after the last key,
-// so that each key's frame draws the key alone and comes as soon as in an idle page. It is held only while it lags
-// the stream by less than two drawings' worth, so that it never falls so far behind that its end takes long to draw.
+// so that each key's frame draws the key alone and comes as soon as in an idle page. Once it lags the stream by two
+// drawings' worth, it is drawn right after a key's frame, in the gap before the next key, so that it never falls so
+// far behind that its end takes long to draw.
 const QUIET_AFTER_KEY = 150;
 const MOST_HELD_BACK = 2 * MOST_NEW_TEXT;
 
-/** How long the next drawing waits for the keys, given how much of the stream it has not drawn yet. */
-function useKeyHold(): (heldBack: number) => number {
+/**
+ * How long the next drawing waits for the keys, given how much of the stream it has not drawn yet; `resume` is
+ * called when a key's frame is over.
+ */
+function useKeyHold(resume: RefObject<() => void>): (heldBack: number) => number {
   const lastKeyAt = useRef(-Infinity);
+  const keyFrameOver = useRef(true);
   useEffect(() => {
-    const noteKey = () => void (lastKeyAt.current = performance.now());
+    let frame: number | undefined;
+    let after: ReturnType<typeof setTimeout> | undefined;
+    const noteKey = () => {
+      lastKeyAt.current = performance.now();
+      keyFrameOver.current = false;
+      if (frame !== undefined) cancelAnimationFrame(frame);
+      clearTimeout(after);
+      // A timer set in the frame fires once the frame is drawn.
+      frame = requestAnimationFrame(() => {
+        frame = undefined;
+        after = setTimeout(() => {
+          keyFrameOver.current = true;
+          resume.current();
+        });
+      });
+    };
     document.addEventListener("keydown", noteKey, true);
-    return () => document.removeEventListener("keydown", noteKey, true);
-  }, []);
+    return () => {
+      document.removeEventListener("keydown", noteKey, true);
+      if (frame !== undefined) cancelAnimationFrame(frame);
+      clearTimeout(after);
+    };
+  }, [resume]);
   return useCallback((heldBack) => {
-    if (heldBack > MOST_HELD_BACK) return 0;
-    return Math.max(0, lastKeyAt.current + QUIET_AFTER_KEY - performance.now());
+    const quiet = Math.max(0, lastKeyAt.current + QUIET_AFTER_KEY - performance.now());
+    return heldBack > MOST_HELD_BACK && keyFrameOver.current ? 0 : quiet;
   }, []);
 }
 
@@ -96,10 +121,10 @@ function useRunningReply(store: TranscriptStore): RunningReply {
   const [reply, setReply] = useState<RunningReply>(() => ({ key: store.state.liveKey, text: "" }));
   const latest = useRef(reply);
   const drawing = useRef(false);
-  // The drawing that a key put off, taken up again when the keys pause.
+  // The drawing that a key put off, taken up again when the keys pause or a key's frame is over.
   const held = useRef<ReturnType<typeof setTimeout>>(undefined);
   const resume = useRef(() => {});
-  const holdFor = useKeyHold();
+  const holdFor = useKeyHold(resume);
   const drawLatest = useCallback(() => {
     const { liveKey: key, streamed } = store.state;
     if (drawing.current) return;
