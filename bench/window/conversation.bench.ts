@@ -1,5 +1,6 @@
-// The conversation page in Chromium, against the driver: what a long streamed reply and typing meanwhile cost the
-// page in a thread of 1,000 messages, beside what they cost in an empty thread.
+// The conversation page in Chromium, against the driver: what a long streamed reply with typing meanwhile costs the
+// page in a thread of 1,000 messages, beside what it costs in an empty thread. Chromium tells its long tasks; the
+// window's benchmark measures the same in WebKit, and the typing, finer than Chromium's Event Timing would.
 import type { Page } from "playwright-core";
 import { test } from "vitest";
 import type { Driver } from "../../tests/browser/harness/driver";
@@ -7,36 +8,10 @@ import { openInterface } from "../../tests/browser/harness/interface";
 import { createBot, startWorkspace } from "../../tests/browser/harness/workspace";
 import { programPath } from "../../tests/window/harness/program";
 import { loadAverage, report, windowNote } from "./figures";
+import { answer, keyGapMilliseconds, keys, lastWords, storedTurns, streamQuestion } from "./long-reply";
 
-const storedTurns = 500; // a question and an answer each
-const keys = 100;
-// Quicker than anybody types.
-const keyGapMilliseconds = 20;
-const pieces = 3_000;
-// Models send their pieces in small bursts.
-const piecesABurst = 10;
-const burstGapMilliseconds = 10;
-const lastWords = "That is all.";
 // The release build of the interface, as the program serves it.
 const interfaceFolder = `${programPath("")}/../apps/desktop/context/interface/dist`;
-const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
-
-/** About 95 KB of Markdown in 3,000 pieces: paragraphs, lists and now and then a block of code. */
-function replyPieces(): (string | Promise<unknown>)[] {
-  const text: (string | Promise<unknown>)[] = [];
-  for (let piece = 0; piece < pieces - 1; ++piece) {
-    const line = piece % 40;
-    if (line === 0) text.push(`\n\n## Part ${piece / 40 + 1}\n\n`);
-    else if (line === 20)
-      text.push("\n\n```ts\nconst total = items.reduce((sum, item) => sum + item);\n```\n\n");
-    else if (line > 25 && line < 30) text.push(`\n- item ${piece}, with *a few* words\n`);
-    else text.push(`word ${piece}, and some **more** text `);
-    // Each wait ends a little after the one before: they all start as the model begins to answer.
-    if (piece % piecesABurst === 0) text.push(pause((piece / piecesABurst) * burstGapMilliseconds));
-  }
-  text.push(` ${lastWords}`);
-  return text;
-}
 
 function finished(driver: Driver, threadId: string): Promise<void> {
   return new Promise((resolve) =>
@@ -46,20 +21,16 @@ function finished(driver: Driver, threadId: string): Promise<void> {
   );
 }
 
-type PageWatch = { longestTask: number; slowestKey: number; endedAt: number; shownAt: number };
+type PageWatch = { longestTask: number; endedAt: number; shownAt: number };
 
-/** Starts noting, in the page, its long tasks, how long keys take to show, and when the reply's end arrives. */
+/** Starts noting, in the page, its long tasks and when the reply's end arrives. */
 async function watch(page: Page): Promise<void> {
   await page.evaluate((lastWords) => {
-    const noted = { longestTask: 0, slowestKey: 0, endedAt: 0, shownAt: 0 };
+    const noted = { longestTask: 0, endedAt: 0, shownAt: 0 };
     Object.assign(window, { noted });
     new PerformanceObserver((list) => {
       for (const { duration } of list.getEntries()) noted.longestTask = Math.max(noted.longestTask, duration);
     }).observe({ type: "longtask" });
-    new PerformanceObserver((list) => {
-      for (const { name, duration } of list.getEntries())
-        if (name.startsWith("key")) noted.slowestKey = Math.max(noted.slowestKey, duration);
-    }).observe({ type: "event", durationThreshold: 16 } as PerformanceObserverInit);
     const shell = (window as unknown as { __TAVIX__: { event: { listen: Function } } }).__TAVIX__;
     shell.event.listen("chat://done", () => (noted.endedAt = performance.now()));
     // The first frame after the turn's end that shows the whole reply as finished.
@@ -80,7 +51,7 @@ async function watch(page: Page): Promise<void> {
 
 const noted = (page: Page) => page.evaluate(() => (window as unknown as { noted: PageWatch }).noted);
 
-type Costs = { typing: number; longestTask: number; endDelay: number; typingWhileStreaming: number };
+type Costs = { longestTask: number; endDelay: number };
 
 async function measure(driver: Driver, botId: string, threadId: string, shown: string): Promise<Costs> {
   const page = await openInterface(driver, {
@@ -92,13 +63,7 @@ async function measure(driver: Driver, botId: string, threadId: string, shown: s
   await page.waitForTimeout(500);
   await watch(page);
 
-  await field.click();
-  await field.pressSequentially("a".repeat(keys), { delay: keyGapMilliseconds });
-  const typing = (await noted(page)).slowestKey;
-  await field.fill("Stream");
-  await page.evaluate(() =>
-    Object.assign((window as unknown as { noted: PageWatch }).noted, { slowestKey: 0 }),
-  );
+  await field.fill(streamQuestion);
 
   const done = finished(driver, threadId);
   await page.getByRole("button", { name: "Send" }).click();
@@ -106,15 +71,12 @@ async function measure(driver: Driver, botId: string, threadId: string, shown: s
   await field.pressSequentially("b".repeat(keys), { delay: keyGapMilliseconds });
   await done;
   await page.waitForFunction(() => (window as unknown as { noted: PageWatch }).noted.shownAt > 0);
-  const { longestTask, slowestKey, endedAt, shownAt } = await noted(page);
-  return { typing, longestTask, endDelay: shownAt - endedAt, typingWhileStreaming: slowestKey };
+  const { longestTask, endedAt, shownAt } = await noted(page);
+  return { longestTask, endDelay: shownAt - endedAt };
 }
 
 test("a long streamed reply, and typing meanwhile, in a long thread", async () => {
-  const { driver } = await startWorkspace(({ messages }) => {
-    const question = String(messages.findLast(({ role }) => role === "user")?.content ?? "");
-    return { text: question === "Stream" ? replyPieces() : `Answer to ${question}` };
-  });
+  const { driver } = await startWorkspace(answer);
   const bot = await createBot(driver);
   const newThread = () => driver.call<{ id: string }>("chat_thread_create", { botId: bot.id });
   const empty = await newThread();
@@ -130,14 +92,6 @@ test("a long streamed reply, and typing meanwhile, in a long thread", async () =
   const crowded = await measure(driver, bot.id, long.id, `Answer to Question ${storedTurns - 1}`);
   // Figures of the page, which Chromium paints as the window does: on the processor without a graphics card.
   const note = windowNote(load, loadAverage());
-  report({
-    name: `conversation: slowest of ${keys} keys, 1,000 messages, while a reply streams`,
-    value: crowded.typingWhileStreaming,
-    unit: "ms",
-    // As quick as in an empty thread, within a frame.
-    target: alone.typing + 16,
-    note: `${note}; in an empty thread: ${alone.typing} ms, and ${alone.typingWhileStreaming} ms while a reply streams`,
-  });
   report({
     name: "conversation: longest task, a reply of 3,000 pieces, 1,000 messages",
     value: crowded.longestTask,

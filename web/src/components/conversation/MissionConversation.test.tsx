@@ -122,6 +122,12 @@ describe("sending", () => {
   });
 });
 
+/** Moves the page's clock on, as if the keys typed so far were long ago. */
+function later(milliseconds: number) {
+  const now = performance.now.bind(performance);
+  vi.spyOn(performance, "now").mockImplementation(() => now() + milliseconds);
+}
+
 describe("following a turn", () => {
   it("draws chunks once a frame, and stored rows neither for chunks nor for keys", async () => {
     const frames: FrameRequestCallback[] = [];
@@ -133,6 +139,7 @@ describe("following a turn", () => {
     drawn.length = 0;
 
     await userEvent.keyboard("next{Enter}");
+    later(1_000);
     for (const text of ["a", "b", "c"]) await backEnd.emit("chat://delta", { threadId: "t", text });
     await backEnd.emit("chat://delta", { threadId: "other", text: "!" });
     act(() => frames.forEach((callback) => callback(0)));
@@ -141,6 +148,29 @@ describe("following a turn", () => {
     expect(new Set(drawn)).toEqual(new Set(["abc", "abc."]));
     expect(transcript()).toBe("Stored. abc.");
     expect(backEnd.callsOf("chat_send")).toEqual([]);
+  });
+
+  it("holds the running reply while keys come, unless it falls behind by two drawings", async () => {
+    const frames: FrameRequestCallback[] = [];
+    backEnd.handlers.chat_running_threads = () => ["t"];
+    await open("t");
+    await screen.findByText("Thinking…");
+    vi.spyOn(window, "requestAnimationFrame").mockImplementation((callback) => frames.push(callback));
+    const chunk = async (text: string) => {
+      await backEnd.emit("chat://delta", { threadId: "t", text });
+      act(() => frames.splice(0).forEach((callback) => callback(0)));
+    };
+    await chunk("a");
+    await waitFor(() => expect(drawn.at(-1)).toBe("a"));
+
+    fireEvent.keyDown(field(), { key: "x" });
+    await chunk("b");
+    expect(drawn.at(-1)).toBe("a");
+    await waitFor(() => expect(drawn.at(-1)).toBe("ab"));
+
+    fireEvent.keyDown(field(), { key: "x" });
+    await chunk("c".repeat(9_000));
+    await waitFor(() => expect(drawn.at(-1)).toHaveLength(9_002), { timeout: 100 });
   });
 
   it("draws the stored reply in the streamed one's place, so that nothing is drawn anew", async () => {

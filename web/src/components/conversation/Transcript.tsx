@@ -12,6 +12,7 @@ import {
   useMemo,
   useRef,
   useState,
+  type RefObject,
   useSyncExternalStore,
 } from "react";
 import type { Message } from "@/lib/bridge/chat";
@@ -65,33 +66,87 @@ type RunningReply = { key: string; text: string };
 // steps of whole pieces, each of which ends soon.
 const MOST_NEW_TEXT = 4_000;
 
+// Keys go first: while the person types, the running reply is not drawn again until a moment after the last key,
+// so that each key's frame draws the key alone and comes as soon as in an idle page. Once it lags the stream by two
+// drawings' worth, it is drawn right after a key's frame, in the gap before the next key, so that it never falls so
+// far behind that its end takes long to draw.
+const QUIET_AFTER_KEY = 150;
+const MOST_HELD_BACK = 2 * MOST_NEW_TEXT;
+
+/**
+ * How long the next drawing waits for the keys, given how much of the stream it has not drawn yet; `resume` is
+ * called when a key's frame is over.
+ */
+function useKeyHold(resume: RefObject<() => void>): (heldBack: number) => number {
+  const lastKeyAt = useRef(-Infinity);
+  const keyFrameOver = useRef(true);
+  useEffect(() => {
+    let frame: number | undefined;
+    let after: ReturnType<typeof setTimeout> | undefined;
+    const noteKey = () => {
+      lastKeyAt.current = performance.now();
+      keyFrameOver.current = false;
+      if (frame !== undefined) cancelAnimationFrame(frame);
+      clearTimeout(after);
+      // A timer set in the frame fires once the frame is drawn.
+      frame = requestAnimationFrame(() => {
+        frame = undefined;
+        after = setTimeout(() => {
+          keyFrameOver.current = true;
+          resume.current();
+        });
+      });
+    };
+    document.addEventListener("keydown", noteKey, true);
+    return () => {
+      document.removeEventListener("keydown", noteKey, true);
+      if (frame !== undefined) cancelAnimationFrame(frame);
+      clearTimeout(after);
+    };
+  }, [resume]);
+  return useCallback((heldBack) => {
+    const quiet = Math.max(0, lastKeyAt.current + QUIET_AFTER_KEY - performance.now());
+    return heldBack > MOST_HELD_BACK && keyFrameOver.current ? 0 : quiet;
+  }, []);
+}
+
 /**
  * The reply being written, drawn as a transition, so that anything the person does, such as a key in the composer,
  * goes first. One drawing at a time, each of at most a few pieces more: the text that comes meanwhile waits for it
  * to be shown. A drawing that a key interrupts starts again on the same text, and so ends soon; one that took in
  * each new chunk, however much had come, could be started again until the turn's end, and leave the whole reply to
- * be drawn then.
+ * be drawn then. While the person types, the next drawing waits for a pause of the keys.
  */
 function useRunningReply(store: TranscriptStore): RunningReply {
   const [reply, setReply] = useState<RunningReply>(() => ({ key: store.state.liveKey, text: "" }));
   const latest = useRef(reply);
   const drawing = useRef(false);
+  // The drawing that a key put off, taken up again when the keys pause or a key's frame is over.
+  const held = useRef<ReturnType<typeof setTimeout>>(undefined);
+  const resume = useRef(() => {});
+  const holdFor = useKeyHold(resume);
   const drawLatest = useCallback(() => {
     const { liveKey: key, streamed } = store.state;
     if (drawing.current) return;
-    const text = nextDrawnText(
-      key === latest.current.key ? latest.current.text : "",
-      streamed,
-      MOST_NEW_TEXT,
-    );
-    if (key === latest.current.key && text === latest.current.text) return;
+    const sameTurn = key === latest.current.key;
+    const text = nextDrawnText(sameTurn ? latest.current.text : "", streamed, MOST_NEW_TEXT);
+    if (sameTurn && text === latest.current.text) return;
+    const wait = sameTurn ? holdFor(streamed.length - latest.current.text.length) : 0;
+    clearTimeout(held.current);
+    held.current = wait > 0 ? setTimeout(() => resume.current(), wait) : undefined;
+    if (held.current !== undefined) return;
     const next = (latest.current = { key, text });
     drawing.current = true;
     startTransition(() => setReply(next));
-  }, [store]);
+  }, [store, holdFor]);
   useEffect(() => {
+    resume.current = drawLatest;
     drawLatest();
-    return store.subscribe(drawLatest);
+    const unsubscribe = store.subscribe(drawLatest);
+    return () => {
+      unsubscribe();
+      clearTimeout(held.current);
+    };
   }, [store, drawLatest]);
   useLayoutEffect(() => {
     drawing.current = false;

@@ -1,0 +1,129 @@
+// The conversation in the program's own window, on a display of its own: what a long streamed reply and typing
+// meanwhile cost the page in a thread of 1,000 messages, beside what typing costs in an empty thread. Keys are real
+// key presses through the display server.
+import { test } from "vitest";
+import { MODEL_NAME, startModel } from "../../tests/browser/harness/model";
+import { useDesktop } from "../../tests/window/harness/desktop";
+import type { Page } from "../../tests/window/harness/page";
+import { launch } from "../../tests/window/harness/program";
+import { until } from "../../tests/window/harness/wait";
+import { loadAverage, report, windowNote } from "./figures";
+import { answer, keyGapMilliseconds, keys, lastWords, storedTurns, streamQuestion } from "./long-reply";
+import { quantile, readWatched, restartWatch, watchPage, type Watched } from "./page-watch";
+
+const desktop = useDesktop();
+
+// Short enough to see a long task to within a few milliseconds, long enough to cost the page nothing.
+const timerMilliseconds = 4;
+const turnsACall = 50;
+const settleMilliseconds = 1_000;
+const sleep = (milliseconds: number) => new Promise((resolve) => setTimeout(resolve, milliseconds));
+
+/** Runs turns one after another from the page, as many as a script may take. */
+async function fillThread(page: Page, threadId: string): Promise<void> {
+  for (let first = 0; first < storedTurns; first += turnsACall) {
+    await page.evaluate(
+      async (threadId, first, count) => {
+        let ended = 0;
+        const stop = await window.__TAVIX__.event.listen("chat://done", ({ payload }) => {
+          if ((payload as { threadId: string }).threadId === threadId) ended++;
+        });
+        for (let turn = first; turn < first + count; ++turn) {
+          const before = ended;
+          await window.__TAVIX__.core.invoke("chat_send", { threadId, content: `Question ${turn}` });
+          while (ended === before) await new Promise((resolve) => setTimeout(resolve, 2));
+        }
+        stop();
+      },
+      threadId,
+      first,
+      Math.min(turnsACall, storedTurns - first),
+    );
+  }
+}
+
+const typeKeys = (letter: string) =>
+  desktop.run("xdotool", "type", "--delay", String(keyGapMilliseconds), letter.repeat(keys));
+
+type Costs = { typing: number[]; streaming: Watched };
+
+async function measure(page: Page, botId: string, threadId: string, shown: string): Promise<Costs> {
+  await page.evaluate((route) => {
+    location.hash = route;
+    location.reload();
+  }, `#/agents/${botId}/threads/${threadId}`);
+  await page.waitForText(shown);
+  await sleep(settleMilliseconds);
+  await page.evaluate(watchPage, lastWords, timerMilliseconds, threadId);
+  await page.click("textarea[aria-label=Message]");
+  await desktop.waitForFocus("tavix");
+
+  await typeKeys("a");
+  await until("the last key", async () => (await page.evaluate(readWatched)).keys.length >= keys);
+  const typing = (await page.evaluate(readWatched)).keys;
+  await desktop.press("ctrl+a", "BackSpace");
+  await desktop.run("xdotool", "type", streamQuestion);
+  await sleep(settleMilliseconds);
+  await page.evaluate(restartWatch);
+
+  await desktop.press("Return");
+  await until("the reply", () => page.evaluate(() => document.querySelector("[data-streaming]") !== null));
+  await typeKeys("b");
+  await until("the reply shown whole", async () => (await page.evaluate(readWatched)).shownAt > 0);
+  return { typing, streaming: await page.evaluate(readWatched) };
+}
+
+const milliseconds = (value: number) => `${value.toFixed(0)} ms`;
+
+test("a long streamed reply, and typing meanwhile, in a long thread of the window", async () => {
+  const model = await startModel(answer);
+  const { page } = await launch(desktop);
+  await page.invoke("chat_provider_connect", { name: "Scripted", baseUrl: model.baseUrl, apiKey: "key" });
+  await page.invoke("chat_settings_set", { defaultModel: MODEL_NAME, autoMemory: false });
+  const setup = { role: "Researcher", duties: "Finds things out.", boundaries: "Spends no money." };
+  const bot = await page.invoke<{ id: string }>("chat_bot_create", {
+    name: "Ada",
+    ...setup,
+    model: MODEL_NAME,
+  });
+  const newThread = () => page.invoke<{ id: string }>("chat_thread_create", { botId: bot.id });
+  const empty = await newThread();
+  const long = await newThread();
+  await page.evaluate(() => localStorage.setItem("tavix.ai-onboarding.seen", "1"));
+  await fillThread(page, long.id);
+
+  const load = loadAverage();
+  const alone = await measure(page, bot.id, empty.id, "Ada");
+  const crowded = await measure(page, bot.id, long.id, `Answer to Question ${storedTurns - 1}`);
+  const note = windowNote(load, loadAverage());
+  const { streaming } = crowded;
+  if (process.env.TAVIX_BENCH_DETAIL) console.log(JSON.stringify({ alone, crowded }));
+  const slowest = (values: number[]) => Math.max(...values);
+  // The slowest tenth of the keys: the slowest key alone is one moment of a busy machine.
+  const slowTenth = (values: number[]) => quantile(values, 0.9);
+  const idleTyping = `in an empty thread, idle: slowest tenth ${milliseconds(slowTenth(alone.typing))}, slowest ${milliseconds(slowest(alone.typing))}`;
+  report({
+    name: `window conversation: slowest tenth of ${keys} keys, 1,000 messages, while a reply streams`,
+    value: slowTenth(streaming.keys),
+    unit: "ms",
+    target: slowTenth(alone.typing),
+    note: `${note}; ${idleTyping}; slowest here ${milliseconds(slowest(streaming.keys))}, median ${milliseconds(quantile(streaming.keys, 0.5))} against ${milliseconds(quantile(alone.typing, 0.5))}; in an empty thread while a reply streams: slowest tenth ${milliseconds(slowTenth(alone.streaming.keys))}`,
+  });
+  const pausesAtStart = streaming.pauses.filter(
+    ([at]) => at < streaming.firstTextAt - streaming.sentAt + 200,
+  );
+  report({
+    name: `window conversation: longest pause of a ${timerMilliseconds} ms timer, a reply of 3,000 pieces, 1,000 messages`,
+    value: streaming.longestPause,
+    unit: "ms",
+    target: 50,
+    note: `${note}; ${milliseconds(streaming.longestPauseAt)} after the send; at the turn's start ${JSON.stringify(pausesAtStart)}; in an empty thread: ${milliseconds(alone.streaming.longestPause)}`,
+  });
+  report({
+    name: "window conversation: the finished reply shown after the turn's end, 1,000 messages",
+    value: streaming.shownAt - streaming.endedAt,
+    unit: "ms",
+    target: 100,
+    note: `${note}; in an empty thread: ${milliseconds(alone.streaming.shownAt - alone.streaming.endedAt)}`,
+  });
+});
