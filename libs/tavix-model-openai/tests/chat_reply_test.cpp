@@ -186,8 +186,7 @@ TEST(ChatStream, ReadsAnEventLikeTheOneBeforeItAsAWhole) {
     if (content.empty()) {
       EXPECT_EQ(error_of(reply), "stream did not contain valid UTF-8") << second;
     } else {
-      EXPECT_EQ(must(reply).content, content + (second.contains(R"("stop")") ? "" : "z"))
-          << second;
+      EXPECT_EQ(must(reply).content, content + (second.contains(R"("stop")") ? "" : "z")) << second;
     }
   }
 }
