@@ -60,8 +60,11 @@ TEST_F(MemoryUnderKills, WhatIsForgottenLeavesNoCopyBehind) {
     driver.kill();
     remember_every_fact();
     driver.restart();
-    const auto records = driver.ok("chat_memory_list");
-    for (const auto& record : records.elements()) driver.send("chat_memory_remove", {{"id", record["id"]}});
+    const auto list = driver.ok("chat_memory_list");
+    const auto records = list.elements();
+    // The first rewrite is waited for, so that the kill falls among the others however slow the build.
+    driver.ok("chat_memory_remove", {{"id", records.front()["id"]}});
+    for (const auto& record : records.subspan(1)) driver.send("chat_memory_remove", {{"id", record["id"]}});
     std::this_thread::sleep_for(std::chrono::milliseconds(load_ms(random)));
     driver.kill();
   }
