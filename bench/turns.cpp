@@ -3,6 +3,7 @@
 
 #include <tavix/os/process.h>
 #include <tavix/os/socket.h>
+#include <tavix/sql/database.h>
 #include <tavix/testing/testing.h>
 
 #include "figures.h"
@@ -53,6 +54,28 @@ void read_as_it_gathers(const test::ScriptedModel& model, const std::vector<std:
   }
 }
 
+// A driver just started is still doing its own start-up: the first passes of its background work, and its
+// database connections reading the schema. A turn that is not counted takes what a first turn alone pays
+// (connections, prepared statements, the first sync of the data folder); then the driver is left until it has
+// indexed that turn's messages for search and takes no processor time for 50 ms, at most two seconds. The
+// indexer runs at the lowest priority, so under load it may wait long before it starts.
+void warm_up(test::ChatDriver& chat, const std::string& bot) {
+  chat.ask(chat.new_thread(bot), "Go");
+  const auto database = test::must(sql::Database::open((chat.driver.data_folder() / "chat.db").string(), 1));
+  const auto indexed = [&] {
+    return test::must(database->query_one<std::int64_t>("SELECT count(*) FROM messages_unindexed")) == 0;
+  };
+  constexpr std::chrono::milliseconds quiet = 50ms, patience = 2s;
+  const auto give_up = std::chrono::steady_clock::now() + patience;
+  double used = processor_milliseconds(chat.driver.process_id());
+  while (std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(quiet);
+    const double now = processor_milliseconds(chat.driver.process_id());
+    if (now - used < 0.1 && indexed()) return;
+    used = now;
+  }
+}
+
 struct Measured {
   double milliseconds = 0;
   double processor_milliseconds = 0;
@@ -96,6 +119,7 @@ Comparison compare_with_curl(test::ScriptedModel::Rule rule, bool streamed = fal
   std::vector<double> gathered;
   for (int run = 0; run < runs; ++run) {
     chat.driver.restart();  // so that no run searches the events of an earlier one
+    warm_up(chat, bot);
     const auto thread = chat.new_thread(bot);
     const double used = processor_milliseconds(chat.driver.process_id());
     const double time = milliseconds_of([&] { chat.ask(thread, "Go"); });

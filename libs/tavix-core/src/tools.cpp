@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <map>
 #include <stdexcept>
 
+#include <tavix/base/mutex.h>
 #include <tavix/core/tools.h>
 
 namespace tavix::core {
@@ -26,10 +28,15 @@ Result<const ToolSpec*, ToolRegistryError> ToolRegistry::get(std::string_view na
   return &*spec;
 }
 
-std::vector<ToolSpec> read_tool_catalog(std::string_view catalog) {
+const std::vector<ToolSpec>& read_tool_catalog(std::string_view catalog) {
+  // Every turn offers its tools anew, from the same few catalogs.
+  static Mutex mutex;
+  static std::map<std::string, std::vector<ToolSpec>, std::less<>> read;  // under the mutex
+  const MutexLock lock(mutex);
+  if (const auto found = read.find(catalog); found != read.end()) return found->second;
   auto specs = json::read<std::vector<ToolSpec>>(catalog);
   if (!specs) throw std::logic_error("malformed tool catalog: " + specs.error().message());
-  return std::move(*specs);
+  return read.emplace(std::string(catalog), std::move(*specs)).first->second;
 }
 
 }  // namespace tavix::core

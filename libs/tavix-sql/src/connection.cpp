@@ -17,9 +17,17 @@ int on_commit(void* checkpointer, sqlite3*, const char*, int pages_in_log) {
   return SQLITE_OK;
 }
 
+// SQLite keeps statistics of its memory under one lock for the whole process, which every allocation of
+// every connection then takes. Nothing here reads them, so they are off; this must come before SQLite starts.
+void stop_memory_statistics() {
+  static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  (void)configured;
+}
+
 }  // namespace
 
 Result<std::unique_ptr<Connection>> Connection::open(const std::string& path, Checkpointer* checkpointer) {
+  stop_memory_statistics();
   auto connection = std::make_unique<Connection>();
   sqlite3* handle = nullptr;
   const int code = sqlite3_open_v2(

@@ -1,5 +1,7 @@
 #include <thread>
 
+#include <sqlite3.h>
+
 #include <tavix/sql/database.h>
 #include <tavix/testing/paths.h>
 #include <tavix/testing/testing.h>
@@ -53,6 +55,14 @@ TEST_F(DatabaseTest, BindsValuesAndMapsRows) {
   EXPECT_THAT(error_of(database->execute("SELECT ?")), HasSubstr("takes 1 parameters"));
   EXPECT_THAT(error_of(database->execute("SELECT 1; DROP TABLE notes")), HasSubstr("exactly one"));
   EXPECT_THAT(error_of(database->execute("INSERT INTO links VALUES ('nothing')")), HasSubstr("FOREIGN KEY"));
+}
+
+// Keeping them would have every allocation of every connection take one lock of the whole process.
+TEST_F(DatabaseTest, SqliteKeepsNoStatisticsOfItsMemory) {
+  must(database->execute("INSERT INTO notes (title) VALUES (?)", std::string(100'000, 'x')));
+  EXPECT_EQ(must(database->query_one<std::int64_t>("SELECT length(title) FROM notes WHERE title <> 'seed'")),
+            100'000);
+  EXPECT_EQ(sqlite3_memory_used(), 0);
 }
 
 TEST_F(DatabaseTest, AFailedTransactionChangesNothing) {

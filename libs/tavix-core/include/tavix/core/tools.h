@@ -60,7 +60,7 @@ class ToolRegistry {
   std::vector<ToolSpec> specs_;
 };
 
-// The specs of an embedded catalog, a JSON array of ToolSpec. A malformed one is a bug and throws.
-std::vector<ToolSpec> read_tool_catalog(std::string_view catalog);
+// The specs of an embedded catalog, a JSON array of ToolSpec, read once. A malformed one is a bug and throws.
+const std::vector<ToolSpec>& read_tool_catalog(std::string_view catalog);
 
 }  // namespace tavix::core
