@@ -1,7 +1,6 @@
 #include "chat_store/search_indexer.h"
 
 #include <tavix/base/log.h>
-#include <tavix/os/thread_priority.h>
 
 #include "chat_store/chat_store.h"
 #include "chat_store/messages.h"
@@ -28,9 +27,8 @@ void SearchIndexer::index_soon() {
 
 // Whatever is left when the store closes is indexed when it opens again.
 void SearchIndexer::run(const std::stop_token& stop) {
-  // It still runs, more slowly, when no processor is idle: it holds the database's write turn while it works.
-  if (const auto lowered = os::lower_this_thread_priority(); !lowered)
-    logger.warn("the search index is written at normal priority: {}", lowered.error().message());
+  // At the priority of the other threads: it holds the database's write turn while it works, and a lower one
+  // would keep the next message waiting behind it whenever the processors are busy.
   while (true) {
     {
       MutexLock lock(mutex_);

@@ -9,8 +9,8 @@ namespace tavix {
 
 class ChatStore;
 
-// Writes the words of newly stored messages into the search index on a thread of its own, at the lowest
-// priority, so that indexing a long reply takes no time from the turn or from the announcement of its end.
+// Writes the words of newly stored messages into the search index on a thread of its own, so that indexing a
+// long reply takes no time from the turn or from the announcement of its end.
 // Owned by the ChatStore; index_soon() is safe on any thread.
 class SearchIndexer {
  public:
