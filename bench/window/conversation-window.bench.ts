@@ -1,6 +1,6 @@
-// The conversation in the program's own window, on a display of its own: what a long streamed reply and typing
-// meanwhile cost the page in a thread of 1,000 messages, beside what typing costs in an empty thread. Keys are real
-// key presses through the display server.
+// The conversation in the program's own window, on a display of its own: what a long streamed reply costs the page in
+// a thread of 1,000 messages, once while keys are typed and once with nobody typing, beside the same in an empty
+// thread and what typing costs there. Keys are real key presses through the display server.
 import { test } from "vitest";
 import { MODEL_NAME, startModel } from "../../tests/browser/harness/model";
 import { useDesktop } from "../../tests/window/harness/desktop";
@@ -8,7 +8,15 @@ import type { Page } from "../../tests/window/harness/page";
 import { launch } from "../../tests/window/harness/program";
 import { until } from "../../tests/window/harness/wait";
 import { loadAverage, report, windowNote } from "./figures";
-import { answer, keyGapMilliseconds, keys, lastWords, storedTurns, streamQuestion } from "./long-reply";
+import {
+  answer,
+  keyGapMilliseconds,
+  keys,
+  lastWords,
+  replyEnd,
+  storedTurns,
+  streamQuestion,
+} from "./long-reply";
 import { quantile, readWatched, restartWatch, watchPage, type Watched } from "./page-watch";
 
 const desktop = useDesktop();
@@ -45,7 +53,25 @@ async function fillThread(page: Page, threadId: string): Promise<void> {
 const typeKeys = (letter: string) =>
   desktop.run("xdotool", "type", "--delay", String(keyGapMilliseconds), letter.repeat(keys));
 
-type Costs = { typing: number[]; streaming: Watched };
+/** A turn as the page saw it, and from the model's last piece to the finished reply painted. */
+type Turn = Watched & { endToPaint: number };
+type Costs = { typing: number[]; streaming: Turn; plain: Turn };
+
+/** Sends the long question from the composer, typing `meanwhile` keys while the reply streams. */
+async function streamTurn(page: Page, meanwhile: string | undefined): Promise<Turn> {
+  await desktop.press("ctrl+a", "BackSpace");
+  await desktop.run("xdotool", "type", streamQuestion);
+  await sleep(settleMilliseconds);
+  await page.evaluate(restartWatch);
+  replyEnd.writtenAt = 0;
+
+  await desktop.press("Return");
+  await until("the reply", () => page.evaluate(() => document.querySelector("[data-streaming]") !== null));
+  if (meanwhile) await typeKeys(meanwhile);
+  await until("the reply painted whole", async () => (await page.evaluate(readWatched)).paintedAt > 0);
+  const watched = await page.evaluate(readWatched);
+  return { ...watched, endToPaint: watched.paintedAt - replyEnd.writtenAt };
+}
 
 async function measure(page: Page, botId: string, threadId: string, shown: string): Promise<Costs> {
   await page.evaluate((route) => {
@@ -61,16 +87,10 @@ async function measure(page: Page, botId: string, threadId: string, shown: strin
   await typeKeys("a");
   await until("the last key", async () => (await page.evaluate(readWatched)).keys.length >= keys);
   const typing = (await page.evaluate(readWatched)).keys;
-  await desktop.press("ctrl+a", "BackSpace");
-  await desktop.run("xdotool", "type", streamQuestion);
-  await sleep(settleMilliseconds);
-  await page.evaluate(restartWatch);
-
-  await desktop.press("Return");
-  await until("the reply", () => page.evaluate(() => document.querySelector("[data-streaming]") !== null));
-  await typeKeys("b");
-  await until("the reply shown whole", async () => (await page.evaluate(readWatched)).shownAt > 0);
-  return { typing, streaming: await page.evaluate(readWatched) };
+  const streaming = await streamTurn(page, "b");
+  // The same reply again, with nobody typing: the thread holds the turn before as well.
+  const plain = await streamTurn(page, undefined);
+  return { typing, streaming, plain };
 }
 
 const milliseconds = (value: number) => `${value.toFixed(0)} ms`;
@@ -109,21 +129,26 @@ test("a long streamed reply, and typing meanwhile, in a long thread of the windo
     target: slowTenth(alone.typing),
     note: `${note}; ${idleTyping}; slowest here ${milliseconds(slowest(streaming.keys))}, median ${milliseconds(quantile(streaming.keys, 0.5))} against ${milliseconds(quantile(alone.typing, 0.5))}; in an empty thread while a reply streams: slowest tenth ${milliseconds(slowTenth(alone.streaming.keys))}`,
   });
-  const pausesAtStart = streaming.pauses.filter(
-    ([at]) => at < streaming.firstTextAt - streaming.sentAt + 200,
-  );
-  report({
-    name: `window conversation: longest pause of a ${timerMilliseconds} ms timer, a reply of 3,000 pieces, 1,000 messages`,
-    value: streaming.longestPause,
-    unit: "ms",
-    target: 50,
-    note: `${note}; ${milliseconds(streaming.longestPauseAt)} after the send; at the turn's start ${JSON.stringify(pausesAtStart)}; in an empty thread: ${milliseconds(alone.streaming.longestPause)}`,
-  });
-  report({
-    name: "window conversation: the finished reply shown after the turn's end, 1,000 messages",
-    value: streaming.shownAt - streaming.endedAt,
-    unit: "ms",
-    target: 100,
-    note: `${note}; in an empty thread: ${milliseconds(alone.streaming.shownAt - alone.streaming.endedAt)}`,
-  });
+  const pausesAtStart = (turn: Turn) =>
+    JSON.stringify(turn.pauses.filter(([at]) => at < turn.firstTextAt - turn.sentAt + 200));
+  const turns = [
+    ["nobody typing", crowded.plain, alone.plain],
+    [`${keys} keys typed`, crowded.streaming, alone.streaming],
+  ] as const;
+  for (const [how, turn, empty] of turns)
+    report({
+      name: `window conversation: longest pause of a ${timerMilliseconds} ms timer, a reply of 3,000 pieces, 1,000 messages, ${how}`,
+      value: turn.longestPause,
+      unit: "ms",
+      target: 50,
+      note: `${note}; ${milliseconds(turn.longestPauseAt)} after the send; at the turn's start ${pausesAtStart(turn)}; in an empty thread: ${milliseconds(empty.longestPause)}`,
+    });
+  for (const [how, turn, empty] of turns)
+    report({
+      name: `window conversation: from the model's last piece to the finished reply painted, 1,000 messages, ${how}`,
+      value: turn.endToPaint,
+      unit: "ms",
+      target: 100,
+      note: `${note}; in an empty thread: ${milliseconds(empty.endToPaint)}; from the page's end of the turn to the frame that holds the reply: ${milliseconds(turn.shownAt - turn.endedAt)} (empty thread ${milliseconds(empty.shownAt - empty.endedAt)})`,
+    });
 });

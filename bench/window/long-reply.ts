@@ -15,6 +15,16 @@ export const streamQuestion = "Stream";
 
 const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
+/** When the model last wrote the reply's last piece, on the wall clock (`Date.now()`), which the page shares. */
+export const replyEnd = { writtenAt: 0 };
+// The model awaits this right after it has written the piece before it.
+const stampEnd = {
+  then(done: () => void) {
+    replyEnd.writtenAt = Date.now();
+    done();
+  },
+} as unknown as Promise<unknown>;
+
 /** About 95 KB of Markdown in 3,000 pieces: paragraphs, lists and now and then a block of code. */
 export function replyPieces(): (string | Promise<unknown>)[] {
   const text: (string | Promise<unknown>)[] = [];
@@ -28,7 +38,7 @@ export function replyPieces(): (string | Promise<unknown>)[] {
     // Each wait ends a little after the one before: they all start as the model begins to answer.
     if (piece % piecesABurst === 0) text.push(pause((piece / piecesABurst) * burstGapMilliseconds));
   }
-  text.push(` ${lastWords}`);
+  text.push(` ${lastWords}`, stampEnd);
   return text;
 }
 

@@ -17,6 +17,8 @@ export type Watched = {
   firstTextAt: number;
   endedAt: number;
   shownAt: number;
+  /** When the frame that first shows the finished reply had been painted, on the wall clock (`Date.now()`). */
+  paintedAt: number;
 };
 
 type Window = typeof window & {
@@ -43,6 +45,7 @@ export function watchPage(lastWords: string, timerMilliseconds: number, threadId
     firstTextAt: 0,
     endedAt: 0,
     shownAt: 0,
+    paintedAt: 0,
   });
   let due = performance.now() + timerMilliseconds;
   const tick = () => {
@@ -83,13 +86,15 @@ export function watchPage(lastWords: string, timerMilliseconds: number, threadId
   void page.__TAVIX__.event.listen("chat://delta", ({ payload }) => {
     if (ofThread(payload) && !watched.firstTextAt) watched.firstTextAt = performance.now();
   });
-  // The first frame after the turn's end that shows the whole reply as finished.
+  // The first frame after the turn's end that shows the whole reply as finished. A timer set in the animation frame
+  // runs once WebKit has laid out and painted that frame.
   const look = () => {
     const replies = document.querySelectorAll("[role=log] .chat-markdown");
     const last = replies[replies.length - 1];
-    if (!last?.hasAttribute("data-streaming") && last?.textContent?.trimEnd().endsWith(lastWords))
+    if (!last?.hasAttribute("data-streaming") && last?.textContent?.trimEnd().endsWith(lastWords)) {
       watched.shownAt = performance.now();
-    else requestAnimationFrame(look);
+      setTimeout(() => (watched.paintedAt = Date.now()));
+    } else requestAnimationFrame(look);
   };
   void page.__TAVIX__.event.listen("chat://done", ({ payload }) => {
     if (!ofThread(payload)) return;
@@ -100,7 +105,7 @@ export function watchPage(lastWords: string, timerMilliseconds: number, threadId
 
 export const readWatched = () => (window as Window).watched;
 
-/** Forgets the keys and pauses so far. */
+/** Forgets the keys, the pauses and the turn so far. */
 export const restartWatch = () =>
   void Object.assign((window as Window).watched, {
     keys: [],
@@ -108,6 +113,11 @@ export const restartWatch = () =>
     longestPause: 0,
     longestPauseAt: 0,
     pauses: [],
+    sentAt: 0,
+    firstTextAt: 0,
+    endedAt: 0,
+    shownAt: 0,
+    paintedAt: 0,
   });
 
 /** The value below which `share` of the values lie. */
