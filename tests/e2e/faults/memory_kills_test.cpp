@@ -17,7 +17,9 @@ constexpr std::string_view canary = "canary-of-a-forgotten-fact";
 constexpr int facts = 400;
 // Large enough that each rewrite of the file takes a moment.
 constexpr std::size_t fact_size = 3000;
-constexpr int most_rounds = 40;
+// A kill lands within a rewrite in about one round of four on the release build and one of fifteen under
+// ThreadSanitizer; the loop ends at the first that does.
+constexpr int most_rounds = 200;
 constexpr int longest_load_ms = 80;
 
 class MemoryUnderKills : public testing::Test, protected test::ChatDriver {
