@@ -18,6 +18,7 @@ import {
   streamQuestion,
 } from "./long-reply";
 import { quantile, readWatched, restartWatch, watchPage, type Watched } from "./page-watch";
+import { connectScriptedModel } from "../../tests/window/harness/model";
 
 const desktop = useDesktop();
 
@@ -98,8 +99,7 @@ const milliseconds = (value: number) => `${value.toFixed(0)} ms`;
 test("a long streamed reply, and typing meanwhile, in a long thread of the window", async () => {
   const model = await startModel(answer);
   const { page } = await launch(desktop);
-  await page.invoke("chat_provider_connect", { name: "Scripted", baseUrl: model.baseUrl, apiKey: "key" });
-  await page.invoke("chat_settings_set", { defaultModel: MODEL_NAME, autoMemory: false });
+  await connectScriptedModel(page, model.baseUrl);
   const setup = { role: "Researcher", duties: "Finds things out.", boundaries: "Spends no money." };
   const bot = await page.invoke<{ id: string }>("chat_bot_create", {
     name: "Ada",

@@ -10,6 +10,7 @@ import { MODEL_NAME, startModel } from "../../tests/browser/harness/model";
 import { loadAverage, median, report, windowNote } from "./figures";
 import { until } from "../../tests/window/harness/wait";
 import { processTree, proportionalMebibytes, shareOfACore } from "./processes";
+import { connectScriptedModel } from "../../tests/window/harness/model";
 
 const desktop = useDesktop();
 
@@ -122,8 +123,7 @@ test("the office idle and with agents at work", async () => {
   });
   const program = await launch(desktop);
   const { page } = program;
-  await page.invoke("chat_provider_connect", { name: "Scripted", baseUrl: model.baseUrl, apiKey: "key" });
-  await page.invoke("chat_settings_set", { defaultModel: MODEL_NAME, autoMemory: false });
+  await connectScriptedModel(page, model.baseUrl);
   const setup = { role: "Clerk", duties: "Files things.", boundaries: "Spends no money." };
   const threads: string[] = [];
   for (let agent = 0; agent < agents; ++agent) {

@@ -4,6 +4,7 @@ import { useDesktop } from "./harness/desktop";
 import { framesAskedFor } from "./harness/frames";
 import type { Page } from "./harness/page";
 import { launch } from "./harness/program";
+import { connectScriptedModel } from "./harness/model";
 
 const desktop = useDesktop();
 
@@ -21,8 +22,7 @@ test("a routine's plain reply shows its agent at work in the office while it str
       : { text: "[]" },
   );
   const { page } = await launch(desktop);
-  await page.invoke("chat_provider_connect", { name: "Scripted", baseUrl: model.baseUrl, apiKey: "key" });
-  await page.invoke("chat_settings_set", { defaultModel: MODEL_NAME, autoMemory: false });
+  await connectScriptedModel(page, model.baseUrl);
   const setup = { role: "Night watch", duties: "Watches.", boundaries: "Touches nothing." };
   const bot = await page.invoke<{ id: string }>("chat_bot_create", {
     name: "Ada",

@@ -7,6 +7,7 @@ import type { Page } from "./harness/page";
 import { serve } from "./harness/http";
 import { dataFolder, launch, type LaunchOptions, sourcePath } from "./harness/program";
 import { until } from "./harness/wait";
+import { connectScriptedModel } from "./harness/model";
 
 const desktop = useDesktop();
 
@@ -100,8 +101,7 @@ test("without a default browser, links go to those that BROWSER names, and with 
   const program = await launch(desktop, { home, env });
   const { page } = program;
 
-  await page.invoke("chat_provider_connect", { name: "Scripted", baseUrl: model.baseUrl, apiKey: "key" });
-  await page.invoke("chat_settings_set", { defaultModel: MODEL_NAME, autoMemory: false });
+  await connectScriptedModel(page, model.baseUrl);
   const setup = { role: "Researcher", duties: "Reads.", boundaries: "None.", model: MODEL_NAME };
   const bot = await page.invoke<{ id: string }>("chat_bot_create", { name: "Ada", ...setup });
   const thread = await page.invoke<{ id: string }>("chat_thread_create", { botId: bot.id });
