@@ -1,5 +1,6 @@
 import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import { useLayoutEffect, useRef } from "react";
 import { expect, it, vi } from "vitest";
 import { ChatMarkdown } from "./ChatMarkdown";
 import { cachedMermaidSvg, renderMermaidSvg } from "./diagram/render";
@@ -120,6 +121,26 @@ it("puts the cursor after the words being written, on the last item of a list, a
   expect(document.querySelectorAll("[data-cursor]")).toHaveLength(1);
   rerender(<ChatMarkdown text={"# Title\n\nSome words\n\n- one\n- two"} />);
   expect(cursor()).toBeUndefined();
+});
+
+it("draws a long stored reply, and one that has just ended, whole in their first drawing", () => {
+  const text = Array.from({ length: 800 }, (_, n) => `Paragraph ${n}, with a few words.`).join("\n\n");
+  const drawings: string[] = [];
+  // What each drawing of the page shows, before any later drawing in the background.
+  function Page(props: { text: string; streaming?: boolean }) {
+    const page = useRef<HTMLDivElement>(null);
+    useLayoutEffect(() => void drawings.push(page.current!.textContent!));
+    return (
+      <div ref={page}>
+        <ChatMarkdown {...props} />
+      </div>
+    );
+  }
+  const { rerender } = render(<Page text={text} />);
+  rerender(<Page streaming text={text.slice(0, 100)} />);
+  rerender(<Page text={text} />);
+  const whole = text.replaceAll("\n", "");
+  expect(drawings.map((shown) => shown === whole)).toEqual([true, false, true]);
 });
 
 // A definition keeps the text in one piece, which is parsed whole.

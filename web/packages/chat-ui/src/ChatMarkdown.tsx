@@ -20,11 +20,13 @@ export const ChatMarkdown = memo(function ChatMarkdown({
   streaming = false,
   draft = false,
 }: Props) {
-  // Much new text at once, such as the end of a reply whose drawing had fallen far behind, or a long reply that ends
-  // before its first drawing, is drawn in the background, where React yields between its pieces; the text drawn
-  // before stays until then.
-  const deferred = useDeferredValue(given, given.length > MUCH_NEW_TEXT ? "" : given);
-  const text = newLength(deferred, given) > MUCH_NEW_TEXT ? deferred : given;
+  // Much new text at once in a reply being written, such as one long piece, is drawn in the background, where React
+  // yields between its pieces; the text drawn before stays until then. Finished text is drawn whole at once. The
+  // page's background drawings are all done together, and begun again whenever anything else is drawn: those of a
+  // thread's long replies held back each other, the running reply and the end of a reply, which stayed empty or cut
+  // off for seconds.
+  const deferred = useDeferredValue(given, streaming && given.length > MUCH_NEW_TEXT ? "" : given);
+  const text = streaming && newLength(deferred, given) > MUCH_NEW_TEXT ? deferred : given;
   const blocks = splitBlocks(text);
   const drawn = useRef<HTMLDivElement>(null);
   // The cursor is marked on the one element that carries it. A rule that found it from an attribute of the whole

@@ -21,12 +21,14 @@ type Props = {
   voice: VoiceModel;
   /** Whether the conversation can take a message now. */
   ready: boolean;
+  /** Why it cannot, when the person could not tell from the button alone that Enter was refused. */
+  refusal?: string;
   optionsOpen: boolean;
   /** The reply to suggest follow-ups for. */
   followUp?: { replyId: string; request: SuggestionRequest };
 };
 
-export function Composer({ ref, model, voice, ready, optionsOpen, followUp }: Props) {
+export function Composer({ ref, model, voice, ready, refusal, optionsOpen, followUp }: Props) {
   const { text, attachments } = useSyncExternalStore(model.subscribe, model.draft);
   const { preview, activity } = model;
   const field = useRef<HTMLTextAreaElement>(null);
@@ -49,7 +51,10 @@ export function Composer({ ref, model, voice, ready, optionsOpen, followUp }: Pr
   }
 
   function send() {
-    if (!canSend) return;
+    if (!canSend) {
+      if (refusal && hasContent && activity === "idle") model.refuse(refusal);
+      return;
+    }
     leavePreview();
     void model.send();
   }

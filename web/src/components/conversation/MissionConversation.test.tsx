@@ -69,6 +69,20 @@ describe("sending", () => {
     expect(screen.queryByText("Thinking…")).toBeNull();
   });
 
+  it("says why Enter sends nothing while a turn runs, and keeps the text for when it has ended", async () => {
+    backEnd.handlers.chat_running_threads = () => ["t"];
+    await open("t");
+    await screen.findByText("Thinking…");
+    await userEvent.type(field(), "Next{Enter}");
+
+    expect((await screen.findByRole("alert")).textContent).toBe("A turn is already running in this mission.");
+    expect([field().value, backEnd.callsOf("chat_send")]).toEqual(["Next", []]);
+    await backEnd.finishTurn("Done");
+    await userEvent.keyboard("{Enter}");
+    expect(backEnd.callsOf("chat_send")).toEqual([{ threadId: "t", content: "Next", model: null }]);
+    expect(screen.queryByRole("alert")).toBeNull();
+  });
+
   // Sends "Hello", which is stored at once, and streams the start of the reply; the send has not answered.
   async function sendWhileReplying() {
     const answer = deferred<object>();

@@ -18,6 +18,9 @@ import { useEnvironment } from "./use-environment";
 import { usePresentation } from "./use-presentation";
 import { useVoice } from "./use-voice";
 
+// The back end's own sentence for the same refusal.
+const TURN_RUNNING = "A turn is already running in this mission.";
+
 const CARD =
   "absolute z-10 flex flex-col rounded-2xl border border-white/10 bg-dialog text-sm shadow-floating outline-none";
 const DOCKED = "inset-x-2 bottom-2 mx-auto max-w-2xl sm:bottom-4";
@@ -148,6 +151,7 @@ export function MissionConversation({ botId, initialThreadId, office }: Props) {
                 model={composer}
                 voice={voice}
                 ready={bot !== undefined && !place.preparingVm && !running}
+                refusal={running ? TURN_RUNNING : undefined}
                 optionsOpen={optionsOpen}
                 followUp={
                   bot && replyId && !sending && !running ? { replyId, request: followUpRequest } : undefined
