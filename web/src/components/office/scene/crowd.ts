@@ -94,7 +94,11 @@ export class Crowd {
         walker.path = [meetingSeat(index, this.meetingSize)];
       }
     });
-    this.working = rows.filter((row) => row.working).map((row) => row.botId);
+    const working = rows.filter((row) => row.working).map((row) => row.botId);
+    // One who starts or stops work looks different in the next frame, if only by the sign above its head.
+    for (const [botId, robot] of this.robots)
+      if (working.includes(botId) !== this.working.includes(botId)) robot.posing = true;
+    this.working = working;
   }
 
   /** Sends a robot as near to `target` as it can get, and remembers the spot at once. */

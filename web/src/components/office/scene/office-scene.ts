@@ -139,7 +139,8 @@ export function createOfficeScene({
   };
   const rig = new CameraRig(canvas, repaint, life.signal);
   let selected: string | undefined;
-  let shown = "";
+  let shownPlaces = "";
+  let shownWork = "";
   let resized = true;
 
   function paint(frame: Frame): number | undefined {
@@ -211,11 +212,16 @@ export function createOfficeScene({
   return {
     update(rows, selectedBotId, gathered) {
       // The agent list is reloaded often and seldom differs; an idle office must not paint for that.
-      const next = JSON.stringify([rows.map((row) => [row.botId, row.working]), selectedBotId, gathered]);
-      if (next === shown) return;
-      shown = next;
+      const places = JSON.stringify([rows.map((row) => row.botId), selectedBotId, gathered]);
+      const work = JSON.stringify(rows.map((row) => row.working));
+      if (places === shownPlaces && work === shownWork) return;
+      const samePlaces = places === shownPlaces;
+      [shownPlaces, shownWork] = [places, work];
       selected = selectedBotId;
       crowd.update(rows, gathered);
+      // Where GL is drawn on the processor, an agent that starts or stops work is painted again alone, as its
+      // head sways: the whole office with its shadows would stall the page for a frame as the agent's turn begins.
+      if (software && samePlaces) return requestFrame();
       renderer.shadowMap.needsUpdate = true;
       repaint();
     },
