@@ -125,12 +125,16 @@ it("puts the cursor after the words being written, on the last item of a list, a
 // A definition keeps the text in one piece, which is parsed whole.
 const parsedWhole = (text: string) => `[unused]: https://a.test\n\n${text}`;
 
+// What the pieces draw, whatever runs they stand in.
+const drawnPieces = (container: HTMLElement) =>
+  [...container.querySelectorAll(".chat-run")].map((run) => run.innerHTML).join("");
+
 function expectDrawnAlike(text: string, whole: string, modes: object[]) {
   for (const mode of modes) {
     const drawn = render(<ChatMarkdown text={text} {...mode} />);
-    const markup = drawn.container.innerHTML;
+    const markup = drawnPieces(drawn.container);
     drawn.unmount();
-    expect(render(<ChatMarkdown text={whole} {...mode} />).container.innerHTML).toBe(markup);
+    expect(drawnPieces(render(<ChatMarkdown text={whole} {...mode} />).container)).toBe(markup);
     cleanup();
   }
 }
