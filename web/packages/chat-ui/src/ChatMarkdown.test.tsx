@@ -3,6 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { expect, it, vi } from "vitest";
 import { ChatMarkdown } from "./ChatMarkdown";
 import { cachedMermaidSvg, renderMermaidSvg } from "./diagram/render";
+import { runsOf } from "./runs";
 
 const PNG = "data:image/png;base64,AAAA";
 const sources = () =>
@@ -184,4 +185,25 @@ it("shows a long piece that no cut makes small as it stands while it is written,
   expect(container.textContent).toBe(text);
   rerender(<ChatMarkdown text={text} />);
   expect(container.querySelector("strong")?.textContent).toBe("Bold");
+});
+
+it("draws a long message in runs that hold every piece in order, and keeps the runs before the last as it grows", () => {
+  const pieces = Array.from({ length: 600 }, (_, n) => `Paragraph ${n}${" word".repeat(n % 90)}.\n\n`);
+  const runs = runsOf(pieces);
+  expect(runs.length).toBeGreaterThan(5);
+  expect(runs.flatMap((run) => run.pieces)).toEqual(pieces);
+  expect(runs.map((run) => run.first)).toEqual(
+    runs.map((_, index) => runs.slice(0, index).flatMap((run) => run.pieces).length),
+  );
+  expect(runsOf([...pieces, "More."]).slice(0, -1)).toEqual(runs.slice(0, -1));
+
+  const { container, rerender } = render(<ChatMarkdown streaming text={pieces.join("")} />);
+  const firstRun = container.querySelector(".chat-run");
+  rerender(<ChatMarkdown text={`${pieces.join("")}More.`} />);
+  expect(container.querySelector(".chat-run")).toBe(firstRun);
+  expect(container.querySelectorAll(".chat-run")).toHaveLength(runs.length);
+  expect([...container.querySelectorAll("p")].map((paragraph) => paragraph.textContent)).toEqual([
+    ...pieces.map((piece) => piece.trim()),
+    "More.",
+  ]);
 });
