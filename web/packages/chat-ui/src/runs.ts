@@ -3,9 +3,8 @@
 // short paragraphs that would be thousands of elements. It looks at a few hundred runs instead, each of which is
 // quick to lay out when it comes into sight.
 
-/** Pieces of about this many characters in all make a run, */
+// A run ends once it holds this many characters or this many pieces, whichever comes first.
 const RUN_CHARACTERS = 4_000;
-/** or this many pieces, whichever comes first. */
 const RUN_PIECES = 100;
 
 export type Run = {
