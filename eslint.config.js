@@ -34,6 +34,22 @@ export default defineConfig([
     },
   },
   {
+    // These utilities give the margin or the border to every child but the last (or the first), a rule that WebKit
+    // tries on every element of the page: then each element added or removed anywhere restyles the whole of the
+    // sibling before it, such as a long message. A rule on the children after the first, `[&>*+*]:`, does not.
+    files: ["web/**/*.{ts,tsx}"],
+    rules: {
+      "no-restricted-syntax": [
+        "error",
+        ...["Literal[value", "TemplateElement[value.raw"].map((node) => ({
+          selector: `${node}=/(^|[\\s:])-?(space-[xy]-|divide-)|\\*:(first|last|only|odd|even|nth-)/]`,
+          message:
+            "Part the children with `[&>*+*]:` instead: this rule makes WebKit restyle whole neighbours.",
+        })),
+      ],
+    },
+  },
+  {
     files: ["web/**/*.{ts,tsx}"],
     plugins: { tavix: { rules: { layers } } },
     rules: { "tavix/layers": "error" },

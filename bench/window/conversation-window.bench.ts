@@ -19,37 +19,14 @@ import {
 } from "./long-reply";
 import { quantile, readWatched, restartWatch, watchPage, type Watched } from "./page-watch";
 import { connectScriptedModel } from "../../tests/window/harness/model";
+import { fillThread } from "./thread";
 
 const desktop = useDesktop();
 
 // Short enough to see a long task to within a few milliseconds, long enough to cost the page nothing.
 const timerMilliseconds = 4;
-const turnsACall = 50;
 const settleMilliseconds = 1_000;
 const sleep = (milliseconds: number) => new Promise((resolve) => setTimeout(resolve, milliseconds));
-
-/** Runs turns one after another from the page, as many as a script may take. */
-async function fillThread(page: Page, threadId: string): Promise<void> {
-  for (let first = 0; first < storedTurns; first += turnsACall) {
-    await page.evaluate(
-      async (threadId, first, count) => {
-        let ended = 0;
-        const stop = await window.__TAVIX__.event.listen("chat://done", ({ payload }) => {
-          if ((payload as { threadId: string }).threadId === threadId) ended++;
-        });
-        for (let turn = first; turn < first + count; ++turn) {
-          const before = ended;
-          await window.__TAVIX__.core.invoke("chat_send", { threadId, content: `Question ${turn}` });
-          while (ended === before) await new Promise((resolve) => setTimeout(resolve, 2));
-        }
-        stop();
-      },
-      threadId,
-      first,
-      Math.min(turnsACall, storedTurns - first),
-    );
-  }
-}
 
 const typeKeys = (letter: string) =>
   desktop.run("xdotool", "type", "--delay", String(keyGapMilliseconds), letter.repeat(keys));

@@ -34,7 +34,7 @@ export function Section({ title, lang, children }: { title: string; lang?: strin
 /** Items parted by hairlines. An empty list takes no room. */
 export function RowList({ className, ...props }: ComponentProps<"ul">) {
   return (
-    <ul className={cn("divide-y *:py-2.5 *:first:pt-0 *:last:pb-0 empty:hidden", className)} {...props} />
+    <ul className={cn("empty:hidden [&>*+*]:mt-2.5 [&>*+*]:border-t [&>*+*]:pt-2.5", className)} {...props} />
   );
 }
 

@@ -4,6 +4,7 @@ import { useLayoutEffect, useRef } from "react";
 import { expect, it, vi } from "vitest";
 import { ChatMarkdown } from "./ChatMarkdown";
 import { cachedMermaidSvg, renderMermaidSvg } from "./diagram/render";
+import { runsOf } from "./runs";
 
 const PNG = "data:image/png;base64,AAAA";
 const sources = () =>
@@ -146,12 +147,16 @@ it("draws a long stored reply, and one that has just ended, whole in their first
 // A definition keeps the text in one piece, which is parsed whole.
 const parsedWhole = (text: string) => `[unused]: https://a.test\n\n${text}`;
 
+// What the pieces draw, whatever runs they stand in.
+const drawnPieces = (container: HTMLElement) =>
+  [...container.querySelectorAll(".chat-run")].map((run) => run.innerHTML).join("");
+
 function expectDrawnAlike(text: string, whole: string, modes: object[]) {
   for (const mode of modes) {
     const drawn = render(<ChatMarkdown text={text} {...mode} />);
-    const markup = drawn.container.innerHTML;
+    const markup = drawnPieces(drawn.container);
     drawn.unmount();
-    expect(render(<ChatMarkdown text={whole} {...mode} />).container.innerHTML).toBe(markup);
+    expect(drawnPieces(render(<ChatMarkdown text={whole} {...mode} />).container)).toBe(markup);
     cleanup();
   }
 }
@@ -201,4 +206,25 @@ it("shows a long piece that no cut makes small as it stands while it is written,
   expect(container.textContent).toBe(text);
   rerender(<ChatMarkdown text={text} />);
   expect(container.querySelector("strong")?.textContent).toBe("Bold");
+});
+
+it("draws a long message in runs that hold every piece in order, and keeps the runs before the last as it grows", () => {
+  const pieces = Array.from({ length: 600 }, (_, n) => `Paragraph ${n}${" word".repeat(n % 90)}.\n\n`);
+  const runs = runsOf(pieces);
+  expect(runs.length).toBeGreaterThan(5);
+  expect(runs.flatMap((run) => run.pieces)).toEqual(pieces);
+  expect(runs.map((run) => run.first)).toEqual(
+    runs.map((_, index) => runs.slice(0, index).flatMap((run) => run.pieces).length),
+  );
+  expect(runsOf([...pieces, "More."]).slice(0, -1)).toEqual(runs.slice(0, -1));
+
+  const { container, rerender } = render(<ChatMarkdown streaming text={pieces.join("")} />);
+  const firstRun = container.querySelector(".chat-run");
+  rerender(<ChatMarkdown text={`${pieces.join("")}More.`} />);
+  expect(container.querySelector(".chat-run")).toBe(firstRun);
+  expect(container.querySelectorAll(".chat-run")).toHaveLength(runs.length);
+  expect([...container.querySelectorAll("p")].map((paragraph) => paragraph.textContent)).toEqual([
+    ...pieces.map((piece) => piece.trim()),
+    "More.",
+  ]);
 });

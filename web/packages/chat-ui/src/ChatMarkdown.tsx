@@ -1,9 +1,17 @@
-import { memo, useDeferredValue, useLayoutEffect, useRef, type ReactElement } from "react";
+import {
+  memo,
+  useDeferredValue,
+  useLayoutEffect,
+  useRef,
+  type CSSProperties,
+  type ReactElement,
+} from "react";
 import { MessageContext } from "./context";
 import { closeUnterminatedFence, splitBlocks } from "./fences";
 import { parseCode, parseProse, parseTable, WrittenText } from "./long-pieces";
 import { parse } from "./parse";
 import { PlainTextFallback } from "./PlainTextFallback";
+import { runsOf, type Run } from "./runs";
 import "./markdown.css";
 
 type Props = {
@@ -28,6 +36,7 @@ export const ChatMarkdown = memo(function ChatMarkdown({
   const deferred = useDeferredValue(given, streaming && given.length > MUCH_NEW_TEXT ? "" : given);
   const text = streaming && newLength(deferred, given) > MUCH_NEW_TEXT ? deferred : given;
   const blocks = splitBlocks(text);
+  const runs = runsOf(blocks);
   const drawn = useRef<HTMLDivElement>(null);
   // The cursor is marked on the one element that carries it. A rule that found it from an attribute of the whole
   // message would make the browser restyle every element of a long reply when the attribute goes at its end.
@@ -43,12 +52,16 @@ export const ChatMarkdown = memo(function ChatMarkdown({
       data-streaming={streaming || undefined}
       data-long={text.length > LONG_MESSAGE || undefined}
     >
-      {blocks.map((block, index) => {
+      {runs.map((run, index) => (
         // Only the last piece can still be open: the pieces before it are whole, and stay as they are drawn when
-        // the reply ends. The piece being written changes with every chunk, and is not worth keeping.
-        const writing = streaming && index === blocks.length - 1;
-        return <Block key={index} text={block} streaming={writing} draft={draft} kept={!writing} />;
-      })}
+        // the reply ends.
+        <BlockRun
+          key={index}
+          run={run}
+          writing={streaming && index === runs.length - 1 ? blocks.length - 1 - run.first : -1}
+          draft={draft}
+        />
+      ))}
     </div>
   );
 });
@@ -60,11 +73,38 @@ const newLength = (drawn: string, text: string) =>
 
 /** The cursor stands after the last words, or on a line of its own after a block of another kind. */
 function cursorCarrier(message: HTMLElement | null): Element | null {
-  const last = message?.lastElementChild;
+  const last = message?.lastElementChild?.lastElementChild;
   if (last?.tagName !== "UL" && last?.tagName !== "OL") return last ?? null;
   const item = last.lastElementChild;
   return item?.tagName === "LI" ? item : null;
 }
+
+type RunProps = { run: Run; writing: number; draft: boolean };
+
+/** A run of pieces, drawn again only when one of them changes. */
+const BlockRun = memo(
+  function BlockRun({ run, writing, draft }: RunProps) {
+    // The piece being written changes with every chunk, and is not worth keeping.
+    return (
+      <div className="chat-run" style={{ "--run-estimate": `${run.estimate.toFixed(1)}em` } as CSSProperties}>
+        {run.pieces.map((piece, index) => (
+          <Block
+            key={index}
+            text={piece}
+            streaming={index === writing}
+            draft={draft}
+            kept={index !== writing}
+          />
+        ))}
+      </div>
+    );
+  },
+  (before, after) =>
+    before.writing === after.writing &&
+    before.draft === after.draft &&
+    before.run.pieces.length === after.run.pieces.length &&
+    before.run.pieces.every((piece, index) => piece === after.run.pieces[index]),
+);
 
 type BlockProps = Required<Props> & { kept: boolean };
 

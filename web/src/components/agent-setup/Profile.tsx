@@ -25,7 +25,7 @@ export function Profile({ bot, action }: { bot: Bot; action: Action }) {
 
   return (
     <Disclosure summary={`${profile.fullName} · ${profile.title}`}>
-      <div className="max-h-48 space-y-2 overflow-y-auto text-xs leading-relaxed text-muted-foreground">
+      <div className="max-h-48 overflow-y-auto text-xs leading-relaxed text-muted-foreground [&>*+*]:mt-2">
         <h3 className="font-semibold text-foreground">Simulated résumé</h3>
         <p>
           Age {profile.age} · {profile.seniority} · {profile.experienceYears} years

@@ -277,7 +277,7 @@ const Row = memo(function Row({ message, streamed, running, onError }: RowProps)
 function UserMessage({ message }: { message: Message }) {
   const files = parseMissionAttachments(message.payload);
   return (
-    <div className={cn(BUBBLE, "ml-auto space-y-2 rounded-br-md bg-chat-user text-chat-user-foreground")}>
+    <div className={cn(BUBBLE, "ml-auto rounded-br-md bg-chat-user text-chat-user-foreground [&>*+*]:mt-2")}>
       {message.content && <p className="whitespace-pre-wrap">{message.content}</p>}
       {files.length > 0 && (
         <SavedMissionAttachments files={files} threadId={message.threadId} messageId={message.id} />

@@ -75,7 +75,7 @@ export function PlanWork({ announcementId, agents, plan, progress }: PlanWorkPro
       </div>
       {plan.goals.length > 0 && (
         <Disclosure summary="Daily roadmap" className="-mt-2 text-sm">
-          <ol className="divide-y divide-border rounded-xl border border-border bg-card">
+          <ol className="rounded-xl [&>*+*]:border-t [&>*+*]:border-border border border-border bg-card">
             {plan.tasks.map((task) => (
               <li key={task.id} className="flex gap-4 px-4 py-2">
                 <span className="w-16 shrink-0 text-muted-foreground">

@@ -110,7 +110,7 @@ function ServerRow({ server, run, onChanged }: { server: McpServerView; run: Run
         )}
       </div>
       {expanded && (
-        <ul className="mt-2.5 ml-1 space-y-1.5 border-l pl-3 text-xs text-muted-foreground">
+        <ul className="mt-2.5 ml-1 border-l [&>*+*]:mt-1.5 pl-3 text-xs text-muted-foreground">
           {tools.map(({ name, description }) => (
             <li key={name} className="line-clamp-2 wrap-anywhere">
               <span className="font-mono text-foreground">{name}</span>

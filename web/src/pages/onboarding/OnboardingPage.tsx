@@ -42,7 +42,7 @@ export function OnboardingPage() {
           <OfficialAgentLinks disabled={working} />
         </Group>
         <Group title="Connect with an API key">
-          <Card className="divide-y">
+          <Card className="[&>*+*]:border-t">
             {API_PROVIDERS.map((provider) => (
               <ApiProviderRow key={provider.name} provider={provider} onboarding={onboarding} />
             ))}

@@ -84,7 +84,7 @@ function HeaderCell({ table, cells, view, column }: GridProps & { column: number
           onClick={() => view.sortBy(column)}
         >
           {plain && table.columns[column]}
-          <span className="-space-y-1">
+          <span className="[&>*+*]:-mt-1">
             <ChevronUp className={mark(direction === "ascending")} />
             <ChevronDown className={mark(direction === "descending")} />
           </span>

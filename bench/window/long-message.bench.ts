@@ -1,0 +1,209 @@
+// A reply of a megabyte in the program's own window: what it costs the page when it comes, and what it costs the
+// turns after it in the same thread, beside the same turns in a thread without it.
+import { test } from "vitest";
+import { MODEL_NAME, startModel } from "../../tests/browser/harness/model";
+import { connectScriptedModel } from "../../tests/window/harness/model";
+import { useDesktop } from "../../tests/window/harness/desktop";
+import type { Page } from "../../tests/window/harness/page";
+import { launch } from "../../tests/window/harness/program";
+import { until } from "../../tests/window/harness/wait";
+import { loadAverage, report, windowNote } from "./figures";
+import { lastWords, replyEnd, replyPieces, streamQuestion } from "./long-reply";
+import { quantile, readWatched, restartWatch, watchPage, type Watched } from "./page-watch";
+import { fillThread } from "./thread";
+
+const desktop = useDesktop();
+
+const timerMilliseconds = 4;
+const settleMilliseconds = 1_000;
+const thinkingMilliseconds = 2_000;
+const sleep = (milliseconds: number) => new Promise((resolve) => setTimeout(resolve, milliseconds));
+
+const megabyteQuestion = "Megabyte";
+const thinkQuestion = "Think";
+const lineQuestion = "Line";
+const megabyteLine = () => `${"word ".repeat(200_000)}${lastWords}`;
+// Short paragraphs, as a long report or a log would come: about 18,000 blocks.
+const megabyte = () =>
+  Array.from({ length: 18_000 }, (_, index) => `Paragraph ${index} says a few plain words here.\n\n`).join(
+    "",
+  ) + lastWords;
+
+const stamped = (pieces: (string | Promise<unknown>)[]) => [
+  ...pieces,
+  {
+    then(done: () => void) {
+      replyEnd.writtenAt = Date.now();
+      done();
+    },
+  } as unknown as Promise<unknown>,
+];
+
+function answer({ messages }: { messages: { role: string; content: unknown }[] }) {
+  const question = String(messages.findLast(({ role }) => role === "user")?.content ?? "");
+  if (question === streamQuestion) return { text: replyPieces() };
+  if (question === megabyteQuestion) return { text: stamped([megabyte()]) };
+  if (question === lineQuestion) return { text: stamped([megabyteLine()]) };
+  if (question === thinkQuestion)
+    return { text: stamped([sleep(thinkingMilliseconds), `I thought about it. ${lastWords}`]) };
+  return { text: `Answer to ${question}` };
+}
+
+type Turn = Watched & { endToPaint: number; thinkingFrames: number[] };
+
+/** Notes the time between the frames drawn while the page waits for the reply's first text. */
+function watchThinking(): void {
+  const page = window as typeof window & { thinkingFrames: number[]; watched: Watched };
+  page.thinkingFrames = [];
+  addEventListener(
+    "keydown",
+    (event) => {
+      if (event.key !== "Enter") return;
+      const frames: number[] = (page.thinkingFrames = []);
+      let last = performance.now();
+      const frame = () => {
+        const now = performance.now();
+        frames.push(now - last);
+        last = now;
+        if (!page.watched.firstTextAt) requestAnimationFrame(frame);
+      };
+      requestAnimationFrame(frame);
+    },
+    true,
+  );
+}
+
+/**
+ * Scrolls to a paragraph in the middle of the last reply and answers how far it moved in the frames after it landed,
+ * in pixels: the parts of the reply around it laid out for the first time, and of another height than was assumed.
+ */
+async function shiftAfterScroll(): Promise<number> {
+  const replies = document.querySelectorAll("[role=log] .chat-markdown");
+  const paragraphs = replies[replies.length - 1]!.querySelectorAll("p");
+  const target = paragraphs[Math.floor(paragraphs.length / 2)]!;
+  target.scrollIntoView({ block: "start" });
+  const landed = target.getBoundingClientRect().top;
+  let moved = 0;
+  for (let frame = 0; frame < 30; ++frame) {
+    await new Promise(requestAnimationFrame);
+    moved = Math.max(moved, Math.abs(target.getBoundingClientRect().top - landed));
+  }
+  return moved;
+}
+
+async function turn(page: Page, question: string): Promise<Turn> {
+  await desktop.press("ctrl+a", "BackSpace");
+  await desktop.run("xdotool", "type", question);
+  await sleep(settleMilliseconds);
+  await page.evaluate(restartWatch);
+  replyEnd.writtenAt = 0;
+  await desktop.press("Return");
+  await until("the reply painted whole", async () => (await page.evaluate(readWatched)).paintedAt > 0);
+  const watched = await page.evaluate(readWatched);
+  const thinkingFrames = await page.evaluate(
+    () => (window as typeof window & { thinkingFrames: number[] }).thinkingFrames,
+  );
+  return { ...watched, endToPaint: watched.paintedAt - replyEnd.writtenAt, thinkingFrames };
+}
+
+async function open(page: Page, botId: string, threadId: string): Promise<void> {
+  await page.evaluate((route) => {
+    location.hash = route;
+    location.reload();
+  }, `#/agents/${botId}/threads/${threadId}`);
+  await until("the composer", () =>
+    page.evaluate(() => document.querySelector("textarea[aria-label=Message]") !== null),
+  );
+  await sleep(settleMilliseconds);
+  await page.evaluate(watchPage, lastWords, timerMilliseconds, threadId);
+  await page.evaluate(watchThinking);
+  await page.click("textarea[aria-label=Message]");
+  await desktop.waitForFocus("tavix");
+}
+
+test("a reply of a megabyte, and the turns after it", async () => {
+  const model = await startModel(answer);
+  const { page } = await launch(desktop);
+  await connectScriptedModel(page, model.baseUrl);
+  const setup = { role: "Researcher", duties: "Finds things out.", boundaries: "Spends no money." };
+  const bot = await page.invoke<{ id: string }>("chat_bot_create", {
+    name: "Ada",
+    ...setup,
+    model: MODEL_NAME,
+  });
+  const newThread = () => page.invoke<{ id: string }>("chat_thread_create", { botId: bot.id });
+  const fresh = await newThread();
+  const oneLine = await newThread();
+  const long = await newThread();
+  await page.evaluate(() => localStorage.setItem("tavix.ai-onboarding.seen", "1"));
+  await fillThread(page, long.id);
+
+  const load = loadAverage();
+  // Each fresh thread first draws a short reply, so that the renderer's script is loaded before the long one comes.
+  await open(page, bot.id, fresh.id);
+  await turn(page, thinkQuestion);
+  const alone = await turn(page, megabyteQuestion);
+  const shift = await page.evaluate(shiftAfterScroll);
+  await open(page, bot.id, oneLine.id);
+  await turn(page, thinkQuestion);
+  const line = await turn(page, lineQuestion);
+  await open(page, bot.id, long.id);
+  const before = { think: await turn(page, thinkQuestion), stream: await turn(page, streamQuestion) };
+  const crowded = await turn(page, megabyteQuestion);
+  const after = { think: await turn(page, thinkQuestion), stream: await turn(page, streamQuestion) };
+  const note = windowNote(load, loadAverage());
+  if (process.env.TAVIX_BENCH_DETAIL) console.log(JSON.stringify({ alone, line, before, crowded, after }));
+
+  const pauses = (turn: Turn) => JSON.stringify(turn.pauses.filter(([, length]) => length > 50));
+  const megabytes = [
+    ["1 MB of short paragraphs at once, a new thread", alone],
+    ["1 MB of short paragraphs at once, 1,000 messages", crowded],
+    ["1 MB in one line at once, a new thread", line],
+  ] as const;
+  for (const [what, turn] of megabytes) {
+    report({
+      name: `window long message: from the model's last piece to the reply painted, ${what}`,
+      value: turn.endToPaint,
+      unit: "ms",
+      target: 100,
+      note: `${note}; pauses over 50 ms of a ${timerMilliseconds} ms timer, [since the send, length]: ${pauses(turn)}`,
+    });
+    report({
+      name: `window long message: longest pause of a ${timerMilliseconds} ms timer, ${what}`,
+      value: turn.longestPause,
+      unit: "ms",
+      target: 50,
+      note,
+    });
+  }
+  report({
+    name: "window long message: largest shift after scrolling into the middle of a 1 MB reply",
+    value: shift,
+    unit: "px",
+    target: 0,
+    note,
+  });
+  const thinking = (turn: Turn) => quantile(turn.thinkingFrames, 0.5);
+  report({
+    name: `window long message: median frame while "Thinking…" shows, 1,000 messages and a 1 MB reply`,
+    value: thinking(after.think),
+    unit: "ms",
+    target: thinking(before.think),
+    note: `${note}; the target is the same turn in the same thread before the 1 MB reply; slowest frame ${Math.round(Math.max(...after.think.thinkingFrames))} ms against ${Math.round(Math.max(...before.think.thinkingFrames))}`,
+  });
+  const milliseconds = (value: number) => `${value.toFixed(0)} ms`;
+  report({
+    name: "window long message: from the model's last piece to a reply of 3,000 pieces painted, 1,000 messages and a 1 MB reply",
+    value: after.stream.endToPaint,
+    unit: "ms",
+    target: 100,
+    note: `${note}; before the 1 MB reply: ${milliseconds(before.stream.endToPaint)}`,
+  });
+  report({
+    name: `window long message: longest pause of a ${timerMilliseconds} ms timer, a reply of 3,000 pieces, 1,000 messages and a 1 MB reply`,
+    value: after.stream.longestPause,
+    unit: "ms",
+    target: 50,
+    note: `${note}; before the 1 MB reply: ${milliseconds(before.stream.longestPause)}`,
+  });
+});
