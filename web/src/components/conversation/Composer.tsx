@@ -21,14 +21,14 @@ type Props = {
   voice: VoiceModel;
   /** Whether the conversation can take a message now. */
   ready: boolean;
-  /** Why it cannot, when the person could not tell from the button alone that Enter was refused. */
-  refusal?: string;
+  /** Tells that Enter was refused, where the person could not tell from the button alone why nothing was sent. */
+  onRefused?: () => void;
   optionsOpen: boolean;
   /** The reply to suggest follow-ups for. */
   followUp?: { replyId: string; request: SuggestionRequest };
 };
 
-export function Composer({ ref, model, voice, ready, refusal, optionsOpen, followUp }: Props) {
+export function Composer({ ref, model, voice, ready, onRefused, optionsOpen, followUp }: Props) {
   const { text, attachments } = useSyncExternalStore(model.subscribe, model.draft);
   const { preview, activity } = model;
   const field = useRef<HTMLTextAreaElement>(null);
@@ -52,7 +52,7 @@ export function Composer({ ref, model, voice, ready, refusal, optionsOpen, follo
 
   function send() {
     if (!canSend) {
-      if (refusal && hasContent && activity === "idle") model.refuse(refusal);
+      if (hasContent && activity === "idle") onRefused?.();
       return;
     }
     leavePreview();

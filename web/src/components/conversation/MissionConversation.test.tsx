@@ -78,9 +78,9 @@ describe("sending", () => {
     expect((await screen.findByRole("alert")).textContent).toBe("A turn is already running in this mission.");
     expect([field().value, backEnd.callsOf("chat_send")]).toEqual(["Next", []]);
     await backEnd.finishTurn("Done");
+    await waitFor(() => expect(screen.queryByRole("alert")).toBeNull());
     await userEvent.keyboard("{Enter}");
     expect(backEnd.callsOf("chat_send")).toEqual([{ threadId: "t", content: "Next", model: null }]);
-    expect(screen.queryByRole("alert")).toBeNull();
   });
 
   // Sends "Hello", which is stored at once, and streams the start of the reply; the send has not answered.

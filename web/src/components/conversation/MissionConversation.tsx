@@ -45,6 +45,9 @@ export function MissionConversation({ botId, initialThreadId, office }: Props) {
   useEffect(() => transcript.connect(setError), [transcript]);
   const threadId = useTranscript(transcript, (state) => state.threadId);
   const running = useTranscript(transcript, (state) => state.running);
+  // Enter refused while a turn runs: the line speaks of that turn, and goes when it ends.
+  const [enterRefused, setEnterRefused] = useState(false);
+  if (enterRefused && !running) setEnterRefused(false);
   const replyId = useTranscript(transcript, (state) => state.completedReplyId);
   const hasTranscript = useTranscript(
     transcript,
@@ -131,7 +134,7 @@ export function MissionConversation({ botId, initialThreadId, office }: Props) {
           {hasTranscript && <Transcript store={transcript} composer={composer} onError={setError} />}
           <div className="mx-auto mt-auto flex w-full max-w-3xl shrink-0 flex-col gap-2 px-3 pt-1 pb-3">
             <ErrorLine
-              error={error}
+              error={error || (enterRefused ? TURN_RUNNING : "")}
               className="max-h-20 overflow-y-auto rounded-lg bg-destructive-fill/10 px-3 py-2 text-[0.8125rem]"
             />
             {optionsOpen && !needsSetup && (
@@ -151,7 +154,7 @@ export function MissionConversation({ botId, initialThreadId, office }: Props) {
                 model={composer}
                 voice={voice}
                 ready={bot !== undefined && !place.preparingVm && !running}
-                refusal={running ? TURN_RUNNING : undefined}
+                onRefused={running ? () => setEnterRefused(true) : undefined}
                 optionsOpen={optionsOpen}
                 followUp={
                   bot && replyId && !sending && !running ? { replyId, request: followUpRequest } : undefined

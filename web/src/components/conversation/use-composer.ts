@@ -132,7 +132,5 @@ export function useComposer({ botId, office, transcript, model, prepareThread, s
     removeAttachment,
     restore,
     send,
-    /** Says why the draft was not sent; it stays as it is. */
-    refuse: setError,
   };
 }
