@@ -4,7 +4,6 @@ import { useLayoutEffect, useRef } from "react";
 import { expect, it, vi } from "vitest";
 import { ChatMarkdown } from "./ChatMarkdown";
 import { cachedMermaidSvg, renderMermaidSvg } from "./diagram/render";
-import { splitBlocks } from "./fences";
 import { runsOf } from "./runs";
 
 const PNG = "data:image/png;base64,AAAA";
@@ -248,12 +247,11 @@ it("shows a long finished message whole at once, and parses it in slices into wh
     );
   }
   const sliced = render(<Page text={text} />);
-  // Its pieces stand as they were written until they are parsed.
-  expect(drawings[0]).toBe(
-    splitBlocks(text)
-      .map((piece) => piece.trimEnd())
-      .join(""),
-  );
+  // The pieces that its first drawing had no time to parse stand as they were written until they are.
+  const first = drawings[0]!;
+  expect(first).toContain("## Part 349");
+  expect(first.split("Plain words.")).toHaveLength(350 * 40 + 1);
+  for (let n = 0; n < 350; ++n) expect(first).toContain(`code ${n}`);
   await waitFor(() => expect(sliced.container.querySelectorAll("h2")).toHaveLength(350), { timeout: 20_000 });
   const markup = drawnPieces(sliced.container);
   sliced.unmount();

@@ -56,6 +56,7 @@ export const ChatMarkdown = memo(function ChatMarkdown({
     });
     return { slicer, versions };
   }, [streaming, text]);
+  beginDrawing(later?.slicer);
   useEffect(() => later?.slicer.start());
   useEffect(() => () => later?.slicer.stop(), [later]);
   const drawn = useRef<HTMLDivElement>(null);
@@ -87,6 +88,10 @@ export const ChatMarkdown = memo(function ChatMarkdown({
     </div>
   );
 });
+
+// The pieces that a long message's drawing has time to parse, such as a long one that is quick to parse, are drawn
+// at once.
+const beginDrawing = (slicer: PieceSlicer<ReactElement> | undefined) => slicer?.beginDrawing();
 
 const MUCH_NEW_TEXT = 16_000;
 const LONG_MESSAGE = 200_000;
@@ -171,6 +176,10 @@ function keep(source: string, tree: ReactElement) {
   if (parsedPieces.size > KEPT_PIECES) parsedPieces.delete(parsedPieces.keys().next().value!);
 }
 
+function noteWritten(piece: typeof beingWritten) {
+  beingWritten = piece;
+}
+
 function Parsed({ source, kept, later }: { source: string; kept: boolean; later?: Later }) {
   const known = parsedPieces.get(source);
   if (known) {
@@ -179,11 +188,8 @@ function Parsed({ source, kept, later }: { source: string; kept: boolean; later?
     return known;
   }
   if (later) {
-    const drawing = later.slicer.drawing(source);
-    if (!drawing) {
-      later.slicer.want(later.run, source);
-      return <WrittenText text={source.trimEnd()} />;
-    }
+    const drawing = later.slicer.drawing(later.run, source);
+    if (!drawing) return <WrittenText text={source.trimEnd()} />;
     if ("failed" in drawing) throw drawing.failed;
     keep(source, drawing.tree);
     return drawing.tree;
@@ -191,9 +197,7 @@ function Parsed({ source, kept, later }: { source: string; kept: boolean; later?
   const { tree, parsed } =
     beingWritten?.source === source && (beingWritten.parsed || !kept) ? beingWritten : draw(source, kept);
   if (kept) keep(source, tree);
-  else {
-    beingWritten = { source, tree, parsed };
-  }
+  else noteWritten({ source, tree, parsed });
   return tree;
 }
 

@@ -20,15 +20,26 @@ it("parses within each slice's time, the runs nearest the end first, and stops w
       return () => slices.splice(slices.indexOf(slice), 1);
     },
   });
-  for (const [run, source] of [
+  // The message's drawing parses what it has time for, and leaves the rest to slices.
+  slicer.beginDrawing();
+  const pieces = [
+    [0, "first"],
+    [0, "second"],
     [0, "a"],
     [0, "b"],
     [1, "c"],
     [1, "bad"],
     [2, "d"],
     [2, "c"],
-  ] as const)
-    slicer.want(run, source);
+  ] as const;
+  const drawn = pieces.map(([run, source]) => slicer.drawing(run, source));
+  expect(drawn.map((drawing) => drawing && "tree" in drawing && drawing.tree)).toEqual([
+    "FIRST",
+    "SECOND",
+    "A",
+    ...Array(5).fill(undefined),
+  ]);
+  parsed.length = 0;
   slicer.start();
   slicer.start();
   expect(slices).toHaveLength(1);
@@ -42,11 +53,11 @@ it("parses within each slice's time, the runs nearest the end first, and stops w
     // A piece is begun only while the slice has time left.
     expect(clock - started - 3).toBeLessThan(SLICE_MILLISECONDS);
   }
-  expect(perSlice).toEqual([3, 2]);
-  expect(parsed).toEqual(["d", "c", "bad", "a", "b"]);
+  expect(perSlice).toEqual([3, 1]);
+  expect(parsed).toEqual(["d", "c", "bad", "b"]);
   expect(finished).toEqual([[2, 1], [0]]);
-  expect(slicer.drawing("c")).toEqual({ tree: "C" });
-  expect(slicer.drawing("bad")).toMatchObject({ failed: new Error("too deep") });
+  expect(slicer.drawing(1, "c")).toEqual({ tree: "C" });
+  expect(slicer.drawing(1, "bad")).toMatchObject({ failed: new Error("too deep") });
 
   slicer.want(3, "e");
   slicer.start();

@@ -33,12 +33,41 @@ export class PieceSlicer<Tree> {
   private readonly waiting = new Map<number, Set<string>>();
   private cancel: (() => void) | undefined;
   private stopped = false;
+  private drawingEnds = 0;
 
   constructor(private readonly options: Options<Tree>) {}
 
-  /** The drawing of a piece once it is parsed. */
-  drawing(source: string): Drawn<Tree> | undefined {
-    return this.drawn.get(source);
+  private now(): number {
+    return (this.options.now ?? (() => performance.now()))();
+  }
+
+  /** Gives the drawing of the message that begins now a slice's time to parse pieces itself. */
+  beginDrawing(): void {
+    this.drawingEnds = this.now() + SLICE_MILLISECONDS;
+  }
+
+  /**
+   * The drawing of a piece of a run: parsed before, or now while the message's drawing has time left. Otherwise it
+   * is parsed in a later slice, and its run drawn again then.
+   */
+  drawing(run: number, source: string): Drawn<Tree> | undefined {
+    const known = this.drawn.get(source);
+    if (known || this.now() >= this.drawingEnds) {
+      if (!known) this.want(run, source);
+      return known;
+    }
+    return this.parse(source);
+  }
+
+  private parse(source: string): Drawn<Tree> {
+    let drawing: Drawn<Tree>;
+    try {
+      drawing = { tree: this.options.parse(source) };
+    } catch (failed) {
+      drawing = { failed };
+    }
+    this.drawn.set(source, drawing);
+    return drawing;
   }
 
   /** Notes a piece of a run to be parsed. */
@@ -76,21 +105,14 @@ export class PieceSlicer<Tree> {
 
   /** Parses pieces until the slice's time is up, and answers the runs that it finished. */
   slice(): number[] {
-    const now = this.options.now ?? (() => performance.now());
-    const end = now() + SLICE_MILLISECONDS;
+    const end = this.now() + SLICE_MILLISECONDS;
     const finished: number[] = [];
-    while (this.waiting.size > 0 && now() < end) {
+    while (this.waiting.size > 0 && this.now() < end) {
       const run = Math.max(...this.waiting.keys());
       const pieces = this.waiting.get(run)!;
       const source = pieces.values().next().value!;
       pieces.delete(source);
-      if (!this.drawn.has(source)) {
-        try {
-          this.drawn.set(source, { tree: this.options.parse(source) });
-        } catch (failed) {
-          this.drawn.set(source, { failed });
-        }
-      }
+      if (!this.drawn.has(source)) this.parse(source);
       if (pieces.size === 0) {
         this.waiting.delete(run);
         finished.push(run);
