@@ -49,7 +49,46 @@ function answer({ messages }: { messages: { role: string; content: unknown }[] }
   return { text: `Answer to ${question}` };
 }
 
-type Turn = Watched & { endToPaint: number; thinkingFrames: number[] };
+type Turn = Watched & {
+  endToPaint: number;
+  endToParsed: number;
+  paintedPlain: boolean;
+  thinkingFrames: number[];
+};
+
+type Parsed = { paintedPlain: boolean; parsedAt: number };
+type ParsedWindow = typeof window & {
+  parsed: Parsed;
+  watched: Watched;
+  __TAVIX__: {
+    event: { listen(name: string, handler: (event: { payload: unknown }) => void): Promise<unknown> };
+  };
+};
+
+/**
+ * Notes whether the finished reply was painted with pieces still shown as their plain text, and when the first frame
+ * that shows it wholly parsed had been painted (on the wall clock).
+ */
+function watchParsed(threadId: string): void {
+  const page = window as ParsedWindow;
+  page.parsed = { paintedPlain: false, parsedAt: 0 };
+  void page.__TAVIX__.event.listen("chat://done", ({ payload }) => {
+    if ((payload as { threadId?: string }).threadId !== threadId) return;
+    const parsed: Parsed = (page.parsed = { paintedPlain: false, parsedAt: 0 });
+    let shown = false;
+    const look = () => {
+      const replies = document.querySelectorAll("[role=log] .chat-markdown");
+      const plain = replies[replies.length - 1]?.querySelector(".whitespace-pre-wrap") != null;
+      if (page.watched.shownAt > 0 && !shown) {
+        shown = true;
+        parsed.paintedPlain = plain;
+      }
+      if (shown && !plain) setTimeout(() => (parsed.parsedAt = Date.now()));
+      else requestAnimationFrame(look);
+    };
+    requestAnimationFrame(look);
+  });
+}
 
 /** Notes the time between the frames drawn while the page waits for the reply's first text. */
 function watchThinking(): void {
@@ -103,7 +142,16 @@ async function turn(page: Page, question: string): Promise<Turn> {
   const thinkingFrames = await page.evaluate(
     () => (window as typeof window & { thinkingFrames: number[] }).thinkingFrames,
   );
-  return { ...watched, endToPaint: watched.paintedAt - replyEnd.writtenAt, thinkingFrames };
+  const readParsed = () => (window as ParsedWindow).parsed;
+  await until("the reply parsed whole", async () => (await page.evaluate(readParsed)).parsedAt > 0);
+  const { paintedPlain, parsedAt } = await page.evaluate(readParsed);
+  return {
+    ...watched,
+    endToPaint: watched.paintedAt - replyEnd.writtenAt,
+    endToParsed: parsedAt - replyEnd.writtenAt,
+    paintedPlain,
+    thinkingFrames,
+  };
 }
 
 async function open(page: Page, botId: string, threadId: string): Promise<void> {
@@ -117,6 +165,7 @@ async function open(page: Page, botId: string, threadId: string): Promise<void> 
   await sleep(settleMilliseconds);
   await page.evaluate(watchPage, lastWords, timerMilliseconds, threadId);
   await page.evaluate(watchThinking);
+  await page.evaluate(watchParsed, threadId);
   await page.click("textarea[aria-label=Message]");
   await desktop.waitForFocus("tavix");
 }
@@ -166,7 +215,14 @@ test("a reply of a megabyte, and the turns after it", async () => {
       value: turn.endToPaint,
       unit: "ms",
       target: 100,
-      note: `${note}; pauses over 50 ms of a ${timerMilliseconds} ms timer, [since the send, length]: ${pauses(turn)}`,
+      note: `${note}; painted ${turn.paintedPlain ? "with pieces shown as their plain text" : "parsed"}; pauses over 50 ms of a ${timerMilliseconds} ms timer, [since the send, length]: ${pauses(turn)}`,
+    });
+    report({
+      name: `window long message: from the model's last piece to the reply parsed whole, ${what}`,
+      value: turn.endToParsed,
+      unit: "ms",
+      target: turn.endToPaint,
+      note: `${note}; the target is when it was painted`,
     });
     report({
       name: `window long message: longest pause of a ${timerMilliseconds} ms timer, ${what}`,

@@ -1,4 +1,4 @@
-import { cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { useLayoutEffect, useRef } from "react";
 import { expect, it, vi } from "vitest";
@@ -227,4 +227,41 @@ it("draws a long message in runs that hold every piece in order, and keeps the r
     ...pieces.map((piece) => piece.trim()),
     "More.",
   ]);
+});
+
+it("shows a long finished message whole at once, and parses it in slices into what it draws when kept", async () => {
+  const piece = (n: number) =>
+    [`## Part ${n}`, `Words of **part ${n}** and [a link](https://a.test/${n}).`, `- one ${n}\n- two`].join(
+      "\n\n",
+    ) + `\n\n\`\`\`\ncode ${n}\n\`\`\`\n\n${"Plain words. ".repeat(40)}\n\n`;
+  const text = Array.from({ length: 350 }, (_, n) => piece(n)).join("");
+  expect(text.length).toBeGreaterThan(200_000);
+  const drawings: string[] = [];
+  function Page({ text }: { text: string }) {
+    const page = useRef<HTMLDivElement>(null);
+    useLayoutEffect(() => void drawings.push(page.current!.textContent!));
+    return (
+      <div ref={page}>
+        <ChatMarkdown text={text} />
+      </div>
+    );
+  }
+  const sliced = render(<Page text={text} />);
+  // The pieces that its first drawing had no time to parse stand as they were written until they are.
+  const first = drawings[0]!;
+  expect(first).toContain("## Part 349");
+  expect(first.split("Plain words.")).toHaveLength(350 * 40 + 1);
+  for (let n = 0; n < 350; ++n) expect(first).toContain(`code ${n}`);
+  await waitFor(() => expect(sliced.container.querySelectorAll("h2")).toHaveLength(350), { timeout: 20_000 });
+  const markup = drawnPieces(sliced.container);
+  sliced.unmount();
+
+  // Its pieces are kept now, and drawn at once as a shorter message is.
+  const kept = render(<ChatMarkdown text={text} />);
+  expect(drawnPieces(kept.container)).toBe(markup);
+  kept.unmount();
+  const short = text.slice(0, 200_000);
+  expect(render(<ChatMarkdown text={short} />).container.querySelectorAll("h2").length).toBe(
+    short.split("## Part").length - 1,
+  );
 });

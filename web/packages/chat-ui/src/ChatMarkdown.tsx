@@ -1,7 +1,10 @@
 import {
   memo,
   useDeferredValue,
+  useEffect,
   useLayoutEffect,
+  useMemo,
+  useReducer,
   useRef,
   type CSSProperties,
   type ReactElement,
@@ -12,6 +15,7 @@ import { parseCode, parseProse, parseTable, WrittenText } from "./long-pieces";
 import { parse } from "./parse";
 import { PlainTextFallback } from "./PlainTextFallback";
 import { runsOf, type Run } from "./runs";
+import { PieceSlicer } from "./slices";
 import "./markdown.css";
 
 type Props = {
@@ -35,8 +39,26 @@ export const ChatMarkdown = memo(function ChatMarkdown({
   // off for seconds.
   const deferred = useDeferredValue(given, streaming && given.length > MUCH_NEW_TEXT ? "" : given);
   const text = streaming && newLength(deferred, given) > MUCH_NEW_TEXT ? deferred : given;
-  const blocks = splitBlocks(text);
-  const runs = runsOf(blocks);
+  const blocks = useMemo(() => splitBlocks(text), [text]);
+  const runs = useMemo(() => runsOf(blocks), [blocks]);
+  // A long finished message shows the pieces not drawn before as their text, and draws each run again once the
+  // pieces that it waits for are parsed.
+  const [, redraw] = useReducer((count: number) => count + 1, 0);
+  const later = useMemo(() => {
+    if (streaming || text.length <= LONG_MESSAGE) return undefined;
+    const versions = new Map<number, number>();
+    const slicer = new PieceSlicer<ReactElement>({
+      parse: (source) => draw(source, true).tree,
+      onParsed: (parsed) => {
+        for (const run of parsed) versions.set(run, (versions.get(run) ?? 0) + 1);
+        redraw();
+      },
+    });
+    return { slicer, versions };
+  }, [streaming, text]);
+  beginDrawing(later?.slicer);
+  useEffect(() => later?.slicer.start());
+  useEffect(() => () => later?.slicer.stop(), [later]);
   const drawn = useRef<HTMLDivElement>(null);
   // The cursor is marked on the one element that carries it. A rule that found it from an attribute of the whole
   // message would make the browser restyle every element of a long reply when the attribute goes at its end.
@@ -60,11 +82,16 @@ export const ChatMarkdown = memo(function ChatMarkdown({
           run={run}
           writing={streaming && index === runs.length - 1 ? blocks.length - 1 - run.first : -1}
           draft={draft}
+          later={later && { slicer: later.slicer, run: index, version: later.versions.get(index) ?? 0 }}
         />
       ))}
     </div>
   );
 });
+
+// The pieces that a long message's drawing has time to parse, such as a long one that is quick to parse, are drawn
+// at once.
+const beginDrawing = (slicer: PieceSlicer<ReactElement> | undefined) => slicer?.beginDrawing();
 
 const MUCH_NEW_TEXT = 16_000;
 const LONG_MESSAGE = 200_000;
@@ -79,11 +106,19 @@ function cursorCarrier(message: HTMLElement | null): Element | null {
   return item?.tagName === "LI" ? item : null;
 }
 
-type RunProps = { run: Run; writing: number; draft: boolean };
+/** Where the pieces of a run that are not drawn yet are parsed, and how often the run has been drawn since. */
+type Later = { slicer: PieceSlicer<ReactElement>; run: number; version: number };
+
+// What was drawn without waiting stays as it is when its message ends, though pieces of it are no longer kept. What
+// waited is drawn again once it is parsed, or when another parse takes over.
+const sameLater = (before: Later | undefined, after: Later | undefined) =>
+  !before || (before.slicer === after?.slicer && before.version === after.version);
+
+type RunProps = { run: Run; writing: number; draft: boolean; later?: Later };
 
 /** A run of pieces, drawn again only when one of them changes. */
 const BlockRun = memo(
-  function BlockRun({ run, writing, draft }: RunProps) {
+  function BlockRun({ run, writing, draft, later }: RunProps) {
     // The piece being written changes with every chunk, and is not worth keeping.
     return (
       <div className="chat-run" style={{ "--run-estimate": `${run.estimate.toFixed(1)}em` } as CSSProperties}>
@@ -94,29 +129,39 @@ const BlockRun = memo(
             streaming={index === writing}
             draft={draft}
             kept={index !== writing}
+            later={later}
           />
         ))}
       </div>
     );
   },
   (before, after) =>
+    sameLater(before.later, after.later) &&
     before.writing === after.writing &&
     before.draft === after.draft &&
     before.run.pieces.length === after.run.pieces.length &&
     before.run.pieces.every((piece, index) => piece === after.run.pieces[index]),
 );
 
-type BlockProps = Required<Props> & { kept: boolean };
+type BlockProps = Required<Props> & { kept: boolean; later: Later | undefined };
 
-const Block = memo(function Block({ text, streaming, draft, kept }: BlockProps) {
-  return (
-    <MessageContext value={{ text, streaming, draft }}>
-      <PlainTextFallback text={text}>
-        <Parsed source={streaming ? closeUnterminatedFence(text) : text} kept={kept} />
-      </PlainTextFallback>
-    </MessageContext>
-  );
-});
+const Block = memo(
+  function Block({ text, streaming, draft, kept, later }: BlockProps) {
+    return (
+      <MessageContext value={{ text, streaming, draft }}>
+        <PlainTextFallback text={text}>
+          <Parsed source={streaming ? closeUnterminatedFence(text) : text} kept={kept} later={later} />
+        </PlainTextFallback>
+      </MessageContext>
+    );
+  },
+  (before, after) =>
+    before.text === after.text &&
+    before.streaming === after.streaming &&
+    before.draft === after.draft &&
+    before.kept === after.kept &&
+    sameLater(before.later, after.later),
+);
 
 // The drawn pieces of recent messages, by their text. A streamed reply's pieces are drawn at once again when the
 // stored reply takes its place; the oldest is dropped first.
@@ -126,21 +171,33 @@ const parsedPieces = new Map<string, ReactElement>();
 // piece is whole, unless it was shown unparsed.
 let beingWritten: { source: string; tree: ReactElement; parsed: boolean } | undefined;
 
-function Parsed({ source, kept }: { source: string; kept: boolean }) {
+function keep(source: string, tree: ReactElement) {
+  parsedPieces.set(source, tree);
+  if (parsedPieces.size > KEPT_PIECES) parsedPieces.delete(parsedPieces.keys().next().value!);
+}
+
+function noteWritten(piece: typeof beingWritten) {
+  beingWritten = piece;
+}
+
+function Parsed({ source, kept, later }: { source: string; kept: boolean; later?: Later }) {
   const known = parsedPieces.get(source);
   if (known) {
     parsedPieces.delete(source);
     parsedPieces.set(source, known);
     return known;
   }
+  if (later) {
+    const drawing = later.slicer.drawing(later.run, source);
+    if (!drawing) return <WrittenText text={source.trimEnd()} />;
+    if ("failed" in drawing) throw drawing.failed;
+    keep(source, drawing.tree);
+    return drawing.tree;
+  }
   const { tree, parsed } =
     beingWritten?.source === source && (beingWritten.parsed || !kept) ? beingWritten : draw(source, kept);
-  if (kept) {
-    parsedPieces.set(source, tree);
-    if (parsedPieces.size > KEPT_PIECES) parsedPieces.delete(parsedPieces.keys().next().value!);
-  } else {
-    beingWritten = { source, tree, parsed };
-  }
+  if (kept) keep(source, tree);
+  else noteWritten({ source, tree, parsed });
   return tree;
 }
 

@@ -1,0 +1,67 @@
+import { expect, it } from "vitest";
+import { PieceSlicer, SLICE_MILLISECONDS } from "./slices";
+
+it("parses within each slice's time, the runs nearest the end first, and stops when told", () => {
+  let clock = 0;
+  const parsed: string[] = [];
+  const finished: number[][] = [];
+  const slices: (() => void)[] = [];
+  const slicer = new PieceSlicer({
+    parse: (source) => {
+      parsed.push(source);
+      clock += 3;
+      if (source === "bad") throw new Error("too deep");
+      return source.toUpperCase();
+    },
+    onParsed: (runs) => finished.push(runs),
+    now: () => clock,
+    later: (slice) => {
+      slices.push(slice);
+      return () => slices.splice(slices.indexOf(slice), 1);
+    },
+  });
+  // The message's drawing parses what it has time for, and leaves the rest to slices.
+  slicer.beginDrawing();
+  const pieces = [
+    [0, "first"],
+    [0, "second"],
+    [0, "a"],
+    [0, "b"],
+    [1, "c"],
+    [1, "bad"],
+    [2, "d"],
+    [2, "c"],
+  ] as const;
+  const drawn = pieces.map(([run, source]) => slicer.drawing(run, source));
+  expect(drawn.map((drawing) => drawing && "tree" in drawing && drawing.tree)).toEqual([
+    "FIRST",
+    "SECOND",
+    "A",
+    ...Array(5).fill(undefined),
+  ]);
+  parsed.length = 0;
+  slicer.start();
+  slicer.start();
+  expect(slices).toHaveLength(1);
+
+  const perSlice: number[] = [];
+  while (slices.length > 0) {
+    const before = parsed.length;
+    const started = clock;
+    slices.shift()!();
+    perSlice.push(parsed.length - before);
+    // A piece is begun only while the slice has time left.
+    expect(clock - started - 3).toBeLessThan(SLICE_MILLISECONDS);
+  }
+  expect(perSlice).toEqual([3, 1]);
+  expect(parsed).toEqual(["d", "c", "bad", "b"]);
+  expect(finished).toEqual([[2, 1], [0]]);
+  expect(slicer.drawing(1, "c")).toEqual({ tree: "C" });
+  expect(slicer.drawing(1, "bad")).toMatchObject({ failed: new Error("too deep") });
+
+  slicer.want(3, "e");
+  slicer.start();
+  slicer.stop();
+  expect(slices).toHaveLength(0);
+  expect(slicer.pending).toBe(true);
+});
