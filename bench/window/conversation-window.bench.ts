@@ -2,10 +2,8 @@
 // a thread of 1,000 messages, once while keys are typed and once with nobody typing, beside the same in an empty
 // thread and what typing costs there. Keys are real key presses through the display server.
 import { test } from "vitest";
-import { MODEL_NAME, startModel } from "../../tests/browser/harness/model";
 import { useDesktop } from "../../tests/window/harness/desktop";
 import type { Page } from "../../tests/window/harness/page";
-import { launch } from "../../tests/window/harness/program";
 import { until } from "../../tests/window/harness/wait";
 import { loadAverage, report, windowNote } from "./figures";
 import {
@@ -18,8 +16,7 @@ import {
   streamQuestion,
 } from "./long-reply";
 import { quantile, readWatched, restartWatch, watchPage, type Watched } from "./page-watch";
-import { connectScriptedModel } from "../../tests/window/harness/model";
-import { fillThread } from "./thread";
+import { fillThread, launchWithAgent } from "./thread";
 
 const desktop = useDesktop();
 
@@ -74,19 +71,9 @@ async function measure(page: Page, botId: string, threadId: string, shown: strin
 const milliseconds = (value: number) => `${value.toFixed(0)} ms`;
 
 test("a long streamed reply, and typing meanwhile, in a long thread of the window", async () => {
-  const model = await startModel(answer);
-  const { page } = await launch(desktop);
-  await connectScriptedModel(page, model.baseUrl);
-  const setup = { role: "Researcher", duties: "Finds things out.", boundaries: "Spends no money." };
-  const bot = await page.invoke<{ id: string }>("chat_bot_create", {
-    name: "Ada",
-    ...setup,
-    model: MODEL_NAME,
-  });
-  const newThread = () => page.invoke<{ id: string }>("chat_thread_create", { botId: bot.id });
+  const { page, bot, newThread } = await launchWithAgent(desktop, answer);
   const empty = await newThread();
   const long = await newThread();
-  await page.evaluate(() => localStorage.setItem("tavix.ai-onboarding.seen", "1"));
   await fillThread(page, long.id);
 
   const load = loadAverage();

@@ -1,16 +1,13 @@
 // A reply of a megabyte in the program's own window: what it costs the page when it comes, and what it costs the
 // turns after it in the same thread, beside the same turns in a thread without it.
 import { test } from "vitest";
-import { MODEL_NAME, startModel } from "../../tests/browser/harness/model";
-import { connectScriptedModel } from "../../tests/window/harness/model";
 import { useDesktop } from "../../tests/window/harness/desktop";
 import type { Page } from "../../tests/window/harness/page";
-import { launch } from "../../tests/window/harness/program";
 import { until } from "../../tests/window/harness/wait";
 import { loadAverage, report, windowNote } from "./figures";
 import { lastWords, replyEnd, replyPieces, streamQuestion } from "./long-reply";
 import { quantile, readWatched, restartWatch, watchPage, type Watched } from "./page-watch";
-import { fillThread } from "./thread";
+import { fillThread, launchWithAgent } from "./thread";
 
 const desktop = useDesktop();
 
@@ -171,20 +168,10 @@ async function open(page: Page, botId: string, threadId: string): Promise<void> 
 }
 
 test("a reply of a megabyte, and the turns after it", async () => {
-  const model = await startModel(answer);
-  const { page } = await launch(desktop);
-  await connectScriptedModel(page, model.baseUrl);
-  const setup = { role: "Researcher", duties: "Finds things out.", boundaries: "Spends no money." };
-  const bot = await page.invoke<{ id: string }>("chat_bot_create", {
-    name: "Ada",
-    ...setup,
-    model: MODEL_NAME,
-  });
-  const newThread = () => page.invoke<{ id: string }>("chat_thread_create", { botId: bot.id });
+  const { page, bot, newThread } = await launchWithAgent(desktop, answer);
   const fresh = await newThread();
   const oneLine = await newThread();
   const long = await newThread();
-  await page.evaluate(() => localStorage.setItem("tavix.ai-onboarding.seen", "1"));
   await fillThread(page, long.id);
 
   const load = loadAverage();
