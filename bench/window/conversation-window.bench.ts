@@ -15,14 +15,13 @@ import {
   storedTurns,
   streamQuestion,
 } from "./long-reply";
-import { quantile, readWatched, restartWatch, watchPage, type Watched } from "./page-watch";
-import { fillThread, launchWithAgent } from "./thread";
+import { quantile, readWatched, watchPage, type Watched } from "./page-watch";
+import { fillThread, launchWithAgent, sendFromComposer, settleMilliseconds } from "./thread";
 
 const desktop = useDesktop();
 
 // Short enough to see a long task to within a few milliseconds, long enough to cost the page nothing.
 const timerMilliseconds = 4;
-const settleMilliseconds = 1_000;
 const sleep = (milliseconds: number) => new Promise((resolve) => setTimeout(resolve, milliseconds));
 
 const typeKeys = (letter: string) =>
@@ -34,13 +33,7 @@ type Costs = { typing: number[]; streaming: Turn; plain: Turn };
 
 /** Sends the long question from the composer, typing `meanwhile` keys while the reply streams. */
 async function streamTurn(page: Page, meanwhile: string | undefined): Promise<Turn> {
-  await desktop.press("ctrl+a", "BackSpace");
-  await desktop.run("xdotool", "type", streamQuestion);
-  await sleep(settleMilliseconds);
-  await page.evaluate(restartWatch);
-  replyEnd.writtenAt = 0;
-
-  await desktop.press("Return");
+  await sendFromComposer(desktop, page, streamQuestion);
   await until("the reply", () => page.evaluate(() => document.querySelector("[data-streaming]") !== null));
   if (meanwhile) await typeKeys(meanwhile);
   await until("the reply painted whole", async () => (await page.evaluate(readWatched)).paintedAt > 0);

@@ -6,13 +6,12 @@ import type { Page } from "../../tests/window/harness/page";
 import { until } from "../../tests/window/harness/wait";
 import { loadAverage, report, windowNote } from "./figures";
 import { lastWords, replyEnd, replyPieces, streamQuestion } from "./long-reply";
-import { quantile, readWatched, restartWatch, watchPage, type Watched } from "./page-watch";
-import { fillThread, launchWithAgent } from "./thread";
+import { quantile, readWatched, watchPage, type Watched } from "./page-watch";
+import { fillThread, launchWithAgent, sendFromComposer, settleMilliseconds } from "./thread";
 
 const desktop = useDesktop();
 
 const timerMilliseconds = 4;
-const settleMilliseconds = 1_000;
 const thinkingMilliseconds = 2_000;
 const sleep = (milliseconds: number) => new Promise((resolve) => setTimeout(resolve, milliseconds));
 
@@ -128,12 +127,7 @@ async function shiftAfterScroll(): Promise<number> {
 }
 
 async function turn(page: Page, question: string): Promise<Turn> {
-  await desktop.press("ctrl+a", "BackSpace");
-  await desktop.run("xdotool", "type", question);
-  await sleep(settleMilliseconds);
-  await page.evaluate(restartWatch);
-  replyEnd.writtenAt = 0;
-  await desktop.press("Return");
+  await sendFromComposer(desktop, page, question);
   await until("the reply painted whole", async () => (await page.evaluate(readWatched)).paintedAt > 0);
   const watched = await page.evaluate(readWatched);
   const thinkingFrames = await page.evaluate(

@@ -1,15 +1,31 @@
 // The long thread of the window's benchmarks, filled from the page as quickly as the scripted model answers.
 import { MODEL_NAME, startModel } from "../../tests/browser/harness/model";
 import { connectScriptedModel } from "../../tests/window/harness/model";
+import type { Desktop } from "../../tests/window/harness/desktop";
 import type { Page } from "../../tests/window/harness/page";
 import { launch } from "../../tests/window/harness/program";
-import { storedTurns } from "./long-reply";
+import { replyEnd, storedTurns } from "./long-reply";
+import { restartWatch } from "./page-watch";
+
+// How long the page is left after the question is typed, so that the keys' own work is over before the turn.
+export const settleMilliseconds = 1_000;
+const sleep = (milliseconds: number) => new Promise((resolve) => setTimeout(resolve, milliseconds));
+
+/**
+ * Types `question` into the composer in place of what it holds and sends it with Enter, once the page has settled;
+ * the page's watch begins again just before, so that what it sees from then on is the turn's.
+ */
+export async function sendFromComposer(desktop: Desktop, page: Page, question: string): Promise<void> {
+  await desktop.press("ctrl+a", "BackSpace");
+  await desktop.run("xdotool", "type", question);
+  await sleep(settleMilliseconds);
+  await page.evaluate(restartWatch);
+  replyEnd.writtenAt = 0;
+  await desktop.press("Return");
+}
 
 /** The window against a scripted model that answers with `answer`, and one agent, Ada, whose threads it opens. */
-export async function launchWithAgent(
-  desktop: Parameters<typeof launch>[0],
-  answer: Parameters<typeof startModel>[0],
-) {
+export async function launchWithAgent(desktop: Desktop, answer: Parameters<typeof startModel>[0]) {
   const model = await startModel(answer);
   const { page } = await launch(desktop);
   await connectScriptedModel(page, model.baseUrl);
