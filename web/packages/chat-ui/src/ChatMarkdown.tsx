@@ -56,7 +56,8 @@ export const ChatMarkdown = memo(function ChatMarkdown({
     });
     return { slicer, versions };
   }, [streaming, text]);
-  beginDrawing(later?.slicer);
+  // The pieces that this drawing has time to parse, such as one long line that is quick to parse, are drawn at once.
+  later?.slicer.beginDrawing();
   useEffect(() => later?.slicer.start());
   useEffect(() => () => later?.slicer.stop(), [later]);
   const drawn = useRef<HTMLDivElement>(null);
@@ -88,10 +89,6 @@ export const ChatMarkdown = memo(function ChatMarkdown({
     </div>
   );
 });
-
-// The pieces that a long message's drawing has time to parse, such as a long one that is quick to parse, are drawn
-// at once.
-const beginDrawing = (slicer: PieceSlicer<ReactElement> | undefined) => slicer?.beginDrawing();
 
 const MUCH_NEW_TEXT = 16_000;
 const LONG_MESSAGE = 200_000;
@@ -176,6 +173,7 @@ function keep(source: string, tree: ReactElement) {
   if (parsedPieces.size > KEPT_PIECES) parsedPieces.delete(parsedPieces.keys().next().value!);
 }
 
+/** Notes the piece being written as it was drawn: a cache for the next drawing, which nothing drawn reads. */
 function noteWritten(piece: typeof beingWritten) {
   beingWritten = piece;
 }
