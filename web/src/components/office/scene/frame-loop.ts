@@ -5,6 +5,10 @@ export const MIN_FRAME_MS = 32;
 const MAX_STEP_SECONDS = 0.08;
 // A frame comes at the display's next refresh after the wait, so the wait ends a little early.
 const REFRESH_SLACK_MS = 8;
+// Keys go first: while the person types, the scene waits for a pause of the keys, since a frame of it costs the
+// page's thread as much as a key's own, but never for longer than this.
+const QUIET_AFTER_KEY_MS = 150;
+const MOST_HELD_FOR_KEYS_MS = 1_000;
 
 /**
  * Paints on demand, and only while `host` can be seen. `paint` answers how many milliseconds it wants to wait
@@ -26,6 +30,8 @@ export function createFrameLoop(
   let frame: number | undefined;
 
   const canPaint = () => onScreen && !document.hidden && !signal.aborted;
+  let lastKeyAt = -Infinity;
+  document.addEventListener("keydown", () => void (lastKeyAt = performance.now()), { capture: true, signal });
 
   function cancel(): void {
     clearTimeout(timer);
@@ -42,6 +48,12 @@ export function createFrameLoop(
     dueAt = due;
     const wait = due - performance.now() - REFRESH_SLACK_MS;
     const onTime = () => {
+      const now = performance.now();
+      const quietAt = Math.min(lastKeyAt + QUIET_AFTER_KEY_MS, due + MOST_HELD_FOR_KEYS_MS);
+      if (now < quietAt) {
+        timer = setTimeout(onTime, quietAt - now);
+        return;
+      }
       timer = undefined;
       frame = requestAnimationFrame(onFrame);
     };
