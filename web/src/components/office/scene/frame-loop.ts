@@ -5,8 +5,8 @@ export const MIN_FRAME_MS = 32;
 const MAX_STEP_SECONDS = 0.08;
 // A frame comes at the display's next refresh after the wait, so the wait ends a little early.
 const REFRESH_SLACK_MS = 8;
-// Keys go first: while the person types, the scene waits for a pause of the keys, since a frame of it costs the
-// page's thread as much as a key's own, but never for longer than this.
+// Where GL is drawn on the processor, keys go first: while the person types, the scene waits for a pause of the
+// keys, since a frame of it costs the page's thread as much as a key's own, but never for longer than this.
 const QUIET_AFTER_KEY_MS = 150;
 const MOST_HELD_FOR_KEYS_MS = 1_000;
 
@@ -14,12 +14,14 @@ const MOST_HELD_FOR_KEYS_MS = 1_000;
  * Paints on demand, and only while `host` can be seen. `paint` answers how many milliseconds it wants to wait
  * before the next frame, or nothing when it wants none, so a still scene costs nothing. Answers the function that
  * asks for a frame at once; the loop ends with `signal`. Waits between frames run on a timer, so that every
- * animation frame that the page asks for is one that is painted.
+ * animation frame that the page asks for is one that is painted. With `waitForKeys`, a frame waits for a pause of
+ * the keys.
  */
 export function createFrameLoop(
   host: HTMLElement,
   paint: (frame: Frame) => number | undefined,
   signal: AbortSignal,
+  { waitForKeys = false }: { waitForKeys?: boolean } = {},
 ): () => void {
   const reducedMotion = matchMedia("(prefers-reduced-motion: reduce)");
   let onScreen = true;
@@ -31,7 +33,11 @@ export function createFrameLoop(
 
   const canPaint = () => onScreen && !document.hidden && !signal.aborted;
   let lastKeyAt = -Infinity;
-  document.addEventListener("keydown", () => void (lastKeyAt = performance.now()), { capture: true, signal });
+  if (waitForKeys)
+    document.addEventListener("keydown", () => void (lastKeyAt = performance.now()), {
+      capture: true,
+      signal,
+    });
 
   function cancel(): void {
     clearTimeout(timer);
