@@ -41,11 +41,20 @@ export const ChatMarkdown = memo(function ChatMarkdown({
   const text = streaming && newLength(deferred, given) > MUCH_NEW_TEXT ? deferred : given;
   const blocks = useMemo(() => splitBlocks(text), [text]);
   const runs = useMemo(() => runsOf(blocks), [blocks]);
+  // How much of the text was drawn while it was being written, if it was. When much of a streamed reply was held
+  // back until its end, such as while the person typed, it is drawn at its end as a long message is: laid out only
+  // near the sight, with the pieces not parsed yet shown as their text and parsed in slices.
+  const written = useRef<number>(undefined);
+  useLayoutEffect(() => void (streaming && (written.current = text.length)));
+  const long =
+    text.length > LONG_MESSAGE ||
+    (!streaming && written.current !== undefined && text.length - written.current > HELD_AT_END);
   // A long finished message shows the pieces not drawn before as their text, and draws each run again once the
-  // pieces that it waits for are parsed.
+  // pieces that it waits for are parsed. Another text is parsed anew.
   const [, redraw] = useReducer((count: number) => count + 1, 0);
+  const sliced = !streaming && long ? text : undefined;
   const later = useMemo(() => {
-    if (streaming || text.length <= LONG_MESSAGE) return undefined;
+    if (sliced === undefined) return undefined;
     const versions = new Map<number, number>();
     const slicer = new PieceSlicer<ReactElement>({
       parse: (source) => draw(source, true).tree,
@@ -55,7 +64,7 @@ export const ChatMarkdown = memo(function ChatMarkdown({
       },
     });
     return { slicer, versions };
-  }, [streaming, text]);
+  }, [sliced]);
   // The pieces that this drawing has time to parse, such as one long line that is quick to parse, are drawn at once.
   later?.slicer.beginDrawing();
   useEffect(() => later?.slicer.start());
@@ -73,7 +82,7 @@ export const ChatMarkdown = memo(function ChatMarkdown({
       ref={drawn}
       className="chat-markdown"
       data-streaming={streaming || undefined}
-      data-long={text.length > LONG_MESSAGE || undefined}
+      data-long={long || undefined}
     >
       {runs.map((run, index) => (
         // Only the last piece can still be open: the pieces before it are whole, and stay as they are drawn when
@@ -92,6 +101,8 @@ export const ChatMarkdown = memo(function ChatMarkdown({
 
 const MUCH_NEW_TEXT = 16_000;
 const LONG_MESSAGE = 200_000;
+// Laying out this much new Markdown at once takes the browser tens of milliseconds without a graphics card.
+const HELD_AT_END = 8_000;
 const newLength = (drawn: string, text: string) =>
   text.startsWith(drawn) ? text.length - drawn.length : text.length;
 
@@ -197,6 +208,28 @@ function Parsed({ source, kept, later }: { source: string; kept: boolean; later?
   if (kept) keep(source, tree);
   else noteWritten({ source, tree, parsed });
   return tree;
+}
+
+/**
+ * Parses the whole pieces of a text being written that follow `from`, where a piece begins, into the drawn pieces
+ * that are kept, until `deadline`: a drawing of them later only takes them. Answers where the pieces not parsed yet
+ * begin. The last piece may still grow, and is left.
+ */
+export function prepareMarkdown(text: string, from: number, deadline: number): number {
+  const pieces = splitBlocks(text.slice(from));
+  let upTo = from;
+  for (const piece of pieces.slice(0, -1)) {
+    if (!parsedPieces.has(piece)) {
+      if (performance.now() >= deadline) break;
+      try {
+        keep(piece, draw(piece, true).tree);
+      } catch {
+        // It is parsed again when it is drawn, and falls back to its text there.
+      }
+    }
+    upTo += piece.length;
+  }
+  return upTo;
 }
 
 // Parsing takes about a millisecond for each thousand characters of words, and a few for those of a list.

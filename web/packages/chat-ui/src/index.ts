@@ -1,3 +1,3 @@
-export { ChatMarkdown } from "./LazyMarkdown";
+export { ChatMarkdown, prepareMarkdown } from "./LazyMarkdown";
 export { holdsWideBlock, nextDrawnText } from "./fences";
 export { saveTextFile } from "./save-file";
