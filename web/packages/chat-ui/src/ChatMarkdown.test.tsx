@@ -290,9 +290,12 @@ it.each([
     }
     const { container, rerender } = render(<Page streaming text={parts.slice(0, drawnParts).join("")} />);
     rerender(<Page text={text} />);
-    // All of it is in its first drawing; when much was held back, what is new is laid out only near the sight.
-    expect(drawings.at(-1)).toContain("code 199");
-    expect(drawings.at(-1)!.trimEnd()).toMatch(/That is all\.$/);
+    // All of it is in its first drawing. When much was held back, what is new stands as its text at first, laid
+    // out only near the sight.
+    const first = drawings.at(-1)!;
+    expect(first).toContain("code 199");
+    expect(first.trimEnd()).toMatch(/That is all\.$/);
+    expect(first.includes("## Part 199")).toBe(nearSight);
     expect(container.querySelector(".chat-markdown")!.hasAttribute("data-long")).toBe(nearSight);
     await waitFor(() => expect(container.querySelectorAll("h2")).toHaveLength(200), { timeout: 10_000 });
     const markup = drawnPieces(container);

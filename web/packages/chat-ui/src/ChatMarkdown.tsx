@@ -43,28 +43,35 @@ export const ChatMarkdown = memo(function ChatMarkdown({
   const runs = useMemo(() => runsOf(blocks), [blocks]);
   // How much of the text was drawn while it was being written, if it was. When much of a streamed reply was held
   // back until its end, such as while the person typed, it is drawn at its end as a long message is: laid out only
-  // near the sight, with the pieces not parsed yet shown as their text and parsed in slices.
-  const written = useRef<number>(undefined);
-  useLayoutEffect(() => void (streaming && (written.current = text.length)));
-  const long =
-    text.length > LONG_MESSAGE ||
-    (!streaming && written.current !== undefined && text.length - written.current > HELD_AT_END);
+  // near the sight. Its pieces not drawn before are shown as their text at first, and drawn parsed a run at a time:
+  // the browser takes longer to make the elements of tens of thousands of characters of Markdown than to parse them.
+  const written = useRef<{ length: number; pieces: number }>(undefined);
+  useLayoutEffect(
+    () => void (streaming && (written.current = { length: text.length, pieces: blocks.length })),
+  );
+  const heldBack =
+    !streaming && written.current !== undefined && text.length - written.current.length > HELD_AT_END;
+  const long = text.length > LONG_MESSAGE || heldBack;
   // A long finished message shows the pieces not drawn before as their text, and draws each run again once the
   // pieces that it waits for are parsed. Another text is parsed anew.
   const [, redraw] = useReducer((count: number) => count + 1, 0);
   const sliced = !streaming && long ? text : undefined;
+  const textFrom = heldBack ? written.current!.pieces : 0;
   const later = useMemo(() => {
     if (sliced === undefined) return undefined;
     const versions = new Map<number, number>();
+    const textFirst = textFrom > 0;
     const slicer = new PieceSlicer<ReactElement>({
-      parse: (source) => draw(source, true).tree,
+      parse: (source) => (textFirst && parsedPieces.get(source)) || draw(source, true).tree,
+      parsesWhileDrawing: !textFirst,
+      runsASlice: textFirst ? 1 : Infinity,
       onParsed: (parsed) => {
         for (const run of parsed) versions.set(run, (versions.get(run) ?? 0) + 1);
         redraw();
       },
     });
-    return { slicer, versions };
-  }, [sliced]);
+    return { slicer, versions, textFrom };
+  }, [sliced, textFrom]);
   // The pieces that this drawing has time to parse, such as one long line that is quick to parse, are drawn at once.
   later?.slicer.beginDrawing();
   useEffect(() => later?.slicer.start());
@@ -92,7 +99,14 @@ export const ChatMarkdown = memo(function ChatMarkdown({
           run={run}
           writing={streaming && index === runs.length - 1 ? blocks.length - 1 - run.first : -1}
           draft={draft}
-          later={later && { slicer: later.slicer, run: index, version: later.versions.get(index) ?? 0 }}
+          later={
+            later && {
+              slicer: later.slicer,
+              run: index,
+              version: later.versions.get(index) ?? 0,
+              textFrom: later.textFrom,
+            }
+          }
         />
       ))}
     </div>
@@ -114,8 +128,12 @@ function cursorCarrier(message: HTMLElement | null): Element | null {
   return item?.tagName === "LI" ? item : null;
 }
 
-/** Where the pieces of a run that are not drawn yet are parsed, and how often the run has been drawn since. */
-type Later = { slicer: PieceSlicer<ReactElement>; run: number; version: number };
+/**
+ * Where the pieces of a run that are not drawn yet are parsed, and how often the run has been drawn since. From the
+ * piece `textFrom` on, when it is not 0, pieces are shown as their text until the slicer has drawn them, even those
+ * parsed before.
+ */
+type Later = { slicer: PieceSlicer<ReactElement>; run: number; version: number; textFrom: number };
 
 // What was drawn without waiting stays as it is when its message ends, though pieces of it are no longer kept. What
 // waited is drawn again once it is parsed, or when another parse takes over.
@@ -137,7 +155,7 @@ const BlockRun = memo(
             streaming={index === writing}
             draft={draft}
             kept={index !== writing}
-            later={later}
+            later={later && (run.first + index >= later.textFrom || !later.textFrom) ? later : undefined}
           />
         ))}
       </div>
@@ -191,7 +209,7 @@ function noteWritten(piece: typeof beingWritten) {
 
 function Parsed({ source, kept, later }: { source: string; kept: boolean; later?: Later }) {
   const known = parsedPieces.get(source);
-  if (known) {
+  if (known && !later?.textFrom) {
     parsedPieces.delete(source);
     parsedPieces.set(source, known);
     return known;

@@ -65,3 +65,22 @@ it("parses within each slice's time, the runs nearest the end first, and stops w
   expect(slices).toHaveLength(0);
   expect(slicer.pending).toBe(true);
 });
+
+it("can leave every piece to the slices, and finish one run a slice", () => {
+  const finished: number[][] = [];
+  const slicer = new PieceSlicer({
+    parse: (source) => source.toUpperCase(),
+    parsesWhileDrawing: false,
+    runsASlice: 1,
+    onParsed: (runs) => finished.push(runs),
+    now: () => 0,
+  });
+  slicer.beginDrawing();
+  expect([slicer.drawing(0, "a"), slicer.drawing(1, "b"), slicer.drawing(1, "c")]).toEqual([
+    undefined,
+    undefined,
+    undefined,
+  ]);
+  expect([slicer.slice(), slicer.slice(), slicer.slice()]).toEqual([[1], [0], []]);
+  expect(slicer.drawing(1, "c")).toEqual({ tree: "C" });
+});

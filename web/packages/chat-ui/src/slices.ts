@@ -9,6 +9,10 @@ export type Drawn<Tree> = { tree: Tree } | { failed: unknown };
 
 type Options<Tree> = {
   parse: (source: string) => Tree;
+  /** Whether a drawing of the message parses pieces itself while it has time; by default it does. */
+  parsesWhileDrawing?: boolean;
+  /** The most runs that a slice finishes, when drawing a run again costs more than parsing its pieces. */
+  runsASlice?: number;
   /** Called after a slice with the runs whose pieces are now all parsed. */
   onParsed: (runs: number[]) => void;
   now?: () => number;
@@ -43,7 +47,7 @@ export class PieceSlicer<Tree> {
 
   /** Gives the drawing of the message that begins now a slice's time to parse pieces itself. */
   beginDrawing(): void {
-    this.drawingEnds = this.now() + SLICE_MILLISECONDS;
+    if (this.options.parsesWhileDrawing ?? true) this.drawingEnds = this.now() + SLICE_MILLISECONDS;
   }
 
   /**
@@ -107,7 +111,8 @@ export class PieceSlicer<Tree> {
   slice(): number[] {
     const end = this.now() + SLICE_MILLISECONDS;
     const finished: number[] = [];
-    while (this.waiting.size > 0 && this.now() < end) {
+    const most = this.options.runsASlice ?? Infinity;
+    while (this.waiting.size > 0 && this.now() < end && finished.length < most) {
       const run = Math.max(...this.waiting.keys());
       const pieces = this.waiting.get(run)!;
       const source = pieces.values().next().value!;
