@@ -48,7 +48,7 @@ function answer({ messages }: { messages: { role: string; content: unknown }[] }
   if (question === streamQuestion) return { text: replyPieces() };
   if (question === megabyteQuestion) return { text: stamped([megabyte()]) };
   if (question === lineQuestion) return { text: stamped([megabyteLine()]) };
-  if (question.startsWith(reportQuestion)) return { text: [storedReport()] };
+  if (question.startsWith(reportQuestion)) return { text: [storedReport(Number(question.split(" ")[1]))] };
   if (question === thinkQuestion)
     return { text: stamped([sleep(thinkingMilliseconds), `I thought about it. ${lastWords}`]) };
   return { text: `Answer to ${question}` };
@@ -117,6 +117,9 @@ function watchThinking(): void {
   );
 }
 
+/** How far an element moved: at most, at the end, and in how many frames it stood a pixel or more away. */
+type Shift = { largest: number; last: number; frames: number };
+
 /**
  * Scrolls to the element that `selector` picks in the middle of the last reply, and answers how far it moved
  * afterwards, in pixels: in the 30 frames after it landed, or until the reply is parsed whole. What moves it are
@@ -124,7 +127,7 @@ function watchThinking(): void {
  * parsed meanwhile. Where it stands is read in each frame after its layout and the page's own observers of size,
  * as the frame is painted.
  */
-async function shiftAfterScroll(selector: string, untilParsed: boolean): Promise<number> {
+async function shiftAfterScroll(selector: string, untilParsed: boolean): Promise<Shift> {
   const replies = document.querySelectorAll("[role=log] .chat-markdown");
   const reply = replies[replies.length - 1]!;
   const targets = reply.querySelectorAll(selector);
@@ -135,11 +138,13 @@ async function shiftAfterScroll(selector: string, untilParsed: boolean): Promise
   // is called in every frame.
   const probe = document.body.appendChild(document.createElement("div"));
   const started = performance.now();
-  let moved = 0;
+  const shift: Shift = { largest: 0, last: 0, frames: 0 };
   let frames = 0;
   await new Promise<void>((resolve) => {
     const observer = new ResizeObserver(() => {
-      moved = Math.max(moved, Math.abs(target.getBoundingClientRect().top - landed));
+      shift.last = Math.abs(target.getBoundingClientRect().top - landed);
+      shift.largest = Math.max(shift.largest, shift.last);
+      if (shift.last >= 1) shift.frames++;
       const over = untilParsed
         ? !reply.querySelector(".whitespace-pre-wrap") || performance.now() - started > 50_000
         : frames >= 30;
@@ -151,8 +156,11 @@ async function shiftAfterScroll(selector: string, untilParsed: boolean): Promise
     });
     observer.observe(probe);
   });
-  return moved;
+  return shift;
 }
+
+const shiftNote = ({ last, frames }: Shift) =>
+  `${last.toFixed(0)} px at the end, a pixel or more away in ${frames} frames`;
 
 async function turn(page: Page, question: string, meanwhile?: () => Promise<unknown>): Promise<Turn> {
   await sendFromComposer(desktop, page, question);
@@ -207,7 +215,7 @@ test("a reply of a megabyte, and the turns after it", async () => {
   const opened = await openReports(page, `#/agents/${bot.id}/threads/${reports.id}`, timerMilliseconds);
   await open(page, bot.id, fresh.id);
   await turn(page, thinkQuestion);
-  let shiftWhileParsing = 0;
+  let shiftWhileParsing: Shift = { largest: 0, last: 0, frames: 0 };
   const alone = await turn(page, megabyteQuestion, async () => {
     shiftWhileParsing = await page.evaluate(shiftAfterScroll, ".chat-run", true);
   });
@@ -276,17 +284,17 @@ test("a reply of a megabyte, and the turns after it", async () => {
   });
   report({
     name: "window long message: largest shift of the middle of a 1 MB reply scrolled to while it is parsed",
-    value: shiftWhileParsing,
+    value: shiftWhileParsing.largest,
     unit: "px",
     target: 0,
-    note: `${note}; from the scroll to the reply parsed whole`,
+    note: `${note}; from the scroll to the reply parsed whole; ${shiftNote(shiftWhileParsing)}`,
   });
   report({
     name: "window long message: largest shift after scrolling into the middle of a 1 MB reply",
-    value: shift,
+    value: shift.largest,
     unit: "px",
     target: 0,
-    note,
+    note: `${note}; ${shiftNote(shift)}`,
   });
   const thinking = (turn: Turn) => quantile(turn.thinkingFrames, 0.5);
   report({

@@ -8,23 +8,25 @@ import { settleMilliseconds } from "./thread";
 const sleep = (milliseconds: number) => new Promise((resolve) => setTimeout(resolve, milliseconds));
 
 // A report as a model writes one, at the length of the longest message that is drawn whole: sections of a heading,
-// paragraphs of words, a list and now and then a block of code.
+// paragraphs of words, a list and now and then a block of code. Each report of a thread has words of its own.
 export const reportQuestion = "Report";
 export const storedReplies = 10;
 export const reportCharacters = 199_000;
-export function storedReport(): string {
+export function storedReport(report: number): string {
   const sections: string[] = [];
   let length = 0;
   for (let section = 0; length < reportCharacters - 2_000; ++section) {
     const words = (count: number) =>
-      Array.from({ length: count }, (_, word) => `word${(section * 31 + word) % 997}`).join(" ");
+      Array.from({ length: count }, (_, word) => `word${(report * 7919 + section * 31 + word) % 9973}`).join(
+        " ",
+      );
     const text = [
-      `## Section ${section}`,
+      `## Section ${report}.${section}`,
       `${words(40)} with **some** emphasis and a [link](https://example.test/${section}).`,
       `${words(60)}.`,
       `- ${words(8)}\n- ${words(10)}\n- ${words(6)}`,
       section % 4 === 0
-        ? "```ts\nconst total = items.reduce((sum, item) => sum + item, 0);\n```"
+        ? `\`\`\`ts\nconst total${section} = items.reduce((sum, item) => sum + item * ${report}, 0);\n\`\`\``
         : `${words(30)}.`,
     ].join("\n\n");
     sections.push(text);

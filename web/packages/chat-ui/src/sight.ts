@@ -39,7 +39,9 @@ function watchOf(scroller: HTMLElement): Watch {
       const height = borderBoxSize?.[0]?.blockSize ?? contentRect.height;
       const before = heights.get(target);
       heights.set(target, height);
-      if (before !== undefined && target.getBoundingClientRect().bottom > sightTop) moved += height - before;
+      // A run that reaches above the sight may have changed there, which moves nothing in sight.
+      if (before !== undefined && target.getBoundingClientRect().top >= sightTop - 1)
+        moved += height - before;
     }
     if (moved === 0 || scroller.scrollTop === 0) return;
     const wanted = scroller.scrollTop - moved + unmoved;
