@@ -25,8 +25,12 @@ let posted = false;
 
 function runNextSlice() {
   posted = false;
-  waitingSlices.pop()?.();
-  postSlice();
+  try {
+    waitingSlices.pop()?.();
+  } finally {
+    // A slice that fails stops no other message's.
+    postSlice();
+  }
 }
 
 /** A message through a channel comes after the page's waiting tasks, without a timer's delay. */
