@@ -273,7 +273,7 @@ test("a reply of a megabyte, and the turns after it", async () => {
     value: opened.longestAfter,
     unit: "ms",
     target: 50,
-    note: `${note}; the target is the issue's own for a page's task`,
+    note: `${note}; the target is the longest that a task of the page may take`,
   });
   report({
     name: `window long message: opening ${opening}, to every reply painted parsed`,
