@@ -1,5 +1,6 @@
 import {
   memo,
+  use,
   useDeferredValue,
   useEffect,
   useLayoutEffect,
@@ -8,14 +9,17 @@ import {
   useRef,
   type CSSProperties,
   type ReactElement,
+  type ReactNode,
 } from "react";
 import { MessageContext } from "./context";
 import { closeUnterminatedFence, splitBlocks } from "./fences";
 import { parseCode, parseProse, parseTable, WrittenText } from "./long-pieces";
 import { parse } from "./parse";
 import { PlainTextFallback } from "./PlainTextFallback";
-import { runsOf, type Run } from "./runs";
-import { PieceSlicer } from "./slices";
+import { drawnEstimate, pieceEstimate, runsOf, writtenEstimate, type Run } from "./runs";
+import { useSightKept } from "./sight";
+import { PieceSlicer, SLICE_MILLISECONDS, type Drawn } from "./slices";
+import { LONG_MESSAGE, ThreadContext } from "./thread";
 import "./markdown.css";
 
 type Props = {
@@ -39,13 +43,18 @@ export const ChatMarkdown = memo(function ChatMarkdown({
   // off for seconds.
   const deferred = useDeferredValue(given, streaming && given.length > MUCH_NEW_TEXT ? "" : given);
   const text = streaming && newLength(deferred, given) > MUCH_NEW_TEXT ? deferred : given;
-  const blocks = useMemo(() => splitBlocks(text), [text]);
+  const blocks = useMemo(() => (streaming ? splitBlocks(text) : piecesOf(text)), [streaming, text]);
   const runs = useMemo(() => runsOf(blocks), [blocks]);
-  // A long finished message shows the pieces not drawn before as their text, and draws each run again once the
-  // pieces that it waits for are parsed.
+  // A long finished message, and each finished message of a long thread, shows the pieces not drawn before as their
+  // text, and draws each run again once the pieces that it waits for are parsed. Whether the thread is long is
+  // taken when the text is first drawn: a message drawn whole stays so as the thread grows.
+  const thread = use(ThreadContext);
   const [, redraw] = useReducer((count: number) => count + 1, 0);
   const later = useMemo(() => {
-    if (streaming || text.length <= LONG_MESSAGE) return undefined;
+    if (streaming || (text.length <= LONG_MESSAGE && !thread?.long)) return undefined;
+    // The pieces that this drawing has time for, those nearest the end of the thread first, are parsed at once:
+    // what is in sight, and a long line that is quick to parse.
+    parseNearestTheEnd(thread?.long ? thread.takeNew() : [text]);
     const versions = new Map<number, number>();
     const slicer = new PieceSlicer<ReactElement>({
       parse: (source) => draw(source, true).tree,
@@ -55,12 +64,14 @@ export const ChatMarkdown = memo(function ChatMarkdown({
       },
     });
     return { slicer, versions };
-  }, [streaming, text]);
-  // The pieces that this drawing has time to parse, such as one long line that is quick to parse, are drawn at once.
-  later?.slicer.beginDrawing();
+  }, [streaming, text, thread]);
+  // A reply that was written here keeps the layout that it had while it was written.
+  const written = useRef(false);
+  if (streaming) written.current = true;
   useEffect(() => later?.slicer.start());
   useEffect(() => () => later?.slicer.stop(), [later]);
   const drawn = useRef<HTMLDivElement>(null);
+  useSightKept(drawn, later !== undefined);
   // The cursor is marked on the one element that carries it. A rule that found it from an attribute of the whole
   // message would make the browser restyle every element of a long reply when the attribute goes at its end.
   useLayoutEffect(() => {
@@ -73,7 +84,7 @@ export const ChatMarkdown = memo(function ChatMarkdown({
       ref={drawn}
       className="chat-markdown"
       data-streaming={streaming || undefined}
-      data-long={text.length > LONG_MESSAGE || undefined}
+      data-long={text.length > LONG_MESSAGE || (later !== undefined && !written.current) || undefined}
     >
       {runs.map((run, index) => (
         // Only the last piece can still be open: the pieces before it are whole, and stay as they are drawn when
@@ -91,9 +102,47 @@ export const ChatMarkdown = memo(function ChatMarkdown({
 });
 
 const MUCH_NEW_TEXT = 16_000;
-const LONG_MESSAGE = 200_000;
 const newLength = (drawn: string, text: string) =>
   text.startsWith(drawn) ? text.length - drawn.length : text.length;
+
+// The pieces of the last long texts drawn, which a thread's first drawing cuts as well as each message.
+const KEPT_CUTS = 64;
+const cutTexts = new Map<string, string[]>();
+
+function piecesOf(text: string): string[] {
+  if (text.length < 10_000) return splitBlocks(text);
+  const known = cutTexts.get(text);
+  if (known) return known;
+  const pieces = splitBlocks(text);
+  cutTexts.set(text, pieces);
+  if (cutTexts.size > KEPT_CUTS) cutTexts.delete(cutTexts.keys().next().value!);
+  return pieces;
+}
+
+/**
+ * Parses, in the drawing that begins now, what a slice's time allows of the pieces not drawn before, of texts given
+ * from the last, each from its end up, looking no further than a long message's length from the end: what is in
+ * sight at first. A piece begun is parsed to its end, so one long line of prose comes parsed.
+ */
+function parseNearestTheEnd(texts: readonly string[]) {
+  const end = performance.now() + SLICE_MILLISECONDS;
+  let characters = 0;
+  for (const text of texts) {
+    if (characters >= LONG_MESSAGE) return;
+    const pieces = piecesOf(text);
+    for (let index = pieces.length - 1; index >= 0 && characters < LONG_MESSAGE; --index) {
+      const source = pieces[index]!;
+      characters += source.length;
+      if (parsedPieces.has(source)) continue;
+      if (performance.now() >= end) return;
+      try {
+        keep(source, draw(source, true).tree);
+      } catch {
+        // A piece that cannot be parsed is shown as its text once its slice has found so.
+      }
+    }
+  }
+}
 
 /** The cursor stands after the last words, or on a line of its own after a block of another kind. */
 function cursorCarrier(message: HTMLElement | null): Element | null {
@@ -116,19 +165,45 @@ type RunProps = { run: Run; writing: number; draft: boolean; later?: Later };
 /** A run of pieces, drawn again only when one of them changes. */
 const BlockRun = memo(
   function BlockRun({ run, writing, draft, later }: RunProps) {
-    // The piece being written changes with every chunk, and is not worth keeping.
+    // The pieces that wait for their parse stand together as one block of their text: a megabyte of short
+    // paragraphs is then a few hundred elements to build and lay out, not tens of thousands.
+    const drawn: ReactNode[] = [];
+    // Until it is laid out, the run is as high as the blocks it is drawn as.
+    const heights: number[] = [];
+    let waiting: string[] = [];
+    const showWaiting = () => {
+      if (waiting.length === 0) return;
+      heights.push(writtenEstimate(waiting));
+      const text = waiting.map((piece) => piece.trimEnd()).join("\n\n");
+      drawn.push(<WrittenText key={`text-${drawn.length}`} text={text} />);
+      waiting = [];
+    };
+    for (const [index, piece] of run.pieces.entries()) {
+      if (later && !laterDrawing(later, piece)) {
+        waiting.push(piece);
+        continue;
+      }
+      showWaiting();
+      heights.push(pieceEstimate(piece));
+      // The piece being written changes with every chunk, and is not worth keeping.
+      drawn.push(
+        <Block
+          key={index}
+          text={piece}
+          streaming={index === writing}
+          draft={draft}
+          kept={index !== writing}
+          later={later}
+        />,
+      );
+    }
+    showWaiting();
     return (
-      <div className="chat-run" style={{ "--run-estimate": `${run.estimate.toFixed(1)}em` } as CSSProperties}>
-        {run.pieces.map((piece, index) => (
-          <Block
-            key={index}
-            text={piece}
-            streaming={index === writing}
-            draft={draft}
-            kept={index !== writing}
-            later={later}
-          />
-        ))}
+      <div
+        className="chat-run"
+        style={{ "--run-estimate": `${drawnEstimate(heights).toFixed(1)}em` } as CSSProperties}
+      >
+        {drawn}
       </div>
     );
   },
@@ -169,6 +244,7 @@ const parsedPieces = new Map<string, ReactElement>();
 let beingWritten: { source: string; tree: ReactElement; parsed: boolean } | undefined;
 
 function keep(source: string, tree: ReactElement) {
+  parsedPieces.delete(source);
   parsedPieces.set(source, tree);
   if (parsedPieces.size > KEPT_PIECES) parsedPieces.delete(parsedPieces.keys().next().value!);
 }
@@ -178,19 +254,31 @@ function noteWritten(piece: typeof beingWritten) {
   beingWritten = piece;
 }
 
+/**
+ * The drawing of a piece of a message whose pieces are parsed later: kept from before, such as while the message was
+ * written or by the first drawing of its thread, or parsed by its slices. Undefined until then.
+ */
+function laterDrawing(later: Later, source: string): Drawn<ReactElement> | undefined {
+  const known = parsedPieces.get(source);
+  if (!known) return later.slicer.drawing(later.run, source);
+  // Held by the message as well, since the kept pieces of other messages may push it out before its run is drawn again.
+  later.slicer.remember(source, known);
+  return { tree: known };
+}
+
 function Parsed({ source, kept, later }: { source: string; kept: boolean; later?: Later }) {
+  if (later) {
+    const drawing = laterDrawing(later, source);
+    if (!drawing) return <WrittenText text={source.trimEnd()} />;
+    if ("failed" in drawing) throw drawing.failed;
+    keep(source, drawing.tree);
+    return drawing.tree;
+  }
   const known = parsedPieces.get(source);
   if (known) {
     parsedPieces.delete(source);
     parsedPieces.set(source, known);
     return known;
-  }
-  if (later) {
-    const drawing = later.slicer.drawing(later.run, source);
-    if (!drawing) return <WrittenText text={source.trimEnd()} />;
-    if ("failed" in drawing) throw drawing.failed;
-    keep(source, drawing.tree);
-    return drawing.tree;
   }
   const { tree, parsed } =
     beingWritten?.source === source && (beingWritten.parsed || !kept) ? beingWritten : draw(source, kept);
