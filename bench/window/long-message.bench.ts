@@ -8,6 +8,14 @@ import { loadAverage, report, windowNote } from "./figures";
 import { lastWords, replyEnd, replyPieces, streamQuestion } from "./long-reply";
 import { quantile, readWatched, watchPage, type Watched } from "./page-watch";
 import { fillThread, launchWithAgent, sendFromComposer, settleMilliseconds } from "./thread";
+import {
+  fillWithReports,
+  openReports,
+  reportCharacters,
+  reportQuestion,
+  storedReplies,
+  storedReport,
+} from "./stored-replies";
 
 const desktop = useDesktop();
 
@@ -40,6 +48,7 @@ function answer({ messages }: { messages: { role: string; content: unknown }[] }
   if (question === streamQuestion) return { text: replyPieces() };
   if (question === megabyteQuestion) return { text: stamped([megabyte()]) };
   if (question === lineQuestion) return { text: stamped([megabyteLine()]) };
+  if (question.startsWith(reportQuestion)) return { text: [storedReport(Number(question.split(" ")[1]))] };
   if (question === thinkQuestion)
     return { text: stamped([sleep(thinkingMilliseconds), `I thought about it. ${lastWords}`]) };
   return { text: `Answer to ${question}` };
@@ -108,28 +117,56 @@ function watchThinking(): void {
   );
 }
 
+/** How far an element moved: at most, at the end, and in how many frames it stood a pixel or more away. */
+type Shift = { largest: number; last: number; frames: number };
+
 /**
- * Scrolls to a paragraph in the middle of the last reply and answers how far it moved in the frames after it landed,
- * in pixels: the parts of the reply around it laid out for the first time, and of another height than was assumed.
+ * Scrolls to the element that `selector` picks in the middle of the last reply, and answers how far it moved
+ * afterwards, in pixels: in the 30 frames after it landed, or until the reply is parsed whole. What moves it are
+ * the parts of the reply around it laid out for the first time, of another height than was assumed, and those
+ * parsed meanwhile. Where it stands is read in each frame after its layout and the page's own observers of size,
+ * as the frame is painted.
  */
-async function shiftAfterScroll(): Promise<number> {
+async function shiftAfterScroll(selector: string, untilParsed: boolean): Promise<Shift> {
   const replies = document.querySelectorAll("[role=log] .chat-markdown");
-  const paragraphs = replies[replies.length - 1]!.querySelectorAll("p");
-  const target = paragraphs[Math.floor(paragraphs.length / 2)]!;
+  const reply = replies[replies.length - 1]!;
+  const targets = reply.querySelectorAll(selector);
+  const target = targets[Math.floor(targets.length / 2)]!;
   target.scrollIntoView({ block: "start" });
   const landed = target.getBoundingClientRect().top;
-  let moved = 0;
-  for (let frame = 0; frame < 30; ++frame) {
-    await new Promise(requestAnimationFrame);
-    moved = Math.max(moved, Math.abs(target.getBoundingClientRect().top - landed));
-  }
-  return moved;
+  // An observer made after the page's own is called after them, and one whose element changes size in every frame
+  // is called in every frame.
+  const probe = document.body.appendChild(document.createElement("div"));
+  const started = performance.now();
+  const shift: Shift = { largest: 0, last: 0, frames: 0 };
+  let frames = 0;
+  await new Promise<void>((resolve) => {
+    const observer = new ResizeObserver(() => {
+      shift.last = Math.abs(target.getBoundingClientRect().top - landed);
+      shift.largest = Math.max(shift.largest, shift.last);
+      if (shift.last >= 1) shift.frames++;
+      const over = untilParsed
+        ? !reply.querySelector(".whitespace-pre-wrap") || performance.now() - started > 50_000
+        : frames >= 30;
+      if (over) {
+        observer.disconnect();
+        probe.remove();
+        resolve();
+      } else requestAnimationFrame(() => (probe.style.width = `${(++frames % 2) + 1}px`));
+    });
+    observer.observe(probe);
+  });
+  return shift;
 }
 
-async function turn(page: Page, question: string): Promise<Turn> {
+const shiftNote = ({ last, frames }: Shift) =>
+  `${last.toFixed(0)} px at the end, a pixel or more away in ${frames} frames`;
+
+async function turn(page: Page, question: string, meanwhile?: () => Promise<unknown>): Promise<Turn> {
   await sendFromComposer(desktop, page, question);
   await until("the reply painted whole", async () => (await page.evaluate(readWatched)).paintedAt > 0);
   const watched = await page.evaluate(readWatched);
+  await meanwhile?.();
   const thinkingFrames = await page.evaluate(
     () => (window as typeof window & { thinkingFrames: number[] }).thinkingFrames,
   );
@@ -163,17 +200,26 @@ async function open(page: Page, botId: string, threadId: string): Promise<void> 
 
 test("a reply of a megabyte, and the turns after it", async () => {
   const { page, bot, newThread } = await launchWithAgent(desktop, answer);
+  const start = await newThread();
   const fresh = await newThread();
   const oneLine = await newThread();
   const long = await newThread();
   await fillThread(page, long.id);
+  const reports = await newThread();
+  await fillWithReports(page, reports.id);
 
   const load = loadAverage();
   // Each fresh thread first draws a short reply, so that the renderer's script is loaded before the long one comes.
+  await open(page, bot.id, start.id);
+  await turn(page, thinkQuestion);
+  const opened = await openReports(page, `#/agents/${bot.id}/threads/${reports.id}`, timerMilliseconds);
   await open(page, bot.id, fresh.id);
   await turn(page, thinkQuestion);
-  const alone = await turn(page, megabyteQuestion);
-  const shift = await page.evaluate(shiftAfterScroll);
+  let shiftWhileParsing: Shift = { largest: 0, last: 0, frames: 0 };
+  const alone = await turn(page, megabyteQuestion, async () => {
+    shiftWhileParsing = await page.evaluate(shiftAfterScroll, ".chat-run", true);
+  });
+  const shift = await page.evaluate(shiftAfterScroll, "p", false);
   await open(page, bot.id, oneLine.id);
   await turn(page, thinkQuestion);
   const line = await turn(page, lineQuestion);
@@ -182,7 +228,8 @@ test("a reply of a megabyte, and the turns after it", async () => {
   const crowded = await turn(page, megabyteQuestion);
   const after = { think: await turn(page, thinkQuestion), stream: await turn(page, streamQuestion) };
   const note = windowNote(load, loadAverage());
-  if (process.env.TAVIX_BENCH_DETAIL) console.log(JSON.stringify({ alone, line, before, crowded, after }));
+  if (process.env.TAVIX_BENCH_DETAIL)
+    console.log(JSON.stringify({ alone, line, before, crowded, after, opened }));
 
   const pauses = (turn: Turn) => JSON.stringify(turn.pauses.filter(([, length]) => length > 50));
   const megabytes = [
@@ -213,12 +260,41 @@ test("a reply of a megabyte, and the turns after it", async () => {
       note,
     });
   }
+  const opening = `a thread of ${storedReplies} stored replies of ${reportCharacters / 1000} KB`;
   report({
-    name: "window long message: largest shift after scrolling into the middle of a 1 MB reply",
-    value: shift,
+    name: `window long message: opening ${opening}, to the last reply painted`,
+    value: opened.shown,
+    unit: "ms",
+    target: 1_000,
+    note: `${note}; the target is a first drawing under a second; longest pause until then ${opened.longestBefore.toFixed(0)} ms; pauses over 50 ms of a ${timerMilliseconds} ms timer, [since the address changed, length]: ${JSON.stringify(opened.pauses)}`,
+  });
+  report({
+    name: `window long message: opening ${opening}, longest pause of a ${timerMilliseconds} ms timer after the last reply was painted`,
+    value: opened.longestAfter,
+    unit: "ms",
+    target: 50,
+    note: `${note}; the target is the longest that a task of the page may take`,
+  });
+  report({
+    name: `window long message: opening ${opening}, to every reply painted parsed`,
+    value: opened.parsed,
+    unit: "ms",
+    target: opened.shown,
+    note: `${note}; the target is when the last reply was painted`,
+  });
+  report({
+    name: "window long message: largest shift of the middle of a 1 MB reply scrolled to while it is parsed",
+    value: shiftWhileParsing.largest,
     unit: "px",
     target: 0,
-    note,
+    note: `${note}; from the scroll to the reply parsed whole; ${shiftNote(shiftWhileParsing)}`,
+  });
+  report({
+    name: "window long message: largest shift after scrolling into the middle of a 1 MB reply",
+    value: shift.largest,
+    unit: "px",
+    target: 0,
+    note: `${note}; ${shiftNote(shift)}`,
   });
   const thinking = (turn: Turn) => quantile(turn.thinkingFrames, 0.5);
   report({

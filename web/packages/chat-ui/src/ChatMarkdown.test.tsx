@@ -3,6 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { useLayoutEffect, useRef } from "react";
 import { expect, it, vi } from "vitest";
 import { ChatMarkdown, prepareMarkdown } from "./ChatMarkdown";
+import { MarkdownThread } from "./thread";
 import { cachedMermaidSvg, renderMermaidSvg } from "./diagram/render";
 import { runsOf } from "./runs";
 
@@ -140,8 +141,9 @@ it("draws a long stored reply, and one that has just ended, whole in their first
   const { rerender } = render(<Page text={text} />);
   rerender(<Page streaming text={text.slice(0, 100)} />);
   rerender(<Page text={text} />);
+  // The end of one that was held back stands as its text at first, its pieces apart on lines of their own.
   const whole = text.replaceAll("\n", "");
-  expect(drawings.map((shown) => shown === whole)).toEqual([true, false, true]);
+  expect(drawings.map((shown) => shown.replaceAll("\n", "") === whole)).toEqual([true, false, true]);
 });
 
 // A definition keeps the text in one piece, which is parsed whole.
@@ -247,9 +249,13 @@ it("shows a long finished message whole at once, and parses it in slices into wh
     );
   }
   const sliced = render(<Page text={text} />);
-  // The pieces that its first drawing had no time to parse stand as they were written until they are.
+  // The first drawing parses what it has time for from the end up; the pieces above stand as they were written
+  // until they are parsed.
+  const headings = [...sliced.container.querySelectorAll("h2")].map((heading) => heading.textContent);
+  expect(headings.at(-1)).toBe("Part 349");
+  expect(headings).not.toContain("Part 0");
   const first = drawings[0]!;
-  expect(first).toContain("## Part 349");
+  expect(first).toContain("## Part 0");
   expect(first.split("Plain words.")).toHaveLength(350 * 40 + 1);
   for (let n = 0; n < 350; ++n) expect(first).toContain(`code ${n}`);
   await waitFor(() => expect(sliced.container.querySelectorAll("h2")).toHaveLength(350), { timeout: 20_000 });
@@ -317,4 +323,68 @@ it("parses the whole pieces of a text being written ahead of their drawing, unti
   expect(prepareMarkdown(`${text} written.\n\nMore`, last, Infinity)).toBe(
     last + "Still being written.\n\n".length,
   );
+});
+
+// A message of some 45,000 characters: headings, words, lists, code and plain paragraphs.
+const longReply = (message: number) =>
+  Array.from(
+    { length: 64 },
+    (_, n) =>
+      `## Part ${message}.${n}\n\nWords of **part ${message}.${n}** and [a link](https://a.test/${n}).\n\n- one ${message}.${n}\n- two\n\n` +
+      `\`\`\`\ncode ${message}.${n}\n\`\`\`\n\n${`Plain words ${message}.${n}. `.repeat(40)}\n\n`,
+  ).join("");
+
+function Thread({ texts, drawings }: { texts: string[]; drawings: string[][] }) {
+  const page = useRef<HTMLDivElement>(null);
+  useLayoutEffect(
+    () =>
+      void drawings.push(
+        [...page.current!.querySelectorAll(".chat-markdown")].map((reply) => reply.textContent!),
+      ),
+  );
+  return (
+    <div ref={page}>
+      <MarkdownThread texts={texts}>
+        {texts.map((text, index) => (
+          <ChatMarkdown key={index} text={text} />
+        ))}
+      </MarkdownThread>
+    </div>
+  );
+}
+
+it("opens a long thread with its end parsed and all its text shown, and parses the rest in slices as each reply is drawn alone", async () => {
+  const texts = Array.from({ length: 6 }, (_, message) => longReply(message));
+  expect(texts.every((text) => text.length < 200_000)).toBe(true);
+  const drawings: string[][] = [];
+  const { container } = render(<Thread texts={texts} drawings={drawings} />);
+  const headings = () => [...container.querySelectorAll("h2")].map((heading) => heading.textContent);
+  // What the first drawing had time for is parsed from the end up.
+  const last = container.querySelectorAll(".chat-markdown")[5]!.lastElementChild!.lastElementChild!;
+  expect(last.tagName).toBe("P");
+  expect(container.querySelector(".chat-markdown")!.textContent).toMatch(/^## Part 0\.0/);
+  // Each reply holds its whole text in the first drawing, its waiting pieces a block of text for each run at most.
+  drawings[0]!.forEach((shown, message) => {
+    for (let n = 0; n < 64; ++n) expect(shown).toContain(`code ${message}.${n}`);
+  });
+  expect(drawings[0]).toHaveLength(6);
+  expect(container.querySelectorAll(".whitespace-pre-wrap").length).toBeLessThanOrEqual(
+    container.querySelectorAll(".chat-run").length,
+  );
+
+  await waitFor(() => expect(headings()).toHaveLength(6 * 64), { timeout: 20_000 });
+  const replies = [...container.querySelectorAll<HTMLElement>(".chat-markdown")].map(drawnPieces);
+  cleanup();
+  texts.forEach((text, message) => {
+    expect(replies[message]).toBe(drawnPieces(render(<ChatMarkdown text={text} />).container));
+    cleanup();
+  });
+});
+
+it("parses a thread of no more than a long message's length whole in its first drawing", () => {
+  const texts = Array.from({ length: 3 }, (_, message) => longReply(message));
+  expect(texts.join("").length).toBeLessThanOrEqual(200_000);
+  const { container } = render(<Thread texts={texts} drawings={[]} />);
+  expect(container.querySelectorAll("h2")).toHaveLength(3 * 64);
+  expect(container.querySelector(".whitespace-pre-wrap")).toBeNull();
 });

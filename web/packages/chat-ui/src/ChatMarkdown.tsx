@@ -1,5 +1,6 @@
 import {
   memo,
+  use,
   useDeferredValue,
   useEffect,
   useLayoutEffect,
@@ -8,14 +9,17 @@ import {
   useRef,
   type CSSProperties,
   type ReactElement,
+  type ReactNode,
 } from "react";
 import { MessageContext } from "./context";
 import { closeUnterminatedFence, splitBlocks } from "./fences";
 import { parseCode, parseProse, parseTable, WrittenText } from "./long-pieces";
 import { parse } from "./parse";
 import { PlainTextFallback } from "./PlainTextFallback";
-import { runsOf, type Run } from "./runs";
-import { PieceSlicer } from "./slices";
+import { drawnEstimate, pieceEstimate, runsOf, writtenEstimate, type Run } from "./runs";
+import { useSightKept } from "./sight";
+import { PieceSlicer, SLICE_MILLISECONDS, type Drawn } from "./slices";
+import { LONG_MESSAGE, ThreadContext } from "./thread";
 import "./markdown.css";
 
 type Props = {
@@ -39,44 +43,43 @@ export const ChatMarkdown = memo(function ChatMarkdown({
   // off for seconds.
   const deferred = useDeferredValue(given, streaming && given.length > MUCH_NEW_TEXT ? "" : given);
   const text = streaming && newLength(deferred, given) > MUCH_NEW_TEXT ? deferred : given;
-  const blocks = useMemo(() => splitBlocks(text), [text]);
+  const blocks = useMemo(() => (streaming ? splitBlocks(text) : piecesOf(text)), [streaming, text]);
   const runs = useMemo(() => runsOf(blocks), [blocks]);
-  // How much of the text was drawn while it was being written, if it was. When much of a streamed reply was held
-  // back until its end, such as while the person typed, it is drawn at its end as a long message is: laid out only
-  // near the sight. Its pieces not drawn before are shown as their text at first, and drawn parsed a run at a time:
-  // the browser takes longer to make the elements of tens of thousands of characters of Markdown than to parse them.
+  // How much of the text was drawn while it was being written here, if it was. A reply that was written here keeps
+  // the layout that it had while it was written. When much of it was held back until its end, such as while the
+  // person typed, the rest is laid out only near the sight, and its pieces are shown as their text at first, even
+  // those parsed before, and drawn parsed a run at a time: the browser takes longer to make the elements of tens of
+  // thousands of characters of Markdown at once than to parse them.
   const written = useRef<{ length: number; pieces: number }>(undefined);
-  useLayoutEffect(
-    () => void (streaming && (written.current = { length: text.length, pieces: blocks.length })),
-  );
+  if (streaming) written.current = { length: text.length, pieces: blocks.length };
   const heldBack =
     !streaming && written.current !== undefined && text.length - written.current.length > HELD_AT_END;
-  const long = text.length > LONG_MESSAGE || heldBack;
-  // A long finished message shows the pieces not drawn before as their text, and draws each run again once the
-  // pieces that it waits for are parsed. Another text is parsed anew.
-  const [, redraw] = useReducer((count: number) => count + 1, 0);
-  const sliced = !streaming && long ? text : undefined;
   const textFrom = heldBack ? written.current!.pieces : 0;
+  // A long finished message, and each finished message of a long thread, shows the pieces not drawn before as their
+  // text, and draws each run again once the pieces that it waits for are parsed. Whether the thread is long is
+  // taken when the text is first drawn: a message drawn whole stays so as the thread grows.
+  const thread = use(ThreadContext);
+  const [, redraw] = useReducer((count: number) => count + 1, 0);
   const later = useMemo(() => {
-    if (sliced === undefined) return undefined;
+    if (streaming || (text.length <= LONG_MESSAGE && !thread?.long && textFrom === 0)) return undefined;
+    // The pieces that this drawing has time for, those nearest the end of the thread first, are parsed at once:
+    // what is in sight, and a long line that is quick to parse.
+    if (textFrom === 0) parseNearestTheEnd(thread?.long ? thread.takeNew() : [text]);
     const versions = new Map<number, number>();
-    const textFirst = textFrom > 0;
     const slicer = new PieceSlicer<ReactElement>({
-      parse: (source) => (textFirst && parsedPieces.get(source)) || draw(source, true).tree,
-      parsesWhileDrawing: !textFirst,
-      runsASlice: textFirst ? 1 : Infinity,
+      parse: (source) => (textFrom > 0 && parsedPieces.get(source)) || draw(source, true).tree,
+      runsASlice: textFrom > 0 ? 1 : Infinity,
       onParsed: (parsed) => {
         for (const run of parsed) versions.set(run, (versions.get(run) ?? 0) + 1);
         redraw();
       },
     });
     return { slicer, versions, textFrom };
-  }, [sliced, textFrom]);
-  // The pieces that this drawing has time to parse, such as one long line that is quick to parse, are drawn at once.
-  later?.slicer.beginDrawing();
+  }, [streaming, text, thread, textFrom]);
   useEffect(() => later?.slicer.start());
   useEffect(() => () => later?.slicer.stop(), [later]);
   const drawn = useRef<HTMLDivElement>(null);
+  useSightKept(drawn, later !== undefined);
   // The cursor is marked on the one element that carries it. A rule that found it from an attribute of the whole
   // message would make the browser restyle every element of a long reply when the attribute goes at its end.
   useLayoutEffect(() => {
@@ -89,7 +92,9 @@ export const ChatMarkdown = memo(function ChatMarkdown({
       ref={drawn}
       className="chat-markdown"
       data-streaming={streaming || undefined}
-      data-long={long || undefined}
+      data-long={
+        text.length > LONG_MESSAGE || heldBack || (later !== undefined && !written.current) || undefined
+      }
     >
       {runs.map((run, index) => (
         // Only the last piece can still be open: the pieces before it are whole, and stay as they are drawn when
@@ -114,11 +119,49 @@ export const ChatMarkdown = memo(function ChatMarkdown({
 });
 
 const MUCH_NEW_TEXT = 16_000;
-const LONG_MESSAGE = 200_000;
 // Laying out this much new Markdown at once takes the browser tens of milliseconds without a graphics card.
 const HELD_AT_END = 8_000;
 const newLength = (drawn: string, text: string) =>
   text.startsWith(drawn) ? text.length - drawn.length : text.length;
+
+// The pieces of the last long texts drawn, which a thread's first drawing cuts as well as each message.
+const KEPT_CUTS = 64;
+const cutTexts = new Map<string, string[]>();
+
+function piecesOf(text: string): string[] {
+  if (text.length < 10_000) return splitBlocks(text);
+  const known = cutTexts.get(text);
+  if (known) return known;
+  const pieces = splitBlocks(text);
+  cutTexts.set(text, pieces);
+  if (cutTexts.size > KEPT_CUTS) cutTexts.delete(cutTexts.keys().next().value!);
+  return pieces;
+}
+
+/**
+ * Parses, in the drawing that begins now, what a slice's time allows of the pieces not drawn before, of texts given
+ * from the last, each from its end up, looking no further than a long message's length from the end: what is in
+ * sight at first. A piece begun is parsed to its end, so one long line of prose comes parsed.
+ */
+function parseNearestTheEnd(texts: readonly string[]) {
+  const end = performance.now() + SLICE_MILLISECONDS;
+  let characters = 0;
+  for (const text of texts) {
+    if (characters >= LONG_MESSAGE) return;
+    const pieces = piecesOf(text);
+    for (let index = pieces.length - 1; index >= 0 && characters < LONG_MESSAGE; --index) {
+      const source = pieces[index]!;
+      characters += source.length;
+      if (parsedPieces.has(source)) continue;
+      if (performance.now() >= end) return;
+      try {
+        keep(source, draw(source, true).tree);
+      } catch {
+        // A piece that cannot be parsed is shown as its text once its slice has found so.
+      }
+    }
+  }
+}
 
 /** The cursor stands after the last words, or on a line of its own after a block of another kind. */
 function cursorCarrier(message: HTMLElement | null): Element | null {
@@ -131,7 +174,7 @@ function cursorCarrier(message: HTMLElement | null): Element | null {
 /**
  * Where the pieces of a run that are not drawn yet are parsed, and how often the run has been drawn since. From the
  * piece `textFrom` on, when it is not 0, pieces are shown as their text until the slicer has drawn them, even those
- * parsed before.
+ * parsed before; the pieces before it are drawn as any other message's.
  */
 type Later = { slicer: PieceSlicer<ReactElement>; run: number; version: number; textFrom: number };
 
@@ -145,19 +188,46 @@ type RunProps = { run: Run; writing: number; draft: boolean; later?: Later };
 /** A run of pieces, drawn again only when one of them changes. */
 const BlockRun = memo(
   function BlockRun({ run, writing, draft, later }: RunProps) {
-    // The piece being written changes with every chunk, and is not worth keeping.
+    // The pieces that wait for their parse stand together as one block of their text: a megabyte of short
+    // paragraphs is then a few hundred elements to build and lay out, not tens of thousands.
+    const drawn: ReactNode[] = [];
+    // Until it is laid out, the run is as high as the blocks it is drawn as.
+    const heights: number[] = [];
+    let waiting: string[] = [];
+    const showWaiting = () => {
+      if (waiting.length === 0) return;
+      heights.push(writtenEstimate(waiting));
+      const text = waiting.map((piece) => piece.trimEnd()).join("\n\n");
+      drawn.push(<WrittenText key={`text-${drawn.length}`} text={text} />);
+      waiting = [];
+    };
+    for (const [index, piece] of run.pieces.entries()) {
+      const pieceLater = later && run.first + index >= later.textFrom ? later : undefined;
+      if (pieceLater && !laterDrawing(pieceLater, piece)) {
+        waiting.push(piece);
+        continue;
+      }
+      showWaiting();
+      heights.push(pieceEstimate(piece));
+      // The piece being written changes with every chunk, and is not worth keeping.
+      drawn.push(
+        <Block
+          key={index}
+          text={piece}
+          streaming={index === writing}
+          draft={draft}
+          kept={index !== writing}
+          later={pieceLater}
+        />,
+      );
+    }
+    showWaiting();
     return (
-      <div className="chat-run" style={{ "--run-estimate": `${run.estimate.toFixed(1)}em` } as CSSProperties}>
-        {run.pieces.map((piece, index) => (
-          <Block
-            key={index}
-            text={piece}
-            streaming={index === writing}
-            draft={draft}
-            kept={index !== writing}
-            later={later && (run.first + index >= later.textFrom || !later.textFrom) ? later : undefined}
-          />
-        ))}
+      <div
+        className="chat-run"
+        style={{ "--run-estimate": `${drawnEstimate(heights).toFixed(1)}em` } as CSSProperties}
+      >
+        {drawn}
       </div>
     );
   },
@@ -198,6 +268,7 @@ const parsedPieces = new Map<string, ReactElement>();
 let beingWritten: { source: string; tree: ReactElement; parsed: boolean } | undefined;
 
 function keep(source: string, tree: ReactElement) {
+  parsedPieces.delete(source);
   parsedPieces.set(source, tree);
   if (parsedPieces.size > KEPT_PIECES) parsedPieces.delete(parsedPieces.keys().next().value!);
 }
@@ -207,19 +278,31 @@ function noteWritten(piece: typeof beingWritten) {
   beingWritten = piece;
 }
 
+/**
+ * The drawing of a piece of a message whose pieces are parsed later: kept from before, such as while the message was
+ * written or by the first drawing of its thread, or parsed by its slices. Undefined until then.
+ */
+function laterDrawing(later: Later, source: string): Drawn<ReactElement> | undefined {
+  const known = later.textFrom > 0 ? undefined : parsedPieces.get(source);
+  if (!known) return later.slicer.drawing(later.run, source);
+  // Held by the message as well, since the kept pieces of other messages may push it out before its run is drawn again.
+  later.slicer.remember(source, known);
+  return { tree: known };
+}
+
 function Parsed({ source, kept, later }: { source: string; kept: boolean; later?: Later }) {
-  const known = parsedPieces.get(source);
-  if (known && !later?.textFrom) {
-    parsedPieces.delete(source);
-    parsedPieces.set(source, known);
-    return known;
-  }
   if (later) {
-    const drawing = later.slicer.drawing(later.run, source);
+    const drawing = laterDrawing(later, source);
     if (!drawing) return <WrittenText text={source.trimEnd()} />;
     if ("failed" in drawing) throw drawing.failed;
     keep(source, drawing.tree);
     return drawing.tree;
+  }
+  const known = parsedPieces.get(source);
+  if (known) {
+    parsedPieces.delete(source);
+    parsedPieces.set(source, known);
+    return known;
   }
   const { tree, parsed } =
     beingWritten?.source === source && (beingWritten.parsed || !kept) ? beingWritten : draw(source, kept);

@@ -11,8 +11,6 @@ export type Run = {
   /** The index of its first piece in the message. */
   first: number;
   pieces: string[];
-  /** The height that it is taken to have until it has been laid out, in em. */
-  estimate: number;
 };
 
 // A line of a message's column holds about this many characters, and is 1.6em high; pieces are 0.65em apart.
@@ -20,12 +18,25 @@ const LINE_CHARACTERS = 90;
 const LINE_EM = 1.6;
 const GAP_EM = 0.65;
 
+export const pieceEstimate = (piece: string) => estimatedLines(piece) * LINE_EM;
+
 function estimatedLines(piece: string): number {
   let lines = 0;
   for (const line of piece.trimEnd().split("\n"))
     lines += Math.max(1, Math.ceil(line.length / LINE_CHARACTERS));
   return lines;
 }
+
+/** The height, in em, of pieces shown as one block of their text, each after a blank line. */
+export function writtenEstimate(pieces: string[]): number {
+  let lines = pieces.length - 1;
+  for (const piece of pieces) lines += estimatedLines(piece);
+  return lines * LINE_EM;
+}
+
+/** The height, in em, of a run whose pieces are drawn as blocks of `heights` em each, apart as pieces are. */
+export const drawnEstimate = (heights: number[]) =>
+  heights.reduce((total, height) => total + height + GAP_EM, -GAP_EM);
 
 /**
  * Groups the pieces of a message into runs. A run is made of the pieces before it and its own alone, so the runs
@@ -37,12 +48,11 @@ export function runsOf(pieces: string[]): Run[] {
   let characters = 0;
   for (const [index, piece] of pieces.entries()) {
     if (!run || characters >= RUN_CHARACTERS || run.pieces.length >= RUN_PIECES) {
-      run = { first: index, pieces: [], estimate: -GAP_EM };
+      run = { first: index, pieces: [] };
       runs.push(run);
       characters = 0;
     }
     run.pieces.push(piece);
-    run.estimate += estimatedLines(piece) * LINE_EM + GAP_EM;
     characters += piece.length;
   }
   return runs;

@@ -20,8 +20,6 @@ it("parses within each slice's time, the runs nearest the end first, and stops w
       return () => slices.splice(slices.indexOf(slice), 1);
     },
   });
-  // The message's drawing parses what it has time for, and leaves the rest to slices.
-  slicer.beginDrawing();
   const pieces = [
     [0, "first"],
     [0, "second"],
@@ -33,13 +31,9 @@ it("parses within each slice's time, the runs nearest the end first, and stops w
     [2, "c"],
   ] as const;
   const drawn = pieces.map(([run, source]) => slicer.drawing(run, source));
-  expect(drawn.map((drawing) => drawing && "tree" in drawing && drawing.tree)).toEqual([
-    "FIRST",
-    "SECOND",
-    "A",
-    ...Array(5).fill(undefined),
-  ]);
-  parsed.length = 0;
+  // The drawing parses nothing itself.
+  expect(drawn).toEqual(Array(8).fill(undefined));
+  expect(parsed).toEqual([]);
   slicer.start();
   slicer.start();
   expect(slices).toHaveLength(1);
@@ -53,8 +47,8 @@ it("parses within each slice's time, the runs nearest the end first, and stops w
     // A piece is begun only while the slice has time left.
     expect(clock - started - 3).toBeLessThan(SLICE_MILLISECONDS);
   }
-  expect(perSlice).toEqual([3, 1]);
-  expect(parsed).toEqual(["d", "c", "bad", "b"]);
+  expect(perSlice).toEqual([3, 3, 1]);
+  expect(parsed).toEqual(["d", "c", "bad", "first", "second", "a", "b"]);
   expect(finished).toEqual([[2, 1], [0]]);
   expect(slicer.drawing(1, "c")).toEqual({ tree: "C" });
   expect(slicer.drawing(1, "bad")).toMatchObject({ failed: new Error("too deep") });
@@ -66,16 +60,39 @@ it("parses within each slice's time, the runs nearest the end first, and stops w
   expect(slicer.pending).toBe(true);
 });
 
-it("can leave every piece to the slices, and finish one run a slice", () => {
+it("parses the message that asked last first, and each to its end before the one above it", async () => {
+  const order: string[] = [];
+  const done: Promise<void>[] = [];
+  const slicers = ["top", "middle", "bottom"].map((name) => {
+    let clock = 0;
+    let finish!: () => void;
+    done.push(new Promise((resolve) => (finish = resolve)));
+    const slicer = new PieceSlicer({
+      parse: (source) => {
+        order.push(source);
+        clock += SLICE_MILLISECONDS;
+        return source;
+      },
+      onParsed: () => !slicer.pending && finish(),
+      now: () => clock,
+    });
+    for (let piece = 0; piece < 3; ++piece) slicer.want(piece, `${name} ${piece}`);
+    return slicer;
+  });
+  // In the order of the page, as the messages' drawings start them.
+  for (const slicer of slicers) slicer.start();
+  await Promise.all(done);
+  expect(order).toEqual(["bottom", "middle", "top"].flatMap((name) => [2, 1, 0].map((n) => `${name} ${n}`)));
+});
+
+it("finishes one run a slice when told to", () => {
   const finished: number[][] = [];
   const slicer = new PieceSlicer({
     parse: (source) => source.toUpperCase(),
-    parsesWhileDrawing: false,
     runsASlice: 1,
     onParsed: (runs) => finished.push(runs),
     now: () => 0,
   });
-  slicer.beginDrawing();
   expect([slicer.drawing(0, "a"), slicer.drawing(1, "b"), slicer.drawing(1, "c")]).toEqual([
     undefined,
     undefined,

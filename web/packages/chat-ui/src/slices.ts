@@ -9,8 +9,6 @@ export type Drawn<Tree> = { tree: Tree } | { failed: unknown };
 
 type Options<Tree> = {
   parse: (source: string) => Tree;
-  /** Whether a drawing of the message parses pieces itself while it has time; by default it does. */
-  parsesWhileDrawing?: boolean;
   /** The most runs that a slice finishes, when drawing a run again costs more than parsing its pieces. */
   runsASlice?: number;
   /** Called after a slice with the runs whose pieces are now all parsed. */
@@ -20,15 +18,42 @@ type Options<Tree> = {
   later?: (slice: () => void) => () => void;
 };
 
-/** Yields to the page: a message through a channel comes after the page's waiting tasks, without a timer's delay. */
-function afterThePage(slice: () => void): () => void {
-  const channel = new MessageChannel();
-  channel.port1.onmessage = () => {
-    channel.port1.close();
-    slice();
-  };
+// One slice runs at a time on the page, that of the message that asked last. Messages ask in the order of the page
+// when they are drawn, so the one nearest the end goes first, and each slice of a message asks again at once, so
+// that a message is parsed to its end before the one above it.
+const waitingSlices: (() => void)[] = [];
+let channel: MessageChannel | undefined;
+let posted = false;
+
+function runNextSlice() {
+  posted = false;
+  try {
+    waitingSlices.pop()?.();
+  } finally {
+    // A slice that fails stops no other message's.
+    postSlice();
+  }
+}
+
+/** A message through a channel comes after the page's waiting tasks, without a timer's delay. */
+function postSlice() {
+  if (posted || waitingSlices.length === 0) return;
+  if (!channel) {
+    channel = new MessageChannel();
+    channel.port1.onmessage = runNextSlice;
+  }
+  posted = true;
   channel.port2.postMessage(undefined);
-  return () => channel.port1.close();
+}
+
+/** Yields to the page, and to the slices that the messages below asked for since. */
+function afterThePage(slice: () => void): () => void {
+  waitingSlices.push(slice);
+  postSlice();
+  return () => {
+    const index = waitingSlices.lastIndexOf(slice);
+    if (index >= 0) waitingSlices.splice(index, 1);
+  };
 }
 
 /** The parse of one message's pending pieces, by run, the runs nearest the end first. */
@@ -37,7 +62,6 @@ export class PieceSlicer<Tree> {
   private readonly waiting = new Map<number, Set<string>>();
   private cancel: (() => void) | undefined;
   private stopped = false;
-  private drawingEnds = 0;
 
   constructor(private readonly options: Options<Tree>) {}
 
@@ -45,22 +69,11 @@ export class PieceSlicer<Tree> {
     return (this.options.now ?? (() => performance.now()))();
   }
 
-  /** Gives the drawing of the message that begins now a slice's time to parse pieces itself. */
-  beginDrawing(): void {
-    if (this.options.parsesWhileDrawing ?? true) this.drawingEnds = this.now() + SLICE_MILLISECONDS;
-  }
-
-  /**
-   * The drawing of a piece of a run: parsed before, or now while the message's drawing has time left. Otherwise it
-   * is parsed in a later slice, and its run drawn again then.
-   */
+  /** The drawing of a piece of a run, once it is parsed; until then it waits for a slice, and its run is drawn again then. */
   drawing(run: number, source: string): Drawn<Tree> | undefined {
     const known = this.drawn.get(source);
-    if (known || this.now() >= this.drawingEnds) {
-      if (!known) this.want(run, source);
-      return known;
-    }
-    return this.parse(source);
+    if (!known) this.want(run, source);
+    return known;
   }
 
   private parse(source: string): Drawn<Tree> {
@@ -72,6 +85,11 @@ export class PieceSlicer<Tree> {
     }
     this.drawn.set(source, drawing);
     return drawing;
+  }
+
+  /** Holds a piece that was parsed elsewhere. */
+  remember(source: string, tree: Tree): void {
+    if (!this.drawn.has(source)) this.drawn.set(source, { tree });
   }
 
   /** Notes a piece of a run to be parsed. */

@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { MemoryRouter } from "react-router";
+import type { ReactNode } from "react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { createMissionDrafts } from "@/lib/mission-drafts";
 import { installChatBackEnd } from "@/test/chat-back-end";
@@ -12,6 +13,7 @@ const prepared = vi.hoisted((): string[] => []);
 vi.mock("@tavix/chat-ui", () => ({
   ChatMarkdown: ({ text }: { text: string }) => (drawn.push(text), text),
   holdsWideBlock: () => false,
+  MarkdownThread: ({ children }: { children: ReactNode }) => children,
   nextDrawnText: (_drawn: string, text: string) => text,
   prepareMarkdown: (text: string) => (prepared.push(text), text.length),
 }));

@@ -1,4 +1,4 @@
-import { ChatMarkdown, holdsWideBlock, nextDrawnText, prepareMarkdown } from "@tavix/chat-ui";
+import { ChatMarkdown, holdsWideBlock, MarkdownThread, nextDrawnText, prepareMarkdown } from "@tavix/chat-ui";
 import { Button, cn } from "@tavix/ui-web";
 import { Undo2 } from "lucide-react";
 import {
@@ -200,6 +200,7 @@ export function Transcript({ store, composer, onError }: Props) {
 
   // The running reply stands where its stored copy will, so that the end of a long reply is not drawn anew.
   const live = running || finished ? { key: liveKey, text: shown, running } : undefined;
+  const replies = useMemo(() => finishedReplies(messages, finished), [messages, finished]);
   const count = messages.length + (live ? 1 : 0);
   const groupCount = Math.ceil(count / ROWS_PER_GROUP);
   return (
@@ -214,22 +215,33 @@ export function Transcript({ store, composer, onError }: Props) {
     >
       <div className="mx-auto mb-auto w-full max-w-3xl shrink-0 px-4 pt-3">
         <ComposerContext value={restoreAccess}>
-          {Array.from({ length: groupCount }, (_, group) => (
-            <RowGroup
-              key={group}
-              messages={messages}
-              group={group}
-              hidden={hidden}
-              rowKeys={rowKeys}
-              live={group === groupCount - 1 ? live : undefined}
-              skipped={group < groupCount - 2}
-              onError={onError}
-            />
-          ))}
+          <MarkdownThread texts={replies}>
+            {Array.from({ length: groupCount }, (_, group) => (
+              <RowGroup
+                key={group}
+                messages={messages}
+                group={group}
+                hidden={hidden}
+                rowKeys={rowKeys}
+                live={group === groupCount - 1 ? live : undefined}
+                skipped={group < groupCount - 2}
+                onError={onError}
+              />
+            ))}
+          </MarkdownThread>
         </ComposerContext>
       </div>
     </div>
   );
+}
+
+/** The text of the replies drawn as Markdown that are finished, in the order of the transcript. */
+function finishedReplies(messages: Message[], finished: string): string[] {
+  const texts = messages
+    .filter((message) => message.kind === "chat" && message.role === "assistant" && !message.failed)
+    .map((message) => message.content);
+  if (finished) texts.push(finished);
+  return texts;
 }
 
 type GroupProps = {
