@@ -2,7 +2,7 @@ import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/re
 import userEvent from "@testing-library/user-event";
 import { useLayoutEffect, useRef } from "react";
 import { expect, it, vi } from "vitest";
-import { ChatMarkdown } from "./ChatMarkdown";
+import { ChatMarkdown, prepareMarkdown } from "./ChatMarkdown";
 import { MarkdownThread } from "./thread";
 import { cachedMermaidSvg, renderMermaidSvg } from "./diagram/render";
 import { runsOf } from "./runs";
@@ -141,8 +141,9 @@ it("draws a long stored reply, and one that has just ended, whole in their first
   const { rerender } = render(<Page text={text} />);
   rerender(<Page streaming text={text.slice(0, 100)} />);
   rerender(<Page text={text} />);
+  // The end of one that was held back stands as its text at first, its pieces apart on lines of their own.
   const whole = text.replaceAll("\n", "");
-  expect(drawings.map((shown) => shown === whole)).toEqual([true, false, true]);
+  expect(drawings.map((shown) => shown.replaceAll("\n", "") === whole)).toEqual([true, false, true]);
 });
 
 // A definition keeps the text in one piece, which is parsed whole.
@@ -268,6 +269,59 @@ it("shows a long finished message whole at once, and parses it in slices into wh
   const short = text.slice(0, 200_000);
   expect(render(<ChatMarkdown text={short} />).container.querySelectorAll("h2").length).toBe(
     short.split("## Part").length - 1,
+  );
+});
+
+const part = (n: number) =>
+  `## Part ${n}\n\nWords of **part ${n}** and [a link](https://a.test/${n}).\n\n- one ${n}\n- two\n\n` +
+  `\`\`\`\ncode ${n}\n\`\`\`\n\n${"Plain words. ".repeat(20)}\n\n`;
+
+it.each([
+  ["much of it was held back", 10, true],
+  ["it was drawn as it came", 199, false],
+])(
+  "draws a streamed reply whole at its end, and as a whole parse, when %s",
+  async (_, drawnParts, nearSight) => {
+    const parts = Array.from({ length: 200 }, (_, n) => part(n));
+    const text = `${parts.join("")}That is all.`;
+    const drawings: string[] = [];
+    function Page(props: { text: string; streaming?: boolean }) {
+      const page = useRef<HTMLDivElement>(null);
+      useLayoutEffect(() => void drawings.push(page.current!.textContent!));
+      return (
+        <div ref={page}>
+          <ChatMarkdown {...props} />
+        </div>
+      );
+    }
+    const { container, rerender } = render(<Page streaming text={parts.slice(0, drawnParts).join("")} />);
+    rerender(<Page text={text} />);
+    // All of it is in its first drawing. When much was held back, what is new stands as its text at first, laid
+    // out only near the sight.
+    const first = drawings.at(-1)!;
+    expect(first).toContain("code 199");
+    expect(first.trimEnd()).toMatch(/That is all\.$/);
+    expect(first.includes("## Part 199")).toBe(nearSight);
+    expect(container.querySelector(".chat-markdown")!.hasAttribute("data-long")).toBe(nearSight);
+    await waitFor(() => expect(container.querySelectorAll("h2")).toHaveLength(200), { timeout: 10_000 });
+    const markup = drawnPieces(container);
+    cleanup();
+    // A whole parse puts a line break between its blocks, which pieces drawn one by one do not.
+    const whole = drawnPieces(render(<ChatMarkdown text={parsedWhole(text)} />).container);
+    const blocksOf = (markup: string) => markup.replaceAll(">\n<", "><");
+    expect(blocksOf(whole)).toBe(blocksOf(markup));
+  },
+);
+
+it("parses the whole pieces of a text being written ahead of their drawing, until its time is up", () => {
+  const text = `${part(1000)}${part(1001)}Still being`;
+  const last = text.indexOf("Still being");
+  // Without time left nothing new is parsed; pieces parsed before are passed over.
+  expect(prepareMarkdown(text, 0, -Infinity)).toBe(0);
+  expect(prepareMarkdown(text, 0, Infinity)).toBe(last);
+  expect(prepareMarkdown(text, 0, -Infinity)).toBe(last);
+  expect(prepareMarkdown(`${text} written.\n\nMore`, last, Infinity)).toBe(
+    last + "Still being written.\n\n".length,
   );
 });
 

@@ -45,29 +45,37 @@ export const ChatMarkdown = memo(function ChatMarkdown({
   const text = streaming && newLength(deferred, given) > MUCH_NEW_TEXT ? deferred : given;
   const blocks = useMemo(() => (streaming ? splitBlocks(text) : piecesOf(text)), [streaming, text]);
   const runs = useMemo(() => runsOf(blocks), [blocks]);
+  // How much of the text was drawn while it was being written here, if it was. A reply that was written here keeps
+  // the layout that it had while it was written. When much of it was held back until its end, such as while the
+  // person typed, the rest is laid out only near the sight, and its pieces are shown as their text at first, even
+  // those parsed before, and drawn parsed a run at a time: the browser takes longer to make the elements of tens of
+  // thousands of characters of Markdown at once than to parse them.
+  const written = useRef<{ length: number; pieces: number }>(undefined);
+  if (streaming) written.current = { length: text.length, pieces: blocks.length };
+  const heldBack =
+    !streaming && written.current !== undefined && text.length - written.current.length > HELD_AT_END;
+  const textFrom = heldBack ? written.current!.pieces : 0;
   // A long finished message, and each finished message of a long thread, shows the pieces not drawn before as their
   // text, and draws each run again once the pieces that it waits for are parsed. Whether the thread is long is
   // taken when the text is first drawn: a message drawn whole stays so as the thread grows.
   const thread = use(ThreadContext);
   const [, redraw] = useReducer((count: number) => count + 1, 0);
   const later = useMemo(() => {
-    if (streaming || (text.length <= LONG_MESSAGE && !thread?.long)) return undefined;
+    if (streaming || (text.length <= LONG_MESSAGE && !thread?.long && textFrom === 0)) return undefined;
     // The pieces that this drawing has time for, those nearest the end of the thread first, are parsed at once:
     // what is in sight, and a long line that is quick to parse.
-    parseNearestTheEnd(thread?.long ? thread.takeNew() : [text]);
+    if (textFrom === 0) parseNearestTheEnd(thread?.long ? thread.takeNew() : [text]);
     const versions = new Map<number, number>();
     const slicer = new PieceSlicer<ReactElement>({
-      parse: (source) => draw(source, true).tree,
+      parse: (source) => (textFrom > 0 && parsedPieces.get(source)) || draw(source, true).tree,
+      runsASlice: textFrom > 0 ? 1 : Infinity,
       onParsed: (parsed) => {
         for (const run of parsed) versions.set(run, (versions.get(run) ?? 0) + 1);
         redraw();
       },
     });
-    return { slicer, versions };
-  }, [streaming, text, thread]);
-  // A reply that was written here keeps the layout that it had while it was written.
-  const written = useRef(false);
-  if (streaming) written.current = true;
+    return { slicer, versions, textFrom };
+  }, [streaming, text, thread, textFrom]);
   useEffect(() => later?.slicer.start());
   useEffect(() => () => later?.slicer.stop(), [later]);
   const drawn = useRef<HTMLDivElement>(null);
@@ -84,7 +92,9 @@ export const ChatMarkdown = memo(function ChatMarkdown({
       ref={drawn}
       className="chat-markdown"
       data-streaming={streaming || undefined}
-      data-long={text.length > LONG_MESSAGE || (later !== undefined && !written.current) || undefined}
+      data-long={
+        text.length > LONG_MESSAGE || heldBack || (later !== undefined && !written.current) || undefined
+      }
     >
       {runs.map((run, index) => (
         // Only the last piece can still be open: the pieces before it are whole, and stay as they are drawn when
@@ -94,7 +104,14 @@ export const ChatMarkdown = memo(function ChatMarkdown({
           run={run}
           writing={streaming && index === runs.length - 1 ? blocks.length - 1 - run.first : -1}
           draft={draft}
-          later={later && { slicer: later.slicer, run: index, version: later.versions.get(index) ?? 0 }}
+          later={
+            later && {
+              slicer: later.slicer,
+              run: index,
+              version: later.versions.get(index) ?? 0,
+              textFrom: later.textFrom,
+            }
+          }
         />
       ))}
     </div>
@@ -102,6 +119,8 @@ export const ChatMarkdown = memo(function ChatMarkdown({
 });
 
 const MUCH_NEW_TEXT = 16_000;
+// Laying out this much new Markdown at once takes the browser tens of milliseconds without a graphics card.
+const HELD_AT_END = 8_000;
 const newLength = (drawn: string, text: string) =>
   text.startsWith(drawn) ? text.length - drawn.length : text.length;
 
@@ -152,8 +171,12 @@ function cursorCarrier(message: HTMLElement | null): Element | null {
   return item?.tagName === "LI" ? item : null;
 }
 
-/** Where the pieces of a run that are not drawn yet are parsed, and how often the run has been drawn since. */
-type Later = { slicer: PieceSlicer<ReactElement>; run: number; version: number };
+/**
+ * Where the pieces of a run that are not drawn yet are parsed, and how often the run has been drawn since. From the
+ * piece `textFrom` on, when it is not 0, pieces are shown as their text until the slicer has drawn them, even those
+ * parsed before; the pieces before it are drawn as any other message's.
+ */
+type Later = { slicer: PieceSlicer<ReactElement>; run: number; version: number; textFrom: number };
 
 // What was drawn without waiting stays as it is when its message ends, though pieces of it are no longer kept. What
 // waited is drawn again once it is parsed, or when another parse takes over.
@@ -179,7 +202,8 @@ const BlockRun = memo(
       waiting = [];
     };
     for (const [index, piece] of run.pieces.entries()) {
-      if (later && !laterDrawing(later, piece)) {
+      const pieceLater = later && run.first + index >= later.textFrom ? later : undefined;
+      if (pieceLater && !laterDrawing(pieceLater, piece)) {
         waiting.push(piece);
         continue;
       }
@@ -193,7 +217,7 @@ const BlockRun = memo(
           streaming={index === writing}
           draft={draft}
           kept={index !== writing}
-          later={later}
+          later={pieceLater}
         />,
       );
     }
@@ -259,7 +283,7 @@ function noteWritten(piece: typeof beingWritten) {
  * written or by the first drawing of its thread, or parsed by its slices. Undefined until then.
  */
 function laterDrawing(later: Later, source: string): Drawn<ReactElement> | undefined {
-  const known = parsedPieces.get(source);
+  const known = later.textFrom > 0 ? undefined : parsedPieces.get(source);
   if (!known) return later.slicer.drawing(later.run, source);
   // Held by the message as well, since the kept pieces of other messages may push it out before its run is drawn again.
   later.slicer.remember(source, known);
@@ -285,6 +309,28 @@ function Parsed({ source, kept, later }: { source: string; kept: boolean; later?
   if (kept) keep(source, tree);
   else noteWritten({ source, tree, parsed });
   return tree;
+}
+
+/**
+ * Parses the whole pieces of a text being written that follow `from`, where a piece begins, into the drawn pieces
+ * that are kept, until `deadline`: a drawing of them later only takes them. Answers where the pieces not parsed yet
+ * begin. The last piece may still grow, and is left.
+ */
+export function prepareMarkdown(text: string, from: number, deadline: number): number {
+  const pieces = splitBlocks(text.slice(from));
+  let upTo = from;
+  for (const piece of pieces.slice(0, -1)) {
+    if (!parsedPieces.has(piece)) {
+      if (performance.now() >= deadline) break;
+      try {
+        keep(piece, draw(piece, true).tree);
+      } catch {
+        // It is parsed again when it is drawn, and falls back to its text there.
+      }
+    }
+    upTo += piece.length;
+  }
+  return upTo;
 }
 
 // Parsing takes about a millisecond for each thousand characters of words, and a few for those of a list.

@@ -1,4 +1,4 @@
-export { ChatMarkdown } from "./LazyMarkdown";
+export { ChatMarkdown, prepareMarkdown } from "./LazyMarkdown";
 export { MarkdownThread } from "./thread";
 export { holdsWideBlock, nextDrawnText } from "./fences";
 export { saveTextFile } from "./save-file";

@@ -84,3 +84,20 @@ it("parses the message that asked last first, and each to its end before the one
   await Promise.all(done);
   expect(order).toEqual(["bottom", "middle", "top"].flatMap((name) => [2, 1, 0].map((n) => `${name} ${n}`)));
 });
+
+it("finishes one run a slice when told to", () => {
+  const finished: number[][] = [];
+  const slicer = new PieceSlicer({
+    parse: (source) => source.toUpperCase(),
+    runsASlice: 1,
+    onParsed: (runs) => finished.push(runs),
+    now: () => 0,
+  });
+  expect([slicer.drawing(0, "a"), slicer.drawing(1, "b"), slicer.drawing(1, "c")]).toEqual([
+    undefined,
+    undefined,
+    undefined,
+  ]);
+  expect([slicer.slice(), slicer.slice(), slicer.slice()]).toEqual([[1], [0], []]);
+  expect(slicer.drawing(1, "c")).toEqual({ tree: "C" });
+});

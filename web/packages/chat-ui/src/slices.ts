@@ -9,6 +9,8 @@ export type Drawn<Tree> = { tree: Tree } | { failed: unknown };
 
 type Options<Tree> = {
   parse: (source: string) => Tree;
+  /** The most runs that a slice finishes, when drawing a run again costs more than parsing its pieces. */
+  runsASlice?: number;
   /** Called after a slice with the runs whose pieces are now all parsed. */
   onParsed: (runs: number[]) => void;
   now?: () => number;
@@ -127,7 +129,8 @@ export class PieceSlicer<Tree> {
   slice(): number[] {
     const end = this.now() + SLICE_MILLISECONDS;
     const finished: number[] = [];
-    while (this.waiting.size > 0 && this.now() < end) {
+    const most = this.options.runsASlice ?? Infinity;
+    while (this.waiting.size > 0 && this.now() < end && finished.length < most) {
       const run = Math.max(...this.waiting.keys());
       const pieces = this.waiting.get(run)!;
       const source = pieces.values().next().value!;

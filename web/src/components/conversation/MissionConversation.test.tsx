@@ -9,11 +9,13 @@ import { deferred } from "@/test/fake-shell";
 import { MissionConversation } from "./MissionConversation";
 
 const drawn = vi.hoisted((): string[] => []);
+const prepared = vi.hoisted((): string[] => []);
 vi.mock("@tavix/chat-ui", () => ({
   ChatMarkdown: ({ text }: { text: string }) => (drawn.push(text), text),
   holdsWideBlock: () => false,
   MarkdownThread: ({ children }: { children: ReactNode }) => children,
   nextDrawnText: (_drawn: string, text: string) => text,
+  prepareMarkdown: (text: string) => (prepared.push(text), text.length),
 }));
 
 let backEnd: ReturnType<typeof installChatBackEnd>;
@@ -166,27 +168,49 @@ describe("following a turn", () => {
     expect(backEnd.callsOf("chat_send")).toEqual([]);
   });
 
-  it("holds the running reply while keys come, unless it falls behind by two drawings", async () => {
+  it("holds the running reply while keys come fast, preparing it meanwhile, unless it stands still too long", async () => {
     const frames: FrameRequestCallback[] = [];
     backEnd.handlers.chat_running_threads = () => ["t"];
     await open("t");
     await screen.findByText("Thinking…");
     vi.spyOn(window, "requestAnimationFrame").mockImplementation((callback) => frames.push(callback));
+    const flush = () => act(() => frames.splice(0).forEach((callback) => callback(0)));
     const chunk = async (text: string) => {
       await backEnd.emit("chat://delta", { threadId: "t", text });
-      act(() => frames.splice(0).forEach((callback) => callback(0)));
+      flush();
+    };
+    // The page's clock moves only with the keys, 20 ms apart: quicker than anybody types.
+    let clock = performance.now();
+    vi.spyOn(performance, "now").mockImplementation(() => clock);
+    const key = async () => {
+      clock += 20;
+      fireEvent.keyDown(field(), { key: "x" });
+      flush();
+      // The gap after the key's frame.
+      await act(() => new Promise((resolve) => setTimeout(resolve, 5)));
     };
     await chunk("a");
     await waitFor(() => expect(drawn.at(-1)).toBe("a"));
 
-    fireEvent.keyDown(field(), { key: "x" });
-    await chunk("b");
+    // However far the reply falls behind, it waits, and is parsed in the gaps between the keys.
+    await key();
+    await chunk("b".repeat(9_000));
+    for (let n = 0; n < 10; ++n) await key();
     expect(drawn.at(-1)).toBe("a");
-    await waitFor(() => expect(drawn.at(-1)).toBe("ab"));
+    expect(prepared.at(-1)).toHaveLength(9_001);
 
-    fireEvent.keyDown(field(), { key: "x" });
-    await chunk("c".repeat(9_000));
-    await waitFor(() => expect(drawn.at(-1)).toHaveLength(9_002), { timeout: 100 });
+    // Once the keys pause, it is drawn.
+    clock += 150;
+    await waitFor(() => expect(drawn.at(-1)).toHaveLength(9_001));
+
+    // It never stands still for long: then it is drawn in the gap after a key, though the keys go on.
+    await key();
+    await chunk("c");
+    await key();
+    expect(drawn.at(-1)).toHaveLength(9_001);
+    clock += 3_000;
+    await key();
+    expect(drawn.at(-1)).toHaveLength(9_002);
   });
 
   it("draws the stored reply in the streamed one's place, so that nothing is drawn anew", async () => {

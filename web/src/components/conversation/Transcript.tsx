@@ -1,4 +1,4 @@
-import { ChatMarkdown, holdsWideBlock, MarkdownThread, nextDrawnText } from "@tavix/chat-ui";
+import { ChatMarkdown, holdsWideBlock, MarkdownThread, nextDrawnText, prepareMarkdown } from "@tavix/chat-ui";
 import { Button, cn } from "@tavix/ui-web";
 import { Undo2 } from "lucide-react";
 import {
@@ -66,18 +66,21 @@ type RunningReply = { key: string; text: string };
 // steps of whole pieces, each of which ends soon.
 const MOST_NEW_TEXT = 4_000;
 
-// Keys go first: while the person types, the running reply is not drawn again until a moment after the last key,
-// so that each key's frame draws the key alone and comes as soon as in an idle page. Once it lags the stream by two
-// drawings' worth, it is drawn right after a key's frame, in the gap before the next key, so that it never falls so
-// far behind that its end takes long to draw.
-const QUIET_AFTER_KEY = 150;
-const MOST_HELD_BACK = 2 * MOST_NEW_TEXT;
+// Keys go first. Each drawing of the running reply costs the browser a frame of layout and painting, and the key
+// that comes meanwhile waits for it: while keys come quicker than anyone reads, the reply is not drawn at all, and is
+// drawn again a moment after the last key. A person who types on without a pause still sees it grow: once it has
+// stood still this long, it takes one step in the gap after a key's frame.
+const QUIET_AFTER_KEY = 100;
+const LONGEST_STILL = 3_000;
+// In the gap after each key's frame, the pieces held back are parsed ahead of their drawing for this long, so that
+// neither the drawings after the keys nor the reply's end wait for the parse.
+const PREPARING_AFTER_KEY = 3;
 
 /**
- * How long the next drawing waits for the keys, given how much of the stream it has not drawn yet; `resume` is
- * called when a key's frame is over.
+ * How long the next drawing waits for the keys, given when the reply was last drawn; `resume` is called when a key's
+ * frame is over, with `true`.
  */
-function useKeyHold(resume: RefObject<() => void>): (heldBack: number) => number {
+function useKeyHold(resume: RefObject<(keyFrameOver?: boolean) => void>): (drawnAt: number) => number {
   const lastKeyAt = useRef(-Infinity);
   const keyFrameOver = useRef(true);
   useEffect(() => {
@@ -93,7 +96,7 @@ function useKeyHold(resume: RefObject<() => void>): (heldBack: number) => number
         frame = undefined;
         after = setTimeout(() => {
           keyFrameOver.current = true;
-          resume.current();
+          resume.current(true);
         });
       });
     };
@@ -104,9 +107,10 @@ function useKeyHold(resume: RefObject<() => void>): (heldBack: number) => number
       clearTimeout(after);
     };
   }, [resume]);
-  return useCallback((heldBack) => {
-    const quiet = Math.max(0, lastKeyAt.current + QUIET_AFTER_KEY - performance.now());
-    return heldBack > MOST_HELD_BACK && keyFrameOver.current ? 0 : quiet;
+  return useCallback((drawnAt) => {
+    const now = performance.now();
+    const quiet = Math.max(0, lastKeyAt.current + QUIET_AFTER_KEY - now);
+    return now - drawnAt >= LONGEST_STILL && keyFrameOver.current ? 0 : quiet;
   }, []);
 }
 
@@ -121,28 +125,44 @@ function useRunningReply(store: TranscriptStore): RunningReply {
   const [reply, setReply] = useState<RunningReply>(() => ({ key: store.state.liveKey, text: "" }));
   const latest = useRef(reply);
   const drawing = useRef(false);
+  const drawnAt = useRef(-Infinity);
+  // How far the pieces held back are parsed ahead.
+  const prepared = useRef({ key: reply.key, upTo: 0 });
   // The drawing that a key put off, taken up again when the keys pause or a key's frame is over.
   const held = useRef<ReturnType<typeof setTimeout>>(undefined);
-  const resume = useRef(() => {});
+  const resume = useRef((_keyFrameOver?: boolean) => {});
   const holdFor = useKeyHold(resume);
-  const drawLatest = useCallback(() => {
-    const { liveKey: key, streamed } = store.state;
-    if (drawing.current) return;
-    const sameTurn = key === latest.current.key;
-    const text = nextDrawnText(sameTurn ? latest.current.text : "", streamed, MOST_NEW_TEXT);
-    if (sameTurn && text === latest.current.text) return;
-    const wait = sameTurn ? holdFor(streamed.length - latest.current.text.length) : 0;
-    clearTimeout(held.current);
-    held.current = wait > 0 ? setTimeout(() => resume.current(), wait) : undefined;
-    if (held.current !== undefined) return;
-    const next = (latest.current = { key, text });
-    drawing.current = true;
-    startTransition(() => setReply(next));
-  }, [store, holdFor]);
+  const drawLatest = useCallback(
+    (keyFrameOver = false) => {
+      const { liveKey: key, streamed } = store.state;
+      if (drawing.current) return;
+      const sameTurn = key === latest.current.key;
+      if (sameTurn && streamed === latest.current.text) return;
+      const wait = sameTurn ? holdFor(drawnAt.current) : 0;
+      clearTimeout(held.current);
+      held.current = wait > 0 ? setTimeout(() => resume.current(), wait) : undefined;
+      if (held.current !== undefined) {
+        if (keyFrameOver) {
+          const from = prepared.current.key === key ? prepared.current.upTo : 0;
+          prepared.current = {
+            key,
+            upTo: prepareMarkdown(streamed, from, performance.now() + PREPARING_AFTER_KEY),
+          };
+        }
+        return;
+      }
+      const text = nextDrawnText(sameTurn ? latest.current.text : "", streamed, MOST_NEW_TEXT);
+      if (sameTurn && text === latest.current.text) return;
+      const next = (latest.current = { key, text });
+      drawing.current = true;
+      startTransition(() => setReply(next));
+    },
+    [store, holdFor],
+  );
   useEffect(() => {
     resume.current = drawLatest;
     drawLatest();
-    const unsubscribe = store.subscribe(drawLatest);
+    const unsubscribe = store.subscribe(() => drawLatest());
     return () => {
       unsubscribe();
       clearTimeout(held.current);
@@ -150,6 +170,7 @@ function useRunningReply(store: TranscriptStore): RunningReply {
   }, [store, drawLatest]);
   useLayoutEffect(() => {
     drawing.current = false;
+    drawnAt.current = performance.now();
     drawLatest();
   }, [reply, drawLatest]);
   return reply;

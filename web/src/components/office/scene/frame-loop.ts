@@ -5,17 +5,23 @@ export const MIN_FRAME_MS = 32;
 const MAX_STEP_SECONDS = 0.08;
 // A frame comes at the display's next refresh after the wait, so the wait ends a little early.
 const REFRESH_SLACK_MS = 8;
+// Where GL is drawn on the processor, keys go first: while the person types, the scene waits for a pause of the
+// keys, since a frame of it costs the page's thread as much as a key's own, but never for longer than this.
+const QUIET_AFTER_KEY_MS = 150;
+const MOST_HELD_FOR_KEYS_MS = 1_000;
 
 /**
  * Paints on demand, and only while `host` can be seen. `paint` answers how many milliseconds it wants to wait
  * before the next frame, or nothing when it wants none, so a still scene costs nothing. Answers the function that
  * asks for a frame at once; the loop ends with `signal`. Waits between frames run on a timer, so that every
- * animation frame that the page asks for is one that is painted.
+ * animation frame that the page asks for is one that is painted. With `waitForKeys`, a frame waits for a pause of
+ * the keys.
  */
 export function createFrameLoop(
   host: HTMLElement,
   paint: (frame: Frame) => number | undefined,
   signal: AbortSignal,
+  { waitForKeys = false }: { waitForKeys?: boolean } = {},
 ): () => void {
   const reducedMotion = matchMedia("(prefers-reduced-motion: reduce)");
   let onScreen = true;
@@ -26,6 +32,12 @@ export function createFrameLoop(
   let frame: number | undefined;
 
   const canPaint = () => onScreen && !document.hidden && !signal.aborted;
+  let lastKeyAt = -Infinity;
+  if (waitForKeys)
+    document.addEventListener("keydown", () => void (lastKeyAt = performance.now()), {
+      capture: true,
+      signal,
+    });
 
   function cancel(): void {
     clearTimeout(timer);
@@ -42,6 +54,12 @@ export function createFrameLoop(
     dueAt = due;
     const wait = due - performance.now() - REFRESH_SLACK_MS;
     const onTime = () => {
+      const now = performance.now();
+      const quietAt = Math.min(lastKeyAt + QUIET_AFTER_KEY_MS, due + MOST_HELD_FOR_KEYS_MS);
+      if (now < quietAt) {
+        timer = setTimeout(onTime, quietAt - now);
+        return;
+      }
       timer = undefined;
       frame = requestAnimationFrame(onFrame);
     };

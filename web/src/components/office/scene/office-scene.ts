@@ -130,7 +130,7 @@ export function createOfficeScene({
   const crowd = new Crowd(workshop, models, meetingSize, returning);
   const markers = createMarkers(workshop, meetingSize > 0, crowd.walksFreely);
   const scene = new Scene().add(...createLights(workshop), models.room, crowd.group, markers.group);
-  const requestFrame = createFrameLoop(host, paint, life.signal);
+  const requestFrame = createFrameLoop(host, paint, life.signal, { waitForKeys: software });
   // Anything but a robot posing where it stands changes the whole picture.
   let whole = true;
   const repaint = () => {
