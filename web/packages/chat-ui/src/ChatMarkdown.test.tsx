@@ -8,6 +8,17 @@ import { cachedMermaidSvg, renderMermaidSvg } from "./diagram/render";
 import { runsOf } from "./runs";
 
 const PNG = "data:image/png;base64,AAAA";
+
+/** A message in a page that notes what each of its drawings shows, before any later drawing in the background. */
+function DrawnPage({ drawings, ...props }: { drawings: string[]; text: string; streaming?: boolean }) {
+  const page = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => void drawings.push(page.current!.textContent!));
+  return (
+    <div ref={page}>
+      <ChatMarkdown {...props} />
+    </div>
+  );
+}
 const sources = () =>
   [...document.querySelectorAll("[src], [href]")].map(
     (element) => element.getAttribute("src") ?? element.getAttribute("href"),
@@ -128,19 +139,9 @@ it("puts the cursor after the words being written, on the last item of a list, a
 it("draws a long stored reply, and one that has just ended, whole in their first drawing", () => {
   const text = Array.from({ length: 800 }, (_, n) => `Paragraph ${n}, with a few words.`).join("\n\n");
   const drawings: string[] = [];
-  // What each drawing of the page shows, before any later drawing in the background.
-  function Page(props: { text: string; streaming?: boolean }) {
-    const page = useRef<HTMLDivElement>(null);
-    useLayoutEffect(() => void drawings.push(page.current!.textContent!));
-    return (
-      <div ref={page}>
-        <ChatMarkdown {...props} />
-      </div>
-    );
-  }
-  const { rerender } = render(<Page text={text} />);
-  rerender(<Page streaming text={text.slice(0, 100)} />);
-  rerender(<Page text={text} />);
+  const { rerender } = render(<DrawnPage drawings={drawings} text={text} />);
+  rerender(<DrawnPage drawings={drawings} streaming text={text.slice(0, 100)} />);
+  rerender(<DrawnPage drawings={drawings} text={text} />);
   // The end of one that was held back stands as its text at first, its pieces apart on lines of their own.
   const whole = text.replaceAll("\n", "");
   expect(drawings.map((shown) => shown.replaceAll("\n", "") === whole)).toEqual([true, false, true]);
@@ -239,16 +240,7 @@ it("shows a long finished message whole at once, and parses it in slices into wh
   const text = Array.from({ length: 350 }, (_, n) => piece(n)).join("");
   expect(text.length).toBeGreaterThan(200_000);
   const drawings: string[] = [];
-  function Page({ text }: { text: string }) {
-    const page = useRef<HTMLDivElement>(null);
-    useLayoutEffect(() => void drawings.push(page.current!.textContent!));
-    return (
-      <div ref={page}>
-        <ChatMarkdown text={text} />
-      </div>
-    );
-  }
-  const sliced = render(<Page text={text} />);
+  const sliced = render(<DrawnPage drawings={drawings} text={text} />);
   // The first drawing parses what it has time for from the end up; the pieces above stand as they were written
   // until they are parsed.
   const headings = [...sliced.container.querySelectorAll("h2")].map((heading) => heading.textContent);
@@ -285,17 +277,10 @@ it.each([
     const parts = Array.from({ length: 200 }, (_, n) => part(n));
     const text = `${parts.join("")}That is all.`;
     const drawings: string[] = [];
-    function Page(props: { text: string; streaming?: boolean }) {
-      const page = useRef<HTMLDivElement>(null);
-      useLayoutEffect(() => void drawings.push(page.current!.textContent!));
-      return (
-        <div ref={page}>
-          <ChatMarkdown {...props} />
-        </div>
-      );
-    }
-    const { container, rerender } = render(<Page streaming text={parts.slice(0, drawnParts).join("")} />);
-    rerender(<Page text={text} />);
+    const { container, rerender } = render(
+      <DrawnPage drawings={drawings} streaming text={parts.slice(0, drawnParts).join("")} />,
+    );
+    rerender(<DrawnPage drawings={drawings} text={text} />);
     // All of it is in its first drawing. When much was held back, what is new stands as its text at first, laid
     // out only near the sight.
     const first = drawings.at(-1)!;
