@@ -74,7 +74,9 @@ export function watchPage(lastWords: string, timerMilliseconds: number, threadId
         // WebKit runs a timer ahead of the tasks that the page queued before, such as React's slices of work.
         setTimeout(() => {
           const drawn = performance.now();
-          watched.keys.push(drawn - pressed);
+          // To a hundredth of a millisecond: the clock's whole milliseconds, less the remainders of its arithmetic,
+          // so that two keys as quick compare as equal.
+          watched.keys.push(Math.round((drawn - pressed) * 100) / 100);
           watched.keyParts.push([handled - pressed, framed - handled, drawn - framed]);
         });
       });
