@@ -7,12 +7,14 @@ import { until } from "../../tests/window/harness/wait";
 import { loadAverage, report, windowNote } from "./figures";
 import { lastWords, replyEnd, replyPieces, streamQuestion } from "./long-reply";
 import { quantile, readWatched, watchPage, type Watched } from "./page-watch";
+import { moveOfWhatIsRead, type Moves } from "./reading";
 import { fillThread, launchWithAgent, sendFromComposer, settleMilliseconds } from "./thread";
 import {
   fillWithReports,
   openReports,
   reportCharacters,
   reportQuestion,
+  scrollUpInReports,
   storedReplies,
   storedReport,
 } from "./stored-replies";
@@ -122,12 +124,11 @@ type Shift = { largest: number; last: number; frames: number };
 
 /**
  * Scrolls to the element that `selector` picks in the middle of the last reply, and answers how far it moved
- * afterwards, in pixels: in the 30 frames after it landed, or until the reply is parsed whole. What moves it are
- * the parts of the reply around it laid out for the first time, of another height than was assumed, and those
- * parsed meanwhile. Where it stands is read in each frame after its layout and the page's own observers of size,
+ * afterwards, in pixels, in the 30 frames after it landed. What would move it are the parts of the reply around it
+ * laid out for the first time, of another height than was assumed. Where it stands is read in each frame after its layout and the page's own observers of size,
  * as the frame is painted.
  */
-async function shiftAfterScroll(selector: string, untilParsed: boolean): Promise<Shift> {
+async function shiftAfterScroll(selector: string): Promise<Shift> {
   const replies = document.querySelectorAll("[role=log] .chat-markdown");
   const reply = replies[replies.length - 1]!;
   const targets = reply.querySelectorAll(selector);
@@ -137,7 +138,6 @@ async function shiftAfterScroll(selector: string, untilParsed: boolean): Promise
   // An observer made after the page's own is called after them, and one whose element changes size in every frame
   // is called in every frame.
   const probe = document.body.appendChild(document.createElement("div"));
-  const started = performance.now();
   const shift: Shift = { largest: 0, last: 0, frames: 0 };
   let frames = 0;
   await new Promise<void>((resolve) => {
@@ -145,10 +145,7 @@ async function shiftAfterScroll(selector: string, untilParsed: boolean): Promise
       shift.last = Math.abs(target.getBoundingClientRect().top - landed);
       shift.largest = Math.max(shift.largest, shift.last);
       if (shift.last >= 1) shift.frames++;
-      const over = untilParsed
-        ? !reply.querySelector(".whitespace-pre-wrap") || performance.now() - started > 50_000
-        : frames >= 30;
-      if (over) {
+      if (frames >= 30) {
         observer.disconnect();
         probe.remove();
         resolve();
@@ -212,14 +209,21 @@ test("a reply of a megabyte, and the turns after it", async () => {
   // Each fresh thread first draws a short reply, so that the renderer's script is loaded before the long one comes.
   await open(page, bot.id, start.id);
   await turn(page, thinkQuestion);
-  const opened = await openReports(page, `#/agents/${bot.id}/threads/${reports.id}`, timerMilliseconds);
+  const reportsRoute = `#/agents/${bot.id}/threads/${reports.id}`;
+  const opened = await openReports(page, reportsRoute, timerMilliseconds);
+  const scrolls = [];
+  for (const whole of [false, true])
+    for (const up of [800, 2_500]) {
+      const from = `#/agents/${bot.id}/threads/${start.id}`;
+      scrolls.push({ whole, up, ...(await scrollUpInReports(page, from, reportsRoute, whole, up)) });
+    }
   await open(page, bot.id, fresh.id);
   await turn(page, thinkQuestion);
-  let shiftWhileParsing: Shift = { largest: 0, last: 0, frames: 0 };
+  let readWhileParsing: Moves | undefined;
   const alone = await turn(page, megabyteQuestion, async () => {
-    shiftWhileParsing = await page.evaluate(shiftAfterScroll, ".chat-run", true);
+    readWhileParsing = await page.evaluate(moveOfWhatIsRead, { untilParsed: true });
   });
-  const shift = await page.evaluate(shiftAfterScroll, "p", false);
+  const shift = await page.evaluate(shiftAfterScroll, "p");
   await open(page, bot.id, oneLine.id);
   await turn(page, thinkQuestion);
   const line = await turn(page, lineQuestion);
@@ -260,6 +264,7 @@ test("a reply of a megabyte, and the turns after it", async () => {
       note,
     });
   }
+  const pixels = (value: number) => `${value.toFixed(1)} px`;
   const opening = `a thread of ${storedReplies} stored replies of ${reportCharacters / 1000} KB`;
   report({
     name: `window long message: opening ${opening}, to the last reply painted`,
@@ -282,12 +287,23 @@ test("a reply of a megabyte, and the turns after it", async () => {
     target: opened.shown,
     note: `${note}; the target is when the last reply was painted`,
   });
+  for (const whole of [false, true]) {
+    const these = scrolls.filter((scroll) => scroll.whole === whole);
+    report({
+      name: `window long message: largest move of what is read after scrolling up soon after opening ${opening}, ${whole ? "the whole page" : "the office's low panel"}`,
+      value: Math.max(...these.flatMap(({ scrolled, read }) => [scrolled.largest, read.largest])),
+      unit: "px",
+      target: 0,
+      note: `${note}; scrolled up 200 ms after the last reply was shown; ${these.map(({ up, scrolled, read }) => `${up} px up: what stood at the middle of the sight moved ${pixels(scrolled.largest)} in the first frame, the word there then ${pixels(read.largest)} in the 60 frames after (${pixels(read.last)} at the end)`).join("; ")}`,
+    });
+  }
+  const { scrolled, read } = readWhileParsing!;
   report({
-    name: "window long message: largest shift of the middle of a 1 MB reply scrolled to while it is parsed",
-    value: shiftWhileParsing.largest,
+    name: "window long message: largest move of what is read after scrolling into the middle of a 1 MB reply while it is parsed",
+    value: Math.max(scrolled.largest, read.largest),
     unit: "px",
     target: 0,
-    note: `${note}; from the scroll to the reply parsed whole; ${shiftNote(shiftWhileParsing)}`,
+    note: `${note}; what stood at the middle of the sight moved ${pixels(scrolled.largest)} in the first frame, the word there then ${pixels(read.largest)} until the reply was parsed whole (${pixels(read.last)} at the end, a pixel or more away in ${read.frames} frames)`,
   });
   report({
     name: "window long message: largest shift after scrolling into the middle of a 1 MB reply",

@@ -3,6 +3,7 @@
 import type { Page } from "../../tests/window/harness/page";
 import { until } from "../../tests/window/harness/wait";
 import { lastWords } from "./long-reply";
+import { moveOfWhatIsRead, type Moves } from "./reading";
 import { settleMilliseconds } from "./thread";
 
 const sleep = (milliseconds: number) => new Promise((resolve) => setTimeout(resolve, milliseconds));
@@ -122,4 +123,44 @@ export async function openReports(page: Page, route: string, timerMilliseconds: 
   return until("the reports parsed", () =>
     page.evaluate(() => (window as typeof window & { opening?: Opening }).opening),
   );
+}
+
+/**
+ * Opens the thread of stored reports from `from`, where the renderer is loaded, in the office's low panel or in the
+ * whole page, scrolls up by `up` pixels 200 ms after its last reply was shown, and answers how far what was read
+ * moved then.
+ */
+export async function scrollUpInReports(
+  page: Page,
+  from: string,
+  reports: string,
+  whole: boolean,
+  up: number,
+): Promise<Moves> {
+  await page.evaluate((route) => {
+    location.hash = route;
+    location.reload();
+  }, from);
+  await until("the composer", () =>
+    page.evaluate(() => document.querySelector("textarea[aria-label=Message]") !== null),
+  );
+  await sleep(settleMilliseconds);
+  await page.evaluate(
+    (route, lastWords, replies) =>
+      new Promise<void>((resolve) => {
+        location.hash = route;
+        const look = () => {
+          const shown = [...document.querySelectorAll("[role=log] .chat-markdown")];
+          if (shown.length >= replies && shown.at(-1)!.textContent!.trimEnd().endsWith(lastWords)) resolve();
+          else requestAnimationFrame(look);
+        };
+        requestAnimationFrame(look);
+      }),
+    reports,
+    lastWords,
+    storedReplies,
+  );
+  if (whole) await page.click("button[aria-label='Expand chat']");
+  await sleep(200);
+  return page.evaluate(moveOfWhatIsRead, { up });
 }

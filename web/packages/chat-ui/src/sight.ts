@@ -2,10 +2,77 @@ import { useEffect, type RefObject } from "react";
 
 // The runs of a message change height when their pieces are parsed, or when they are laid out for the first time in
 // place of their estimate. A list that scrolls from its end (a reversed column) keeps its end in place, so a run that
-// changes height below the top of the sight moves what is in sight. While the reader is away from the end, the
-// list is scrolled by as much, so that what is read stays where it is; at the end, the end stays in place as before.
+// changes height anywhere below what is read moves it, also a run that reaches above the sight. While the reader is
+// away from the end, the list keeps an anchor: what stands at the middle of the sight, taken whenever the reader
+// scrolls and after each change, and the list is scrolled by as much as the anchor moved, whatever run changed. At
+// the end, the end stays in place as before.
 
-type Watch = { observer: ResizeObserver };
+/**
+ * What stands at the middle of the sight: a word when it is laid out, else the element there, such as a run not laid
+ * out yet. `outer` is the element around it that outlives a drawing of its run again, such as the run itself when
+ * its pieces are parsed in place of their text, with where the anchor stood in it.
+ */
+type Anchor = {
+  at: Range | Element;
+  top: number;
+  outer: { element: Element; top: number; height: number; word?: Word } | undefined;
+};
+
+/** A word of a run's text, and how many times the same word stands in the run before it. */
+type Word = { text: string; before: number };
+
+const WORDS = /[\p{L}\p{N}_]+/gu;
+
+function textsOf(element: Element): Text[] {
+  const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+  const texts: Text[] = [];
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) texts.push(node as Text);
+  return texts;
+}
+
+// A run of one long line of a megabyte would take milliseconds to look through for each change.
+const MOST_LOOKED_THROUGH = 20_000;
+
+function shortEnough(run: Element): boolean {
+  const walker = document.createTreeWalker(run, NodeFilter.SHOW_TEXT);
+  let length = 0;
+  for (let node = walker.nextNode(); node; node = walker.nextNode())
+    if ((length += (node as Text).length) > MOST_LOOKED_THROUGH) return false;
+  return true;
+}
+
+/** The word of `text` at `offset` in the run, or the next one, unless the run is too long to look through. */
+function wordAt(run: Element, text: Text, offset: number): Word | undefined {
+  if (!shortEnough(run)) return undefined;
+  for (const match of text.data.matchAll(WORDS)) {
+    if (offset >= match.index + match[0].length) continue;
+    let before = 0;
+    for (const node of textsOf(run)) {
+      const data = node === text ? node.data.slice(0, match.index) : node.data;
+      for (const other of data.matchAll(WORDS)) if (other[0] === match[0]) before++;
+      if (node === text) return { text: match[0], before };
+    }
+    return undefined;
+  }
+  return undefined;
+}
+
+/** Where the word stands in the run as it is drawn now. */
+function findWord(run: Element, { text, before }: Word): Range | undefined {
+  if (!shortEnough(run)) return undefined;
+  let seen = 0;
+  for (const node of textsOf(run))
+    for (const match of node.data.matchAll(WORDS)) {
+      if (match[0] !== text || seen++ < before) continue;
+      const range = document.createRange();
+      range.setStart(node, match.index);
+      range.setEnd(node, match.index + 1);
+      return range;
+    }
+  return undefined;
+}
+
+type Watch = { observer: ResizeObserver; messages: Set<HTMLElement> };
 
 const watches = new WeakMap<HTMLElement, Watch>();
 // The reversed column that scrolls each element looked at, or null: the messages of one list share their ancestors.
@@ -26,32 +93,166 @@ function reversedScroller(element: Element): HTMLElement | null {
   return scroller;
 }
 
+function caretAt(x: number, y: number): Range | null {
+  if (document.caretRangeFromPoint) return document.caretRangeFromPoint(x, y);
+  const position = document.caretPositionFromPoint?.(x, y);
+  if (!position) return null;
+  const range = document.createRange();
+  range.setStart(position.offsetNode, position.offset);
+  return range;
+}
+
+function anchorIn(scroller: HTMLElement): Anchor | undefined {
+  const sight = scroller.getBoundingClientRect();
+  const caret = caretAt(sight.left + sight.width / 2, sight.top + sight.height / 2);
+  const node = caret?.startContainer;
+  if (!node || !scroller.contains(node) || node === scroller) return undefined;
+  let at: Range | Element | undefined;
+  let inner: Element | null;
+  let word: Word | undefined;
+  if (node.nodeType === Node.TEXT_NODE) {
+    inner = node.parentElement;
+    // The anchor is the first letter of the word there, or of the next one, such as after the end of a line: a
+    // word is found again once its run is drawn anew.
+    const run = inner?.closest(".chat-run");
+    word = run ? wordAt(run, node as Text, caret.startOffset) : undefined;
+    at = word && run ? findWord(run, word) : undefined;
+    if (!at) {
+      const offset = Math.max(0, Math.min(caret.startOffset, (node.textContent?.length ?? 1) - 1));
+      at = document.createRange();
+      at.setStart(node, offset);
+      at.setEnd(node, Math.min(offset + 1, node.textContent?.length ?? 0));
+    }
+    // A character without a box of its own is found by the element that holds it.
+    if (at.getBoundingClientRect().height === 0 && inner) at = inner;
+  } else {
+    // Between two elements, such as in the gap between two runs, the anchor is the one below, whose top is there.
+    const below = (node as Element).closest(".chat-run") ? null : node.childNodes[caret.startOffset];
+    at = inner = below?.nodeType === Node.ELEMENT_NODE ? (below as Element) : (node as Element);
+  }
+  // The run, or the message, that holds what is read.
+  const element = inner?.closest(".chat-run") ?? inner?.closest(".chat-markdown");
+  const box = element && element !== at ? element.getBoundingClientRect() : undefined;
+  return {
+    at,
+    top: at.getBoundingClientRect().top,
+    outer: element && box ? { element, top: box.top, height: box.height, word } : undefined,
+  };
+}
+
+/**
+ * How far the anchor moved. A word drawn again, in another element or as other text, such as when its run is parsed,
+ * is found again by the words before it in the run; anything else that is drawn again is looked for at the same
+ * share of its run's height.
+ */
+function anchorMove({ at, top, outer }: Anchor): number | undefined {
+  if ("startContainer" in at ? at.startContainer.isConnected && !at.collapsed : at.isConnected) {
+    const box = at.getBoundingClientRect();
+    if (box.height > 0) return box.top - top;
+  }
+  if (!outer?.element.isConnected) return undefined;
+  const found = outer.word && findWord(outer.element, outer.word)?.getBoundingClientRect();
+  if (found && found.height > 0) return found.top - top;
+  const box = outer.element.getBoundingClientRect();
+  const share = outer.height > 0 ? (top - outer.top) / outer.height : 0;
+  return box.top + share * box.height - top;
+}
+
+// Runs not laid out yet are laid out by the browser once they come near the sight, but only after the page's
+// observers of size have run, so that what they moved would be painted for a frame before it was put right. The runs
+// near the sight are laid out at once instead, when the reader scrolls and after each change: this far around it,
+// in heights of the sight.
+const NEAR_SIGHTS = 1;
+const LET_GO_SIGHTS = 3;
+
 function watchOf(scroller: HTMLElement): Watch {
   let watch = watches.get(scroller);
   if (watch) return watch;
-  const heights = new WeakMap<Element, number>();
-  // The part of a pixel that the scroll position could not take, taken up with the next move.
+  const messages = new Set<HTMLElement>();
+  const near = new Set<Element>();
+  let anchor: Anchor | undefined;
+  // Where the list scrolled itself last, and how far, less than a pixel, the anchors before this one were left from
+  // where they stood.
+  let kept: number | undefined;
   let unmoved = 0;
-  const observer = new ResizeObserver((entries) => {
-    const sightTop = scroller.getBoundingClientRect().top;
-    let moved = 0;
-    for (const { target, borderBoxSize, contentRect } of entries) {
-      const height = borderBoxSize?.[0]?.blockSize ?? contentRect.height;
-      const before = heights.get(target);
-      heights.set(target, height);
-      // A run that reaches above the sight may have changed there, which moves nothing in sight.
-      if (before !== undefined && target.getBoundingClientRect().top >= sightTop - 1)
-        moved += height - before;
+
+  /**
+   * Marks the runs near the sight to be laid out, and lets those far from it go, and answers whether any changed. A
+   * run let go may take again the height that it had before it was marked, and so it is let go only further away.
+   * At the end, where the browser's own laying out moves nothing in sight, every run is let go. The boxes are all
+   * read before any run is marked, so that the page is laid out once.
+   */
+  function layOutNear(): boolean {
+    const atEnd = scroller.scrollTop === 0;
+    const sight = scroller.getBoundingClientRect();
+    const within = (box: DOMRect, sights: number) =>
+      box.bottom >= sight.top - sight.height * sights && box.top <= sight.bottom + sight.height * sights;
+    const farRuns = [...near].filter(
+      (run) => atEnd || !run.isConnected || !within(run.getBoundingClientRect(), LET_GO_SIGHTS),
+    );
+    const nearRuns: Element[] = [];
+    for (const message of atEnd ? [] : messages) {
+      if (!message.isConnected || !within(message.getBoundingClientRect(), NEAR_SIGHTS)) continue;
+      for (const run of message.children)
+        if (!near.has(run) && within(run.getBoundingClientRect(), NEAR_SIGHTS)) nearRuns.push(run);
     }
-    if (moved === 0 || scroller.scrollTop === 0) return;
-    const wanted = scroller.scrollTop - moved + unmoved;
-    scroller.scrollTop = wanted;
-    unmoved = wanted - scroller.scrollTop;
-  });
-  watch = { observer };
+    for (const run of farRuns) {
+      run.removeAttribute("data-near");
+      near.delete(run);
+    }
+    for (const run of nearRuns) {
+      run.setAttribute("data-near", "");
+      near.add(run);
+    }
+    return farRuns.length > 0 || nearRuns.length > 0;
+  }
+
+  /**
+   * Away from the end, scrolls by as much as the anchor moved, until the runs near the sight are laid out; then takes
+   * the anchor anew.
+   */
+  function keepAnchor() {
+    const before = unmoved;
+    let left = 0;
+    for (let round = 0; round < MOST_ROUNDS; ++round) {
+      left = 0;
+      if (anchor && scroller.scrollTop !== 0) {
+        // A move of less than a pixel is left for later: the scroll position takes whole pixels, and the boxes of
+        // words move by fractions of one as the runs around them are laid out.
+        left = (anchorMove(anchor) ?? 0) + before;
+        if (Math.abs(left) >= 1) {
+          const from = scroller.scrollTop;
+          scroller.scrollTop = from + left;
+          kept = scroller.scrollTop;
+          left -= kept - from;
+        }
+      }
+      if (!layOutNear()) break;
+    }
+    unmoved = Math.abs(left) < 1 ? left : 0;
+    anchor = scroller.scrollTop === 0 ? undefined : anchorIn(scroller);
+  }
+
+  const observer = new ResizeObserver(keepAnchor);
+  // The reader moved: what is read from now on is what stands in sight now, before the runs around it are laid out.
+  scroller.addEventListener(
+    "scroll",
+    () => {
+      if (scroller.scrollTop === kept) return;
+      kept = undefined;
+      unmoved = 0;
+      anchor = scroller.scrollTop === 0 ? undefined : anchorIn(scroller);
+      keepAnchor();
+    },
+    { passive: true },
+  );
+  watch = { observer, messages };
   watches.set(scroller, watch);
   return watch;
 }
+
+// A run laid out moves the others, which may bring more of them near the sight.
+const MOST_ROUNDS = 8;
 
 /** Keeps what is in sight in place while the runs of the message change height. */
 export function useSightKept(message: RefObject<HTMLElement | null>, watched: boolean): void {
@@ -59,9 +260,13 @@ export function useSightKept(message: RefObject<HTMLElement | null>, watched: bo
     const element = message.current;
     const scroller = watched && element ? reversedScroller(element) : null;
     if (!element || !scroller) return;
-    const { observer } = watchOf(scroller);
+    const { observer, messages } = watchOf(scroller);
     const runs = [...element.children];
+    messages.add(element);
     for (const run of runs) observer.observe(run);
-    return () => runs.forEach((run) => observer.unobserve(run));
+    return () => {
+      messages.delete(element);
+      runs.forEach((run) => observer.unobserve(run));
+    };
   }, [message, watched]);
 }

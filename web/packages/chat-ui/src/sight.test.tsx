@@ -1,0 +1,178 @@
+import { render } from "@testing-library/react";
+import { useRef } from "react";
+import { afterEach, beforeEach, expect, it, vi } from "vitest";
+import { useSightKept } from "./sight";
+
+// jsdom lays nothing out. The page here is a reversed column 100 px high whose end is at its bottom: the runs of one
+// message stand one above the other, the last at the end, each as high as `heights` says, and a word of a run stands
+// a pixel lower for each character before it.
+
+const SIGHT = { top: 0, left: 0, width: 100, height: 100 };
+let heights: number[];
+// How much higher a run is once it is laid out than it was assumed to be.
+let laidOut = 0;
+let scrollTop: number;
+let observed: () => void;
+
+const box = (top: number, height: number) =>
+  ({ top, bottom: top + height, height, left: 0, right: 100, width: 100, x: 0, y: top }) as DOMRect;
+
+function runBox(run: Element): DOMRect {
+  const runs = [...run.parentElement!.children];
+  const height = (index: number) => heights[index]! + (runs[index]!.hasAttribute("data-near") ? laidOut : 0);
+  let bottom = SIGHT.height - scrollTop;
+  for (let index = runs.length - 1; index > runs.indexOf(run); --index) bottom -= height(index);
+  return box(bottom - height(runs.indexOf(run)), height(runs.indexOf(run)));
+}
+
+function boxOf(element: Element): DOMRect {
+  if (element.matches("[role=log]")) return box(SIGHT.top, SIGHT.height);
+  if (element.classList.contains("chat-run")) return runBox(element);
+  const runs = [...element.querySelectorAll(".chat-run")];
+  const first = runBox(runs[0]!);
+  return box(first.top, runBox(runs.at(-1)!).bottom - first.top);
+}
+
+function Message({ runs }: { runs: string[] }) {
+  const message = useRef<HTMLDivElement>(null);
+  useSightKept(message, true);
+  return (
+    <div ref={message} className="chat-markdown">
+      {runs.map((text, index) => (
+        <div key={index} className="chat-run">
+          {text}
+        </div>
+      ))}
+    </div>
+  );
+}
+
+/** Draws the message scrolled away from its end, and answers what stands at the middle of the sight. */
+function drawScrolled(runs: string[], at: number) {
+  scrollTop = at;
+  const page = (runs: string[]) => (
+    <div role="log" style={{ overflowY: "auto", display: "flex", flexDirection: "column-reverse" }}>
+      <Message runs={runs} />
+    </div>
+  );
+  const { container, rerender } = render(page(runs));
+  const scroller = container.firstElementChild as HTMLElement;
+  Object.defineProperty(scroller, "scrollTop", {
+    get: () => scrollTop,
+    set: (value: number) => void (scrollTop = Math.min(0, Math.round(value))),
+  });
+  scroller.dispatchEvent(new Event("scroll"));
+  const middle = () => {
+    const range = document.caretRangeFromPoint(50, SIGHT.height / 2)!;
+    return range.getBoundingClientRect().top;
+  };
+  const wordInMiddle = () => {
+    const { startContainer, startOffset } = document.caretRangeFromPoint(50, SIGHT.height / 2)!;
+    const text = startContainer.textContent!;
+    return text.slice(text.lastIndexOf(" ", startOffset) + 1).split(" ")[0];
+  };
+  return {
+    scroller,
+    runs: [...container.querySelectorAll(".chat-run")],
+    middle,
+    wordInMiddle,
+    redraw: (runs: string[]) => rerender(page(runs)),
+  };
+}
+
+beforeEach(() => {
+  laidOut = 0;
+  vi.spyOn(Element.prototype, "getBoundingClientRect").mockImplementation(function (this: Element) {
+    return boxOf(this);
+  });
+  // The character of a run's text at a point, or the run itself when it holds no text.
+  document.caretRangeFromPoint = (_x: number, y: number) => {
+    const range = document.createRange();
+    const run = [...document.querySelectorAll(".chat-run")].find((run) => {
+      const { top, bottom } = runBox(run);
+      return y >= top && y < bottom;
+    })!;
+    const text = run.firstChild;
+    if (text?.nodeType === Node.TEXT_NODE) range.setStart(text, Math.floor(y - runBox(run).top));
+    else range.setStart(run, 0);
+    return range;
+  };
+  Range.prototype.getBoundingClientRect = function (this: Range) {
+    const node = this.startContainer;
+    if (node.nodeType !== Node.TEXT_NODE) return boxOf(node as Element);
+    return box(runBox(node.parentElement!).top + this.startOffset, 1);
+  };
+  globalThis.ResizeObserver = class {
+    constructor(callback: () => void) {
+      observed = callback;
+    }
+    observe() {}
+    unobserve() {}
+    disconnect() {}
+  } as unknown as typeof ResizeObserver;
+});
+
+afterEach(() => {
+  delete (document as { caretRangeFromPoint?: unknown }).caretRangeFromPoint;
+});
+
+const words = "w".repeat(400);
+
+it.each([
+  ["a run below the sight", 2],
+  // The run read reaches above the sight, as nearly every run does in a low panel.
+  ["the run read, which reaches above the sight, below the word", 1],
+  ["a run above the sight", 0],
+])("keeps the word read where it stands when %s grows", (_, grown) => {
+  heights = [300, 300, 300];
+  // The middle of the sight is 150 px into the middle run, whose top is above the sight.
+  const { middle } = drawScrolled([words, words, words], -400);
+  const before = middle();
+  const word = document.caretRangeFromPoint(50, 50)!.startOffset;
+  heights[grown]! += 40;
+  observed();
+  expect(middle()).toBe(before);
+  expect(document.caretRangeFromPoint(50, 50)!.startOffset).toBe(word);
+});
+
+it("lays out the runs near the sight before the frame is painted, and keeps what they moved", () => {
+  // Each run is 60 px higher once laid out than was assumed; none holds a word laid out yet.
+  heights = [200, 200, 200, 200, 200, 200];
+  laidOut = 60;
+  // The middle of the sight is 100 px into the third run.
+  const { runs } = drawScrolled(["", "", "", "", "", ""], -650);
+  expect(runs.map((run) => run.hasAttribute("data-near"))).toEqual([false, true, true, true, false, false]);
+  expect(runs[2]!.getBoundingClientRect().top).toBe(-50);
+  // They are let go once the reader has gone back to the end, where what the browser lays out moves nothing in sight.
+  scrollTop = 0;
+  runs[0]!.parentElement!.parentElement!.dispatchEvent(new Event("scroll"));
+  expect(runs.map((run) => run.hasAttribute("data-near"))).toEqual([
+    false,
+    false,
+    false,
+    false,
+    false,
+    false,
+  ]);
+});
+
+it("finds the word read again once its run is drawn anew, parsed", () => {
+  heights = [300, 300, 300];
+  const written = Array.from({ length: 80 }, (_, index) => `w${index}`).join(" ");
+  // The middle of the sight is 150 px into the middle run, at a word of its text.
+  const { wordInMiddle, redraw } = drawScrolled([words, `## ${written}`, words], -400);
+  const read = wordInMiddle();
+  // Parsed, the run lost its marks and is lower.
+  heights[1] = 260;
+  redraw([words, written, words]);
+  observed();
+  expect(wordInMiddle()).toBe(read);
+});
+
+it("leaves the end in place at the end", () => {
+  heights = [300, 300, 300];
+  drawScrolled([words, words, words], 0);
+  heights[2]! += 40;
+  observed();
+  expect(scrollTop).toBe(0);
+});
