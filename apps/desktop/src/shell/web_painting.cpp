@@ -80,4 +80,26 @@ bool gl_is_drawn_in_software() {
   return gl_in_software;
 }
 
+// Drawn through GL in software, a 2-D canvas is a layer of its own that is put together with the window again
+// as a whole each time it changes; and WebKit puts the whole window together for every frame, however little
+// of it changed. On the processor, a canvas is painted only where it changed, and then only that part is put
+// together.
+std::vector<WebFeature> canvas_painting(bool in_software) {
+  if (!in_software) return {};
+  return {{.name = "CanvasUsesAcceleratedDrawing", .enabled = false},
+          {.name = "UseDamagingInformationForCompositing", .enabled = true}};
+}
+
+void set_features(WebKitSettings* settings, const std::vector<WebFeature>& features) {
+  WebKitFeatureList* const all = webkit_settings_get_all_features();
+  for (gsize index = 0; index < webkit_feature_list_get_length(all); ++index) {
+    WebKitFeature* const feature = webkit_feature_list_get(all, index);
+    const std::string_view name = webkit_feature_get_identifier(feature);
+    for (const auto& wanted : features)
+      if (wanted.name == name)
+        webkit_settings_set_feature_enabled(settings, feature, gboolean{wanted.enabled});
+  }
+  webkit_feature_list_unref(all);
+}
+
 }  // namespace tavix::shell

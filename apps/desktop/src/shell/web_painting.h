@@ -1,7 +1,10 @@
 // How WebKit paints the page: on the processor where GL is drawn in software, as WebKit likes elsewhere.
 #pragma once
 
+#include <string_view>
 #include <vector>
+
+#include <webkit2/webkit2.h>
 
 #include <tavix/os/environment.h>
 #include <tavix/os/files.h>
@@ -29,5 +32,19 @@ void choose_web_painting();
 
 // As choose_web_painting() found it. The page draws its 3-D office more cheaply then.
 bool gl_is_drawn_in_software();
+
+// A feature of WebKit's settings, by its identifier, and whether it is to be on.
+struct WebFeature {
+  std::string_view name;
+  bool enabled;
+};
+
+// Where GL is drawn in software (`in_software`, as gl_is_drawn_in_software() answers): the page's 2-D
+// canvases are painted on the processor as the rest of the page is, and each frame is put together only where
+// something changed. Elsewhere none, and WebKit's own choice stands.
+std::vector<WebFeature> canvas_painting(bool in_software);
+
+// Sets `features` in `settings`.
+void set_features(WebKitSettings* settings, const std::vector<WebFeature>& features);
 
 }  // namespace tavix::shell

@@ -6,6 +6,7 @@
 #include "context/identity.h"
 #include "shell/asset_scheme.h"
 #include "shell/browser_habits.h"
+#include "shell/web_painting.h"
 
 namespace tavix::shell {
 namespace {
@@ -40,6 +41,7 @@ Object<WebKitWebView> make_view(WebKitWebContext* context) {
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content.get(),
                    "is-controlled-by-automation", gboolean{is_started_by_webdriver()}, nullptr)));
   webkit_web_view_set_background_color(view, &background);
+  set_features(webkit_web_view_get_settings(view), canvas_painting(gl_is_drawn_in_software()));
   return Object<WebKitWebView>(view);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,19 @@ TEST(WebPainting, PaintsOnTheProcessorOnlyWhereGlIsDrawnInSoftware) {
   };
   for (const auto& [machine, nodes, environment, in_software] : cases)
     EXPECT_EQ(draws_gl_in_software(nodes, environment), in_software) << machine;
+}
+
+TEST(WebPainting, PaintsCanvasesOnTheProcessorAndOnlyWhatChangedWhereGlIsDrawnInSoftware) {
+  EXPECT_TRUE(canvas_painting(false).empty());
+  // WebKit ignores a feature that it does not know.
+  WebKitFeatureList* const all = webkit_settings_get_all_features();
+  std::vector<std::string_view> known;
+  for (gsize index = 0; index < webkit_feature_list_get_length(all); ++index)
+    known.emplace_back(webkit_feature_get_identifier(webkit_feature_list_get(all, index)));
+  const auto features = canvas_painting(true);
+  EXPECT_EQ(features.size(), 2U);
+  for (const auto& [name, _] : features) EXPECT_NE(std::ranges::find(known, name), known.end()) << name;
+  webkit_feature_list_unref(all);
 }
 
 // /sys/class/drm, as the kernel lays it out: each node links to its device, which links to its driver.

@@ -6,7 +6,8 @@ import { officePath, returnWalk, type Route } from "../office-path";
 import { readPosition, savePosition } from "../positions";
 import { type Frame, type Gait, pose, walk, type Walker } from "./motion";
 
-export type Robot = { model: RobotModel; walker: Walker; posing: boolean };
+/** `posing`: it may look different in the next frame; `signChanged`: its sign shows or hides in the next frame. */
+export type Robot = { model: RobotModel; walker: Walker; posing: boolean; signChanged: boolean };
 
 const STAGGER_SECONDS = 0.12;
 const MEETING_SPEED = 1.25;
@@ -14,21 +15,31 @@ const OFFICE_SPEED = 3.1;
 // Room around a robot's base for all that it may do in place: the head sways, and a sign may float above.
 const REACH = 0.8;
 const TOP = 2.4;
+// Room around the centre of the head for all of it, however it turns, and for its bob since the frame before.
+const HEAD_REACH = 0.72;
 const EDGE_PX = 2;
 
-/** The rectangle of the canvas, in CSS pixels from its top left, that holds all of the robot; none off screen. */
+/**
+ * The rectangle of the canvas, in CSS pixels from its top left, that holds all of the robot, or only all that its
+ * head may have covered since the frame before; none off screen.
+ */
 export function screenArea(
   { walker, model }: Robot,
   camera: Camera,
   width: number,
   height: number,
+  { headOnly = false } = {},
 ): { x: number; y: number; w: number; h: number } | undefined {
   const base = model.root.position;
+  const reach = headOnly ? HEAD_REACH : REACH;
+  const [low, high] = headOnly
+    ? [model.head.position.y - HEAD_REACH, model.head.position.y + HEAD_REACH]
+    : [0, TOP];
   const corner = new Vector3();
   let [left, top, right, bottom] = [Infinity, Infinity, -Infinity, -Infinity];
-  for (const dx of [-REACH, REACH])
-    for (const dz of [-REACH, REACH])
-      for (const y of [0, TOP]) {
+  for (const dx of [-reach, reach])
+    for (const dz of [-reach, reach])
+      for (const y of [low, high]) {
         corner.set(walker.x + dx, base.y + y, walker.z + dz).project(camera);
         const [x, down] = [((corner.x + 1) / 2) * width, ((1 - corner.y) / 2) * height];
         [left, right, top, bottom] = [
@@ -97,7 +108,7 @@ export class Crowd {
     const working = rows.filter((row) => row.working).map((row) => row.botId);
     // One who starts or stops work looks different in the next frame, if only by the sign above its head.
     for (const [botId, robot] of this.robots)
-      if (working.includes(botId) !== this.working.includes(botId)) robot.posing = true;
+      if (working.includes(botId) !== this.working.includes(botId)) robot.posing = robot.signChanged = true;
     this.working = working;
   }
 
@@ -154,6 +165,7 @@ export class Crowd {
       model: this.models.robot(identityColor(botId)),
       walker: { ...start, heading: start.yaw, stride: 0, seated: false, headYaw: 0 },
       posing: false,
+      signChanged: false,
     };
     robot.model.root.userData.botId = botId;
     this.group.add(robot.model.root);

@@ -16,6 +16,7 @@ import type { CameraView, Occupant } from "../layout";
 import { officeModels } from "../models/office-models";
 import { Workshop } from "../models/workshop";
 import { CameraRig } from "./camera-rig";
+import { CopiedDisplay } from "./copied-display";
 import { Crowd, type Robot, screenArea } from "./crowd";
 import { createFrameLoop, MIN_FRAME_MS } from "./frame-loop";
 import { createMarkers } from "./markers";
@@ -42,7 +43,8 @@ export type OfficeSceneOptions = {
 const MAX_PIXEL_RATIO = 1.6;
 const FLOOR_HIT_HEIGHT = 0.14;
 // Where GL is drawn on the processor, every pixel costs: frames come less often while robots only sway their
-// heads, without antialiasing or more pixels than the screen's, and only around the robots that posed.
+// heads, without antialiasing or more pixels than the screen's, and only around the robots that posed, and the
+// page is shown only what changed (`CopiedDisplay`).
 const SOFTWARE_PIXEL_RATIO = 1;
 const SOFTWARE_SWAY_FRAME_MS = 200;
 const SOFTWARE_RENDERERS = /llvmpipe|softpipe|swrast|swiftshader|software/i;
@@ -84,9 +86,12 @@ function createContext(): { canvas: HTMLCanvasElement; context: WebGL2RenderingC
   return { canvas, context, software: inSoftware };
 }
 
-function createRenderer(): { renderer: WebGLRenderer; software: boolean } {
-  const { canvas, context, software } = createContext();
-  const renderer = new WebGLRenderer({ canvas, context, alpha: true });
+/** The renderer, and the canvas that shows its pictures: its own, or where GL is drawn in software a copy. */
+function createRenderer(): { renderer: WebGLRenderer; canvas: HTMLCanvasElement; display?: CopiedDisplay } {
+  const { canvas: drawn, context, software } = createContext();
+  const renderer = new WebGLRenderer({ canvas: drawn, context, alpha: true });
+  const display = software ? new CopiedDisplay(context) : undefined;
+  const canvas = display?.canvas ?? drawn;
   renderer.setPixelRatio(Math.min(devicePixelRatio, software ? SOFTWARE_PIXEL_RATIO : MAX_PIXEL_RATIO));
   Object.assign(renderer.shadowMap, {
     enabled: true,
@@ -101,7 +106,7 @@ function createRenderer(): { renderer: WebGLRenderer; software: boolean } {
     "aria-label",
     "Office camera. Use arrow keys to rotate, plus or minus to zoom, and R to reset.",
   );
-  return { renderer, software };
+  return { renderer, canvas, display };
 }
 
 function createLights(workshop: Workshop): Light[] {
@@ -122,8 +127,8 @@ export function createOfficeScene({
   meetingSize,
   returning,
 }: OfficeSceneOptions): OfficeScene {
-  const { renderer, software } = createRenderer();
-  const canvas = renderer.domElement;
+  const { renderer, canvas, display } = createRenderer();
+  const software = display !== undefined;
   const life = new AbortController();
   const workshop = new Workshop();
   const models = officeModels(workshop, meetingSize);
@@ -159,6 +164,7 @@ export function createOfficeScene({
       for (const robot of posed) paintAround(robot);
     } else {
       renderer.render(scene, rig.camera);
+      display?.copyAll();
     }
     whole = false;
     if (!animated) return undefined;
@@ -168,7 +174,9 @@ export function createOfficeScene({
   // Paints again only the part of the canvas where this robot stands, through a camera that sees only that part.
   function paintAround(robot: Robot): void {
     const { clientWidth: width, clientHeight: height } = host;
-    const area = screenArea(robot, rig.camera, width, height);
+    // Painted last with its sign as it was, it sways only its head now.
+    const area = screenArea(robot, rig.camera, width, height, { headOnly: !robot.signChanged });
+    robot.signChanged = false;
     if (!area) return;
     const { x, y, w, h } = area;
     rig.camera.setViewOffset(width, height, x, y, w, h);
@@ -179,6 +187,13 @@ export function createOfficeScene({
     renderer.setScissorTest(false);
     renderer.setViewport(0, 0, width, height);
     rig.camera.clearViewOffset();
+    const ratio = renderer.getPixelRatio();
+    display?.copy({
+      x: Math.floor(x * ratio),
+      y: Math.floor(y * ratio),
+      w: Math.min(Math.ceil((x + w) * ratio), display.canvas.width) - Math.floor(x * ratio),
+      h: Math.min(Math.ceil((y + h) * ratio), display.canvas.height) - Math.floor(y * ratio),
+    });
   }
 
   function onTap({ clientX, clientY }: PointerEvent): void {
@@ -206,7 +221,7 @@ export function createOfficeScene({
   });
   resizeObserver.observe(host);
   listenForTaps(canvas, onTap, life.signal);
-  canvas.addEventListener("webglcontextlost", onLost, { signal: life.signal });
+  renderer.domElement.addEventListener("webglcontextlost", onLost, { signal: life.signal });
   host.append(canvas);
 
   return {
