@@ -28,17 +28,25 @@ const typeKeys = (letter: string) =>
   desktop.run("xdotool", "type", "--delay", String(keyGapMilliseconds), letter.repeat(keys));
 
 /** A turn as the page saw it, and from the model's last piece to the finished reply painted. */
-type Turn = Watched & { endToPaint: number };
-type Costs = { typing: number[]; streaming: Turn; plain: Turn };
+type Turn = Watched & { endToPaint: number; typedFor: number; typedBeforeEnd: number };
+type Costs = { typing: number[]; typingParts: Watched["keyParts"]; streaming: Turn; plain: Turn };
 
 /** Sends the long question from the composer, typing `meanwhile` keys while the reply streams. */
 async function streamTurn(page: Page, meanwhile: string | undefined): Promise<Turn> {
   await sendFromComposer(desktop, page, streamQuestion);
   await until("the reply", () => page.evaluate(() => document.querySelector("[data-streaming]") !== null));
+  const typedFrom = Date.now();
   if (meanwhile) await typeKeys(meanwhile);
+  const typedFor = Date.now() - typedFrom;
   await until("the reply painted whole", async () => (await page.evaluate(readWatched)).paintedAt > 0);
   const watched = await page.evaluate(readWatched);
-  return { ...watched, endToPaint: watched.paintedAt - replyEnd.writtenAt };
+  return {
+    ...watched,
+    endToPaint: watched.paintedAt - replyEnd.writtenAt,
+    typedFor,
+    // The reply's end costs more when the keys stop shortly before it: its held-back text is drawn then.
+    typedBeforeEnd: replyEnd.writtenAt - typedFrom - typedFor,
+  };
 }
 
 async function measure(page: Page, botId: string, threadId: string, shown: string): Promise<Costs> {
@@ -54,11 +62,11 @@ async function measure(page: Page, botId: string, threadId: string, shown: strin
 
   await typeKeys("a");
   await until("the last key", async () => (await page.evaluate(readWatched)).keys.length >= keys);
-  const typing = (await page.evaluate(readWatched)).keys;
+  const { keys: typing, keyParts: typingParts } = await page.evaluate(readWatched);
   const streaming = await streamTurn(page, "b");
   // The same reply again, with nobody typing: the thread holds the turn before as well.
   const plain = await streamTurn(page, undefined);
-  return { typing, streaming, plain };
+  return { typing, typingParts, streaming, plain };
 }
 
 const milliseconds = (value: number) => `${value.toFixed(0)} ms`;
@@ -92,13 +100,17 @@ test("a long streamed reply, and typing meanwhile, in a long thread of the windo
     ["nobody typing", crowded.plain, alone.plain],
     [`${keys} keys typed`, crowded.streaming, alone.streaming],
   ] as const;
+  const keysEnd = (turn: Turn) =>
+    turn.keys.length > 0
+      ? `; ${turn.keys.length} keys typed over ${milliseconds(turn.typedFor)}, the last ${milliseconds(turn.typedBeforeEnd)} before the model's last piece`
+      : "";
   for (const [how, turn, empty] of turns)
     report({
       name: `window conversation: longest pause of a ${timerMilliseconds} ms timer, a reply of 3,000 pieces, 1,000 messages, ${how}`,
       value: turn.longestPause,
       unit: "ms",
       target: 50,
-      note: `${note}; ${milliseconds(turn.longestPauseAt)} after the send; at the turn's start ${pausesAtStart(turn)}; in an empty thread: ${milliseconds(empty.longestPause)}`,
+      note: `${note}; ${milliseconds(turn.longestPauseAt)} after the send; at the turn's start ${pausesAtStart(turn)}${keysEnd(turn)}; in an empty thread: ${milliseconds(empty.longestPause)}`,
     });
   for (const [how, turn, empty] of turns)
     report({
