@@ -287,13 +287,16 @@ test("a reply of a megabyte, and the turns after it", async () => {
     target: opened.shown,
     note: `${note}; the target is when the last reply was painted`,
   });
+  // The scroll position takes whole pixels, and words stand at fractions of one: what is read can be kept in place
+  // to within a pixel.
+  const wholePixel = 1;
   for (const whole of [false, true]) {
     const these = scrolls.filter((scroll) => scroll.whole === whole);
     report({
       name: `window long message: largest move of what is read after scrolling up soon after opening ${opening}, ${whole ? "the whole page" : "the office's low panel"}`,
       value: Math.max(...these.flatMap(({ scrolled, read }) => [scrolled.largest, read.largest])),
       unit: "px",
-      target: 0,
+      target: wholePixel,
       note: `${note}; scrolled up 200 ms after the last reply was shown; ${these.map(({ up, scrolled, read }) => `${up} px up: what stood at the middle of the sight moved ${pixels(scrolled.largest)} in the first frame, the word there then ${pixels(read.largest)} in the 60 frames after (${pixels(read.last)} at the end)`).join("; ")}`,
     });
   }
@@ -302,7 +305,7 @@ test("a reply of a megabyte, and the turns after it", async () => {
     name: "window long message: largest move of what is read after scrolling into the middle of a 1 MB reply while it is parsed",
     value: Math.max(scrolled.largest, read.largest),
     unit: "px",
-    target: 0,
+    target: wholePixel,
     note: `${note}; what stood at the middle of the sight moved ${pixels(scrolled.largest)} in the first frame, the word there then ${pixels(read.largest)} until the reply was parsed whole (${pixels(read.last)} at the end, a pixel or more away in ${read.frames} frames)`,
   });
   report({
