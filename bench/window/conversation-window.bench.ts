@@ -24,8 +24,27 @@ const desktop = useDesktop();
 const timerMilliseconds = 4;
 const sleep = (milliseconds: number) => new Promise((resolve) => setTimeout(resolve, milliseconds));
 
-const typeKeys = (letter: string) =>
-  desktop.run("xdotool", "type", "--delay", String(keyGapMilliseconds), letter.repeat(keys));
+const typeKeys = (letter: string, count = keys) =>
+  desktop.run("xdotool", "type", "--delay", String(keyGapMilliseconds), letter.repeat(count));
+
+// While the reply streams, keys are typed until this long before the model's last piece: the worst point for its end.
+// The running reply, held back while the keys come, then catches up in steps, and the end comes in the middle of
+// them with much of it drawn and more held back. With the keys stopping 0.3 to 0.9 s before the end, the longest
+// pause and the end's delay were at their worst from 0.3 to 0.4 s; a second or more before, the reply has caught up.
+const stopBefore = 400;
+const keysABatch = 10;
+
+/** Types in batches while the reply streams, until the last key comes `stopBefore` before the model's last piece. */
+async function typeUntilNearEnd(letter: string) {
+  let keyFor = keyGapMilliseconds;
+  for (;;) {
+    const count = Math.min(keysABatch, Math.floor((replyEnd.dueAt - stopBefore - Date.now()) / keyFor));
+    if (count < 1) return;
+    const from = Date.now();
+    await typeKeys(letter, count);
+    keyFor = (Date.now() - from) / count;
+  }
+}
 
 /** A turn as the page saw it, and from the model's last piece to the finished reply painted. */
 type Turn = Watched & { endToPaint: number; typedFor: number; typedBeforeEnd: number };
@@ -36,7 +55,7 @@ async function streamTurn(page: Page, meanwhile: string | undefined): Promise<Tu
   await sendFromComposer(desktop, page, streamQuestion);
   await until("the reply", () => page.evaluate(() => document.querySelector("[data-streaming]") !== null));
   const typedFrom = Date.now();
-  if (meanwhile) await typeKeys(meanwhile);
+  if (meanwhile) await typeUntilNearEnd(meanwhile);
   const typedFor = Date.now() - typedFrom;
   await until("the reply painted whole", async () => (await page.evaluate(readWatched)).paintedAt > 0);
   const watched = await page.evaluate(readWatched);
@@ -86,9 +105,9 @@ test("a long streamed reply, and typing meanwhile, in a long thread of the windo
   const slowest = (values: number[]) => Math.max(...values);
   // The slowest tenth of the keys: the slowest key alone is one moment of a busy machine.
   const slowTenth = (values: number[]) => quantile(values, 0.9);
-  const idleTyping = `in an empty thread, idle: slowest tenth ${milliseconds(slowTenth(alone.typing))}, slowest ${milliseconds(slowest(alone.typing))}`;
+  const idleTyping = `${keys} keys in an empty thread, idle: slowest tenth ${milliseconds(slowTenth(alone.typing))}, slowest ${milliseconds(slowest(alone.typing))}`;
   report({
-    name: `window conversation: slowest tenth of ${keys} keys, 1,000 messages, while a reply streams`,
+    name: `window conversation: slowest tenth of the keys, 1,000 messages, while a reply streams`,
     value: slowTenth(streaming.keys),
     unit: "ms",
     target: slowTenth(alone.typing),
@@ -98,7 +117,7 @@ test("a long streamed reply, and typing meanwhile, in a long thread of the windo
     JSON.stringify(turn.pauses.filter(([at]) => at < turn.firstTextAt - turn.sentAt + 200));
   const turns = [
     ["nobody typing", crowded.plain, alone.plain],
-    [`${keys} keys typed`, crowded.streaming, alone.streaming],
+    [`keys typed until ${stopBefore} ms before its end`, crowded.streaming, alone.streaming],
   ] as const;
   const keysEnd = (turn: Turn) =>
     turn.keys.length > 0

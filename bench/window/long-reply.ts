@@ -15,8 +15,11 @@ export const streamQuestion = "Stream";
 
 const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
-/** When the model last wrote the reply's last piece, on the wall clock (`Date.now()`), which the page shares. */
-export const replyEnd = { writtenAt: 0 };
+/**
+ * When the model last wrote the reply's last piece, on the wall clock (`Date.now()`), which the page shares, and when
+ * it is due to, from its start.
+ */
+export const replyEnd = { writtenAt: 0, dueAt: 0 };
 // The model awaits this right after it has written the piece before it.
 const stampEnd = {
   then(done: () => void) {
@@ -28,6 +31,8 @@ const stampEnd = {
 /** About 95 KB of Markdown in 3,000 pieces: paragraphs, lists and now and then a block of code. */
 export function replyPieces(): (string | Promise<unknown>)[] {
   const text: (string | Promise<unknown>)[] = [];
+  const lastBurst = Math.floor((pieces - 2) / piecesABurst);
+  replyEnd.dueAt = Date.now() + lastBurst * burstGapMilliseconds;
   for (let piece = 0; piece < pieces - 1; ++piece) {
     const line = piece % 40;
     if (line === 0) text.push(`\n\n## Part ${piece / 40 + 1}\n\n`);

@@ -269,7 +269,7 @@ const part = (n: number) =>
   `\`\`\`\ncode ${n}\n\`\`\`\n\n${"Plain words. ".repeat(20)}\n\n`;
 
 it.each([
-  ["much of it was held back", 10, true],
+  ["much of it was held back", 30, true],
   ["it was drawn as it came", 199, false],
 ])(
   "draws a streamed reply whole at its end, and as a whole parse, when %s",
@@ -280,7 +280,14 @@ it.each([
     const { container, rerender } = render(
       <DrawnPage drawings={drawings} streaming text={parts.slice(0, drawnParts).join("")} />,
     );
+    const runs = () => [...container.querySelectorAll(".chat-run")];
+    const drawnRun = runs()[0];
     rerender(<DrawnPage drawings={drawings} text={text} />);
+    // The runs drawn while it was written stay laid out as they were: only what was held back is laid out near the
+    // sight, since the browser would build the boxes of a run anew to lay it out so.
+    expect(runs()[0]).toBe(drawnRun);
+    expect(drawnRun!.hasAttribute("data-written")).toBe(nearSight);
+    expect(runs().at(-1)!.hasAttribute("data-written")).toBe(false);
     // All of it is in its first drawing. When much was held back, what is new stands as its text at first, laid
     // out only near the sight.
     const first = drawings.at(-1)!;

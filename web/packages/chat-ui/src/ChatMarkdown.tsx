@@ -103,6 +103,7 @@ export const ChatMarkdown = memo(function ChatMarkdown({
           key={index}
           run={run}
           writing={streaming && index === runs.length - 1 ? blocks.length - 1 - run.first : -1}
+          written={run.first + run.pieces.length <= textFrom}
           draft={draft}
           later={
             later && {
@@ -183,11 +184,12 @@ type Later = { slicer: PieceSlicer<ReactElement>; run: number; version: number; 
 const sameLater = (before: Later | undefined, after: Later | undefined) =>
   !before || (before.slicer === after?.slicer && before.version === after.version);
 
-type RunProps = { run: Run; writing: number; draft: boolean; later?: Later };
+/** `written`: the run was drawn whole while its message was written, and stays laid out as it was then. */
+type RunProps = { run: Run; writing: number; written: boolean; draft: boolean; later?: Later };
 
 /** A run of pieces, drawn again only when one of them changes. */
 const BlockRun = memo(
-  function BlockRun({ run, writing, draft, later }: RunProps) {
+  function BlockRun({ run, writing, written, draft, later }: RunProps) {
     // The pieces that wait for their parse stand together as one block of their text: a megabyte of short
     // paragraphs is then a few hundred elements to build and lay out, not tens of thousands.
     const drawn: ReactNode[] = [];
@@ -225,6 +227,7 @@ const BlockRun = memo(
     return (
       <div
         className="chat-run"
+        data-written={written || undefined}
         style={{ "--run-estimate": `${drawnEstimate(heights).toFixed(1)}em` } as CSSProperties}
       >
         {drawn}
@@ -234,6 +237,7 @@ const BlockRun = memo(
   (before, after) =>
     sameLater(before.later, after.later) &&
     before.writing === after.writing &&
+    before.written === after.written &&
     before.draft === after.draft &&
     before.run.pieces.length === after.run.pieces.length &&
     before.run.pieces.every((piece, index) => piece === after.run.pieces[index]),

@@ -223,6 +223,23 @@ describe("following a turn", () => {
     expect(screen.getByText("Long reply")).toBe(streamed);
   });
 
+  it("gives a long reply the full width once a line of it fills its bubble, and fits any other", async () => {
+    await open("t");
+    await userEvent.keyboard("next{Enter}");
+    const bubble = () =>
+      screen.getByText((_, element) => element?.textContent?.startsWith("Hi") === true, {
+        selector: ".rounded-bl-md",
+      });
+    const wideAfter = async (text: string, wide: boolean) => {
+      await backEnd.emit("chat://delta", { threadId: "t", text });
+      await waitFor(() => expect(bubble().textContent!.endsWith(text)).toBe(true));
+      expect(bubble().classList.contains("w-full")).toBe(wide);
+    };
+    await wideAfter("Hi ", false);
+    await wideAfter("a line\n".repeat(700), false);
+    await wideAfter("words ".repeat(40), true);
+  });
+
   it("lets the end of a turn win over an opening load that answers late", async () => {
     const running = deferred<string[]>();
     backEnd.handlers.chat_running_threads = () => running.promise;

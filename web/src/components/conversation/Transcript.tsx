@@ -29,8 +29,11 @@ const BUBBLE = "w-fit max-w-[85%] rounded-2xl px-3.5 py-2 leading-relaxed wrap-a
 const REPLY = `${BUBBLE} rounded-bl-md border bg-card`;
 // A reply that holds a table or a diagram takes the full width, which a fitted bubble would squeeze. It is told
 // from the text: a rule that looked for them among the drawn elements would look through a running reply again
-// for each piece of it that is drawn.
-const replyClass = (text: string) => cn(REPLY, holdsWideBlock(text) && "w-full");
+// for each piece of it that is drawn. So does a long reply with a line long enough to fill the bubble, which it
+// would fill anyway: to fit a bubble to its text, the browser measures all of the text again whenever some is added.
+const FILLING_LINE = /[^\n]{200}/;
+const replyClass = (text: string) =>
+  cn(REPLY, (holdsWideBlock(text) || (text.length > 4_000 && FILLING_LINE.test(text))) && "w-full");
 
 // Older rows stand in groups that the browser neither lays out nor paints until they are scrolled to.
 const ROWS_PER_GROUP = 25;
