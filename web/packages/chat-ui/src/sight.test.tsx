@@ -14,6 +14,9 @@ let laidOut = 0;
 let scrollTop: number;
 let observed: () => void;
 
+// The scroll position at the very top of the list.
+const lowest = () => SIGHT.height - heights.reduce((sum, height) => sum + height, 0);
+
 const box = (top: number, height: number) =>
   ({ top, bottom: top + height, height, left: 0, right: 100, width: 100, x: 0, y: top }) as DOMRect;
 
@@ -59,8 +62,12 @@ function drawScrolled(runs: string[], at: number) {
   const scroller = container.firstElementChild as HTMLElement;
   Object.defineProperty(scroller, "scrollTop", {
     get: () => scrollTop,
-    set: (value: number) => void (scrollTop = Math.min(0, Math.round(value))),
+    set: (value: number) => void (scrollTop = Math.max(lowest(), Math.min(0, Math.round(value)))),
   });
+  scroller.scrollBy = (({ top }: ScrollToOptions) =>
+    void (scroller.scrollTop += top!)) as typeof scroller.scrollBy;
+  Object.defineProperty(scroller, "clientHeight", { get: () => SIGHT.height });
+  Object.defineProperty(scroller, "scrollHeight", { get: () => SIGHT.height - lowest() });
   scroller.dispatchEvent(new Event("scroll"));
   const middle = () => {
     const range = document.caretRangeFromPoint(50, SIGHT.height / 2)!;
@@ -175,4 +182,33 @@ it("leaves the end in place at the end", () => {
   heights[2]! += 40;
   observed();
   expect(scrollTop).toBe(0);
+});
+
+it.each([
+  // The reader's scroll toward the end is not handled yet when a run below the sight grows.
+  ["the reader scrolls toward the end", () => void (scrollTop += 30), () => void (heights[2]! += 40), -810],
+  // At the very top, a run below the sight is parsed and lower: the browser takes the position down to the new top,
+  // and the reader 30 px below the old top stays 30 px below the new one.
+  [
+    "the position is taken to the new top",
+    () => {
+      scrollTop += 30;
+      document.querySelector("[role=log]")!.dispatchEvent(new Event("scroll"));
+    },
+    () => {
+      heights[2]! -= 100;
+      scrollTop = Math.max(scrollTop, lowest());
+    },
+    -670,
+  ],
+])("lets the reader's scroll stand when %s while a run changes height", (_, scroll, change, kept) => {
+  heights = [300, 300, 300];
+  drawScrolled([words, words, words], lowest());
+  const word = document.caretRangeFromPoint(50, 50)!.startOffset;
+  scroll();
+  change();
+  observed();
+  expect(scrollTop).toBe(kept);
+  // The word at the middle is the one 30 px further into the text.
+  expect(document.caretRangeFromPoint(50, 50)!.startOffset).toBe(word + 30);
 });

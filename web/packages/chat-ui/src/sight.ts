@@ -4,8 +4,8 @@ import { useEffect, type RefObject } from "react";
 // place of their estimate. A list that scrolls from its end (a reversed column) keeps its end in place, so a run that
 // changes height anywhere below what is read moves it, also a run that reaches above the sight. While the reader is
 // away from the end, the list keeps an anchor: what stands at the middle of the sight, taken whenever the reader
-// scrolls and after each change, and the list is scrolled by as much as the anchor moved, whatever run changed. At
-// the end, the end stays in place as before.
+// scrolls and after each change, and the list is scrolled by as much as the layout moved the anchor, whatever run
+// changed. At the end, the end stays in place as before.
 
 /**
  * What stands at the middle of the sight: a word when it is laid out, else the element there, such as a run not laid
@@ -16,6 +16,9 @@ type Anchor = {
   at: Range | Element;
   top: number;
   outer: { element: Element; top: number; height: number; word?: Word } | undefined;
+  /** The scroll position, and the list's height, when it was taken. */
+  scrolled: number;
+  scrollHeight: number;
 };
 
 /** A word of a run's text, and how many times the same word stands in the run before it. */
@@ -137,7 +140,28 @@ function anchorIn(scroller: HTMLElement): Anchor | undefined {
     at,
     top: at.getBoundingClientRect().top,
     outer: element && box ? { element, top: box.top, height: box.height, word } : undefined,
+    scrolled: scroller.scrollTop,
+    scrollHeight: scroller.scrollHeight,
   };
+}
+
+/**
+ * Moves the anchor by as much as the list was scrolled since it was taken, so that only what the layout moved is put
+ * right and the reader's own scroll stands: it may come before its event does, while the runs change height. A list
+ * made lower while it is at its very top is taken down to its new top by the browser; that scroll is the layout's
+ * move, and it is put right.
+ */
+function followScroll(anchor: Anchor, scroller: HTMLElement) {
+  const scrolled = scroller.scrollTop - anchor.scrolled;
+  const top = scroller.clientHeight - scroller.scrollHeight;
+  const clamped = scroller.scrollHeight < anchor.scrollHeight && scroller.scrollTop <= top + 1;
+  if (scrolled !== 0 && !clamped) {
+    // A scroll toward the end, at the bottom of a reversed column, moves what is in sight up.
+    anchor.top -= scrolled;
+    if (anchor.outer) anchor.outer.top -= scrolled;
+  }
+  anchor.scrolled = scroller.scrollTop;
+  anchor.scrollHeight = scroller.scrollHeight;
 }
 
 /**
@@ -217,14 +241,19 @@ function watchOf(scroller: HTMLElement): Watch {
     for (let round = 0; round < MOST_ROUNDS; ++round) {
       left = 0;
       if (anchor && scroller.scrollTop !== 0) {
+        followScroll(anchor, scroller);
         // A move of less than a pixel is left for later: the scroll position takes whole pixels, and the boxes of
         // words move by fractions of one as the runs around them are laid out.
         left = (anchorMove(anchor) ?? 0) + before;
         if (Math.abs(left) >= 1) {
           const from = scroller.scrollTop;
-          scroller.scrollTop = from + left;
+          // By a move rather than to a place: the browser may have scrolled further for the reader since the
+          // position was read here, and a place would take them back.
+          scroller.scrollBy({ top: left, behavior: "instant" });
           kept = scroller.scrollTop;
           left -= kept - from;
+          // The list's own scroll is no scroll of the reader's: it keeps the anchor where it stood.
+          anchor.scrolled = kept;
         }
       }
       if (!layOutNear()) break;
@@ -234,6 +263,12 @@ function watchOf(scroller: HTMLElement): Watch {
   }
 
   const observer = new ResizeObserver(keepAnchor);
+  // A change of the transcript is laid out and put right in the task that made it, before the reader can scroll:
+  // once the browser has laid out a list made lower while the reader is at its very top, it has taken the position
+  // down to the new top, and how far the reader had scrolled from the old one is lost.
+  new MutationObserver(() => {
+    if (anchor) keepAnchor();
+  }).observe(scroller, { childList: true, characterData: true, subtree: true });
   // The reader moved: what is read from now on is what stands in sight now, before the runs around it are laid out.
   scroller.addEventListener(
     "scroll",
