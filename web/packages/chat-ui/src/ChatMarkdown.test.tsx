@@ -373,6 +373,18 @@ it("opens a long thread with its end parsed and all its text shown, and parses t
   });
 });
 
+it("parses the last piece of a long thread in its first drawing, however slow the clock finds it", () => {
+  // Each look at the clock finds a slice's time gone, as on a machine too busy to cut the texts in time.
+  let now = 0;
+  const clock = vi.spyOn(performance, "now").mockImplementation(() => (now += 50));
+  const texts = Array.from({ length: 6 }, (_, message) => longReply(message + 10));
+  const { container } = render(<Thread texts={texts} drawings={[]} />);
+  clock.mockRestore();
+  const last = container.querySelectorAll(".chat-markdown")[5]!.lastElementChild!.lastElementChild!;
+  expect(last.tagName).toBe("P");
+  cleanup();
+});
+
 it("parses a thread of no more than a long message's length whole in its first drawing", () => {
   const texts = Array.from({ length: 3 }, (_, message) => longReply(message));
   expect(texts.join("").length).toBeLessThanOrEqual(200_000);

@@ -142,10 +142,12 @@ function piecesOf(text: string): string[] {
 /**
  * Parses, in the drawing that begins now, what a slice's time allows of the pieces not drawn before, of texts given
  * from the last, each from its end up, looking no further than a long message's length from the end: what is in
- * sight at first. A piece begun is parsed to its end, so one long line of prose comes parsed.
+ * sight at first. A piece begun is parsed to its end, so one long line of prose comes parsed, and the last piece is
+ * parsed however long cutting the texts into pieces took.
  */
 function parseNearestTheEnd(texts: readonly string[]) {
   const end = performance.now() + SLICE_MILLISECONDS;
+  let parsedOne = false;
   let characters = 0;
   for (const text of texts) {
     if (characters >= LONG_MESSAGE) return;
@@ -154,7 +156,8 @@ function parseNearestTheEnd(texts: readonly string[]) {
       const source = pieces[index]!;
       characters += source.length;
       if (parsedPieces.has(source)) continue;
-      if (performance.now() >= end) return;
+      if (parsedOne && performance.now() >= end) return;
+      parsedOne = true;
       try {
         keep(source, draw(source, true).tree);
       } catch {
