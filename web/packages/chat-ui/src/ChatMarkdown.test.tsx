@@ -268,6 +268,21 @@ const part = (n: number) =>
   `## Part ${n}\n\nWords of **part ${n}** and [a link](https://a.test/${n}).\n\n- one ${n}\n- two\n\n` +
   `\`\`\`\ncode ${n}\n\`\`\`\n\n${"Plain words. ".repeat(20)}\n\n`;
 
+// Over a long message's length, every run is laid out only near the sight at its end, as any such message's: those
+// written before would otherwise be laid out whole, a megabyte of them.
+it("lays out no run of a reply over a long message's length as it was written, when its end was held back", () => {
+  const parts = Array.from({ length: 700 }, (_, n) => part(n));
+  const text = parts.join("");
+  expect(text.length).toBeGreaterThan(200_000);
+  const { container, rerender } = render(
+    <DrawnPage drawings={[]} streaming text={parts.slice(0, 30).join("")} />,
+  );
+  rerender(<DrawnPage drawings={[]} text={text} />);
+  expect(container.querySelector(".chat-markdown")!.hasAttribute("data-long")).toBe(true);
+  expect(container.querySelector("[data-written]")).toBeNull();
+  cleanup();
+});
+
 it.each([
   ["much of it was held back", 30, true],
   ["it was drawn as it came", 199, false],

@@ -103,7 +103,7 @@ export const ChatMarkdown = memo(function ChatMarkdown({
           key={index}
           run={run}
           writing={streaming && index === runs.length - 1 ? blocks.length - 1 - run.first : -1}
-          written={run.first + run.pieces.length <= textFrom}
+          written={text.length <= LONG_MESSAGE && run.first + run.pieces.length <= textFrom}
           draft={draft}
           later={
             later && {
