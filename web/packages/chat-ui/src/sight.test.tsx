@@ -243,15 +243,17 @@ it.each([
     -800,
     false,
   ],
+  // At the end, a run above the sight is parsed lower: the notch would aim beyond the end.
   [
-    "up at the end while the runs change height is left to the browser",
+    "up from the end while the runs change height scrolls the list at once",
     () => 0,
     true,
     -53,
     WheelEvent.DOM_DELTA_PIXEL,
-    0,
-    false,
+    -53,
+    true,
   ],
+  ["down at the end is left to the browser", () => 0, true, 53, WheelEvent.DOM_DELTA_PIXEL, 0, false],
 ])("a wheel notch %s", (_, from, changing, deltaY, deltaMode, scrolled, taken) => {
   heights = [300, 300, 300];
   const { scroller, runs } = drawScrolled([words, words, words], from());

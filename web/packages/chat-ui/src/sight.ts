@@ -8,9 +8,9 @@ import { useEffect, type RefObject } from "react";
 // changed. At the end, the end stays in place as before.
 //
 // The browser's smooth scroll of a wheel notch aims at a place in the list, taken when the notch came. While the runs
-// change height, that place no longer stands where the reader was: at the very top of a list that grows lower it lies
-// beyond the new top, and the reader stayed at the top notch after notch. While the runs change height, away from
-// the end, a notch over the list scrolls it at once by its own amount instead.
+// change height, that place no longer stands where the reader was: in a list that grows lower it lies beyond the new
+// top, or beyond the end, and the reader at the top or at the end stayed there notch after notch. While the runs
+// change height, a notch over the list scrolls it at once by its own amount instead.
 
 /**
  * What stands at the middle of the sight: a word when it is laid out, else the element there, such as a run not laid
@@ -305,14 +305,13 @@ function watchOf(scroller: HTMLElement): Watch {
     keepAnchor();
   }
 
-  // While the runs change height away from the end, the list takes the wheel's notches itself, until they settle.
+  // While the runs change height, the list takes the wheel's notches itself, until they settle.
   const heights = new WeakMap<Element, number>();
   let changedAt = 0;
   let settling: ReturnType<typeof setTimeout> | undefined;
   function takeNotch(event: WheelEvent) {
-    if (!anchor || event.defaultPrevented || event.ctrlKey || event.deltaX !== 0 || event.deltaY === 0)
-      return;
-    // A notch that the list cannot follow, such as up at its very top, or that a box inside it takes, stays the
+    if (event.defaultPrevented || event.ctrlKey || event.deltaX !== 0 || event.deltaY === 0) return;
+    // A notch that the list cannot follow, such as down at its end, or that a box inside it takes, stays the
     // browser's.
     const down = event.deltaY > 0;
     const room = down
@@ -340,7 +339,7 @@ function watchOf(scroller: HTMLElement): Watch {
       // The first size of a run is that of its drawing, no change.
       if (before !== undefined && Math.abs(contentRect.height - before) >= 1) changed = true;
     }
-    if (!changed || !anchor) return;
+    if (!changed) return;
     changedAt = performance.now();
     if (settling !== undefined) return;
     scroller.addEventListener("wheel", takeNotch, { passive: false });
