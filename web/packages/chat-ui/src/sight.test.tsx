@@ -12,7 +12,7 @@ let heights: number[];
 // How much higher a run is once it is laid out than it was assumed to be.
 let laidOut = 0;
 let scrollTop: number;
-let observed: () => void;
+let observed: (entries?: Partial<ResizeObserverEntry>[]) => void;
 
 // The scroll position at the very top of the list.
 const lowest = () => SIGHT.height - heights.reduce((sum, height) => sum + height, 0);
@@ -110,8 +110,8 @@ beforeEach(() => {
     return box(runBox(node.parentElement!).top + this.startOffset, 1);
   };
   globalThis.ResizeObserver = class {
-    constructor(callback: () => void) {
-      observed = callback;
+    constructor(callback: (entries: Partial<ResizeObserverEntry>[]) => void) {
+      observed = (entries = []) => callback(entries);
     }
     observe() {}
     unobserve() {}
@@ -211,4 +211,62 @@ it.each([
   expect(scrollTop).toBe(kept);
   // The word at the middle is the one 30 px further into the text.
   expect(document.caretRangeFromPoint(50, 50)!.startOffset).toBe(word + 30);
+});
+
+it.each([
+  // At the very top, a run below the sight is parsed lower and the browser takes the position down to the new top.
+  // The browser's smooth scroll of the notch would aim at a place beyond that top.
+  [
+    "in pixels while the runs change height scrolls the list at once",
+    lowest,
+    true,
+    53,
+    WheelEvent.DOM_DELTA_PIXEL,
+    -647,
+    true,
+  ],
+  [
+    "in lines while the runs change height scrolls the list at once by as many lines",
+    lowest,
+    true,
+    3,
+    WheelEvent.DOM_DELTA_LINE,
+    -580,
+    true,
+  ],
+  [
+    "while the runs keep their height is left to the browser",
+    lowest,
+    false,
+    53,
+    WheelEvent.DOM_DELTA_PIXEL,
+    -800,
+    false,
+  ],
+  // At the end, a run above the sight is parsed lower: the notch would aim beyond the end.
+  [
+    "up from the end while the runs change height scrolls the list at once",
+    () => 0,
+    true,
+    -53,
+    WheelEvent.DOM_DELTA_PIXEL,
+    -53,
+    true,
+  ],
+  ["down at the end is left to the browser", () => 0, true, 53, WheelEvent.DOM_DELTA_PIXEL, 0, false],
+])("a wheel notch %s", (_, from, changing, deltaY, deltaMode, scrolled, taken) => {
+  heights = [300, 300, 300];
+  const { scroller, runs } = drawScrolled([words, words, words], from());
+  // The browser reports the size of each run when it is first observed, and again whenever it changes.
+  const resized = () => observed(runs.map((target) => ({ target, contentRect: runBox(target) })));
+  resized();
+  if (changing) {
+    heights[2]! -= 100;
+    scrollTop = Math.max(scrollTop, lowest());
+    resized();
+  }
+  const notch = new WheelEvent("wheel", { deltaY, deltaMode, bubbles: true, cancelable: true });
+  runs[1]!.dispatchEvent(notch);
+  expect(notch.defaultPrevented).toBe(taken);
+  expect(scroller.scrollTop).toBe(scrolled);
 });

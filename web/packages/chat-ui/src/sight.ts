@@ -6,6 +6,11 @@ import { useEffect, type RefObject } from "react";
 // away from the end, the list keeps an anchor: what stands at the middle of the sight, taken whenever the reader
 // scrolls and after each change, and the list is scrolled by as much as the layout moved the anchor, whatever run
 // changed. At the end, the end stays in place as before.
+//
+// The browser's smooth scroll of a wheel notch aims at a place in the list, taken when the notch came. While the runs
+// change height, that place no longer stands where the reader was: in a list that grows lower it lies beyond the new
+// top, or beyond the end, and the reader at the top or at the end stayed there notch after notch. While the runs
+// change height, a notch over the list scrolls it at once by its own amount instead.
 
 /**
  * What stands at the middle of the sight: a word when it is laid out, else the element there, such as a run not laid
@@ -189,6 +194,36 @@ function anchorMove({ at, top, outer }: Anchor): number | undefined {
 const NEAR_SIGHTS = 1;
 const LET_GO_SIGHTS = 3;
 
+// The list counts as changing height until this long after a run last changed height: longer than the browser's
+// smooth scroll of a notch, and than the pauses between the slices of a parse.
+const SETTLED_MILLISECONDS = 1_000;
+
+// What a notch given in lines or pages scrolls, as the browser reckons it: a line step, and a page of the sight less
+// an overlap of a line step, but at least seven eighths of it.
+const LINE_STEP = 40;
+const pageStep = (height: number) => Math.max(height * 0.875, height - LINE_STEP);
+
+function wheelPixels({ deltaY, deltaMode }: WheelEvent, scroller: HTMLElement): number {
+  if (deltaMode === WheelEvent.DOM_DELTA_LINE) return deltaY * LINE_STEP;
+  if (deltaMode === WheelEvent.DOM_DELTA_PAGE) return deltaY * pageStep(scroller.clientHeight);
+  return deltaY;
+}
+
+/** Whether an element between the wheel's target and the list scrolls itself in the wheel's direction. */
+function scrollsInside(target: EventTarget | null, scroller: HTMLElement, down: boolean): boolean {
+  for (let element = target instanceof Element ? target : null; element && element !== scroller;) {
+    if (
+      element.scrollHeight > element.clientHeight &&
+      /auto|scroll/.test(getComputedStyle(element).overflowY)
+    ) {
+      const room = down ? element.scrollHeight - element.clientHeight - element.scrollTop : element.scrollTop;
+      if (room >= 1) return true;
+    }
+    element = element.parentElement;
+  }
+  return false;
+}
+
 function watchOf(scroller: HTMLElement): Watch {
   let watch = watches.get(scroller);
   if (watch) return watch;
@@ -262,22 +297,69 @@ function watchOf(scroller: HTMLElement): Watch {
     anchor = scroller.scrollTop === 0 ? undefined : anchorIn(scroller);
   }
 
-  const observer = new ResizeObserver(keepAnchor);
+  /** The reader moved: what is read from now on is what stands in sight now, before the runs around it are laid out. */
+  function readerMoved() {
+    kept = undefined;
+    unmoved = 0;
+    anchor = scroller.scrollTop === 0 ? undefined : anchorIn(scroller);
+    keepAnchor();
+  }
+
+  // While the runs change height, the list takes the wheel's notches itself, until they settle.
+  const heights = new WeakMap<Element, number>();
+  let changedAt = 0;
+  let settling: ReturnType<typeof setTimeout> | undefined;
+  function takeNotch(event: WheelEvent) {
+    if (event.defaultPrevented || event.ctrlKey || event.deltaX !== 0 || event.deltaY === 0) return;
+    // A notch that the list cannot follow, such as down at its end, or that a box inside it takes, stays the
+    // browser's.
+    const down = event.deltaY > 0;
+    const room = down
+      ? -scroller.scrollTop
+      : scroller.scrollTop + scroller.scrollHeight - scroller.clientHeight;
+    if (room < 1 || scrollsInside(event.target, scroller, down)) return;
+    event.preventDefault();
+    scroller.scrollBy({ top: wheelPixels(event, scroller), behavior: "instant" });
+    readerMoved();
+  }
+  function settle() {
+    const left = changedAt + SETTLED_MILLISECONDS - performance.now();
+    if (left > 0) {
+      settling = setTimeout(settle, left);
+      return;
+    }
+    scroller.removeEventListener("wheel", takeNotch);
+    settling = undefined;
+  }
+  function noteHeights(entries: readonly ResizeObserverEntry[]) {
+    let changed = false;
+    for (const { target, contentRect } of entries) {
+      const before = heights.get(target);
+      heights.set(target, contentRect.height);
+      // The first size of a run is that of its drawing, no change.
+      if (before !== undefined && Math.abs(contentRect.height - before) >= 1) changed = true;
+    }
+    if (!changed) return;
+    changedAt = performance.now();
+    if (settling !== undefined) return;
+    scroller.addEventListener("wheel", takeNotch, { passive: false });
+    settling = setTimeout(settle, SETTLED_MILLISECONDS);
+  }
+
+  const observer = new ResizeObserver((entries) => {
+    noteHeights(entries);
+    keepAnchor();
+  });
   // A change of the transcript is laid out and put right in the task that made it, before the reader can scroll:
   // once the browser has laid out a list made lower while the reader is at its very top, it has taken the position
   // down to the new top, and how far the reader had scrolled from the old one is lost.
   new MutationObserver(() => {
     if (anchor) keepAnchor();
   }).observe(scroller, { childList: true, characterData: true, subtree: true });
-  // The reader moved: what is read from now on is what stands in sight now, before the runs around it are laid out.
   scroller.addEventListener(
     "scroll",
     () => {
-      if (scroller.scrollTop === kept) return;
-      kept = undefined;
-      unmoved = 0;
-      anchor = scroller.scrollTop === 0 ? undefined : anchorIn(scroller);
-      keepAnchor();
+      if (scroller.scrollTop !== kept) readerMoved();
     },
     { passive: true },
   );
