@@ -22,6 +22,8 @@ const desktop = useDesktop();
 
 // Short enough to see a long task to within a few milliseconds, long enough to cost the page nothing.
 const timerMilliseconds = 4;
+// The display's frame, at 60 a second.
+const frameMilliseconds = 1000 / 60;
 const sleep = (milliseconds: number) => new Promise((resolve) => setTimeout(resolve, milliseconds));
 
 const typeKeys = (letter: string, count = keys) =>
@@ -106,12 +108,21 @@ test("a long streamed reply, and typing meanwhile, in a long thread of the windo
   // The slowest tenth of the keys: the slowest key alone is one moment of a busy machine.
   const slowTenth = (values: number[]) => quantile(values, 0.9);
   const idleTyping = `${keys} keys in an empty thread, idle: slowest tenth ${milliseconds(slowTenth(alone.typing))}, slowest ${milliseconds(slowest(alone.typing))}`;
+  // A key's stamp and the page's clock stand a few milliseconds apart in some runs of the program, the same in both
+  // threads; keys typed into an idle page are handled at once, so their usual wait to be handled is that offset.
+  const stampOffset = quantile(
+    alone.typingParts.map(([handled]) => handled),
+    0.5,
+  );
+  const frameLate = (parts: Watched["keyParts"]) =>
+    parts.filter(([handled, framed]) => handled - stampOffset + framed > frameMilliseconds + 1).length;
+  const lateKeys = `keys that waited more than a frame for theirs: ${frameLate(streaming.keyParts)} of ${streaming.keys.length} here, ${frameLate(alone.typingParts)} of ${alone.typing.length} in the empty thread idle`;
   report({
     name: `window conversation: slowest tenth of the keys, 1,000 messages, while a reply streams`,
     value: slowTenth(streaming.keys),
     unit: "ms",
     target: slowTenth(alone.typing),
-    note: `${note}; ${idleTyping}; slowest here ${milliseconds(slowest(streaming.keys))}, median ${milliseconds(quantile(streaming.keys, 0.5))} against ${milliseconds(quantile(alone.typing, 0.5))}; in an empty thread while a reply streams: slowest tenth ${milliseconds(slowTenth(alone.streaming.keys))}`,
+    note: `${note}; ${idleTyping}; ${lateKeys}; slowest here ${milliseconds(slowest(streaming.keys))}, median ${milliseconds(quantile(streaming.keys, 0.5))} against ${milliseconds(quantile(alone.typing, 0.5))}; in an empty thread while a reply streams: slowest tenth ${milliseconds(slowTenth(alone.streaming.keys))}`,
   });
   const pausesAtStart = (turn: Turn) =>
     JSON.stringify(turn.pauses.filter(([at]) => at < turn.firstTextAt - turn.sentAt + 200));
