@@ -114,7 +114,11 @@ export function MissionConversation({ botId, initialThreadId, office }: Props) {
           (hasTranscript || optionsOpen) && "border-t border-white/6",
         )}
       >
-        <div className="flex min-h-0 min-w-0 flex-1 flex-col">
+        {/* On a large screen the chat stands in a row, beside the desktop when it shows. It takes the row's
+            height rather than being stretched to it: the browser lays a stretched item out at its content's
+            height first, and the transcript, which fills what the composer leaves, would then be laid out and
+            painted anew with each key typed in the composer. */}
+        <div className="flex min-h-0 min-w-0 flex-1 flex-col lg:h-full">
           {optionsOpen && (
             <MissionOptions
               threadId={threadId}
