@@ -11,6 +11,13 @@ import { useEffect, type RefObject } from "react";
 // change height, that place no longer stands where the reader was: in a list that grows lower it lies beyond the new
 // top, or beyond the end, and the reader at the top or at the end stayed there notch after notch. While the runs
 // change height, a notch over the list scrolls it at once by its own amount instead.
+//
+// The browser's smooth scroll of a key does the same, and more: where it goes is counted from the list's top, so that
+// a run above the sight that changes height during it, which moves nothing in sight, moves the reader by as much,
+// and near the end a parse above the sight took the reader toward the end. It happens too after the runs are parsed,
+// as the runs around the sight are laid out for the first time in place of their estimated heights. So while the
+// runs change height, or while a run near enough has not been laid out yet, a scrolling key over the list scrolls it
+// at once by the key's own amount, and the list's own corrections then cut short no animation of the browser's.
 
 /**
  * What stands at the middle of the sight: a word when it is laid out, else the element there, such as a run not laid
@@ -209,6 +216,28 @@ function wheelPixels({ deltaY, deltaMode }: WheelEvent, scroller: HTMLElement): 
   return deltaY;
 }
 
+// What a scrolling key moves, as this browser reckons it: an arrow a line step that grows with the sight (its height
+// to the power of two thirds), a page (or Space) four fifths of the sight, and Home and End the whole list. Keys with
+// Ctrl, Alt or Meta do something else.
+function keyPixels({ key, shiftKey, ctrlKey, altKey, metaKey }: KeyboardEvent, scroller: HTMLElement) {
+  if (ctrlKey || altKey || metaKey) return undefined;
+  const page = scroller.clientHeight * 0.8;
+  const line = Math.round(scroller.clientHeight ** (2 / 3));
+  if (key === " ") return shiftKey ? -page : page;
+  if (shiftKey) return undefined;
+  if (key === "ArrowUp") return -line;
+  if (key === "ArrowDown") return line;
+  if (key === "PageUp") return -page;
+  if (key === "PageDown") return page;
+  if (key === "Home") return -scroller.scrollHeight;
+  if (key === "End") return scroller.scrollHeight;
+  return undefined;
+}
+
+// Keys that an element inside the list takes for itself: a field types them, and a button or a summary takes Space.
+const TYPED_INTO = "input, textarea, select, [contenteditable]:not([contenteditable=false])";
+const PRESSED = "button, summary, [role=button], [role=checkbox], [role=switch]";
+
 /** Whether an element between the wheel's target and the list scrolls itself in the wheel's direction. */
 function scrollsInside(target: EventTarget | null, scroller: HTMLElement, down: boolean): boolean {
   for (let element = target instanceof Element ? target : null; element && element !== scroller;) {
@@ -229,6 +258,8 @@ function watchOf(scroller: HTMLElement): Watch {
   if (watch) return watch;
   const messages = new Set<HTMLElement>();
   const near = new Set<Element>();
+  // The runs laid out once here: a run let go keeps the height that it had then.
+  const laidOut = new WeakSet<Element>();
   let anchor: Anchor | undefined;
   // Where the list scrolled itself last, and how far, less than a pixel, the anchors before this one were left from
   // where they stood.
@@ -262,6 +293,7 @@ function watchOf(scroller: HTMLElement): Watch {
     for (const run of nearRuns) {
       run.setAttribute("data-near", "");
       near.add(run);
+      laidOut.add(run);
     }
     return farRuns.length > 0 || nearRuns.length > 0;
   }
@@ -322,6 +354,45 @@ function watchOf(scroller: HTMLElement): Watch {
     scroller.scrollBy({ top: wheelPixels(event, scroller), behavior: "instant" });
     readerMoved();
   }
+  /**
+   * Whether a run of a long message within this many heights of the sight has not been laid out yet: its height is
+   * an estimate until it comes near the sight, and so is where the browser's smooth scroll ends.
+   */
+  function estimatedWithin(sights: number): boolean {
+    const sight = scroller.getBoundingClientRect();
+    for (const message of messages) {
+      if (!message.isConnected || !message.hasAttribute("data-long")) continue;
+      for (const run of message.children) {
+        if (laidOut.has(run) || run.hasAttribute("data-written")) continue;
+        const box = run.getBoundingClientRect();
+        if (
+          box.bottom >= sight.top - sight.height * sights &&
+          box.top <= sight.bottom + sight.height * sights
+        )
+          return true;
+      }
+    }
+    return false;
+  }
+  function takeKey(event: KeyboardEvent) {
+    if (event.defaultPrevented || event.isComposing) return;
+    const pixels = keyPixels(event, scroller);
+    const target = event.target instanceof Element ? event.target : null;
+    if (pixels === undefined || !target || target.closest(TYPED_INTO)) return;
+    if (event.key === " " && target !== scroller && target.closest(PRESSED)) return;
+    // A key that the list cannot follow, or that a box inside it takes, stays the browser's, as a notch does.
+    const down = pixels > 0;
+    const room = down
+      ? -scroller.scrollTop
+      : scroller.scrollTop + scroller.scrollHeight - scroller.clientHeight;
+    if (room < 1 || scrollsInside(target, scroller, down)) return;
+    // Home and End reach the whole list, the other keys a sight beyond those laid out around it.
+    const reach = Math.abs(pixels) >= scroller.scrollHeight ? Infinity : NEAR_SIGHTS + 1;
+    if (settling === undefined && !estimatedWithin(reach)) return;
+    event.preventDefault();
+    scroller.scrollBy({ top: pixels, behavior: "instant" });
+    readerMoved();
+  }
   function settle() {
     const left = changedAt + SETTLED_MILLISECONDS - performance.now();
     if (left > 0) {
@@ -356,6 +427,7 @@ function watchOf(scroller: HTMLElement): Watch {
   new MutationObserver(() => {
     if (anchor) keepAnchor();
   }).observe(scroller, { childList: true, characterData: true, subtree: true });
+  scroller.addEventListener("keydown", takeKey);
   scroller.addEventListener(
     "scroll",
     () => {
