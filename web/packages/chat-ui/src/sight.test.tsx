@@ -346,3 +346,47 @@ it.each([
   expect(press.defaultPrevented).toBe(taken);
   expect(scroller.scrollTop).toBe(scrolled);
 });
+
+it("takes the reader at once to where a key of the browser's went when a run changes height on the way", () => {
+  heights = [300, 300, 300];
+  const { scroller, runs } = drawScrolled([words + words, words, words], -400);
+  const resized = () => observed(runs.map((target) => ({ target, contentRect: runBox(target) })));
+  resized();
+  const press = new KeyboardEvent("keydown", { key: "PageUp", bubbles: true, cancelable: true });
+  scroller.dispatchEvent(press);
+  expect(press.defaultPrevented).toBe(false);
+  // On the way, the run above the sight is laid out 200 px higher, and the browser's scroll, which goes to a place
+  // counted from the top, takes the reader as much further.
+  scrollTop = -420;
+  scroller.dispatchEvent(new Event("scroll"));
+  heights[0]! += 200;
+  scrollTop -= 200;
+  resized();
+  expect(scroller.scrollTop).toBe(-480);
+});
+
+it("takes the keys once the runs have changed height, until the browser has scrolled the list itself", () => {
+  vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "performance"] });
+  try {
+    heights = [300, 300, 300];
+    const { scroller, runs } = drawScrolled([words, words, words], -400);
+    const resized = () => observed(runs.map((target) => ({ target, contentRect: runBox(target) })));
+    resized();
+    heights[0]! += 100;
+    resized();
+    // Long after, the browser's smooth scroll of a key would still start from where the list stood before.
+    vi.advanceTimersByTime(5_000);
+    const press = () => {
+      const event = new KeyboardEvent("keydown", { key: "ArrowUp", bubbles: true, cancelable: true });
+      scroller.dispatchEvent(event);
+      return event.defaultPrevented;
+    };
+    expect(press()).toBe(true);
+    expect(scroller.scrollTop).toBe(-422);
+    scrollTop = -450;
+    scroller.dispatchEvent(new Event("scroll"));
+    expect(press()).toBe(false);
+  } finally {
+    vi.useRealTimers();
+  }
+});

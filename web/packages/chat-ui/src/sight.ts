@@ -205,6 +205,9 @@ const LET_GO_SIGHTS = 3;
 // smooth scroll of a notch, and than the pauses between the slices of a parse.
 const SETTLED_MILLISECONDS = 1_000;
 
+// Longer than the browser's smooth scroll of a key.
+const KEY_SCROLL_MILLISECONDS = 500;
+
 // What a notch given in lines or pages scrolls, as the browser reckons it: a line step, and a page of the sight less
 // an overlap of a line step, but at least seven eighths of it.
 const LINE_STEP = 40;
@@ -318,6 +321,8 @@ function watchOf(scroller: HTMLElement): Watch {
           // position was read here, and a place would take them back.
           scroller.scrollBy({ top: left, behavior: "instant" });
           kept = scroller.scrollTop;
+          // What the layout moved, it moved where a key of the browser's goes as well.
+          if (browsersKey) browsersKey.goal += kept - from;
           left -= kept - from;
           // The list's own scroll is no scroll of the reader's: it keeps the anchor where it stood.
           anchor.scrolled = kept;
@@ -341,6 +346,18 @@ function watchOf(scroller: HTMLElement): Watch {
   const heights = new WeakMap<Element, number>();
   let changedAt = 0;
   let settling: ReturnType<typeof setTimeout> | undefined;
+  // Where the browser's smooth scroll of the last key left to it goes, and until when it may still be under way.
+  let browsersKey: { goal: number; until: number } | undefined;
+  // Whether a run changed height since the browser last scrolled the list itself: its smooth scroll of a key would
+  // start from a place that no longer stands where the reader is, and take them as far away at once.
+  let behind = false;
+  // Where the list scrolled itself last for the reader's key or notch.
+  let mine: number | undefined;
+  function scrollForReader(top: number) {
+    scroller.scrollBy({ top, behavior: "instant" });
+    mine = scroller.scrollTop;
+    readerMoved();
+  }
   function takeNotch(event: WheelEvent) {
     if (event.defaultPrevented || event.ctrlKey || event.deltaX !== 0 || event.deltaY === 0) return;
     // A notch that the list cannot follow, such as down at its end, or that a box inside it takes, stays the
@@ -351,8 +368,7 @@ function watchOf(scroller: HTMLElement): Watch {
       : scroller.scrollTop + scroller.scrollHeight - scroller.clientHeight;
     if (room < 1 || scrollsInside(event.target, scroller, down)) return;
     event.preventDefault();
-    scroller.scrollBy({ top: wheelPixels(event, scroller), behavior: "instant" });
-    readerMoved();
+    scrollForReader(wheelPixels(event, scroller));
   }
   /**
    * Whether a run of a long message within this many heights of the sight has not been laid out yet: its height is
@@ -374,7 +390,21 @@ function watchOf(scroller: HTMLElement): Watch {
     }
     return false;
   }
+  /**
+   * A run changed height during the browser's smooth scroll of a key: the rest of the way is gone at once, to where
+   * the key was going, before the browser can take the reader elsewhere.
+   */
+  function endBrowsersKey() {
+    const key = browsersKey;
+    browsersKey = undefined;
+    if (!key || performance.now() > key.until) return;
+    const top = scroller.clientHeight - scroller.scrollHeight;
+    const goal = Math.max(top, Math.min(0, key.goal));
+    if (Math.abs(goal - scroller.scrollTop) < 1) return;
+    scrollForReader(goal - scroller.scrollTop);
+  }
   function takeKey(event: KeyboardEvent) {
+    browsersKey = undefined;
     if (event.defaultPrevented || event.isComposing) return;
     const pixels = keyPixels(event, scroller);
     const target = event.target instanceof Element ? event.target : null;
@@ -388,10 +418,13 @@ function watchOf(scroller: HTMLElement): Watch {
     if (room < 1 || scrollsInside(target, scroller, down)) return;
     // Home and End reach the whole list, the other keys a sight beyond those laid out around it.
     const reach = Math.abs(pixels) >= scroller.scrollHeight ? Infinity : NEAR_SIGHTS + 1;
-    if (settling === undefined && !estimatedWithin(reach)) return;
+    if (!behind && !estimatedWithin(reach)) {
+      // The browser scrolls for the key, smoothly, unless a run changes height on the way.
+      browsersKey = { goal: scroller.scrollTop + pixels, until: performance.now() + KEY_SCROLL_MILLISECONDS };
+      return;
+    }
     event.preventDefault();
-    scroller.scrollBy({ top: pixels, behavior: "instant" });
-    readerMoved();
+    scrollForReader(pixels);
   }
   function settle() {
     const left = changedAt + SETTLED_MILLISECONDS - performance.now();
@@ -402,7 +435,8 @@ function watchOf(scroller: HTMLElement): Watch {
     scroller.removeEventListener("wheel", takeNotch);
     settling = undefined;
   }
-  function noteHeights(entries: readonly ResizeObserverEntry[]) {
+  /** Notes when the runs last changed height, and answers whether they did now. */
+  function noteHeights(entries: readonly ResizeObserverEntry[]): boolean {
     let changed = false;
     for (const { target, contentRect } of entries) {
       const before = heights.get(target);
@@ -410,16 +444,19 @@ function watchOf(scroller: HTMLElement): Watch {
       // The first size of a run is that of its drawing, no change.
       if (before !== undefined && Math.abs(contentRect.height - before) >= 1) changed = true;
     }
-    if (!changed) return;
+    if (!changed) return false;
     changedAt = performance.now();
-    if (settling !== undefined) return;
+    behind = true;
+    if (settling !== undefined) return true;
     scroller.addEventListener("wheel", takeNotch, { passive: false });
     settling = setTimeout(settle, SETTLED_MILLISECONDS);
+    return true;
   }
 
   const observer = new ResizeObserver((entries) => {
-    noteHeights(entries);
+    const changed = noteHeights(entries);
     keepAnchor();
+    if (changed) endBrowsersKey();
   });
   // A change of the transcript is laid out and put right in the task that made it, before the reader can scroll:
   // once the browser has laid out a list made lower while the reader is at its very top, it has taken the position
@@ -428,10 +465,15 @@ function watchOf(scroller: HTMLElement): Watch {
     if (anchor) keepAnchor();
   }).observe(scroller, { childList: true, characterData: true, subtree: true });
   scroller.addEventListener("keydown", takeKey);
+  // The reader's own wheel or pointer takes over from a key.
+  for (const type of ["wheel", "pointerdown"])
+    scroller.addEventListener(type, () => (browsersKey = undefined), { passive: true });
   scroller.addEventListener(
     "scroll",
     () => {
-      if (scroller.scrollTop !== kept) readerMoved();
+      if (scroller.scrollTop === kept) return;
+      if (scroller.scrollTop !== mine) behind = false;
+      readerMoved();
     },
     { passive: true },
   );
