@@ -15,9 +15,12 @@ import { useEffect, type RefObject } from "react";
 // The browser's smooth scroll of a key does the same, and more: where it goes is counted from the list's top, so that
 // a run above the sight that changes height during it, which moves nothing in sight, moves the reader by as much,
 // and near the end a parse above the sight took the reader toward the end. It happens too after the runs are parsed,
-// as the runs around the sight are laid out for the first time in place of their estimated heights. So while the
-// runs change height, or while a run near enough has not been laid out yet, a scrolling key over the list scrolls it
-// at once by the key's own amount, and the list's own corrections then cut short no animation of the browser's.
+// as the runs around the sight are laid out for the first time in place of their estimated heights, and it starts
+// from where the browser last scrolled the list itself, before any run changed height since. So once a run changed
+// height, until the browser has scrolled the list itself again, and while a run near enough has not been laid out
+// yet, a scrolling key over the list scrolls it at once by the key's own amount, and the list's own corrections then
+// cut short no animation of the browser's. A key left to the browser whose way a run changes is ended at once where
+// it was going.
 
 /**
  * What stands at the middle of the sight: a word when it is laid out, else the element there, such as a run not laid
