@@ -36,11 +36,11 @@ function boxOf(element: Element): DOMRect {
   return box(first.top, runBox(runs.at(-1)!).bottom - first.top);
 }
 
-function Message({ runs }: { runs: string[] }) {
+function Message({ runs, long }: { runs: string[]; long?: boolean }) {
   const message = useRef<HTMLDivElement>(null);
   useSightKept(message, true);
   return (
-    <div ref={message} className="chat-markdown">
+    <div ref={message} className="chat-markdown" data-long={long || undefined}>
       {runs.map((text, index) => (
         <div key={index} className="chat-run">
           {text}
@@ -51,11 +51,11 @@ function Message({ runs }: { runs: string[] }) {
 }
 
 /** Draws the message scrolled away from its end, and answers what stands at the middle of the sight. */
-function drawScrolled(runs: string[], at: number) {
+function drawScrolled(runs: string[], at: number, long = false) {
   scrollTop = at;
   const page = (runs: string[]) => (
     <div role="log" style={{ overflowY: "auto", display: "flex", flexDirection: "column-reverse" }}>
-      <Message runs={runs} />
+      <Message runs={runs} long={long} />
     </div>
   );
   const { container, rerender } = render(page(runs));
@@ -269,4 +269,124 @@ it.each([
   runs[1]!.dispatchEvent(notch);
   expect(notch.defaultPrevented).toBe(taken);
   expect(scroller.scrollTop).toBe(scrolled);
+});
+
+it.each([
+  // From the end, a run above the sight is parsed lower: the browser's smooth scroll would aim beyond the end.
+  [
+    "PageUp from the end while the runs change height scrolls the list at once by four fifths of the sight",
+    () => 0,
+    true,
+    "PageUp",
+    "list",
+    -80,
+    true,
+  ],
+  [
+    "Down at the very top while the runs change height scrolls the list at once by a line step",
+    lowest,
+    true,
+    "ArrowDown",
+    "list",
+    -678,
+    true,
+  ],
+  [
+    "End at the very top while the runs change height takes the list to its end",
+    lowest,
+    true,
+    "End",
+    "list",
+    0,
+    true,
+  ],
+  [
+    "PageUp while the runs keep their height is left to the browser",
+    () => 0,
+    false,
+    "PageUp",
+    "list",
+    0,
+    false,
+  ],
+  ["PageUp typed into a field in the list is left to it", () => 0, true, "PageUp", "field", 0, false],
+  // The runs of a long message keep their estimated heights until they come near the sight, which they do during
+  // the browser's smooth scroll of the key, and move where it ends.
+  [
+    "PageUp over a long message whose runs were not laid out yet scrolls the list at once",
+    () => 0,
+    false,
+    "PageUp",
+    "long",
+    -80,
+    true,
+  ],
+  [
+    "PageUp over a long message whose runs around the sight are laid out is left to the browser",
+    () => -400,
+    false,
+    "PageUp",
+    "long",
+    -400,
+    false,
+  ],
+])("a key: %s", (_, from, changing, key, into, scrolled, taken) => {
+  heights = [300, 300, 300];
+  const { scroller, runs } = drawScrolled([words, words, words], from(), into === "long");
+  const resized = () => observed(runs.map((target) => ({ target, contentRect: runBox(target) })));
+  resized();
+  if (changing) {
+    heights[2]! -= 100;
+    scrollTop = Math.max(scrollTop, lowest());
+    resized();
+  }
+  const field = runs[1]!.appendChild(document.createElement("textarea"));
+  const press = new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true });
+  (into === "field" ? field : scroller).dispatchEvent(press);
+  expect(press.defaultPrevented).toBe(taken);
+  expect(scroller.scrollTop).toBe(scrolled);
+});
+
+it("takes the reader at once to where a key of the browser's went when a run changes height on the way", () => {
+  heights = [300, 300, 300];
+  const { scroller, runs } = drawScrolled([words + words, words, words], -400);
+  const resized = () => observed(runs.map((target) => ({ target, contentRect: runBox(target) })));
+  resized();
+  const press = new KeyboardEvent("keydown", { key: "PageUp", bubbles: true, cancelable: true });
+  scroller.dispatchEvent(press);
+  expect(press.defaultPrevented).toBe(false);
+  // On the way, the run above the sight is laid out 200 px higher, and the browser's scroll, which goes to a place
+  // counted from the top, takes the reader as much further.
+  scrollTop = -420;
+  scroller.dispatchEvent(new Event("scroll"));
+  heights[0]! += 200;
+  scrollTop -= 200;
+  resized();
+  expect(scroller.scrollTop).toBe(-480);
+});
+
+it("takes the keys once the runs have changed height, until the browser has scrolled the list itself", () => {
+  vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "performance"] });
+  try {
+    heights = [300, 300, 300];
+    const { scroller, runs } = drawScrolled([words, words, words], -400);
+    const resized = () => observed(runs.map((target) => ({ target, contentRect: runBox(target) })));
+    resized();
+    heights[0]! += 100;
+    resized();
+    // Long after, the browser's smooth scroll of a key would still start from where the list stood before.
+    vi.advanceTimersByTime(5_000);
+    const press = () => {
+      const event = new KeyboardEvent("keydown", { key: "ArrowUp", bubbles: true, cancelable: true });
+      scroller.dispatchEvent(event);
+      return event.defaultPrevented;
+    };
+    expect(press()).toBe(true);
+    expect(scroller.scrollTop).toBe(-422);
+    scrollTop = -450;
+    scroller.dispatchEvent(new Event("scroll"));
+    expect(press()).toBe(false);
+  } finally {
+    vi.useRealTimers();
+  }
 });

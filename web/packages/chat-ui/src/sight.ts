@@ -11,6 +11,16 @@ import { useEffect, type RefObject } from "react";
 // change height, that place no longer stands where the reader was: in a list that grows lower it lies beyond the new
 // top, or beyond the end, and the reader at the top or at the end stayed there notch after notch. While the runs
 // change height, a notch over the list scrolls it at once by its own amount instead.
+//
+// The browser's smooth scroll of a key does the same, and more: where it goes is counted from the list's top, so that
+// a run above the sight that changes height during it, which moves nothing in sight, moves the reader by as much,
+// and near the end a parse above the sight took the reader toward the end. It happens too after the runs are parsed,
+// as the runs around the sight are laid out for the first time in place of their estimated heights, and it starts
+// from where the browser last scrolled the list itself, before any run changed height since. So once a run changed
+// height, until the browser has scrolled the list itself again, and while a run near enough has not been laid out
+// yet, a scrolling key over the list scrolls it at once by the key's own amount, and the list's own corrections then
+// cut short no animation of the browser's. A key left to the browser whose way a run changes is ended at once where
+// it was going.
 
 /**
  * What stands at the middle of the sight: a word when it is laid out, else the element there, such as a run not laid
@@ -198,6 +208,9 @@ const LET_GO_SIGHTS = 3;
 // smooth scroll of a notch, and than the pauses between the slices of a parse.
 const SETTLED_MILLISECONDS = 1_000;
 
+// Longer than the browser's smooth scroll of a key.
+const KEY_SCROLL_MILLISECONDS = 500;
+
 // What a notch given in lines or pages scrolls, as the browser reckons it: a line step, and a page of the sight less
 // an overlap of a line step, but at least seven eighths of it.
 const LINE_STEP = 40;
@@ -208,6 +221,28 @@ function wheelPixels({ deltaY, deltaMode }: WheelEvent, scroller: HTMLElement): 
   if (deltaMode === WheelEvent.DOM_DELTA_PAGE) return deltaY * pageStep(scroller.clientHeight);
   return deltaY;
 }
+
+// What a scrolling key moves, as this browser reckons it: an arrow a line step that grows with the sight (its height
+// to the power of two thirds), a page (or Space) four fifths of the sight, and Home and End the whole list. Keys with
+// Ctrl, Alt or Meta do something else.
+function keyPixels({ key, shiftKey, ctrlKey, altKey, metaKey }: KeyboardEvent, scroller: HTMLElement) {
+  if (ctrlKey || altKey || metaKey) return undefined;
+  const page = scroller.clientHeight * 0.8;
+  const line = Math.round(scroller.clientHeight ** (2 / 3));
+  if (key === " ") return shiftKey ? -page : page;
+  if (shiftKey) return undefined;
+  if (key === "ArrowUp") return -line;
+  if (key === "ArrowDown") return line;
+  if (key === "PageUp") return -page;
+  if (key === "PageDown") return page;
+  if (key === "Home") return -scroller.scrollHeight;
+  if (key === "End") return scroller.scrollHeight;
+  return undefined;
+}
+
+// Keys that an element inside the list takes for itself: a field types them, and a button or a summary takes Space.
+const TYPED_INTO = "input, textarea, select, [contenteditable]:not([contenteditable=false])";
+const PRESSED = "button, summary, [role=button], [role=checkbox], [role=switch]";
 
 /** Whether an element between the wheel's target and the list scrolls itself in the wheel's direction. */
 function scrollsInside(target: EventTarget | null, scroller: HTMLElement, down: boolean): boolean {
@@ -229,6 +264,8 @@ function watchOf(scroller: HTMLElement): Watch {
   if (watch) return watch;
   const messages = new Set<HTMLElement>();
   const near = new Set<Element>();
+  // The runs laid out once here: a run let go keeps the height that it had then.
+  const laidOut = new WeakSet<Element>();
   let anchor: Anchor | undefined;
   // Where the list scrolled itself last, and how far, less than a pixel, the anchors before this one were left from
   // where they stood.
@@ -262,6 +299,7 @@ function watchOf(scroller: HTMLElement): Watch {
     for (const run of nearRuns) {
       run.setAttribute("data-near", "");
       near.add(run);
+      laidOut.add(run);
     }
     return farRuns.length > 0 || nearRuns.length > 0;
   }
@@ -286,6 +324,8 @@ function watchOf(scroller: HTMLElement): Watch {
           // position was read here, and a place would take them back.
           scroller.scrollBy({ top: left, behavior: "instant" });
           kept = scroller.scrollTop;
+          // What the layout moved, it moved where a key of the browser's goes as well.
+          if (browsersKey) browsersKey.goal += kept - from;
           left -= kept - from;
           // The list's own scroll is no scroll of the reader's: it keeps the anchor where it stood.
           anchor.scrolled = kept;
@@ -309,6 +349,18 @@ function watchOf(scroller: HTMLElement): Watch {
   const heights = new WeakMap<Element, number>();
   let changedAt = 0;
   let settling: ReturnType<typeof setTimeout> | undefined;
+  // Where the browser's smooth scroll of the last key left to it goes, and until when it may still be under way.
+  let browsersKey: { goal: number; until: number } | undefined;
+  // Whether a run changed height since the browser last scrolled the list itself: its smooth scroll of a key would
+  // start from a place that no longer stands where the reader is, and take them as far away at once.
+  let behind = false;
+  // Where the list scrolled itself last for the reader's key or notch.
+  let mine: number | undefined;
+  function scrollForReader(top: number) {
+    scroller.scrollBy({ top, behavior: "instant" });
+    mine = scroller.scrollTop;
+    readerMoved();
+  }
   function takeNotch(event: WheelEvent) {
     if (event.defaultPrevented || event.ctrlKey || event.deltaX !== 0 || event.deltaY === 0) return;
     // A notch that the list cannot follow, such as down at its end, or that a box inside it takes, stays the
@@ -319,8 +371,63 @@ function watchOf(scroller: HTMLElement): Watch {
       : scroller.scrollTop + scroller.scrollHeight - scroller.clientHeight;
     if (room < 1 || scrollsInside(event.target, scroller, down)) return;
     event.preventDefault();
-    scroller.scrollBy({ top: wheelPixels(event, scroller), behavior: "instant" });
-    readerMoved();
+    scrollForReader(wheelPixels(event, scroller));
+  }
+  /**
+   * Whether a run of a long message within this many heights of the sight has not been laid out yet: its height is
+   * an estimate until it comes near the sight, and so is where the browser's smooth scroll ends.
+   */
+  function estimatedWithin(sights: number): boolean {
+    const sight = scroller.getBoundingClientRect();
+    for (const message of messages) {
+      if (!message.isConnected || !message.hasAttribute("data-long")) continue;
+      for (const run of message.children) {
+        if (laidOut.has(run) || run.hasAttribute("data-written")) continue;
+        const box = run.getBoundingClientRect();
+        if (
+          box.bottom >= sight.top - sight.height * sights &&
+          box.top <= sight.bottom + sight.height * sights
+        )
+          return true;
+      }
+    }
+    return false;
+  }
+  /**
+   * A run changed height during the browser's smooth scroll of a key: the rest of the way is gone at once, to where
+   * the key was going, before the browser can take the reader elsewhere.
+   */
+  function endBrowsersKey() {
+    const key = browsersKey;
+    browsersKey = undefined;
+    if (!key || performance.now() > key.until) return;
+    const top = scroller.clientHeight - scroller.scrollHeight;
+    const goal = Math.max(top, Math.min(0, key.goal));
+    if (Math.abs(goal - scroller.scrollTop) < 1) return;
+    scrollForReader(goal - scroller.scrollTop);
+  }
+  function takeKey(event: KeyboardEvent) {
+    browsersKey = undefined;
+    if (event.defaultPrevented || event.isComposing) return;
+    const pixels = keyPixels(event, scroller);
+    const target = event.target instanceof Element ? event.target : null;
+    if (pixels === undefined || !target || target.closest(TYPED_INTO)) return;
+    if (event.key === " " && target !== scroller && target.closest(PRESSED)) return;
+    // A key that the list cannot follow, or that a box inside it takes, stays the browser's, as a notch does.
+    const down = pixels > 0;
+    const room = down
+      ? -scroller.scrollTop
+      : scroller.scrollTop + scroller.scrollHeight - scroller.clientHeight;
+    if (room < 1 || scrollsInside(target, scroller, down)) return;
+    // Home and End reach the whole list, the other keys a sight beyond those laid out around it.
+    const reach = Math.abs(pixels) >= scroller.scrollHeight ? Infinity : NEAR_SIGHTS + 1;
+    if (!behind && !estimatedWithin(reach)) {
+      // The browser scrolls for the key, smoothly, unless a run changes height on the way.
+      browsersKey = { goal: scroller.scrollTop + pixels, until: performance.now() + KEY_SCROLL_MILLISECONDS };
+      return;
+    }
+    event.preventDefault();
+    scrollForReader(pixels);
   }
   function settle() {
     const left = changedAt + SETTLED_MILLISECONDS - performance.now();
@@ -331,7 +438,8 @@ function watchOf(scroller: HTMLElement): Watch {
     scroller.removeEventListener("wheel", takeNotch);
     settling = undefined;
   }
-  function noteHeights(entries: readonly ResizeObserverEntry[]) {
+  /** Notes when the runs last changed height, and answers whether they did now. */
+  function noteHeights(entries: readonly ResizeObserverEntry[]): boolean {
     let changed = false;
     for (const { target, contentRect } of entries) {
       const before = heights.get(target);
@@ -339,16 +447,19 @@ function watchOf(scroller: HTMLElement): Watch {
       // The first size of a run is that of its drawing, no change.
       if (before !== undefined && Math.abs(contentRect.height - before) >= 1) changed = true;
     }
-    if (!changed) return;
+    if (!changed) return false;
     changedAt = performance.now();
-    if (settling !== undefined) return;
+    behind = true;
+    if (settling !== undefined) return true;
     scroller.addEventListener("wheel", takeNotch, { passive: false });
     settling = setTimeout(settle, SETTLED_MILLISECONDS);
+    return true;
   }
 
   const observer = new ResizeObserver((entries) => {
-    noteHeights(entries);
+    const changed = noteHeights(entries);
     keepAnchor();
+    if (changed) endBrowsersKey();
   });
   // A change of the transcript is laid out and put right in the task that made it, before the reader can scroll:
   // once the browser has laid out a list made lower while the reader is at its very top, it has taken the position
@@ -356,10 +467,16 @@ function watchOf(scroller: HTMLElement): Watch {
   new MutationObserver(() => {
     if (anchor) keepAnchor();
   }).observe(scroller, { childList: true, characterData: true, subtree: true });
+  scroller.addEventListener("keydown", takeKey);
+  // The reader's own wheel or pointer takes over from a key.
+  for (const type of ["wheel", "pointerdown"])
+    scroller.addEventListener(type, () => (browsersKey = undefined), { passive: true });
   scroller.addEventListener(
     "scroll",
     () => {
-      if (scroller.scrollTop !== kept) readerMoved();
+      if (scroller.scrollTop === kept) return;
+      if (scroller.scrollTop !== mine) behind = false;
+      readerMoved();
     },
     { passive: true },
   );
