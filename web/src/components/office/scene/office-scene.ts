@@ -16,7 +16,7 @@ import type { CameraView, Occupant } from "../layout";
 import { officeModels } from "../models/office-models";
 import { Workshop } from "../models/workshop";
 import { CameraRig } from "./camera-rig";
-import { CopiedDisplay } from "./copied-display";
+import { type Area, CopiedDisplay } from "./copied-display";
 import { Crowd, type Robot, screenArea } from "./crowd";
 import { createFrameLoop, MIN_FRAME_MS } from "./frame-loop";
 import { createMarkers } from "./markers";
@@ -161,7 +161,7 @@ export function createOfficeScene({
     markers.follow(crowd.find(selected));
     if (moved) renderer.shadowMap.needsUpdate = true;
     if (software && !moved && !whole) {
-      for (const robot of posed) paintAround(robot);
+      display?.copy(posed.flatMap((robot) => paintAround(robot) ?? []));
     } else {
       renderer.render(scene, rig.camera);
       display?.copyAll();
@@ -171,13 +171,14 @@ export function createOfficeScene({
     return software && !crowd.walking ? SOFTWARE_SWAY_FRAME_MS : MIN_FRAME_MS;
   }
 
-  // Paints again only the part of the canvas where this robot stands, through a camera that sees only that part.
-  function paintAround(robot: Robot): void {
+  // Paints again only the part of the canvas where this robot stands, through a camera that sees only that part,
+  // and answers that part in pixels of the drawing buffer.
+  function paintAround(robot: Robot): Area | undefined {
     const { clientWidth: width, clientHeight: height } = host;
     // Painted last with its sign as it was, it sways only its head now.
     const area = screenArea(robot, rig.camera, width, height, { headOnly: !robot.signChanged });
     robot.signChanged = false;
-    if (!area) return;
+    if (!area) return undefined;
     const { x, y, w, h } = area;
     rig.camera.setViewOffset(width, height, x, y, w, h);
     renderer.setViewport(x, height - y - h, w, h);
@@ -188,12 +189,8 @@ export function createOfficeScene({
     renderer.setViewport(0, 0, width, height);
     rig.camera.clearViewOffset();
     const ratio = renderer.getPixelRatio();
-    display?.copy({
-      x: Math.floor(x * ratio),
-      y: Math.floor(y * ratio),
-      w: Math.min(Math.ceil((x + w) * ratio), display.canvas.width) - Math.floor(x * ratio),
-      h: Math.min(Math.ceil((y + h) * ratio), display.canvas.height) - Math.floor(y * ratio),
-    });
+    const [left, top] = [Math.floor(x * ratio), Math.floor(y * ratio)];
+    return { x: left, y: top, w: Math.ceil((x + w) * ratio) - left, h: Math.ceil((y + h) * ratio) - top };
   }
 
   function onTap({ clientX, clientY }: PointerEvent): void {
@@ -245,6 +242,7 @@ export function createOfficeScene({
     dispose() {
       life.abort();
       resizeObserver.disconnect();
+      display?.dispose();
       workshop.scrap(scene);
       workshop.dispose();
       renderer.dispose();
