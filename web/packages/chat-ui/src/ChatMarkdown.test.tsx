@@ -330,6 +330,10 @@ it("parses the whole pieces of a text being written ahead of their drawing, unti
   expect(prepareMarkdown(`${text} written.\n\nMore`, last, Infinity)).toBe(
     last + "Still being written.\n\n".length,
   );
+  // A piece is begun only if it can end in the time left: a long one waits, though a short one before it fits.
+  const short = "A short piece.\n\n";
+  const long = `${"Many **more** words. ".repeat(500)}\n\n`;
+  expect(prepareMarkdown(`${short}${long}Still`, 0, performance.now() + 2)).toBe(short.length);
 });
 
 // A message of some 45,000 characters: headings, words, lists, code and plain paragraphs.
