@@ -146,6 +146,21 @@ function later(milliseconds: number) {
   vi.spyOn(performance, "now").mockImplementation(() => now() + milliseconds);
 }
 
+it("offers a failed message's draft again only while the composer is idle and empty", async () => {
+  const file = { name: "notes.txt", mimeType: "text/plain" };
+  backEnd.store("user", "Hello", { failed: true, payload: JSON.stringify({ attachments: [file] }) });
+  const attachments = deferred<unknown[]>();
+  backEnd.handlers.chat_message_attachments = () => attachments.promise;
+  await open("t");
+  await press("Restore draft");
+
+  // The row follows the composer's activity, though it is drawn apart from the composer.
+  expect(screen.getByRole<HTMLButtonElement>("button", { name: "Restore draft" }).disabled).toBe(true);
+  await attachments.resolve([{ ...file, contentBase64: "eA==" }]);
+  await waitFor(() => expect(field().value).toBe("Hello"));
+  expect(screen.queryByRole("button", { name: "Restore draft" })).toBeNull();
+});
+
 describe("following a turn", () => {
   it("draws chunks once a frame, and stored rows neither for chunks nor for keys", async () => {
     const frames: FrameRequestCallback[] = [];

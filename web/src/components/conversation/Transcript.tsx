@@ -40,25 +40,38 @@ const ROWS_PER_GROUP = 25;
 const SKIPPED_OUT_OF_SIGHT = "[contain-intrinsic-block-size:auto_2000px] [content-visibility:auto]";
 
 /**
- * Reaches the rare row that needs it, past the many that must not be drawn again when it changes. It changes only
- * with the composer's activity: a new value makes React look through every row for those that read it.
+ * Reaches the rare row that needs it, past the many that must not be drawn again when it changes. Its value stays the
+ * same object: a new one would make React look through every row, and all the elements of their replies, for those
+ * that read it, as the person sends. The composer's activity is followed as its draft is.
  */
-type RestoreAccess = Pick<ComposerModel, "activity" | "subscribe" | "draft" | "restore">;
+type RestoreAccess = Pick<ComposerModel, "subscribe" | "draft" | "restore"> & {
+  activity: () => ComposerModel["activity"];
+};
 const ComposerContext = createContext<RestoreAccess | null>(null);
 
 function useRestoreAccess(composer: ComposerModel): RestoreAccess {
   const latest = useRef(composer);
-  useLayoutEffect(() => void (latest.current = composer));
-  const { activity, subscribe } = composer;
-  return useMemo(
-    () => ({
-      activity,
-      subscribe,
+  const [access] = useState(() => {
+    const listeners = new Set<() => void>();
+    const value: RestoreAccess = {
+      activity: () => latest.current.activity,
+      subscribe: (listener) => {
+        listeners.add(listener);
+        const draftChanges = latest.current.subscribe(listener);
+        return () => {
+          listeners.delete(listener);
+          draftChanges();
+        };
+      },
       draft: () => latest.current.draft(),
       restore: (message) => latest.current.restore(message),
-    }),
-    [activity, subscribe],
-  );
+    };
+    return { value, listeners };
+  });
+  useLayoutEffect(() => void (latest.current = composer));
+  const { activity } = composer;
+  useLayoutEffect(() => access.listeners.forEach((listener) => listener()), [access, activity]);
+  return access.value;
 }
 
 type Props = { store: TranscriptStore; composer: ComposerModel; onError: (text: string) => void };
@@ -326,14 +339,10 @@ function UserMessage({ message }: { message: Message }) {
 function RestoreDraft({ message }: { message: Message }) {
   const composer = use(ComposerContext)!;
   const draftIsEmpty = useSyncExternalStore(composer.subscribe, () => composer.draft() === EMPTY_DRAFT);
+  const idle = useSyncExternalStore(composer.subscribe, () => composer.activity() === "idle");
   if (!draftIsEmpty) return null;
   return (
-    <Button
-      variant="outline"
-      size="xs"
-      disabled={composer.activity !== "idle"}
-      onClick={() => composer.restore(message)}
-    >
+    <Button variant="outline" size="xs" disabled={!idle} onClick={() => composer.restore(message)}>
       <Undo2 />
       Restore draft
     </Button>
