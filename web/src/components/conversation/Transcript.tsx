@@ -289,7 +289,36 @@ const RowGroup = memo(function RowGroup({
   // In the same list as the stored rows, where the key alone says which row is which.
   if (live) rows.push(<Row key={live.key} streamed={live.text} running={live.running} onError={onError} />);
   return <div className={cn("contain-content *:mb-2.5", skipped && SKIPPED_OUT_OF_SIGHT)}>{rows}</div>;
-});
+}, sameGroup);
+
+/**
+ * A group is drawn again only when one of its own rows changes. The list changes as a whole, with each row added and
+ * with the load after each send, and would otherwise draw all the groups of a long thread again as the person sends.
+ */
+function sameGroup(before: GroupProps, after: GroupProps): boolean {
+  if (
+    before.group !== after.group ||
+    before.live !== after.live ||
+    before.skipped !== after.skipped ||
+    before.onError !== after.onError
+  )
+    return false;
+  const { messages, hidden, rowKeys } = after;
+  if (messages === before.messages && hidden === before.hidden && rowKeys === before.rowKeys) return true;
+  const from = after.group * ROWS_PER_GROUP;
+  const to = Math.min(messages.length, from + ROWS_PER_GROUP);
+  if (Math.min(before.messages.length, from + ROWS_PER_GROUP) !== to) return false;
+  for (let index = from; index < to; ++index) {
+    const message = messages[index]!;
+    if (
+      before.messages[index] !== message ||
+      before.hidden.has(message) !== hidden.has(message) ||
+      before.rowKeys.get(message.id) !== rowKeys.get(message.id)
+    )
+      return false;
+  }
+  return true;
+}
 
 type RowProps = (
   | { message: Message; streamed?: never; running?: never }
