@@ -81,6 +81,10 @@ type RunningReply = { key: string; text: string };
 // The most new text that one drawing of the running reply takes in. When the drawing falls behind, it catches up in
 // steps of whole pieces, each of which ends soon.
 const MOST_NEW_TEXT = 4_000;
+// The first drawings of a reply are smaller: the person who has just sent often types on at once, and the drawing
+// under way when the first key comes is not held for it.
+const FIRST_STEP = 1_000;
+const FIRST_STEPS = 8_000;
 
 // Keys go first. Each drawing of the running reply costs the browser a frame of layout and painting, and the key
 // that comes meanwhile waits for it: while keys come quicker than anyone reads, the reply is not drawn at all, and is
@@ -167,7 +171,8 @@ function useRunningReply(store: TranscriptStore): RunningReply {
         }
         return;
       }
-      const text = nextDrawnText(sameTurn ? latest.current.text : "", streamed, MOST_NEW_TEXT);
+      const drawn = sameTurn ? latest.current.text : "";
+      const text = nextDrawnText(drawn, streamed, drawn.length < FIRST_STEPS ? FIRST_STEP : MOST_NEW_TEXT);
       if (sameTurn && text === latest.current.text) return;
       const next = (latest.current = { key, text });
       drawing.current = true;
