@@ -93,8 +93,8 @@ const FIRST_STEPS = 8_000;
 const QUIET_AFTER_KEY = 100;
 const LONGEST_STILL = 3_000;
 // In the gap after each key's frame, the pieces held back are parsed ahead of their drawing for this long, so that
-// neither the drawings after the keys nor the reply's end wait for the parse.
-const PREPARING_AFTER_KEY = 3;
+// neither the drawings after the keys nor the reply's end wait for the parse: long enough for a paragraph of words.
+const PREPARING_AFTER_KEY = 4;
 
 /**
  * How long the next drawing waits for the keys, given when the reply was last drawn; `resume` is called when a key's
