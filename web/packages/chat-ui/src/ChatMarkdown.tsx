@@ -322,29 +322,25 @@ function Parsed({ source, kept, later }: { source: string; kept: boolean; later?
  * Parses the whole pieces of a text being written that follow `from`, where a piece begins, into the drawn pieces
  * that are kept, until `deadline`: a drawing of them later only takes them. A piece is begun only if what it is
  * expected to cost ends by then; one that could not end in the whole time given is passed over, and left for the
- * drawing. Answers where the pieces not parsed yet begin. The last piece may still grow, and is left.
+ * drawing. Answers where the pieces not yet parsed or passed over begin. The last piece may still grow, and is left.
  */
 export function prepareMarkdown(text: string, from: number, deadline: number): number {
   const given = deadline - performance.now();
   const pieces = splitBlocks(text.slice(from));
   let upTo = from;
-  let passedOver = false;
   for (const piece of pieces.slice(0, -1)) {
-    if (!parsedPieces.has(piece)) {
-      const expected = parseCost.expected(piece.length);
+    const expected = parsedPieces.has(piece) ? 0 : parseCost.expected(piece.length);
+    if (expected > 0 && !(expected > given && given > 0)) {
       const begun = performance.now();
-      if (expected > given) passedOver = true;
-      else if (begun + expected > deadline) break;
-      else {
-        try {
-          keep(piece, draw(piece, true).tree);
-        } catch {
-          // It is parsed again when it is drawn, and falls back to its text there.
-        }
-        parseCost.note(piece.length, performance.now() - begun);
+      if (begun + expected > deadline) break;
+      try {
+        keep(piece, draw(piece, true).tree);
+      } catch {
+        // It is parsed again when it is drawn, and falls back to its text there.
       }
+      parseCost.note(piece.length, performance.now() - begun);
     }
-    if (!passedOver) upTo += piece.length;
+    upTo += piece.length;
   }
   return upTo;
 }
