@@ -330,6 +330,16 @@ it("parses the whole pieces of a text being written ahead of their drawing, unti
   expect(prepareMarkdown(`${text} written.\n\nMore`, last, Infinity)).toBe(
     last + "Still being written.\n\n".length,
   );
+  // A piece is begun only if it can end in the time left. One that could not end in the whole time given is left
+  // for the drawing, and the pieces after it are parsed.
+  const short = "A short piece.\n\n";
+  const long = `${"Many **more** words. ".repeat(500)}\n\n`;
+  const after = "After it.\n\n";
+  expect(prepareMarkdown(`${short}${long}${after}Still`, 0, performance.now() + 2)).toBe(
+    `${short}${long}${after}`.length,
+  );
+  expect(prepareMarkdown(`${long}Still`, 0, -Infinity)).toBe(0);
+  expect(prepareMarkdown(`${after}Still`, 0, -Infinity)).toBe(after.length);
 });
 
 // A message of some 45,000 characters: headings, words, lists, code and plain paragraphs.

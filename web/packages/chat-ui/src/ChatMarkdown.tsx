@@ -320,25 +320,51 @@ function Parsed({ source, kept, later }: { source: string; kept: boolean; later?
 
 /**
  * Parses the whole pieces of a text being written that follow `from`, where a piece begins, into the drawn pieces
- * that are kept, until `deadline`: a drawing of them later only takes them. Answers where the pieces not parsed yet
- * begin. The last piece may still grow, and is left.
+ * that are kept, until `deadline`: a drawing of them later only takes them. A piece is begun only if what it is
+ * expected to cost ends by then; one that could not end in the whole time given is passed over, and left for the
+ * drawing. Answers where the pieces not yet parsed or passed over begin. The last piece may still grow, and is left.
  */
 export function prepareMarkdown(text: string, from: number, deadline: number): number {
+  const given = deadline - performance.now();
   const pieces = splitBlocks(text.slice(from));
   let upTo = from;
   for (const piece of pieces.slice(0, -1)) {
-    if (!parsedPieces.has(piece)) {
-      if (performance.now() >= deadline) break;
+    const expected = parsedPieces.has(piece) ? 0 : parseCost.expected(piece.length);
+    if (expected > 0 && !(expected > given && given > 0)) {
+      const begun = performance.now();
+      if (begun + expected > deadline) break;
       try {
         keep(piece, draw(piece, true).tree);
       } catch {
         // It is parsed again when it is drawn, and falls back to its text there.
       }
+      parseCost.note(piece.length, performance.now() - begun);
     }
     upTo += piece.length;
   }
   return upTo;
 }
+
+/**
+ * What parsing a piece costs, by its length, from the pieces parsed ahead so far. The page's clock may tell whole
+ * milliseconds only, too coarse for one piece: the cost is learned over the last tens of thousands of characters, and
+ * starts at what a list's costs.
+ */
+const parseCost = {
+  time: 4,
+  characters: 1_000,
+  expected(characters: number) {
+    return (characters * this.time) / this.characters;
+  },
+  note(characters: number, time: number) {
+    this.time += time;
+    this.characters += characters;
+    if (this.characters > 40_000) {
+      this.time /= 2;
+      this.characters /= 2;
+    }
+  },
+};
 
 // Parsing takes about a millisecond for each thousand characters of words, and a few for those of a list.
 const LONG_WRITTEN = 12_000;

@@ -14,7 +14,8 @@ vi.mock("@tavix/chat-ui", () => ({
   ChatMarkdown: ({ text }: { text: string }) => (drawn.push(text), text),
   holdsWideBlock: () => false,
   MarkdownThread: ({ children }: { children: ReactNode }) => children,
-  nextDrawnText: (_drawn: string, text: string) => text,
+  nextDrawnText: (drawn: string, text: string, limit: number) =>
+    text.length - drawn.length <= limit ? text : text.slice(0, drawn.length + limit),
   prepareMarkdown: (text: string) => (prepared.push(text), text.length),
 }));
 
@@ -146,6 +147,21 @@ function later(milliseconds: number) {
   vi.spyOn(performance, "now").mockImplementation(() => now() + milliseconds);
 }
 
+it("offers a failed message's draft again only while the composer is idle and empty", async () => {
+  const file = { name: "notes.txt", mimeType: "text/plain" };
+  backEnd.store("user", "Hello", { failed: true, payload: JSON.stringify({ attachments: [file] }) });
+  const attachments = deferred<unknown[]>();
+  backEnd.handlers.chat_message_attachments = () => attachments.promise;
+  await open("t");
+  await press("Restore draft");
+
+  // The row follows the composer's activity, though it is drawn apart from the composer.
+  expect(screen.getByRole<HTMLButtonElement>("button", { name: "Restore draft" }).disabled).toBe(true);
+  await attachments.resolve([{ ...file, contentBase64: "eA==" }]);
+  await waitFor(() => expect(field().value).toBe("Hello"));
+  expect(screen.queryByRole("button", { name: "Restore draft" })).toBeNull();
+});
+
 describe("following a turn", () => {
   it("draws chunks once a frame, and stored rows neither for chunks nor for keys", async () => {
     const frames: FrameRequestCallback[] = [];
@@ -211,6 +227,17 @@ describe("following a turn", () => {
     clock += 3_000;
     await key();
     expect(drawn.at(-1)).toHaveLength(9_002);
+  });
+
+  it("draws a reply's first few thousand characters in small steps, and catches up in larger ones", async () => {
+    await open("t");
+    await userEvent.keyboard("next{Enter}");
+    drawn.length = 0;
+    await backEnd.emit("chat://delta", { threadId: "t", text: "w".repeat(13_000) });
+    await waitFor(() => expect(drawn.at(-1)).toHaveLength(13_000));
+    expect([...new Set(drawn.map((text) => text.length))]).toEqual([
+      1_000, 2_000, 3_000, 4_000, 5_000, 6_000, 7_000, 8_000, 12_000, 13_000,
+    ]);
   });
 
   it("draws the stored reply in the streamed one's place, so that nothing is drawn anew", async () => {

@@ -40,25 +40,38 @@ const ROWS_PER_GROUP = 25;
 const SKIPPED_OUT_OF_SIGHT = "[contain-intrinsic-block-size:auto_2000px] [content-visibility:auto]";
 
 /**
- * Reaches the rare row that needs it, past the many that must not be drawn again when it changes. It changes only
- * with the composer's activity: a new value makes React look through every row for those that read it.
+ * Reaches the rare row that needs it, past the many that must not be drawn again when it changes. Its value stays the
+ * same object: a new one would make React look through every row, and all the elements of their replies, for those
+ * that read it, as the person sends. The composer's activity is followed as its draft is.
  */
-type RestoreAccess = Pick<ComposerModel, "activity" | "subscribe" | "draft" | "restore">;
+type RestoreAccess = Pick<ComposerModel, "subscribe" | "draft" | "restore"> & {
+  activity: () => ComposerModel["activity"];
+};
 const ComposerContext = createContext<RestoreAccess | null>(null);
 
 function useRestoreAccess(composer: ComposerModel): RestoreAccess {
   const latest = useRef(composer);
-  useLayoutEffect(() => void (latest.current = composer));
-  const { activity, subscribe } = composer;
-  return useMemo(
-    () => ({
-      activity,
-      subscribe,
+  const [access] = useState(() => {
+    const listeners = new Set<() => void>();
+    const value: RestoreAccess = {
+      activity: () => latest.current.activity,
+      subscribe: (listener) => {
+        listeners.add(listener);
+        const draftChanges = latest.current.subscribe(listener);
+        return () => {
+          listeners.delete(listener);
+          draftChanges();
+        };
+      },
       draft: () => latest.current.draft(),
       restore: (message) => latest.current.restore(message),
-    }),
-    [activity, subscribe],
-  );
+    };
+    return { value, listeners };
+  });
+  useLayoutEffect(() => void (latest.current = composer));
+  const { activity } = composer;
+  useLayoutEffect(() => access.listeners.forEach((listener) => listener()), [access, activity]);
+  return access.value;
 }
 
 type Props = { store: TranscriptStore; composer: ComposerModel; onError: (text: string) => void };
@@ -68,6 +81,10 @@ type RunningReply = { key: string; text: string };
 // The most new text that one drawing of the running reply takes in. When the drawing falls behind, it catches up in
 // steps of whole pieces, each of which ends soon.
 const MOST_NEW_TEXT = 4_000;
+// The first drawings of a reply are smaller: the person who has just sent often types on at once, and the drawing
+// under way when the first key comes is not held for it.
+const FIRST_STEP = 1_000;
+const FIRST_STEPS = 8_000;
 
 // Keys go first. Each drawing of the running reply costs the browser a frame of layout and painting, and the key
 // that comes meanwhile waits for it: while keys come quicker than anyone reads, the reply is not drawn at all, and is
@@ -76,8 +93,8 @@ const MOST_NEW_TEXT = 4_000;
 const QUIET_AFTER_KEY = 100;
 const LONGEST_STILL = 3_000;
 // In the gap after each key's frame, the pieces held back are parsed ahead of their drawing for this long, so that
-// neither the drawings after the keys nor the reply's end wait for the parse.
-const PREPARING_AFTER_KEY = 3;
+// neither the drawings after the keys nor the reply's end wait for the parse: long enough for a paragraph of words.
+const PREPARING_AFTER_KEY = 4;
 
 /**
  * How long the next drawing waits for the keys, given when the reply was last drawn; `resume` is called when a key's
@@ -154,7 +171,8 @@ function useRunningReply(store: TranscriptStore): RunningReply {
         }
         return;
       }
-      const text = nextDrawnText(sameTurn ? latest.current.text : "", streamed, MOST_NEW_TEXT);
+      const drawn = sameTurn ? latest.current.text : "";
+      const text = nextDrawnText(drawn, streamed, drawn.length < FIRST_STEPS ? FIRST_STEP : MOST_NEW_TEXT);
       if (sameTurn && text === latest.current.text) return;
       const next = (latest.current = { key, text });
       drawing.current = true;
@@ -276,7 +294,36 @@ const RowGroup = memo(function RowGroup({
   // In the same list as the stored rows, where the key alone says which row is which.
   if (live) rows.push(<Row key={live.key} streamed={live.text} running={live.running} onError={onError} />);
   return <div className={cn("contain-content *:mb-2.5", skipped && SKIPPED_OUT_OF_SIGHT)}>{rows}</div>;
-});
+}, sameGroup);
+
+/**
+ * A group is drawn again only when one of its own rows changes. The list changes as a whole, with each row added and
+ * with the load after each send, and would otherwise draw all the groups of a long thread again as the person sends.
+ */
+function sameGroup(before: GroupProps, after: GroupProps): boolean {
+  if (
+    before.group !== after.group ||
+    before.live !== after.live ||
+    before.skipped !== after.skipped ||
+    before.onError !== after.onError
+  )
+    return false;
+  const { messages, hidden, rowKeys } = after;
+  if (messages === before.messages && hidden === before.hidden && rowKeys === before.rowKeys) return true;
+  const from = after.group * ROWS_PER_GROUP;
+  const to = Math.min(messages.length, from + ROWS_PER_GROUP);
+  if (Math.min(before.messages.length, from + ROWS_PER_GROUP) !== to) return false;
+  for (let index = from; index < to; ++index) {
+    const message = messages[index]!;
+    if (
+      before.messages[index] !== message ||
+      before.hidden.has(message) !== hidden.has(message) ||
+      before.rowKeys.get(message.id) !== rowKeys.get(message.id)
+    )
+      return false;
+  }
+  return true;
+}
 
 type RowProps = (
   | { message: Message; streamed?: never; running?: never }
@@ -326,14 +373,10 @@ function UserMessage({ message }: { message: Message }) {
 function RestoreDraft({ message }: { message: Message }) {
   const composer = use(ComposerContext)!;
   const draftIsEmpty = useSyncExternalStore(composer.subscribe, () => composer.draft() === EMPTY_DRAFT);
+  const idle = useSyncExternalStore(composer.subscribe, () => composer.activity() === "idle");
   if (!draftIsEmpty) return null;
   return (
-    <Button
-      variant="outline"
-      size="xs"
-      disabled={composer.activity !== "idle"}
-      onClick={() => composer.restore(message)}
-    >
+    <Button variant="outline" size="xs" disabled={!idle} onClick={() => composer.restore(message)}>
       <Undo2 />
       Restore draft
     </Button>
