@@ -31,6 +31,9 @@ function runBox(run: Element): DOMRect {
 function boxOf(element: Element): DOMRect {
   if (element.matches("[role=log]")) return box(SIGHT.top, SIGHT.height);
   if (element.classList.contains("chat-run")) return runBox(element);
+  // An element in a run fills it.
+  const run = element.closest(".chat-run");
+  if (run) return runBox(run);
   const runs = [...element.querySelectorAll(".chat-run")];
   const first = runBox(runs[0]!);
   return box(first.top, runBox(runs.at(-1)!).bottom - first.top);
@@ -176,6 +179,41 @@ it("finds the word read again once its run is drawn anew, parsed", () => {
   expect(wordInMiddle()).toBe(read);
 });
 
+it("lets a box in a run that scrolls itself scroll while a run changes height", () => {
+  heights = [300, 300, 300];
+  const { scroller, runs } = drawScrolled([words, "", words], -400);
+  // The middle run is a box that scrolls its own text, such as a long table: the middle of the sight is 150 px into
+  // its text, less as far as the box is scrolled.
+  const inner = runs[1]!.appendChild(document.createElement("div"));
+  inner.style.overflowY = "auto";
+  const text = inner.appendChild(document.createTextNode(words));
+  let scrolled = 0;
+  const textAt = (y: number) => Math.floor(y - runBox(runs[1]!).top + scrolled);
+  const caretAt = document.caretRangeFromPoint;
+  document.caretRangeFromPoint = (x: number, y: number) => {
+    const range = caretAt(x, y)!;
+    if (range.startContainer === runs[1]) range.setStart(text, textAt(y));
+    return range;
+  };
+  const rangeBox = Range.prototype.getBoundingClientRect;
+  Range.prototype.getBoundingClientRect = function (this: Range) {
+    if (this.startContainer !== text) return rangeBox.call(this);
+    return box(runBox(runs[1]!).top + this.startOffset - scrolled, 1);
+  };
+  try {
+    scroller.dispatchEvent(new Event("scroll"));
+    // The reader scrolls the box, which tells the list nothing, and then a run below the sight is parsed lower: the
+    // list follows the box, not what stands in it.
+    scrolled = 40;
+    heights[2]! -= 100;
+    observed();
+    expect(scrollTop).toBe(-300);
+    expect(textAt(50)).toBe(190);
+  } finally {
+    Range.prototype.getBoundingClientRect = rangeBox;
+  }
+});
+
 it("leaves the end in place at the end", () => {
   heights = [300, 300, 300];
   drawScrolled([words, words, words], 0);
@@ -224,6 +262,7 @@ it.each([
     WheelEvent.DOM_DELTA_PIXEL,
     -647,
     true,
+    false,
   ],
   [
     "in lines while the runs change height scrolls the list at once by as many lines",
@@ -233,6 +272,7 @@ it.each([
     WheelEvent.DOM_DELTA_LINE,
     -580,
     true,
+    false,
   ],
   [
     "while the runs keep their height is left to the browser",
@@ -241,6 +281,7 @@ it.each([
     53,
     WheelEvent.DOM_DELTA_PIXEL,
     -800,
+    false,
     false,
   ],
   // At the end, a run above the sight is parsed lower: the notch would aim beyond the end.
@@ -252,9 +293,21 @@ it.each([
     WheelEvent.DOM_DELTA_PIXEL,
     -53,
     true,
+    false,
   ],
-  ["down at the end is left to the browser", () => 0, true, 53, WheelEvent.DOM_DELTA_PIXEL, 0, false],
-])("a wheel notch %s", (_, from, changing, deltaY, deltaMode, scrolled, taken) => {
+  ["down at the end is left to the browser", () => 0, true, 53, WheelEvent.DOM_DELTA_PIXEL, 0, false, false],
+  // Ctrl and the wheel scroll in this window; they do not zoom.
+  [
+    "with Ctrl up from the end while the runs change height scrolls the list at once",
+    () => 0,
+    true,
+    -53,
+    WheelEvent.DOM_DELTA_PIXEL,
+    -53,
+    true,
+    true,
+  ],
+])("a wheel notch %s", (_, from, changing, deltaY, deltaMode, scrolled, taken, ctrlKey) => {
   heights = [300, 300, 300];
   const { scroller, runs } = drawScrolled([words, words, words], from());
   // The browser reports the size of each run when it is first observed, and again whenever it changes.
@@ -265,7 +318,7 @@ it.each([
     scrollTop = Math.max(scrollTop, lowest());
     resized();
   }
-  const notch = new WheelEvent("wheel", { deltaY, deltaMode, bubbles: true, cancelable: true });
+  const notch = new WheelEvent("wheel", { deltaY, deltaMode, ctrlKey, bubbles: true, cancelable: true });
   runs[1]!.dispatchEvent(notch);
   expect(notch.defaultPrevented).toBe(taken);
   expect(scroller.scrollTop).toBe(scrolled);

@@ -5,7 +5,8 @@ import { useEffect, type RefObject } from "react";
 // changes height anywhere below what is read moves it, also a run that reaches above the sight. While the reader is
 // away from the end, the list keeps an anchor: what stands at the middle of the sight, taken whenever the reader
 // scrolls and after each change, and the list is scrolled by as much as the layout moved the anchor, whatever run
-// changed. At the end, the end stays in place as before.
+// changed. What stands inside a box that scrolls itself, such as a long table, is anchored by the box, so that the
+// box's own scroll stands. At the end, the end stays in place as before.
 //
 // The browser's smooth scroll of a wheel notch aims at a place in the list, taken when the notch came. While the runs
 // change height, that place no longer stands where the reader was: in a list that grows lower it lies beyond the new
@@ -120,6 +121,23 @@ function caretAt(x: number, y: number): Range | null {
   return range;
 }
 
+/**
+ * The outermost element around `node`, within the list, that scrolls itself, such as the box of a long table or a
+ * wide code block. What stands in it moves when the reader scrolls it, and the list must not follow.
+ */
+function boxAround(node: Node, scroller: HTMLElement): Element | undefined {
+  let box: Element | undefined;
+  for (
+    let element = node instanceof Element ? node : node.parentElement;
+    element && element !== scroller;
+    element = element.parentElement
+  ) {
+    const { overflowX, overflowY } = getComputedStyle(element);
+    if (/auto|scroll/.test(overflowX) || /auto|scroll/.test(overflowY)) box = element;
+  }
+  return box;
+}
+
 function anchorIn(scroller: HTMLElement): Anchor | undefined {
   const sight = scroller.getBoundingClientRect();
   const caret = caretAt(sight.left + sight.width / 2, sight.top + sight.height / 2);
@@ -128,7 +146,11 @@ function anchorIn(scroller: HTMLElement): Anchor | undefined {
   let at: Range | Element | undefined;
   let inner: Element | null;
   let word: Word | undefined;
-  if (node.nodeType === Node.TEXT_NODE) {
+  const box = boxAround(node, scroller);
+  if (box) {
+    // What is read inside a box that scrolls itself is anchored by the box, which its own scroll does not move.
+    at = inner = box;
+  } else if (node.nodeType === Node.TEXT_NODE) {
     inner = node.parentElement;
     // The anchor is the first letter of the word there, or of the next one, such as after the end of a line: a
     // word is found again once its run is drawn anew.
@@ -150,11 +172,11 @@ function anchorIn(scroller: HTMLElement): Anchor | undefined {
   }
   // The run, or the message, that holds what is read.
   const element = inner?.closest(".chat-run") ?? inner?.closest(".chat-markdown");
-  const box = element && element !== at ? element.getBoundingClientRect() : undefined;
+  const around = element && element !== at ? element.getBoundingClientRect() : undefined;
   return {
     at,
     top: at.getBoundingClientRect().top,
-    outer: element && box ? { element, top: box.top, height: box.height, word } : undefined,
+    outer: element && around ? { element, top: around.top, height: around.height, word } : undefined,
     scrolled: scroller.scrollTop,
     scrollHeight: scroller.scrollHeight,
   };
@@ -362,7 +384,8 @@ function watchOf(scroller: HTMLElement): Watch {
     readerMoved();
   }
   function takeNotch(event: WheelEvent) {
-    if (event.defaultPrevented || event.ctrlKey || event.deltaX !== 0 || event.deltaY === 0) return;
+    // A notch with Ctrl is no zoom in this window: it scrolls as any other notch does.
+    if (event.defaultPrevented || event.deltaX !== 0 || event.deltaY === 0) return;
     // A notch that the list cannot follow, such as down at its end, or that a box inside it takes, stays the
     // browser's.
     const down = event.deltaY > 0;
