@@ -240,9 +240,12 @@ it("shows a long finished message whole at once, and parses it in slices into wh
   const text = Array.from({ length: 350 }, (_, n) => piece(n)).join("");
   expect(text.length).toBeGreaterThan(200_000);
   const drawings: string[] = [];
-  const sliced = render(<DrawnPage drawings={drawings} text={text} />);
   // The first drawing parses what it has time for from the end up; the pieces above stand as they were written
-  // until they are parsed.
+  // until they are parsed. Its time is counted by a clock of its own, which a busy machine cannot take from it.
+  let now = 0;
+  const clock = vi.spyOn(performance, "now").mockImplementation(() => (now += 0.01));
+  const sliced = render(<DrawnPage drawings={drawings} text={text} />);
+  clock.mockRestore();
   const headings = [...sliced.container.querySelectorAll("h2")].map((heading) => heading.textContent);
   expect(headings.at(-1)).toBe("Part 349");
   expect(headings).not.toContain("Part 0");
