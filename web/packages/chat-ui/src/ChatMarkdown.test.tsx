@@ -338,9 +338,10 @@ it("parses the whole pieces of a text being written ahead of their drawing, unti
   const short = "A short piece.\n\n";
   const long = `${"Many **more** words. ".repeat(500)}\n\n`;
   const after = "After it.\n\n";
-  expect(prepareMarkdown(`${short}${long}${after}Still`, 0, performance.now() + 2)).toBe(
-    `${short}${long}${after}`.length,
-  );
+  // The time given is counted by a clock that stands still, which a busy machine cannot take from it.
+  const clock = vi.spyOn(performance, "now").mockReturnValue(0);
+  expect(prepareMarkdown(`${short}${long}${after}Still`, 0, 2)).toBe(`${short}${long}${after}`.length);
+  clock.mockRestore();
   expect(prepareMarkdown(`${long}Still`, 0, -Infinity)).toBe(0);
   expect(prepareMarkdown(`${after}Still`, 0, -Infinity)).toBe(after.length);
 });

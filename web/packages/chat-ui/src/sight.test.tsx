@@ -1,6 +1,6 @@
 import { render } from "@testing-library/react";
 import { useRef } from "react";
-import { afterEach, beforeEach, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useSightKept } from "./sight";
 
 // jsdom lays nothing out. The page here is a reversed column 100 px high whose end is at its bottom: the runs of one
@@ -251,77 +251,74 @@ it.each([
   expect(document.caretRangeFromPoint(50, 50)!.startOffset).toBe(word + 30);
 });
 
-it.each([
-  // At the very top, a run below the sight is parsed lower and the browser takes the position down to the new top.
-  // The browser's smooth scroll of the notch would aim at a place beyond that top.
-  [
-    "in pixels while the runs change height scrolls the list at once",
-    lowest,
-    true,
-    53,
-    WheelEvent.DOM_DELTA_PIXEL,
-    -647,
-    true,
-    false,
-  ],
-  [
-    "in lines while the runs change height scrolls the list at once by as many lines",
-    lowest,
-    true,
-    3,
-    WheelEvent.DOM_DELTA_LINE,
-    -580,
-    true,
-    false,
-  ],
-  [
-    "while the runs keep their height is left to the browser",
-    lowest,
-    false,
-    53,
-    WheelEvent.DOM_DELTA_PIXEL,
-    -800,
-    false,
-    false,
-  ],
-  // At the end, a run above the sight is parsed lower: the notch would aim beyond the end.
-  [
-    "up from the end while the runs change height scrolls the list at once",
-    () => 0,
-    true,
-    -53,
-    WheelEvent.DOM_DELTA_PIXEL,
-    -53,
-    true,
-    false,
-  ],
-  ["down at the end is left to the browser", () => 0, true, 53, WheelEvent.DOM_DELTA_PIXEL, 0, false, false],
-  // Ctrl and the wheel scroll in this window; they do not zoom.
-  [
-    "with Ctrl up from the end while the runs change height scrolls the list at once",
-    () => 0,
-    true,
-    -53,
-    WheelEvent.DOM_DELTA_PIXEL,
-    -53,
-    true,
-    true,
-  ],
-])("a wheel notch %s", (_, from, changing, deltaY, deltaMode, scrolled, taken, ctrlKey) => {
+/**
+ * Three runs of 300 px scrolled to where `from` says; when `changing`, the last is parsed 100 px lower, and the browser takes the
+ * position down to the new top if it was beyond it.
+ */
+function drawChanging(from: () => number, changing: boolean, long?: boolean) {
   heights = [300, 300, 300];
-  const { scroller, runs } = drawScrolled([words, words, words], from());
+  const drawn = drawScrolled([words, words, words], from(), long);
   // The browser reports the size of each run when it is first observed, and again whenever it changes.
-  const resized = () => observed(runs.map((target) => ({ target, contentRect: runBox(target) })));
+  const resized = () => observed(drawn.runs.map((target) => ({ target, contentRect: runBox(target) })));
   resized();
   if (changing) {
     heights[2]! -= 100;
     scrollTop = Math.max(scrollTop, lowest());
     resized();
   }
-  const notch = new WheelEvent("wheel", { deltaY, deltaMode, ctrlKey, bubbles: true, cancelable: true });
-  runs[1]!.dispatchEvent(notch);
-  expect(notch.defaultPrevented).toBe(taken);
-  expect(scroller.scrollTop).toBe(scrolled);
+  return drawn;
+}
+
+// Ctrl and the wheel scroll in this window, as the wheel alone does; they do not zoom.
+describe.each([false, true])("with Ctrl held: %s", (ctrlKey) => {
+  it.each([
+    // At the very top, a run below the sight is parsed lower and the browser takes the position down to the new top.
+    // The browser's smooth scroll of the notch would aim at a place beyond that top.
+    [
+      "in pixels while the runs change height scrolls the list at once",
+      lowest,
+      true,
+      53,
+      WheelEvent.DOM_DELTA_PIXEL,
+      -647,
+      true,
+    ],
+    [
+      "in lines while the runs change height scrolls the list at once by as many lines",
+      lowest,
+      true,
+      3,
+      WheelEvent.DOM_DELTA_LINE,
+      -580,
+      true,
+    ],
+    [
+      "while the runs keep their height is left to the browser",
+      lowest,
+      false,
+      53,
+      WheelEvent.DOM_DELTA_PIXEL,
+      -800,
+      false,
+    ],
+    // At the end, a run above the sight is parsed lower: the notch would aim beyond the end.
+    [
+      "up from the end while the runs change height scrolls the list at once",
+      () => 0,
+      true,
+      -53,
+      WheelEvent.DOM_DELTA_PIXEL,
+      -53,
+      true,
+    ],
+    ["down at the end is left to the browser", () => 0, true, 53, WheelEvent.DOM_DELTA_PIXEL, 0, false],
+  ])("a wheel notch %s", (_, from, changing, deltaY, deltaMode, scrolled, taken) => {
+    const { scroller, runs } = drawChanging(from, changing);
+    const notch = new WheelEvent("wheel", { deltaY, deltaMode, ctrlKey, bubbles: true, cancelable: true });
+    runs[1]!.dispatchEvent(notch);
+    expect(notch.defaultPrevented).toBe(taken);
+    expect(scroller.scrollTop).toBe(scrolled);
+  });
 });
 
 it.each([
@@ -384,15 +381,7 @@ it.each([
     false,
   ],
 ])("a key: %s", (_, from, changing, key, into, scrolled, taken) => {
-  heights = [300, 300, 300];
-  const { scroller, runs } = drawScrolled([words, words, words], from(), into === "long");
-  const resized = () => observed(runs.map((target) => ({ target, contentRect: runBox(target) })));
-  resized();
-  if (changing) {
-    heights[2]! -= 100;
-    scrollTop = Math.max(scrollTop, lowest());
-    resized();
-  }
+  const { scroller, runs } = drawChanging(from, changing, into === "long");
   const field = runs[1]!.appendChild(document.createElement("textarea"));
   const press = new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true });
   (into === "field" ? field : scroller).dispatchEvent(press);
