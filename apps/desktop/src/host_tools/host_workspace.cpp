@@ -23,11 +23,11 @@ Result<os::Path> workspace_dir(const os::Path& data_folder, Uuid agent_id) {
 Result<std::shared_ptr<core::SandboxBackend>> host_workspace_sandbox(os::Path workspace,
                                                                      std::vector<core::SandboxGrant> grants,
                                                                      std::stop_token stopping,
-                                                                     os::CommandLedger* ledger) {
+                                                                     std::shared_ptr<os::CommandBatch> commands) {
   const core::LocalSandboxConfig config{.workspace = std::move(workspace),
                                         .grants = std::move(grants),
                                         .stopping = std::move(stopping),
-                                        .ledger = ledger};
+                                        .commands = std::move(commands)};
   return TRY(core::make_local_sandbox(config));
 }
 

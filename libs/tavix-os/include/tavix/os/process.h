@@ -12,7 +12,7 @@
 
 namespace tavix::os {
 
-class CommandLedger;
+class CommandBatch;
 
 enum class Stream { Null, Pipe, Inherit };
 
@@ -29,8 +29,9 @@ struct Command {
   Stream errors = Stream::Pipe;
   // Stay open in the child under the same numbers.
   std::vector<int> shared_descriptors;
-  // Marks the child and notes its group, so that neither it nor what it starts outlives the program.
-  CommandLedger* ledger = nullptr;
+  // Marks the child and records it, so that neither it nor what it starts outlives the program. The child
+  // then leads a session of its own, and is the subreaper of what it starts.
+  CommandBatch* batch = nullptr;
 };
 
 // The executable file that `program` names, given a PATH value.
