@@ -2,7 +2,6 @@
 
 #include <tavix/base/wait.h>
 #include <tavix/base/workers.h>
-#include <tavix/os/command_ledger.h>
 
 #include "agent_bridge/tool_dispatcher.h"
 #include "agent_bridge/turn_setup.h"
@@ -52,7 +51,7 @@ Result<std::shared_ptr<core::SandboxBackend>> ToolTurnRunner::sandbox_of(const A
                                                                          std::stop_token stop) const {
   if (input.computer) return input.computer->sandbox;
   return host_tools::host_workspace_sandbox(input.workspace_root, input.grants, std::move(stop),
-                                            services_.commands ? services_.commands->batch() : nullptr);
+                                            services_.commands);
 }
 
 }  // namespace tavix::agent_bridge

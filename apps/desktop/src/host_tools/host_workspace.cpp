@@ -2,6 +2,7 @@
 
 #include <tavix/base/text.h>
 #include <tavix/core/local_sandbox.h>
+#include <tavix/os/command_ledger.h>
 #include <tavix/os/files.h>
 
 namespace tavix::host_tools {
@@ -23,11 +24,11 @@ Result<os::Path> workspace_dir(const os::Path& data_folder, Uuid agent_id) {
 Result<std::shared_ptr<core::SandboxBackend>> host_workspace_sandbox(os::Path workspace,
                                                                      std::vector<core::SandboxGrant> grants,
                                                                      std::stop_token stopping,
-                                                                     std::shared_ptr<os::CommandBatch> commands) {
+                                                                     os::CommandLedger* ledger) {
   const core::LocalSandboxConfig config{.workspace = std::move(workspace),
                                         .grants = std::move(grants),
                                         .stopping = std::move(stopping),
-                                        .commands = std::move(commands)};
+                                        .commands = ledger ? ledger->batch() : nullptr};
   return TRY(core::make_local_sandbox(config));
 }
 

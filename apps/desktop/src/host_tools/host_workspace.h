@@ -13,7 +13,7 @@
 #include <tavix/core/workspace_files.h>
 
 namespace tavix::os {
-class CommandBatch;
+class CommandLedger;
 }
 
 namespace tavix::host_tools {
@@ -26,11 +26,11 @@ std::filesystem::path workspace_folder(const std::filesystem::path& data_folder,
 Result<std::filesystem::path> workspace_dir(const std::filesystem::path& data_folder, Uuid agent_id);
 
 // `stopping` ends the commands that are running, when the program quits or the turn is cancelled. The
-// batch, where there is one, records them, and then a cancel also ends what they left.
+// ledger, where there is one, records them as one batch, and then a cancel also ends what they left.
 Result<std::shared_ptr<core::SandboxBackend>> host_workspace_sandbox(std::filesystem::path workspace,
                                                                      std::vector<core::SandboxGrant> grants,
                                                                      std::stop_token stopping,
-                                                                     std::shared_ptr<os::CommandBatch> commands = {});
+                                                                     os::CommandLedger* ledger = nullptr);
 
 // The text of the file that a metric's source names, with or without "file:" in front. Whatever goes wrong,
 // the failure is "source".
