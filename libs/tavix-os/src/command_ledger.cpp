@@ -1,4 +1,7 @@
+#include <algorithm>
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
 #include <map>
 #include <set>
 #include <thread>
@@ -7,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <tavix/base/mutex.h>
@@ -42,12 +46,17 @@ struct CommandRecord {
   Descriptor descriptor GUARDED_BY(mutex);
   std::vector<Recorded> entries GUARDED_BY(mutex);
   std::set<std::pair<int, Identity>> left GUARDED_BY(mutex);
+  // The leaders of the commands that may still run, by batch.
+  std::set<std::pair<int, Identity>> running GUARDED_BY(mutex);
+  // The leaders that have ended and are ours to reap.
+  std::set<int> released GUARDED_BY(mutex);
   int batches GUARDED_BY(mutex) = 0;
 
   void add(const Recorded& entry) {
     const MutexLock lock(mutex);
     const bool is_leader = entry.kind == Recorded::Kind::Leader;
     if (!is_leader && !left.emplace(entry.batch, entry.process).second) return;
+    if (is_leader) running.emplace(entry.batch, entry.process);
     entries.push_back(entry);
     append_whole(descriptor, fmt::format("{} {} {} {}\n", is_leader ? "leader" : "left", entry.batch,
                                          entry.process.id, entry.process.start))
@@ -72,6 +81,7 @@ constexpr std::size_t max_record_size = 16 * 1024 * 1024;
 // A process may fork while the others are being ended; each round catches what the last one missed.
 constexpr int max_rounds = 200;
 constexpr auto pause_between_rounds = 5ms;
+constexpr auto survey_interval = 100ms;
 
 template <typename Number>
 std::optional<Number> positive(std::string_view text) {
@@ -264,6 +274,50 @@ Parsed parse_record(std::string_view record) {
   return parsed;
 }
 
+// Records what the commands that run have started so far, so that a process that then renames itself,
+// clears its environment and loses its group is still known after the program was killed.
+void survey(CommandRecord& record) {
+  std::set<std::pair<int, Identity>> running;
+  std::set<int> released;
+  {
+    const MutexLock lock(record.mutex);
+    running = record.running;
+    released = record.released;
+  }
+  if (running.empty()) return;
+  const auto found = look_around(std::nullopt);
+  std::set<std::pair<int, Identity>> ended;
+  const auto is_empty = [&](int leader) {
+    return std::ranges::none_of(found, [&](const auto& process) {
+      return process.first != leader && (process.second.group == leader || process.second.session == leader);
+    });
+  };
+  for (const auto& [batch, leader] : running) {
+    const auto seen = found.find(leader.id);
+    if (seen == found.end() || seen->second.start != leader.start) {
+      ended.emplace(batch, leader);
+      continue;
+    }
+    // An ended leader is ours to reap; it is kept until the ids of its group and session can go.
+    if (seen->second.zombie && released.contains(leader.id) && is_empty(leader.id)) {
+      waitpid(leader.id, nullptr, WNOHANG);
+      ended.emplace(batch, leader);
+      continue;
+    }
+    const Target target{.entries = {{.kind = Recorded::Kind::Leader, .batch = batch, .process = leader}}};
+    for (const int id : find_ours(found, target)) {
+      const auto& process = found.at(id);
+      if (id != leader.id && !process.zombie)
+        record.add({.kind = Recorded::Kind::Left, .batch = batch, .process = {id, process.start}});
+    }
+  }
+  const MutexLock lock(record.mutex);
+  for (const auto& leader : ended) {
+    record.running.erase(leader);
+    record.released.erase(leader.second.id);
+  }
+}
+
 // The record of a run that nobody holds locked any more. It is ended only when it was made in this very
 // folder, on this boot, by a program that has ended: a copy of the folder, or a run that still lives, keeps
 // its processes.
@@ -298,6 +352,10 @@ void CommandBatch::note_start(int leader) {
 }
 
 void CommandBatch::note_end(int leader) {
+  {
+    const MutexLock lock(record_->mutex);
+    record_->released.insert(leader);
+  }
   std::vector<Recorded> entries;
   for (const auto& entry : record_->of_batch(number_)) {
     if (entry.kind == Recorded::Kind::Leader && entry.process.id == leader) entries.push_back(entry);
@@ -344,6 +402,15 @@ SystemResult<std::unique_ptr<CommandLedger>> CommandLedger::open(const Path& fol
   }
   return std::unique_ptr<CommandLedger>(new CommandLedger(std::move(record)));
 }
+
+CommandLedger::CommandLedger(std::shared_ptr<CommandRecord> record)
+    : record_(std::move(record)), surveyor_([record = record_](const std::stop_token& stop) {
+        std::mutex mutex;
+        std::condition_variable_any never;
+        std::unique_lock lock(mutex);
+        while (!never.wait_for(lock, stop, survey_interval, [] { return false; }) && !stop.stop_requested())
+          survey(*record);
+      }) {}
 
 CommandLedger::~CommandLedger() {
   end_all();

@@ -204,11 +204,12 @@ Child::Child(Child&& other) noexcept
       input_(std::move(other.input_)),
       output_(std::move(other.output_)),
       errors_(std::move(other.errors_)),
-      spare_descendants_(other.spare_descendants_) {}
+      spare_descendants_(other.spare_descendants_),
+      leave_unreaped_(other.leave_unreaped_) {}
 
 // The child is reaped only here. Until then its id cannot be reused, so a signal never hits a stranger.
 Child::~Child() {
-  if (id_ <= 0) return;
+  if (id_ <= 0 || leave_unreaped_) return;
   if (!spare_descendants_) kill();
   ::kill(id_, SIGKILL);
   TEMP_FAILURE_RETRY(waitpid(id_, nullptr, 0));

@@ -56,7 +56,10 @@ SystemResult<RunOutput> run(Command command, const RunOptions& options) {
     }
   }
   result.exit_code = TRY(child.wait());
-  if (command.batch && result.ending == RunOutput::Ending::Exited) command.batch->note_end(child.id());
+  if (command.batch) {
+    child.leave_unreaped();
+    command.batch->note_end(child.id());
+  }
   return result;
 }
 

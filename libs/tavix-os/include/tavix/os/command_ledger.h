@@ -8,8 +8,8 @@
 // - it is recorded, by id and start time (a pair that no other process ever has on this boot);
 // - it is in the process group or the session that a command's leader made, while that group or session
 //   still holds a process that belongs to the command, or the leader itself.
-// When a command ends, what it leaves is recorded, so that it is still known after it renamed itself,
-// cleared its environment or lost its parent.
+// While a command runs, and when it ends, what it started is recorded, so that it is still known after it
+// renamed itself, cleared its environment or lost its parent.
 //
 // Each run of the program keeps a file of its own under the ledger's folder, locked while the run lasts,
 // that names the run's owner (boot, process id and start time), the folder it was made in (device and inode,
@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include <tavix/os/descriptor.h>
 #include <tavix/os/error.h>
@@ -40,7 +41,8 @@ class CommandBatch {
   const std::string& mark() const { return mark_; }
   // Records a command's leader, just started and not yet reaped. Each is safe on any thread.
   void note_start(int leader);
-  // Records what a command leaves running, once its leader has exited and before it is reaped.
+  // Records what a command leaves running, once its leader has exited, and takes over the leader's reaping,
+  // which waits until its group and its session are empty.
   void note_end(int leader);
   // Ends one command: all that its leader, not yet reaped, started.
   void end_command(int leader);
@@ -71,9 +73,11 @@ class CommandLedger {
   void end_all();
 
  private:
-  explicit CommandLedger(std::shared_ptr<CommandRecord> record) : record_(std::move(record)) {}
+  explicit CommandLedger(std::shared_ptr<CommandRecord> record);
 
   const std::shared_ptr<CommandRecord> record_;
+  // Looks, while commands run, at what they have started.
+  std::jthread surveyor_;
 };
 
 }  // namespace tavix::os

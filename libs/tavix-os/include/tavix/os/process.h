@@ -67,6 +67,9 @@ class Child {
 
   // What the child started and left running outlives this object.
   void spare_descendants() { spare_descendants_ = true; }
+  // For a child that has ended: another reaps it, the ledger of a command, which so keeps the id of its
+  // group and session from being taken for as long as they hold a process.
+  void leave_unreaped() { leave_unreaped_ = true; }
 
  private:
   Child() = default;
@@ -77,6 +80,7 @@ class Child {
   Descriptor output_;
   Descriptor errors_;
   bool spare_descendants_ = false;
+  bool leave_unreaped_ = false;
 };
 
 struct RunOptions {
