@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <condition_variable>
 #include <csignal>
-#include <mutex>
 #include <map>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
@@ -120,7 +120,8 @@ std::optional<Seen> status_of(const Path& folder) {
   const auto session = text::parse_integer<int>(words[3]);
   const auto start = text::parse_integer<long long>(words[start_field]);
   if (!parent || !group || !session || !start) return std::nullopt;
-  return Seen{.parent = *parent, .group = *group, .session = *session, .start = *start, .zombie = words[0] == "Z"};
+  return Seen{
+      .parent = *parent, .group = *group, .session = *session, .start = *start, .zombie = words[0] == "Z"};
 }
 
 Path folder_of(int id) {
@@ -150,7 +151,8 @@ struct Marks {
 
   bool found_in(std::string_view environment) const {
     const auto entry = fmt::format("{}{}=", '\0', CommandLedger::variable);
-    for (auto at = environment.find(entry); at != std::string_view::npos; at = environment.find(entry, at + 1)) {
+    for (auto at = environment.find(entry); at != std::string_view::npos;
+         at = environment.find(entry, at + 1)) {
       auto value = environment.substr(at + entry.size());
       value = value.substr(0, value.find('\0'));
       // Older versions marked all the commands of a run alike.
@@ -378,7 +380,8 @@ void CommandBatch::end_command(int leader) {
 }
 
 void CommandBatch::end_all() {
-  end_processes({.marks = Marks{.run = record_->run, .batch = number_}, .entries = record_->of_batch(number_)});
+  end_processes(
+      {.marks = Marks{.run = record_->run, .batch = number_}, .entries = record_->of_batch(number_)});
 }
 
 SystemResult<std::unique_ptr<CommandLedger>> CommandLedger::open(const Path& folder) {
@@ -394,7 +397,8 @@ SystemResult<std::unique_ptr<CommandLedger>> CommandLedger::open(const Path& fol
   auto file = folder / run;
   auto descriptor = TRY(open_for_append(file));
   TRY(lock_exclusively(descriptor));
-  TRY(append_whole(descriptor, fmt::format("owner {} {} {}\nfolder {}\n", boot_id(), getpid(), *own_start, *here)));
+  TRY(append_whole(descriptor,
+                   fmt::format("owner {} {} {}\nfolder {}\n", boot_id(), getpid(), *own_start, *here)));
   auto record = std::make_shared<CommandRecord>(std::move(file), std::move(run));
   {
     const MutexLock lock(record->mutex);

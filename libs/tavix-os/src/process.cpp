@@ -110,7 +110,8 @@ SystemResult<> prepare(Launch& launch, const Command& command) {
   TRY(launch.arguments.assign(std::move(arguments)));
 
   auto environment = command.environment ? *command.environment : current_environment();
-  if (command.batch) environment.insert_or_assign(std::string(CommandLedger::variable), command.batch->mark());
+  if (command.batch)
+    environment.insert_or_assign(std::string(CommandLedger::variable), command.batch->mark());
   std::vector<std::string> variables;
   for (const auto& [name, value] : environment) variables.push_back(name + '=' + value);
   TRY(launch.environment.assign(std::move(variables)));

@@ -89,7 +89,8 @@ TEST(CommandLedger, EndsWhatABatchLeftAndOnlyThat) {
   const auto in_group = run_in(*batch, "env -i /bin/sleep 600 >/dev/null 2>&1 & echo $!");
   // Left the group, without the mark, and renamed itself.
   const auto own_group = run_in(
-      *batch, "env -i /usr/bin/perl -e 'setpgrp(0, 0); $0 = \"renamed\"; sleep 600' >/dev/null 2>&1 & echo $!");
+      *batch,
+      "env -i /usr/bin/perl -e 'setpgrp(0, 0); $0 = \"renamed\"; sleep 600' >/dev/null 2>&1 & echo $!");
   const auto of_other = run_in(*other, "sleep 600 >/dev/null 2>&1 & echo $!");
   ASSERT_EQ(in_group.size(), 1);
   ASSERT_EQ(own_group.size(), 1);

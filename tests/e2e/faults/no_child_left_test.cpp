@@ -194,8 +194,7 @@ TEST_F(NoChildLeft, StopAndRemovalEndAllThatTheTurnsCommandsStarted) {
   };
   const std::vector<Case> cases{
       {"stop", [&](const std::string& thread_id) { cancel_turn(thread_id); }, bot},
-      {"removal",
-       [&](const std::string&) { driver.ok("chat_bot_remove", {{"botId", other_bot}}); },
+      {"removal", [&](const std::string&) { driver.ok("chat_bot_remove", {{"botId", other_bot}}); },
        other_bot},
   };
   for (const auto& [name, end_turn, bot_id] : cases) {
@@ -209,13 +208,15 @@ TEST_F(NoChildLeft, StopAndRemovalEndAllThatTheTurnsCommandsStarted) {
     model.enqueue(test::ScriptedReply::calling(
         "computer_run",
         Object{{"program", "sh"},
-               {"args", Array{"-c", "setsid sleep 642 </dev/null >/dev/null 2>&1 & echo $! > done.tmp; "
-                                    "mv done.tmp done"}}}));
+               {"args", Array{"-c",
+                              "setsid sleep 642 </dev/null >/dev/null 2>&1 & echo $! > done.tmp; "
+                              "mv done.tmp done"}}}));
     model.enqueue(test::ScriptedReply::calling(
         "computer_run",
         Object{{"program", "sh"},
-               {"args", Array{"-c", "setsid sleep 641 </dev/null >/dev/null 2>&1 & echo $! > left.tmp; "
-                                    "mv left.tmp left; sleep 600"}}}));
+               {"args", Array{"-c",
+                              "setsid sleep 641 </dev/null >/dev/null 2>&1 & echo $! > left.tmp; "
+                              "mv left.tmp left; sleep 600"}}}));
     const auto turn = new_thread(bot_id);
     send(turn, "Work");
     const std::vector<std::string> ids{id_in("done"), id_in("left")};
