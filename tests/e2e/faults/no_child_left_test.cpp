@@ -66,18 +66,21 @@ class NoChildLeft : public testing::Test, protected test::ChatDriver {
   NoChildLeft() { EXPECT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0); }
   ~NoChildLeft() override { prctl(PR_SET_CHILD_SUBREAPER, 0); }
 
-  std::string read_process_id(std::string_view name) {
-    const auto file = driver.data_folder() / "workspaces" / bot / name;
+  std::string read_process_id(std::string_view name, const std::string& bot_id = {}) {
+    const auto file = driver.data_folder() / "workspaces" / (bot_id.empty() ? bot : bot_id) / name;
     EXPECT_TRUE(test::eventually([&] { return std::filesystem::exists(file); })) << name;
     return std::string(text::trim(test::read_file(file)));
   }
 
+  // The model's next reply runs the script in a shell.
+  void enqueue_command(const std::string& script) {
+    model.enqueue(test::ScriptedReply::calling("computer_run",
+                                               Object{{"program", "sh"}, {"args", Array{"-c", script}}}));
+  }
+
   // A turn whose command starts a process that outlives it, and writes that process's id into `name`.
   std::string leave_running(const std::string& start, const std::string& name) {
-    model.enqueue(test::ScriptedReply::calling(
-        "computer_run", Object{{"program", "sh"},
-                               {"args", Array{"-c", start + " > /dev/null 2>&1 & echo $! > " + name +
-                                                        ".tmp; mv " + name + ".tmp " + name}}}));
+    enqueue_command(start + " > /dev/null 2>&1 & echo $! > " + name + ".tmp; mv " + name + ".tmp " + name);
     model.enqueue(test::ScriptedReply::saying("Started."));
     ask(new_thread(bot), "Start");
     return read_process_id(name);
@@ -86,8 +89,7 @@ class NoChildLeft : public testing::Test, protected test::ChatDriver {
   // A turn whose command runs on, in `thread_id`, once `script` has written the ids of `names`.
   std::vector<std::string> run_on(const std::string& thread_id, const std::string& script,
                                   const std::vector<std::string>& names) {
-    model.enqueue(test::ScriptedReply::calling(
-        "computer_run", Object{{"program", "sh"}, {"args", Array{"-c", script + "; sleep 600"}}}));
+    enqueue_command(script + "; sleep 600");
     send(thread_id, "Work");
     std::vector<std::string> ids;
     for (const auto& name : names) ids.push_back(read_process_id(name));
@@ -102,12 +104,9 @@ TEST_F(NoChildLeft, AfterAQuitACommandAndWhatItStartedAreGone) {
   const auto server = leave_running("sleep 600", "server");
   leave_running(renamed_script("renamed"), "renamed_parent");
   const auto renamed = read_process_id("renamed");
-  model.enqueue(test::ScriptedReply::calling(
-      "computer_run",
-      Object{{"program", "sh"},
-             {"args", Array{"-c",
-                            "sleep 600 & echo $! > grandchild.tmp; mv grandchild.tmp grandchild; "
-                            "echo $$ > child.tmp; mv child.tmp child; wait"}}}));
+  enqueue_command(
+      "sleep 600 & echo $! > grandchild.tmp; mv grandchild.tmp grandchild; echo $$ > child.tmp; mv child.tmp "
+      "child; wait");
   send(thread, "Work");
   const auto child = read_process_id("child");
   const auto grandchild = read_process_id("grandchild");
@@ -136,10 +135,7 @@ TEST_F(NoChildLeft, AfterAKillTheNextStartEndsWhatCommandsLeftAndNothingElse) {
   for (const auto& id : {left.end()[-2], left.end()[-1]})
     EXPECT_TRUE(test::eventually([&] { return recorded(driver.data_folder(), id); })) << id;
   // And one whose command still runs when the program dies.
-  model.enqueue(test::ScriptedReply::calling(
-      "computer_run",
-      Object{{"program", "sh"},
-             {"args", Array{"-c", "sleep 600 & echo $! > waited.tmp; mv waited.tmp waited; wait"}}}));
+  enqueue_command("sleep 600 & echo $! > waited.tmp; mv waited.tmp waited; wait");
   send(thread, "Work");
   const auto waited = read_process_id("waited");
   auto bystander = test::must(os::Child::start({.program = "sleep", .arguments = {"600"}}));
@@ -199,27 +195,13 @@ TEST_F(NoChildLeft, StopAndRemovalEndAllThatTheTurnsCommandsStarted) {
   };
   for (const auto& [name, end_turn, bot_id] : cases) {
     SCOPED_TRACE(name);
-    const auto workspace = driver.data_folder() / "workspaces" / bot_id;
-    const auto id_in = [&](const std::string& file) {
-      EXPECT_TRUE(test::eventually([&] { return std::filesystem::exists(workspace / file); })) << file;
-      return std::string(text::trim(test::read_file(workspace / file)));
-    };
     // The first command ends and leaves one running; the second runs when the turn is cut short.
-    model.enqueue(test::ScriptedReply::calling(
-        "computer_run",
-        Object{{"program", "sh"},
-               {"args", Array{"-c",
-                              "setsid sleep 642 </dev/null >/dev/null 2>&1 & echo $! > done.tmp; "
-                              "mv done.tmp done"}}}));
-    model.enqueue(test::ScriptedReply::calling(
-        "computer_run",
-        Object{{"program", "sh"},
-               {"args", Array{"-c",
-                              "setsid sleep 641 </dev/null >/dev/null 2>&1 & echo $! > left.tmp; "
-                              "mv left.tmp left; sleep 600"}}}));
+    enqueue_command("setsid sleep 642 </dev/null >/dev/null 2>&1 & echo $! > done.tmp; mv done.tmp done");
+    enqueue_command(
+        "setsid sleep 641 </dev/null >/dev/null 2>&1 & echo $! > left.tmp; mv left.tmp left; sleep 600");
     const auto turn = new_thread(bot_id);
     send(turn, "Work");
-    const std::vector<std::string> ids{id_in("done"), id_in("left")};
+    const std::vector<std::string> ids{read_process_id("done", bot_id), read_process_id("left", bot_id)};
     ASSERT_TRUE(std::ranges::all_of(ids, test::is_running));
 
     end_turn(turn);
