@@ -14,20 +14,6 @@ SandboxError SandboxError::read_only_grant(std::string_view path) {
   return {SandboxErrorKind::ReadOnlyGrant, "read-only grant: {}", std::string(path)};
 }
 
-SandboxError SandboxError::hard_link_outside(std::string_view path) {
-  return {SandboxErrorKind::PathEscapesWorkspace, "hard link to a file outside the workspace: {}",
-          std::string(path)};
-}
-
-SandboxError SandboxError::hard_link_unchecked(std::string_view path) {
-  return {SandboxErrorKind::PathEscapesWorkspace,
-          "hard link to a file that may lie outside the workspace: {}", std::string(path)};
-}
-
-SandboxError SandboxError::hard_link_read_only(std::string_view path) {
-  return {SandboxErrorKind::ReadOnlyGrant, "hard link to a file in a read-only grant: {}", std::string(path)};
-}
-
 SandboxError SandboxError::filesystem(std::string detail) {
   return {SandboxErrorKind::Filesystem, "filesystem error: {}", std::move(detail)};
 }

@@ -1,4 +1,5 @@
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <set>
@@ -9,7 +10,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <tavix/os/file_names.h>
@@ -90,6 +90,7 @@ class NameSearch {
     bool complete = true;
     while (!done()) {
       errno = 0;
+      // NOLINTNEXTLINE(concurrency-mt-unsafe): no other thread reads this stream.
       const auto* entry = readdir(stream.get());
       if (!entry) return complete && errno == 0;
       if (const std::string_view name = entry->d_name; name == "." || name == "..") continue;

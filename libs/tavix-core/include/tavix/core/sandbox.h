@@ -47,10 +47,6 @@ class SandboxError : public DetailedError<SandboxErrorKind> {
   static SandboxError invalid_arguments(std::string detail);
   static SandboxError path_escapes_workspace(std::string_view path);
   static SandboxError read_only_grant(std::string_view path);
-  // Refused as a way out, or into a read-only grant, but in words of their own: see WorkspaceFiles.
-  static SandboxError hard_link_outside(std::string_view path);
-  static SandboxError hard_link_unchecked(std::string_view path);
-  static SandboxError hard_link_read_only(std::string_view path);
   static SandboxError filesystem(std::string detail);
   static SandboxError timed_out(std::chrono::nanoseconds limit);
   static SandboxError command_failed(std::string detail);
