@@ -146,7 +146,7 @@ Result<Path, ToolRuntimeError> WorkspaceFiles::resolve_for_writing(std::string_v
 // write may go. The names are looked for from the open file, so that one swapped in after the path was
 // resolved is the one checked.
 Result<void, ToolRuntimeError> WorkspaceFiles::check_names(const os::Descriptor& file, std::string_view path,
-                                                           bool writing) const {
+                                                           Access access) const {
   if (TRY(from_system(os::name_count(file))) <= 1) return {};
   std::vector<Path> folders;
   for (const auto& root : roots_) folders.push_back(root.path);
@@ -155,7 +155,7 @@ Result<void, ToolRuntimeError> WorkspaceFiles::check_names(const os::Descriptor&
     return fail(names.complete ? ToolRuntimeError::hard_link_outside(path)
                                : ToolRuntimeError::hard_link_unchecked(path));
   }
-  if (writing && std::ranges::any_of(names.paths, [&](const Path& name) {
+  if (access == Access::Write && std::ranges::any_of(names.paths, [&](const Path& name) {
         const auto* root = deepest_root(name);
         return !root || !root->writable;
       })) {
@@ -172,7 +172,7 @@ Result<std::string, ToolRuntimeError> WorkspaceFiles::read_file(std::string_view
     return fail(ToolRuntimeError::file_exceeds_limit(size));
   }
   const auto file = TRY(from_system(os::open_regular_file(target, os::Links::Refuse)));
-  TRY(check_names(file, path, false));
+  TRY(check_names(file, path, Access::Read));
   return from_system(os::read_file(file, limits_.max_read_bytes));
 }
 
@@ -182,7 +182,7 @@ Result<std::uint64_t, ToolRuntimeError> WorkspaceFiles::write_file(std::string_v
     return fail(ToolRuntimeError::file_exceeds_limit(content.size()));
   const auto target = TRY(resolve_for_writing(path));
   const auto file = TRY(from_system(os::open_for_overwrite(target)));
-  TRY(check_names(file, path, true));
+  TRY(check_names(file, path, Access::Write));
   TRY(from_system(os::overwrite(file, content)));
   return content.size();
 }

@@ -91,8 +91,9 @@ class WorkspaceFiles {
   Result<void, ToolRuntimeError> check_writable(const std::filesystem::path& target,
                                                 std::string_view path) const;
   Result<std::filesystem::path, ToolRuntimeError> resolve_for_writing(std::string_view path) const;
+  enum class Access { Read, Write };
   Result<void, ToolRuntimeError> check_names(const os::Descriptor& file, std::string_view path,
-                                             bool writing) const;
+                                             Access access) const;
 
   // The workspace first; all canonical and all different.
   std::vector<SandboxGrant> roots_;

@@ -1,6 +1,5 @@
-// The names of an open file. A file with hard links has several, and each may lie in any folder of its
-// file system; what lets a caller reach a file by one name must know where the others lie before it treats
-// the file as its own. Any thread may call these.
+// The names of an open file. A file with hard links has several, each in any folder of its file system, so
+// what confines a caller to some folders must know where all of them lie. Any thread may call these.
 #pragma once
 
 #include <cstddef>
