@@ -294,6 +294,7 @@ void survey(CommandRecord& record) {
       return process.first != leader && (process.second.group == leader || process.second.session == leader);
     });
   };
+  std::set<int> batches;
   for (const auto& [batch, leader] : running) {
     const auto seen = found.find(leader.id);
     if (seen == found.end() || seen->second.start != leader.start) {
@@ -306,10 +307,13 @@ void survey(CommandRecord& record) {
       ended.emplace(batch, leader);
       continue;
     }
-    const Target target{.entries = {{.kind = Recorded::Kind::Leader, .batch = batch, .process = leader}}};
-    for (const int id : find_ours(found, target)) {
+    batches.insert(batch);
+  }
+  // What the batch has recorded so far leads to what it started since.
+  for (const int batch : batches) {
+    for (const int id : find_ours(found, {.entries = record.of_batch(batch)})) {
       const auto& process = found.at(id);
-      if (id != leader.id && !process.zombie)
+      if (!process.zombie)
         record.add({.kind = Recorded::Kind::Left, .batch = batch, .process = {id, process.start}});
     }
   }
@@ -349,8 +353,10 @@ CommandBatch::CommandBatch(std::shared_ptr<CommandRecord> record, int number)
 CommandBatch::~CommandBatch() = default;
 
 void CommandBatch::note_start(int leader) {
-  const auto start = start_of(leader);
-  if (start) record_->add({.kind = Recorded::Kind::Leader, .batch = number_, .process = {leader, *start}});
+  // It may have ended already, but it is not reaped yet.
+  const auto seen = status_of(folder_of(leader));
+  if (seen)
+    record_->add({.kind = Recorded::Kind::Leader, .batch = number_, .process = {leader, seen->start}});
 }
 
 void CommandBatch::note_end(int leader) {
