@@ -19,10 +19,10 @@ class MeetingRemoval : public testing::Test, protected test::ChatDriver {
  protected:
   MeetingRemoval() {
     driver.ok("team_install", {{"id", "marketing"}});
-    const auto roster = driver.ok("announcement_roster")["agents"];
-    recipients = {roster.at(0), roster.at(1), roster.at(2)};
-    lead = roster.at(0)["id"].string_or();
-    ava = roster.at(1)["id"].string_or();
+    const auto roster = driver.ok("announcement_roster");
+    const auto agents = roster["agents"].elements();
+    recipients.assign(agents.begin(), agents.begin() + 3);
+    ava = recipients.at(1)["id"].string_or();
     model.answer_by([ava = ava, hold = hold,
                      held = std::make_shared<std::atomic<bool>>()](const json::Value& body) -> Reply {
       const auto instructions = body["messages"].at(0)["content"].string_or();
@@ -80,7 +80,7 @@ class MeetingRemoval : public testing::Test, protected test::ChatDriver {
 
   std::string id = new_id();
   Array recipients;
-  std::string lead, ava;
+  std::string ava;
   const std::shared_ptr<test::Hold> hold = std::make_shared<test::Hold>();
 };
 

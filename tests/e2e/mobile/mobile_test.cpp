@@ -194,8 +194,8 @@ TEST_F(Mobile, DecidesApprovalsAndCancels) {
   EXPECT_EQ(command("cancel", {{"threadId", thread_id}})["requested"], false);
 }
 
-// The phone approves a tool and stops the turn as the model's answer to the tool arrives: the Stop either cuts
-// the turn short or says that it had finished, and the thread takes the next instruction at once.
+// The phone approves a tool and stops the turn as the model's answer to the tool arrives: the Stop either
+// cuts the turn short or says that it had finished, and the thread takes the next instruction at once.
 TEST_F(Mobile, AStopAsTheApprovedToolIsAnsweredSaysWhetherItCutTheTurn) {
   const auto thread_id = chat.new_thread(bot_id);
   const auto hold = std::make_shared<Hold>();
