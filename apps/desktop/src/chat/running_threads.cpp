@@ -101,7 +101,8 @@ Result<RunningTurn> RunningThreads::start(std::string thread_id, std::string bot
 
 Result<Engagement> RunningThreads::engage(std::vector<std::string> bot_ids) {
   const MutexLock lock(mutex_);
-  if (std::ranges::any_of(bot_ids, [&](const auto& bot_id) { return leaving_.contains(bot_id); })) {
+  const auto leaving = [&](const std::string& bot_id) REQUIRES(mutex_) { return leaving_.contains(bot_id); };
+  if (std::ranges::any_of(bot_ids, leaving)) {
     return fail("This agent is being removed.");
   }
   const auto id = ++next_serial_;

@@ -18,7 +18,8 @@ class TestEngagements final : public Engagements {
  public:
   Result<Engagement> engage(std::vector<std::string> bot_ids) override {
     const MutexLock lock(mutex_);
-    if (std::ranges::any_of(bot_ids, [&](const auto& id) { return removed_.contains(id); })) {
+    const auto removed = [&](const std::string& id) REQUIRES(mutex_) { return removed_.contains(id); };
+    if (std::ranges::any_of(bot_ids, removed)) {
       return fail("This agent is being removed.");
     }
     auto work = std::make_shared<Work>(Work{std::move(bot_ids), {}});
