@@ -59,6 +59,7 @@ class Scanner {
         return true;
       }
     }
+    position_ = text_.size();
     return false;
   }
 

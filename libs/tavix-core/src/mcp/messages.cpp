@@ -24,6 +24,15 @@ bool is_unreadable_reply_to(std::uint64_t id, std::string_view text) {
   return read_id && read_id->as_unsigned() == id && !member_of(text, "method");
 }
 
+// Why the reader refuses `part` of `text`, at the place in `text` where it stands.
+std::string failure_in_place(std::string_view text, std::string_view part) {
+  std::string placed(text.substr(0, part.data() - text.data()));
+  std::ranges::replace_if(placed, [](char byte) { return byte != '\n'; }, ' ');
+  placed += part;
+  const auto read = json::parse(placed);
+  return read ? std::string() : read.error().message();
+}
+
 Reply unreadable(std::string_view text, const Error& cause) {
   return UnreadableReply{.text = std::string(text), .cause = cause.message()};
 }
@@ -91,18 +100,12 @@ std::optional<UnreadableTool> unreadable_tool(const UnreadableReply& reply) {
   if (!tools || member_of(text, "error")) return std::nullopt;
   for (std::size_t index = 0; index < tools->size(); ++index) {
     const auto tool = (*tools)[index];
-    const auto read = json::parse(tool);
-    if (read) continue;
-    // Read again where it stands, so that the place that the reader names is the place in the reply.
-    std::string placed(text.substr(0, tool.data() - text.data()));
-    std::ranges::replace_if(placed, [](char byte) { return byte != '\n'; }, ' ');
-    placed += tool;
-    std::optional<std::string_view> name;
-    if (const auto values = elements_of(tool); values && !values->empty()) name = values->front();
-    if (!tool.starts_with('[')) name = member_of(tool, "name");
-    const auto placed_read = json::parse(placed);
-    return UnreadableTool{
-        .number = index + 1, .name = name, .cause = (placed_read ? read : placed_read).error().message()};
+    if (json::parse(tool)) continue;
+    const auto values = tool.starts_with('[') ? elements_of(tool) : std::nullopt;
+    return UnreadableTool{.number = index + 1,
+                          .name = values ? (values->empty() ? std::nullopt : std::optional(values->front()))
+                                         : member_of(tool, "name"),
+                          .cause = failure_in_place(text, tool)};
   }
   return std::nullopt;
 }
