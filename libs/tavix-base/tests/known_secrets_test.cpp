@@ -45,16 +45,19 @@ TEST(KnownSecrets, LeavesAValueTooLongForAnySecret) {
   KnownSecrets secrets;
   const std::string pasted(KnownSecrets::max_secret_size + 1, 'x');
   secrets.learn(pasted);
-  secrets.learn(std::string(KnownSecrets::max_secret_size, 'y'));
+  std::string longest;
+  while (longest.size() < KnownSecrets::max_secret_size) longest += "y7Q-z";
+  longest.resize(KnownSecrets::max_secret_size);
+  secrets.learn(longest);
   EXPECT_EQ(secrets.conceal(pasted), pasted);
-  EXPECT_EQ(secrets.conceal(std::string(KnownSecrets::max_secret_size, 'y')), "***");
+  EXPECT_EQ(secrets.conceal(longest), "***");
 }
 
 TEST(KnownSecrets, FindsASecretAtEveryPlaceHoweverManyBytesBeginOne) {
   // Few bytes that begin a secret are looked for a word at a time, many a byte at a time.
   const std::vector<std::vector<std::string>> learned = {
       {"éàsecret1"},
-      {"sk-secret", "ab-secret", "Zz-secret", "€€-secret"},
+      {"sk-secr3t", "ab-secr3t", "Zz-secr3t", "€€-secr3t"},
       {"1secret1", "2secret2", "3secret3", "4secret4", "5secret5"}};
   const std::string filler = "x ÿé sk ab € 1 2 3 4 5 Z z-é-àb ÿ-ssssssss";
   for (const auto& secrets_learned : learned) {
@@ -73,13 +76,13 @@ TEST(KnownSecrets, FindsASecretAtEveryPlaceHoweverManyBytesBeginOne) {
 
 TEST(KnownSecrets, TellsHowMuchOfATailMayBeginASecret) {
   KnownSecrets secrets;
-  secrets.learn("abcdefghij");
-  secrets.learn("xxxxyyyyzz");
+  secrets.learn("ab3defgh1j");
+  secrets.learn("xxxx5678zz");
   const struct {
     std::string_view text;
     std::size_t unfinished;
-  } cases[] = {{"hello", 0}, {"hello abc", 3}, {"hello abcdefghi", 9}, {"abcdefghij", 0},
-               {"a", 1},     {"xxxxx", 4},     {"zxxxxyyyyz", 9}};
+  } cases[] = {{"hello", 0}, {"hello ab3", 3}, {"hello ab3defgh1", 9}, {"ab3defgh1j", 0},
+               {"a", 1},     {"xxxxx", 4},     {"zxxxx5678z", 9}};
   for (const auto& [text, unfinished] : cases) {
     std::string shown;
     EXPECT_EQ(text.size() - secrets.conceal_finished(text, shown), unfinished) << text;
@@ -89,19 +92,19 @@ TEST(KnownSecrets, TellsHowMuchOfATailMayBeginASecret) {
 
 TEST(KnownSecrets, FindsOverlappingAndNestedSecretsLeftmostAndLongest) {
   KnownSecrets secrets;
-  secrets.learn("abcdefgh", "[A]");
-  secrets.learn("efghijkl", "[B]");
-  secrets.learn("xyabcdefghzz", "[C]");
-  secrets.learn("cdefghij", "[D]");
+  secrets.learn("ab3defgh", "[A]");
+  secrets.learn("efgh1jkl", "[B]");
+  secrets.learn("xyab3defghzz", "[C]");
+  secrets.learn("3defgh1j", "[D]");
   const struct {
     std::string_view text, shown;
   } cases[] = {
-      {"abcdefghijkl", "[A]ijkl"},         // the one that begins first, although others overlap it
-      {"zabcdefghefghijklz", "z[A][B]z"},  // one after the other
-      {"xyabcdefghzz", "[C]"},             // the whole, not the one inside it
-      {"xyabcdefghz", "xy[A]z"},           // the outer one unfinished: the inner one
-      {"abcdefgcdefghij", "abcdefg[D]"},   // a false start, then a secret inside it
-      {"abcdefgabcdefgh!", "abcdefg[A]!"},
+      {"ab3defgh1jkl", "[A]1jkl"},         // the one that begins first, although others overlap it
+      {"zab3defghefgh1jklz", "z[A][B]z"},  // one after the other
+      {"xyab3defghzz", "[C]"},             // the whole, not the one inside it
+      {"xyab3defghz", "xy[A]z"},           // the outer one unfinished: the inner one
+      {"ab3defg3defgh1j", "ab3defg[D]"},   // a false start, then a secret inside it
+      {"ab3defgab3defgh!", "ab3defg[A]!"},
   };
   for (const auto& [text, shown] : cases) {
     EXPECT_EQ(secrets.conceal(text), shown) << text;
