@@ -136,3 +136,77 @@ TEST(KnownSecrets, HoldsBackASecretSplitAtEveryPlace) {
 
 }  // namespace
 }  // namespace tavix
+
+namespace tavix {
+namespace {
+
+// The rules of docs/architecture.md ("What is learned"), a row each: a value as a place gives it, and what
+// of an ordinary text that holds it is then hidden.
+TEST(KnownSecrets, LearnsOnlyWhatIsASecret) {
+  const struct {
+    std::string_view value, said, shown;
+  } cases[] = {
+      // Never secrets, wherever they stand.
+      {"password", "const password = 1;", "const password = 1;"},
+      {"/home/ada/project", "ls /home/ada/project/docs", "ls /home/ada/project/docs"},
+      {"localhost:8080", "http://localhost:8080/api", "http://localhost:8080/api"},
+      {"https://a.test/api/v1", "see https://a.test/api/v1", "see https://a.test/api/v1"},
+      {"application/json", R"("application/json")", R"("application/json")"},
+      {"international", "an international desk", "an international desk"},
+      {"AAAAAAAAAAAA", "AAAAAAAAAAAA!", "AAAAAAAAAAAA!"},
+      {"12121212", "call 12121212", "call 12121212"},
+      // Several words: whole, and alone only a word that looks like a key.
+      {"my favourite mountain", "My favourite mountain, my favourite mountain.", "My favourite mountain, ***."},
+      {"Platform Engineering", "Platform and Engineering", "Platform and Engineering"},
+      {"Bearer tok_9a8b7c6d", "sent tok_9a8b7c6d", "sent ***"},
+      // A PEM block: its body, never its armour.
+      {"-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBgkqhkiG9w0BAQEFAASC\n-----END PRIVATE KEY-----\n",
+       "-----BEGIN CERTIFICATE----- MIIEvQIBADANBgkqhkiG9w0BAQEFAASC",
+       "-----BEGIN CERTIFICATE----- ***"},
+      // JSON: the members named like secrets, never the field names or the punctuation.
+      {"{\n  \"project_id\": \"my-project\",\n  \"private_key\": \"k3y-0f-th3-acc0unt\"\n}",
+       R"("project_id": "my-project", "private_key": "k3y-0f-th3-acc0unt")",
+       R"("project_id": "my-project", "private_key": "***")"},
+      // An address gives its credentials.
+      {"postgres://ada:s3cr3t-pw@db/shop", "password s3cr3t-pw for db", "password *** for db"},
+      {"https://mcp.test/s/Zk8Qx2LmP9wRt5Vy/mcp", "GET /s/Zk8Qx2LmP9wRt5Vy/mcp", "GET /s/***/mcp"},
+      {"https://b.test/f?X-Amz-Signature=9f86d081884c7d65&code=a1b2c3d4e5", "sig 9f86d081884c7d65 code a1b2c3d4e5",
+       "sig *** code ***"},
+      // A key.
+      {"sk-live-0123456789", "key sk-live-0123456789", "key ***"},
+      {"31415926535897", R"({"pin":31415926535897})", R"({"pin":***})"},
+  };
+  for (const auto& [value, said, shown] : cases) {
+    KnownSecrets secrets;
+    secrets.learn(value);
+    EXPECT_EQ(secrets.conceal(said), shown) << value;
+  }
+}
+
+TEST(KnownSecrets, HidesASecretInsideANumber) {
+  KnownSecrets secrets;
+  secrets.learn("31415926535897");
+  EXPECT_EQ(secrets.conceal_value(parse_json(R"({"pin":31415926535897,"n":7})")).dump(), R"({"n":7,"pin":"***"})");
+}
+
+TEST(KnownSecrets, ReadsEachByteAFewTimesHoweverTheSecretsOverlap) {
+  // A secret, and another that repeats it many times before it ends otherwise: a text of it repeated holds the
+  // first everywhere, and seems to begin the second at every place.
+  const std::string_view unit = "Kx7#q2Zp";
+  std::string longer;
+  while (longer.size() + unit.size() < KnownSecrets::max_secret_size) longer += unit;
+  longer += "B";
+  std::string text;
+  while (text.size() < 256 * 1024) text += unit;
+  KnownSecrets secrets;
+  secrets.learn(unit);
+  secrets.learn(longer);
+  EXPECT_LE(secrets.moves_to_conceal(text), 4 * text.size());
+  EXPECT_EQ(secrets.conceal(text).size(), text.size() / unit.size() * KnownSecrets::mark.size());
+  std::string shown;
+  // All but the end that could still begin the longer one.
+  EXPECT_EQ(secrets.conceal_finished(text, shown), text.size() - (longer.size() - 1));
+}
+
+}  // namespace
+}  // namespace tavix

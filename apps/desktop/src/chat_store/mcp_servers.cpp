@@ -1,5 +1,6 @@
 #include "chat_store/mcp_servers.h"
 
+#include <tavix/base/secret_rules.h>
 #include <tavix/mcp/secrets.h>
 #include <tavix/sql/database.h>
 
@@ -21,16 +22,17 @@ struct Sealed {
   }
 };
 
-// Every text of the server that may hold a token, all sealed. The values of its headers are secrets whole,
-// and so are those of its environment that are named or look like one; another (NODE_ENV=production) is a
-// setting. An address or an argument is mostly ordinary (a path, an option), and the connection learns only
+// Every text of the server that may hold a token, all sealed. The values of its credential headers are
+// secrets (Authorization, X-Api-Key; not Accept or X-Team), and so are those of its environment that are
+// named or look like one; another (NODE_ENV=production) is a setting. An address or an argument is mostly ordinary (a path, an option), and the connection learns only
 // the secrets that it holds.
 std::vector<Sealed> secrets_of(McpServerConfig& server) {
   using enum SecretCipher::Learn;
   std::vector<Sealed> secrets = {{&server.url, No}};
   for (auto& argument : server.args) secrets.push_back({&argument, No});
   for (auto& [name, value] : server.env) secrets.push_back({&value, No, &name});
-  for (auto& [name, value] : server.headers) secrets.push_back({&value, Yes});
+  for (auto& [name, value] : server.headers)
+    secrets.push_back({&value, secret_rules::is_credential_header(name) ? Yes : No});
   return secrets;
 }
 
