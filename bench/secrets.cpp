@@ -45,6 +45,13 @@ TEST(SecretFilter, ClearsAReplyInTimeThatGrowsWithItsLength) {
   const double worst = median_milliseconds_of(runs, [&] { shown += overlapping.conceal(repeats).size(); });
   report({"secret filter: 256 KiB of a secret repeated, beside a 16 KB secret of its repeats", worst, "ms", 50,
           {}, note});
+  const double streamed = median_milliseconds_of(runs, [&] {
+    KnownSecrets::Stream stream(overlapping);
+    for (std::size_t at = 0; at < repeats.size(); at += unit.size())
+      shown += stream.add(std::string_view(repeats).substr(at, unit.size())).size();
+    shown += stream.finish().size();
+  });
+  report({"secret filter: the same, streamed in pieces of 8 bytes", streamed, "ms", 50, {}, note});
   EXPECT_GT(shown, 0U);
 }
 

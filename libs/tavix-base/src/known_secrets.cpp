@@ -29,6 +29,7 @@ void KnownSecrets::learn(std::string_view secret, std::string_view stand_in) {
   for (const auto& text : learned) is_new |= add(text, stand_in);
   // Most secrets are learned again each time they are read.
   if (!is_new) return;
+  ++generation_;
   forwards_.build(stand_ins_, false);
   backwards_.build(stand_ins_, true);
 }
@@ -216,6 +217,66 @@ std::size_t KnownSecrets::conceal_finished(std::string_view text, std::string& s
   const auto search = find_all(text, false);
   append_concealed(text.substr(0, search.undecided), search.found, shown);
   return search.undecided;
+}
+
+void KnownSecrets::Stream::read_on() {
+  const auto& forwards = secrets_.forwards_;
+  for (std::size_t at = read_; at < held_.size(); ++at) {
+    if (state_ == 0) {
+      at = forwards.first_secret_byte(held_, at);
+      if (at == held_.size()) break;
+    }
+    state_ = forwards.step(state_, static_cast<unsigned char>(held_[at]), moves_);
+    if (const auto* ends = forwards.states[state_].ends)
+      first_found_ = std::min(first_found_, at + 1 - ends->first.size());
+  }
+  read_ = held_.size();
+}
+
+std::string KnownSecrets::Stream::add(std::string_view piece) {
+  // Below this, what is held back is read again with each piece; above it, only once at least half of it
+  // can be decided, so that each byte is read again a bounded number of times.
+  constexpr std::size_t reread_size = 4096;
+  const std::shared_lock lock(secrets_.mutex_);
+  const auto& forwards = secrets_.forwards_;
+  if (generation_ != secrets_.generation_) {
+    generation_ = secrets_.generation_;
+    read_ = 0;
+    state_ = 0;
+    first_found_ = std::string::npos;
+  }
+  held_ += piece;
+  read_on();
+  const auto open = held_.size() - forwards.open_depth(state_);
+  std::string shown;
+  if (first_found_ < open && (held_.size() <= reread_size || 2 * open >= held_.size())) {
+    const auto search = secrets_.find_all(held_, false);
+    moves_ += search.moves;
+    secrets_.append_concealed(std::string_view(held_).substr(0, search.undecided), search.found, shown);
+    held_.erase(0, search.undecided);
+    read_ = 0;
+    state_ = 0;
+    first_found_ = std::string::npos;
+    read_on();
+    return shown;
+  }
+  // Up to the first secret found, or to what a later piece could make one, nothing is hidden.
+  const auto plain = std::min(open, first_found_);
+  shown.assign(held_, 0, plain);
+  held_.erase(0, plain);
+  read_ = held_.size();
+  if (first_found_ != std::string::npos) first_found_ -= plain;
+  while (state_ != 0 && forwards.states[state_].depth > held_.size()) state_ = forwards.states[state_].fallback;
+  return shown;
+}
+
+std::string KnownSecrets::Stream::finish() {
+  auto rest = secrets_.conceal(held_);
+  held_.clear();
+  read_ = 0;
+  state_ = 0;
+  first_found_ = std::string::npos;
+  return rest;
 }
 
 std::size_t KnownSecrets::moves_to_conceal(std::string_view text) const {

@@ -131,6 +131,11 @@ TEST(KnownSecrets, HoldsBackASecretSplitAtEveryPlace) {
       held.erase(0, secrets.conceal_finished(held, shown));
     }
     EXPECT_EQ(shown + secrets.conceal(held), "key *** then *** and ***, [outer], xy-[inner]!") << cut;
+
+    KnownSecrets::Stream stream(secrets);
+    std::string streamed = stream.add(std::string_view(text).substr(0, cut));
+    streamed += stream.add(std::string_view(text).substr(cut));
+    EXPECT_EQ(streamed + stream.finish(), "key *** then *** and ***, [outer], xy-[inner]!") << cut;
   }
 }
 
@@ -206,6 +211,17 @@ TEST(KnownSecrets, ReadsEachByteAFewTimesHoweverTheSecretsOverlap) {
   std::string shown;
   // All but the end that could still begin the longer one.
   EXPECT_EQ(secrets.conceal_finished(text, shown), text.size() - (longer.size() - 1));
+
+  // The same text streamed a byte at a time, and a secret at a time.
+  for (const std::size_t piece_size : {std::size_t{1}, unit.size()}) {
+    KnownSecrets::Stream stream(secrets);
+    std::string streamed;
+    for (std::size_t at = 0; at < text.size(); at += piece_size)
+      streamed += stream.add(std::string_view(text).substr(at, piece_size));
+    streamed += stream.finish();
+    EXPECT_EQ(streamed, secrets.conceal(text)) << piece_size;
+    EXPECT_LE(stream.moves(), 16 * text.size()) << piece_size;
+  }
 }
 
 }  // namespace

@@ -45,6 +45,31 @@ class KnownSecrets {
   // next piece completes (the beginning of one, or a whole one inside or at the start of a longer one), and
   // so may not be shown, nor concealed, before it.
   std::size_t conceal_finished(std::string_view text, std::string& shown) const;
+  // A text that arrives in pieces, such as a streamed reply, concealed as it comes: each piece gives the
+  // concealed text before it that no later piece can change, as `conceal_finished` tells. However the text
+  // is cut, each byte is read a bounded number of times, where `conceal_finished` reads again what it held
+  // back. Secrets learned meanwhile count from the next piece on. For one thread at a time.
+  class Stream {
+   public:
+    explicit Stream(const KnownSecrets& secrets) : secrets_(secrets) {}
+
+    std::string add(std::string_view piece);
+    // What was held back, once the text has ended.
+    std::string finish();
+    std::size_t moves() const { return moves_; }
+
+   private:
+    void read_on();
+
+    const KnownSecrets& secrets_;
+    std::string held_;
+    std::size_t read_ = 0;  // of held_, by the forward reading
+    std::uint32_t state_ = 0;
+    std::size_t first_found_ = std::string::npos;  // where the earliest secret found in held_ begins
+    std::size_t generation_ = 0;
+    std::size_t moves_ = 0;
+  };
+
   // The moves of the search that `conceal_finished` takes for the text: no more than a few for each byte,
   // however many secrets are known and however they overlap.
   std::size_t moves_to_conceal(std::string_view text) const;
@@ -96,6 +121,7 @@ class KnownSecrets {
 
   mutable std::shared_mutex mutex_;
   std::map<std::string, std::string> stand_ins_;  // by secret
+  std::size_t generation_ = 0;                    // counts the rebuilds
   Automaton forwards_;
   // Read from a text's end, it tells the longest secret that begins at each place.
   Automaton backwards_;
