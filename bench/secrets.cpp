@@ -27,7 +27,8 @@ TEST(SecretFilter, ClearsAReplyInTimeThatGrowsWithItsLength) {
       reply_size);
   KnownSecrets none;
   KnownSecrets many;
-  for (int index = 0; index < 200; ++index) many.learn(fmt::format("sk-bench-{:08x}{:04d}Q", index * 2654435761U, index));
+  for (int index = 0; index < 200; ++index)
+    many.learn(fmt::format("sk-bench-{:08x}{:04d}Q", index * 2654435761U, index));
   const auto note = load_note();
   std::size_t shown = 0;  // so that the work is not left out
   for (const auto& [known, count] : {std::pair{&none, 0}, std::pair{&many, 200}}) {
@@ -43,8 +44,12 @@ TEST(SecretFilter, ClearsAReplyInTimeThatGrowsWithItsLength) {
   overlapping.learn(longer);
   const auto repeats = repeated(unit, reply_size);
   const double worst = median_milliseconds_of(runs, [&] { shown += overlapping.conceal(repeats).size(); });
-  report({"secret filter: 256 KiB of a secret repeated, beside a 16 KB secret of its repeats", worst, "ms", 50,
-          {}, note});
+  report({"secret filter: 256 KiB of a secret repeated, beside a 16 KB secret of its repeats",
+          worst,
+          "ms",
+          50,
+          {},
+          note});
   const double streamed = median_milliseconds_of(runs, [&] {
     KnownSecrets::Stream stream(overlapping);
     for (std::size_t at = 0; at < repeats.size(); at += unit.size())

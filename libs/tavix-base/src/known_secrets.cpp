@@ -111,7 +111,8 @@ void KnownSecrets::Automaton::build(const std::map<std::string, std::string>& se
   }
 }
 
-std::uint32_t KnownSecrets::Automaton::step(std::uint32_t state, unsigned char byte, std::size_t& moves) const {
+std::uint32_t KnownSecrets::Automaton::step(std::uint32_t state, unsigned char byte,
+                                            std::size_t& moves) const {
   for (; state != 0; state = states[state].fallback) {
     ++moves;
     const auto& next = states[state].next;
@@ -266,7 +267,8 @@ std::string KnownSecrets::Stream::add(std::string_view piece) {
   held_.erase(0, plain);
   read_ = held_.size();
   if (first_found_ != std::string::npos) first_found_ -= plain;
-  while (state_ != 0 && forwards.states[state_].depth > held_.size()) state_ = forwards.states[state_].fallback;
+  while (state_ != 0 && forwards.states[state_].depth > held_.size())
+    state_ = forwards.states[state_].fallback;
   return shown;
 }
 

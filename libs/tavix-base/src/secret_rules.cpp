@@ -14,14 +14,15 @@ namespace {
 
 // The words of a name that mark its value as a secret.
 constexpr std::string_view secret_words[] = {
-    "key",        "keys",   "apikey",     "token",   "secret",      "secrets",
-    "password",   "passwd", "passphrase", "pass",    "pwd",       "auth",        "authorization",
-    "credential", "cred",   "creds",      "private", "cookie",    "credentials", "signature",
-    "session",    "sessid", "sessionid",  "pat",     "bearer",    "jwt"};
+    "key",    "keys",       "apikey",  "token",  "secret",      "secrets",       "password",
+    "passwd", "passphrase", "pass",    "pwd",    "auth",        "authorization", "credential",
+    "cred",   "creds",      "private", "cookie", "credentials", "signature",     "session",
+    "sessid", "sessionid",  "pat",     "bearer", "jwt"};
 // Names that run a secret's word on at their end: APIKEY, MYTOKEN, refreshtoken.
-constexpr std::string_view run_on_endings[] = {"apikey", "token", "secret", "password", "passwd", "passphrase"};
+constexpr std::string_view run_on_endings[] = {"apikey",   "token",  "secret",
+                                               "password", "passwd", "passphrase"};
 // The last word of a name that says its value is a place.
-constexpr std::string_view place_words[] = {"dir",  "dirs",   "directory", "path",     "paths", "file",
+constexpr std::string_view place_words[] = {"dir",   "dirs",   "directory", "path",     "paths", "file",
                                             "files", "folder", "url",       "urls",     "uri",   "host",
                                             "hosts", "root",   "home",      "endpoint", "addr",  "address",
                                             "sock",  "socket", "server",    "location"};
@@ -124,9 +125,8 @@ std::string_view core_of(std::string_view word) {
 bool is_bare_address(std::string_view value) {
   if (has_white_space(value)) return false;
   const auto is_host = [](std::string_view host) {
-    return !host.empty() && std::ranges::all_of(host, [](unsigned char c) {
-      return std::isalnum(c) || c == '.' || c == '-';
-    });
+    return !host.empty() &&
+           std::ranges::all_of(host, [](unsigned char c) { return std::isalnum(c) || c == '.' || c == '-'; });
   };
   if (const auto at = text::split_once(value, "@"); at && !at->before.contains(':')) {
     return !at->before.empty() && is_host(at->after) && at->after.contains('.');
@@ -134,9 +134,8 @@ bool is_bare_address(std::string_view value) {
   const auto colon = text::split_once(value, ":");
   if (!colon || !is_host(colon->before)) return false;
   const auto port = colon->after.substr(0, colon->after.find('/'));
-  return !port.empty() && port.size() <= 5 && std::ranges::all_of(port, [](unsigned char c) {
-    return std::isdigit(c);
-  });
+  return !port.empty() && port.size() <= 5 &&
+         std::ranges::all_of(port, [](unsigned char c) { return std::isdigit(c); });
 }
 
 void add_parameters(std::string_view query, std::vector<std::string_view>& found) {
@@ -199,7 +198,8 @@ bool is_address(std::string_view value) {
   if (const auto address = text::split_once(value, "://")) {
     const auto& scheme = address->before;
     return !scheme.empty() && std::isalpha(static_cast<unsigned char>(scheme[0])) &&
-           std::ranges::all_of(scheme, [](unsigned char c) { return std::isalnum(c) || c == '+' || c == '.' || c == '-'; }) &&
+           std::ranges::all_of(
+               scheme, [](unsigned char c) { return std::isalnum(c) || c == '+' || c == '.' || c == '-'; }) &&
            !has_white_space(address->after);
   }
   return is_bare_address(value);
@@ -220,7 +220,8 @@ std::vector<std::string_view> credentials_in_address(std::string_view address) {
   }
   auto tail = rest.substr(authority.size());
   const auto fragment_at = tail.find('#');
-  const auto fragment = fragment_at == std::string_view::npos ? std::string_view() : tail.substr(fragment_at + 1);
+  const auto fragment =
+      fragment_at == std::string_view::npos ? std::string_view() : tail.substr(fragment_at + 1);
   tail = tail.substr(0, fragment_at);
   const auto query_at = tail.find('?');
   const auto path = tail.substr(0, query_at);
@@ -253,7 +254,9 @@ bool looks_like_credential(std::string_view value) {
   if (has(::isupper) && has(::islower) && has_digit) return true;
   // A hexadecimal or base64 key of one case.
   return value.size() >= min_plain_credential_size && has_digit && has(::isalpha) &&
-         std::ranges::all_of(value, [](unsigned char c) { return std::isalnum(c) || key_signs.contains(static_cast<char>(c)); });
+         std::ranges::all_of(value, [](unsigned char c) {
+           return std::isalnum(c) || key_signs.contains(static_cast<char>(c));
+         });
 }
 
 std::vector<std::string> secrets_in(std::string_view value) {

@@ -161,13 +161,13 @@ TEST(KnownSecrets, LearnsOnlyWhatIsASecret) {
       {"AAAAAAAAAAAA", "AAAAAAAAAAAA!", "AAAAAAAAAAAA!"},
       {"12121212", "call 12121212", "call 12121212"},
       // Several words: whole, and alone only a word that looks like a key.
-      {"my favourite mountain", "My favourite mountain, my favourite mountain.", "My favourite mountain, ***."},
+      {"my favourite mountain", "My favourite mountain, my favourite mountain.",
+       "My favourite mountain, ***."},
       {"Platform Engineering", "Platform and Engineering", "Platform and Engineering"},
       {"Bearer tok_9a8b7c6d", "sent tok_9a8b7c6d", "sent ***"},
       // A PEM block: its body, never its armour.
       {"-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBgkqhkiG9w0BAQEFAASC\n-----END PRIVATE KEY-----\n",
-       "-----BEGIN CERTIFICATE----- MIIEvQIBADANBgkqhkiG9w0BAQEFAASC",
-       "-----BEGIN CERTIFICATE----- ***"},
+       "-----BEGIN CERTIFICATE----- MIIEvQIBADANBgkqhkiG9w0BAQEFAASC", "-----BEGIN CERTIFICATE----- ***"},
       // JSON: the members named like secrets, never the field names or the punctuation.
       {"{\n  \"project_id\": \"my-project\",\n  \"private_key\": \"k3y-0f-th3-acc0unt\"\n}",
        R"("project_id": "my-project", "private_key": "k3y-0f-th3-acc0unt")",
@@ -175,8 +175,8 @@ TEST(KnownSecrets, LearnsOnlyWhatIsASecret) {
       // An address gives its credentials.
       {"postgres://ada:s3cr3t-pw@db/shop", "password s3cr3t-pw for db", "password *** for db"},
       {"https://mcp.test/s/Zk8Qx2LmP9wRt5Vy/mcp", "GET /s/Zk8Qx2LmP9wRt5Vy/mcp", "GET /s/***/mcp"},
-      {"https://b.test/f?X-Amz-Signature=9f86d081884c7d65&code=a1b2c3d4e5", "sig 9f86d081884c7d65 code a1b2c3d4e5",
-       "sig *** code ***"},
+      {"https://b.test/f?X-Amz-Signature=9f86d081884c7d65&code=a1b2c3d4e5",
+       "sig 9f86d081884c7d65 code a1b2c3d4e5", "sig *** code ***"},
       // A key.
       {"sk-live-0123456789", "key sk-live-0123456789", "key ***"},
       {"31415926535897", R"({"pin":31415926535897})", R"({"pin":***})"},
@@ -191,12 +191,13 @@ TEST(KnownSecrets, LearnsOnlyWhatIsASecret) {
 TEST(KnownSecrets, HidesASecretInsideANumber) {
   KnownSecrets secrets;
   secrets.learn("31415926535897");
-  EXPECT_EQ(secrets.conceal_value(parse_json(R"({"pin":31415926535897,"n":7})")).dump(), R"({"n":7,"pin":"***"})");
+  EXPECT_EQ(secrets.conceal_value(parse_json(R"({"pin":31415926535897,"n":7})")).dump(),
+            R"({"n":7,"pin":"***"})");
 }
 
 TEST(KnownSecrets, ReadsEachByteAFewTimesHoweverTheSecretsOverlap) {
-  // A secret, and another that repeats it many times before it ends otherwise: a text of it repeated holds the
-  // first everywhere, and seems to begin the second at every place.
+  // A secret, and another that repeats it many times before it ends otherwise: a text of it repeated holds
+  // the first everywhere, and seems to begin the second at every place.
   const std::string_view unit = "Kx7#q2Zp";
   std::string longer;
   while (longer.size() + unit.size() < KnownSecrets::max_secret_size) longer += unit;

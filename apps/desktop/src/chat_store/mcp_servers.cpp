@@ -24,8 +24,8 @@ struct Sealed {
 
 // Every text of the server that may hold a token, all sealed. The values of its credential headers are
 // secrets (Authorization, X-Api-Key; not Accept or X-Team), and so are those of its environment that are
-// named or look like one; another (NODE_ENV=production) is a setting. An address or an argument is mostly ordinary (a path, an option), and the connection learns only
-// the secrets that it holds.
+// named or look like one; another (NODE_ENV=production) is a setting. An address or an argument is mostly
+// ordinary (a path, an option), and the connection learns only the secrets that it holds.
 std::vector<Sealed> secrets_of(McpServerConfig& server) {
   using enum SecretCipher::Learn;
   std::vector<Sealed> secrets = {{&server.url, No}};

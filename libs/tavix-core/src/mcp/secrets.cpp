@@ -27,7 +27,8 @@ bool names_a_secret(std::string_view name) {
 
 // "-k" is curl's and others' short option for a key.
 bool is_secret_option(std::string_view argument) {
-  return argument == "-k" || (argument.starts_with('-') && !argument.contains('=') && names_a_secret(argument));
+  return argument == "-k" ||
+         (argument.starts_with('-') && !argument.contains('=') && names_a_secret(argument));
 }
 
 std::string reference_to(std::string_view name) {
@@ -108,7 +109,8 @@ void SecretFilter::add_secret(std::string_view value, std::string_view stand_in,
   add(value, stand_in, min_named_size, reach);
   // Of "Bearer TOKEN", a server repeats only the token. Which words alone are secrets everywhere is for
   // `KnownSecrets` to tell, which learns the whole.
-  for (const auto word : text::split_whitespace(value)) add(word, stand_in, min_unnamed_size, Reach::OwnWords);
+  for (const auto word : text::split_whitespace(value))
+    add(word, stand_in, min_unnamed_size, Reach::OwnWords);
 }
 
 void SecretFilter::add_members_of(const json::Value& value) {
@@ -123,8 +125,8 @@ void SecretFilter::add_members_of(const json::Value& value) {
 }
 
 // Finds "scheme://user:password@host", a key in an address's path or query ("/s/KEY/mcp",
-// "?X-Amz-Signature=…", "?code=…"), "--token=VALUE", "?key=VALUE&…", "Authorization: VALUE" and the members of
-// a JSON argument named like secrets ({"apiKey": "…"}).
+// "?X-Amz-Signature=…", "?code=…"), "--token=VALUE", "?key=VALUE&…", "Authorization: VALUE" and the members
+// of a JSON argument named like secrets ({"apiKey": "…"}).
 void SecretFilter::add_embedded_in(std::string_view argument) {
   if (const auto address = text::split_once(argument, "://")) {
     const auto authority = address->after.substr(0, address->after.find_first_of("/?#"));

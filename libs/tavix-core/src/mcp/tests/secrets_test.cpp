@@ -73,7 +73,8 @@ TEST(McpSecrets, TeachOnlyTheSecrets) {
                {"DATABASE_URL", "postgres://ada:s3cr3t-pw@db/shop"},
                {"API_KEY", "sk-live-0123456789"},
                {"GITHUB_APP_PRIVATE_KEY",
-                "-----BEGIN RSA PRIVATE KEY-----\nMIIEvQIBADANBgkqhkiG9w0BAQEFAASC\n-----END RSA PRIVATE KEY-----"},
+                "-----BEGIN RSA PRIVATE KEY-----\nMIIEvQIBADANBgkqhkiG9w0BAQEFAASC\n-----END RSA PRIVATE "
+                "KEY-----"},
                {"GOOGLE_CREDENTIALS_JSON",
                 "{\n  \"project_id\": \"my-project\",\n  \"private_key\": \"k3y-0f-th3-acc0unt\"\n}"}},
        .headers = {{"Accept", "application/json"},
@@ -84,7 +85,8 @@ TEST(McpSecrets, TeachOnlyTheSecrets) {
 
   const std::string ordinary =
       "ls /home/ada/store/docs; const password = 1; http://localhost:8080/api; cd /home/ada/project; "
-      "an international desk; sentencepiece; claude3opus20240229; \"application/json\"; Platform Engineering; "
+      "an international desk; sentencepiece; claude3opus20240229; \"application/json\"; Platform "
+      "Engineering; "
       "My favourite mountain; -----BEGIN CERTIFICATE-----; \"project_id\": \"my-project\",";
   EXPECT_EQ(known.conceal(ordinary), ordinary);
   EXPECT_EQ(known.conceal("my favourite mountain, s3cr3t-pw, sk-live-0123456789, tok_9a8b7c6d, "
