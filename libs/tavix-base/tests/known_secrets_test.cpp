@@ -139,12 +139,6 @@ TEST(KnownSecrets, HoldsBackASecretSplitAtEveryPlace) {
   }
 }
 
-}  // namespace
-}  // namespace tavix
-
-namespace tavix {
-namespace {
-
 // The rules of docs/architecture.md ("What is learned"), a row each: a value as a place gives it, and what
 // of an ordinary text that holds it is then hidden.
 TEST(KnownSecrets, LearnsOnlyWhatIsASecret) {
