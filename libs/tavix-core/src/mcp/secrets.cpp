@@ -70,7 +70,12 @@ SecretFilter::SecretFilter(const McpServerSpec& spec) {
   add_embedded_in(spec.url);
   std::string_view previous;
   for (const auto& argument : spec.args) {
-    if (is_secret_option(previous) && !argument.starts_with('-')) add_setting(previous, argument, hidden);
+    // The value of an option named like a key is one, unless it never is a secret.
+    if (is_secret_option(previous) && !argument.starts_with('-')) {
+      const bool is_secret =
+          argument.size() < secret_rules::min_size || !secret_rules::is_never_secret(argument);
+      add_secret(argument, hidden, is_secret ? Reach::Everywhere : Reach::OwnWords);
+    }
     add_embedded_in(argument);
     // A key alone; an address, an option or a JSON text is searched for its secrets above.
     if (!secret_rules::is_address(argument) && !argument.starts_with('-') && !argument.starts_with('{') &&

@@ -89,6 +89,11 @@ TEST(McpSecrets, TeachOnlyTheSecrets) {
       "Engineering; "
       "My favourite mountain; -----BEGIN CERTIFICATE-----; \"project_id\": \"my-project\",";
   EXPECT_EQ(known.conceal(ordinary), ordinary);
+  // And of its arguments.
+  const SecretFilter arguments({.args = {"-k", "a1b2c3d4e5f6", "--config", R"({"apiKey":"k-1234abcd"})",
+                                         "https://mcp.test/s/Zk8Qx2LmP9wRt5Vy/mcp", "--mode", "production"}});
+  for (const auto& [secret, stand_in] : arguments.stand_ins()) known.learn(secret, stand_in);
+  EXPECT_EQ(known.conceal("a1b2c3d4e5f6 k-1234abcd Zk8Qx2LmP9wRt5Vy production"), "*** *** *** production");
   EXPECT_EQ(known.conceal("my favourite mountain, s3cr3t-pw, sk-live-0123456789, tok_9a8b7c6d, "
                           "MIIEvQIBADANBgkqhkiG9w0BAQEFAASC, k3y-0f-th3-acc0unt"),
             "${SMTP_PASSWORD}, ***, ${API_KEY}, ***, ${GITHUB_APP_PRIVATE_KEY}, ${GOOGLE_CREDENTIALS_JSON}");
