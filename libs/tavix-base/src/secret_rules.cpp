@@ -74,12 +74,19 @@ bool has_white_space(std::string_view value) {
   return std::ranges::any_of(value, [](unsigned char c) { return std::isspace(c); });
 }
 
+// A key in base64 may begin with "/" as well: no part of a path looks like one.
 bool is_path(std::string_view value) {
-  if (value.starts_with('/') || value.starts_with("~/") || value.starts_with("./") ||
-      value.starts_with("../") || value.starts_with("\\\\") || value == "~")
-    return true;
-  return value.size() >= 3 && std::isalpha(static_cast<unsigned char>(value[0])) && value[1] == ':' &&
-         (value[2] == '\\' || value[2] == '/');
+  const bool is_drive = value.size() >= 3 && std::isalpha(static_cast<unsigned char>(value[0])) &&
+                        value[1] == ':' && (value[2] == '\\' || value[2] == '/');
+  if (!is_drive && !value.starts_with('/') && !value.starts_with("~/") && !value.starts_with("./") &&
+      !value.starts_with("../") && !value.starts_with("\\\\") && value != "~")
+    return false;
+  for (std::size_t begin = 0; begin < value.size();) {
+    const auto end = std::min(value.find_first_of("/\\", begin), value.size());
+    if (looks_like_credential(value.substr(begin, end - begin))) return false;
+    begin = end + 1;
+  }
+  return true;
 }
 
 // A word as ordinary text writes it: letters only, all small, all capitals, or a capital and small ones.

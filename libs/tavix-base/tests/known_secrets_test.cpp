@@ -173,6 +173,7 @@ TEST(KnownSecrets, LearnsOnlyWhatIsASecret) {
        "sig 9f86d081884c7d65 code a1b2c3d4e5", "sig *** code ***"},
       // A key.
       {"sk-live-0123456789", "key sk-live-0123456789", "key ***"},
+      {"/3xQk9aZ2mPqLw8Rt+Q==", "key /3xQk9aZ2mPqLw8Rt+Q==", "key ***"},
       {"31415926535897", R"({"pin":31415926535897})", R"({"pin":***})"},
   };
   for (const auto& [value, said, shown] : cases) {
