@@ -47,6 +47,10 @@ bool may_be_secret(std::string_view name, std::string_view value) {
   return secret_rules::looks_like_credential(value);
 }
 
+bool may_be_secret_header(std::string_view name, std::string_view value) {
+  return secret_rules::is_credential_header(name) || secret_rules::looks_like_credential(value);
+}
+
 bool may_be_hidden(std::string_view name, std::string_view value) {
   return may_be_secret(name, value) || (value.size() >= min_unnamed_size && !value.starts_with('/'));
 }
@@ -59,7 +63,7 @@ SecretFilter::SecretFilter(const McpServerSpec& spec) {
   // Whatever its name, a header's value is kept out of what the server says; one that carries a credential
   // out of everything.
   for (const auto& [name, value] : spec.headers)
-    add_secret(value, hidden, secret_rules::is_credential_header(name) ? Reach::Everywhere : Reach::OwnWords);
+    add_secret(value, hidden, may_be_secret_header(name, value) ? Reach::Everywhere : Reach::OwnWords);
   // A child inherits these. SSH_AUTH_SOCK and XAUTHORITY name where a secret is, and are not one.
   for (const auto& [name, value] : os::current_environment()) {
     if (secret_rules::names_a_secret_variable(name) && !secret_rules::names_a_place(name) &&

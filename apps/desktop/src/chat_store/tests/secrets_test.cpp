@@ -77,6 +77,7 @@ TEST_F(Secrets, AServerTeachesOnlyItsSecrets) {
                                       {"API_KEY", "sk-live-0123456789"}},
                               .headers = {{"Accept", "application/json"},
                                           {"X-Team", "Platform Engineering"},
+                                          {"X-Tenant", "Zk8Qx2LmP9wRt5Vy0a"},
                                           {"Authorization", "Bearer tok_9a8b7c6d"}}};
   const std::string ordinary =
       R"(the password field; ls /home/ada/store/docs; "application/json"; Platform Engineering)";
@@ -89,7 +90,8 @@ TEST_F(Secrets, AServerTeachesOnlyItsSecrets) {
     else
       must(store->mcp_servers().list_mcp_servers());
     EXPECT_EQ(known.conceal(ordinary), ordinary);
-    EXPECT_EQ(known.conceal("key sk-live-0123456789, token tok_9a8b7c6d"), "key ***, token ***");
+    EXPECT_EQ(known.conceal("key sk-live-0123456789, token tok_9a8b7c6d, tenant Zk8Qx2LmP9wRt5Vy0a"),
+              "key ***, token ***, tenant ***");
   }
 }
 

@@ -72,6 +72,7 @@ TEST(McpSecrets, TeachOnlyTheSecrets) {
                {"SMTP_PASSWORD", "my favourite mountain"},
                {"DATABASE_URL", "postgres://ada:s3cr3t-pw@db/shop"},
                {"API_KEY", "sk-live-0123456789"},
+               {"AUTHKEY", "hunter22x"},
                {"GITHUB_APP_PRIVATE_KEY",
                 "-----BEGIN RSA PRIVATE KEY-----\nMIIEvQIBADANBgkqhkiG9w0BAQEFAASC\n-----END RSA PRIVATE "
                 "KEY-----"},
@@ -94,6 +95,7 @@ TEST(McpSecrets, TeachOnlyTheSecrets) {
                                          "https://mcp.test/s/Zk8Qx2LmP9wRt5Vy/mcp", "--mode", "production"}});
   for (const auto& [secret, stand_in] : arguments.stand_ins()) known.learn(secret, stand_in);
   EXPECT_EQ(known.conceal("a1b2c3d4e5f6 k-1234abcd Zk8Qx2LmP9wRt5Vy production"), "*** *** *** production");
+  EXPECT_EQ(known.conceal("hunter22x"), "${AUTHKEY}");
   EXPECT_EQ(known.conceal("my favourite mountain, s3cr3t-pw, sk-live-0123456789, tok_9a8b7c6d, "
                           "MIIEvQIBADANBgkqhkiG9w0BAQEFAASC, k3y-0f-th3-acc0unt"),
             "${SMTP_PASSWORD}, ***, ${API_KEY}, ***, ${GITHUB_APP_PRIVATE_KEY}, ${GOOGLE_CREDENTIALS_JSON}");

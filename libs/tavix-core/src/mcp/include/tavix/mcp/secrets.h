@@ -43,6 +43,9 @@ class SecretFilter {
 // the name ends in a word for a place, an address that carries credentials; under another name a value that
 // looks like a key or a token.
 bool may_be_secret(std::string_view name, std::string_view value);
+// Whether a header's value is a secret: that of a credential header (`secret_rules::is_credential_header`),
+// or one that looks like a key or a token under any other name.
+bool may_be_secret_header(std::string_view name, std::string_view value);
 // Whether the value is kept out of what the server itself says and of how its arguments are shown: a secret,
 // or any value of 8 bytes or more that is not a path.
 bool may_be_hidden(std::string_view name, std::string_view value);
