@@ -32,6 +32,8 @@ class ChatDriver {
   void ask(const std::string& thread_id, const std::string& content);
   // Cancels the thread's turn, which must end as cancelled, and gives how long that took.
   std::chrono::nanoseconds cancel_turn(const std::string& thread_id);
+  // The names of the thread's events from the `since`-th event on; waits until no turn runs first.
+  std::vector<std::string> events_after_turns(const std::string& thread_id, std::size_t since);
 
   // The text of every line of the thread; that of a failed one ends in " (failed)".
   std::vector<std::string> lines(const std::string& thread_id);
