@@ -111,5 +111,16 @@ TEST_F(CloudTurns, ReplaceASandboxThatIsGoneAndReportARefusedKey) {
   EXPECT_EQ(stored().sandbox_id, "sandbox1");
 }
 
+// A cloud sandbox cannot end a command, so the turn outlives the removal, which waits for it a while only.
+TEST_F(CloudTurns, ATurnThatOutlivesItsBotsRemovalSaysNothingMoreOfItsThread) {
+  model.enqueue(ScriptedReply::calling(
+      "computer_run", Object{{"program", "sh"}, {"args", Array{"-c", "touch started; /bin/sleep 7"}}}));
+  model.enqueue(ScriptedReply::saying("Done"));
+  send(thread, "Work");
+  ASSERT_TRUE(eventually([&] { return exists(sandboxes / "sandbox1/home/user/tavix/started"); }));
+  driver.ok("chat_bot_remove", {{"botId", bot}});
+  EXPECT_THAT(events_after_turns(thread, driver.events().size()), IsEmpty());
+}
+
 }  // namespace
 }  // namespace tavix::test
