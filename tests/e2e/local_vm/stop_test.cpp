@@ -1,6 +1,7 @@
 // Stop and removal on the real guest: the command ends at once with all that it started there.
 #include <tavix/os/environment.h>
 #include <tavix/testing/testing.h>
+#include <tavix/vm/qemu_runtime.h>
 
 #include "support/chat_driver.h"
 
@@ -23,6 +24,10 @@ constexpr std::string_view leftovers = "pgrep -f '^(sleep 6[04][01]|renamed)'";
 class StopOnTheGuest : public testing::Test, protected ChatDriver {
  protected:
   StopOnTheGuest() : ChatDriver({.environment = {{"XDG_CACHE_HOME", must(os::cache_home())}}}) {
+    // Built here, the image takes longer than a call to the program may.
+    must(vm::open_qemu_runtime(
+             {.catalog_folder = driver.home() / "unused", .image_folder = must(vm::default_image_folder())})
+             ->install());
     driver.ok("chat_vm_runtime_ensure");
     driver.ok("chat_bot_provider_set", {{"botId", bot}, {"provider", "vm"}});
   }
