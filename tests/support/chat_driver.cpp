@@ -45,6 +45,17 @@ void ChatDriver::ask(const std::string& thread_id, const std::string& content) {
   next_event("chat://done", thread_id);
 }
 
+std::string ChatDriver::ask_with_tool(const std::string& thread_id, std::string name, json::Value arguments) {
+  model.enqueue(ScriptedReply::calling(std::move(name), std::move(arguments)));
+  model.enqueue(ScriptedReply::saying("Done"));
+  ask(thread_id, "Work");
+  const auto request = model.requests().back();
+  for (const auto& message : request["messages"].elements()) {
+    if (message["role"] == "tool") return message["content"].string_or();
+  }
+  return {};
+}
+
 std::chrono::nanoseconds ChatDriver::cancel_turn(const std::string& thread_id) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(driver.ok("chat_thread_cancel", {{"threadId", thread_id}}), true);

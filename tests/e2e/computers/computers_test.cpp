@@ -60,16 +60,8 @@ class CloudTurns : public ComputerTurns {
     choose("e2b");
   }
 
-  // A turn of one tool call; gives the result as the model read it.
   std::string use_tool(std::string name, Object arguments) {
-    model.enqueue(ScriptedReply::calling(std::move(name), std::move(arguments)));
-    model.enqueue(ScriptedReply::saying("Done"));
-    ask(thread, "Work");
-    const auto request = model.requests().back();
-    for (const auto& message : request["messages"].elements()) {
-      if (message["role"] == "tool") return message["content"].string_or();
-    }
-    return {};
+    return ask_with_tool(thread, std::move(name), std::move(arguments));
   }
 
   E2bRef stored() { return must(store->bots().get_bot(bot)).sandbox.e2b; }

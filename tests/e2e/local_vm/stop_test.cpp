@@ -32,15 +32,13 @@ class StopOnTheGuest : public testing::Test, protected ChatDriver {
     driver.ok("chat_bot_provider_set", {{"botId", bot}, {"provider", "vm"}});
   }
 
-  static ScriptedReply run(std::string_view script) {
-    return ScriptedReply::calling("computer_run", Object{{"program", "sh"}, {"args", Array{"-c", script}}});
-  }
+  static Object shell(std::string_view script) { return {{"program", "sh"}, {"args", Array{"-c", script}}}; }
 
   // Starts the long command in a new thread once the guest has booted.
   std::string start_long_command() {
     const auto started = driver.data_folder() / "workspaces" / bot / "started";
     std::filesystem::remove(started);
-    model.enqueue(run(long_command));
+    model.enqueue(ScriptedReply::calling("computer_run", shell(long_command)));
     const auto thread = new_thread(bot);
     send(thread, "Run");
     EXPECT_TRUE(eventually([&] { return exists(started); }, boot_patience));
@@ -49,15 +47,9 @@ class StopOnTheGuest : public testing::Test, protected ChatDriver {
 
   // What the guest still runs of the long command, after a moment for the kill to land.
   std::string left_running(const std::string& thread) {
-    model.enqueue(run(
-        fmt::format("for i in 1 2 3 4 5 6 7 8 9 10; do {} || exit 0; sleep 0.1; done; exit 1", leftovers)));
-    model.enqueue(ScriptedReply::saying("Done"));
-    ask(thread, "Look");
-    const auto request = model.requests().back();
-    for (const auto& message : request["messages"].elements()) {
-      if (message["role"] == "tool") return message["content"].string_or();
-    }
-    return {};
+    const auto look =
+        fmt::format("for i in 1 2 3 4 5 6 7 8 9 10; do {} || exit 0; sleep 0.1; done; exit 1", leftovers);
+    return ask_with_tool(thread, "computer_run", shell(look));
   }
 
   const std::string bot = new_bot();
