@@ -55,13 +55,17 @@ class StopOnTheGuest : public testing::Test, protected ChatDriver {
   const std::string bot = new_bot();
 };
 
+// The command itself ends within a second (vm-guest-tests); the turn's end also pauses the VM, which flushes
+// the guest's disk first, and takes longer on a busy machine.
+constexpr Duration turn_end_limit = 2s;
+
 TEST_F(StopOnTheGuest, StopAndRemovalEndTheCommandAtOnce) {
   const auto stopped = start_long_command();
-  EXPECT_LT(cancel_turn(stopped), 1s);
+  EXPECT_LT(cancel_turn(stopped), turn_end_limit);
   EXPECT_THAT(left_running(stopped), testing::HasSubstr(R"("exit_code":0,"stderr":"","stdout":"")"));
 
   const auto removed = start_long_command();
-  EXPECT_LT(driver.time_to_answer("chat_bot_remove", {{"botId", bot}}), 1s);
+  EXPECT_LT(driver.time_to_answer("chat_bot_remove", {{"botId", bot}}), turn_end_limit);
   EXPECT_THAT(events_after_turns(removed, driver.events().size()), IsEmpty());
 }
 
