@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <map>
@@ -82,6 +83,8 @@ constexpr std::size_t max_record_size = 16 * 1024 * 1024;
 constexpr int max_rounds = 200;
 constexpr auto pause_between_rounds = 5ms;
 constexpr auto survey_interval = 100ms;
+// When the commands have ended and only what they left runs on.
+constexpr auto idle_survey_interval = 2s;
 
 template <typename Number>
 std::optional<Number> positive(std::string_view text) {
@@ -278,7 +281,7 @@ Parsed parse_record(std::string_view record) {
 
 // Records what the commands that run have started so far, so that a process that then renames itself,
 // clears its environment and loses its group is still known after the program was killed.
-void survey(CommandRecord& record) {
+void survey(CommandRecord& record, std::chrono::steady_clock::time_point& last) {
   std::set<std::pair<int, Identity>> running;
   std::set<int> released;
   {
@@ -286,7 +289,13 @@ void survey(CommandRecord& record) {
     running = record.running;
     released = record.released;
   }
-  if (running.empty()) return;
+  const bool any_runs = std::ranges::any_of(running, [](const auto& leader) {
+    const auto seen = status_of(folder_of(leader.second.id));
+    return seen && !seen->zombie && seen->start == leader.second.start;
+  });
+  const auto now = std::chrono::steady_clock::now();
+  if (running.empty() || (!any_runs && now - last < idle_survey_interval)) return;
+  last = now;
   const auto found = look_around(std::nullopt);
   std::set<std::pair<int, Identity>> ended;
   const auto is_empty = [&](int leader) {
@@ -418,8 +427,9 @@ CommandLedger::CommandLedger(std::shared_ptr<CommandRecord> record)
         std::mutex mutex;
         std::condition_variable_any never;
         std::unique_lock lock(mutex);
+        std::chrono::steady_clock::time_point last;
         while (!never.wait_for(lock, stop, survey_interval, [] { return false; }) && !stop.stop_requested())
-          survey(*record);
+          survey(*record, last);
       }) {}
 
 CommandLedger::~CommandLedger() {
