@@ -47,7 +47,8 @@ struct CommandRecord {
   Descriptor descriptor GUARDED_BY(mutex);
   std::vector<Recorded> entries GUARDED_BY(mutex);
   std::set<std::pair<int, Identity>> left GUARDED_BY(mutex);
-  // The leaders of the commands that may still run, by batch.
+  // By batch, the leaders of the commands that may still run, and of those whose group or session may still
+  // hold a process.
   std::set<std::pair<int, Identity>> running GUARDED_BY(mutex);
   // The leaders that have ended and are ours to reap.
   std::set<int> released GUARDED_BY(mutex);
@@ -176,14 +177,16 @@ struct Target {
 std::map<int, Seen> look_around(const std::optional<Marks>& marks) {
   std::map<int, Seen> found;
   const auto own = getpid();
-  std::error_code ignored;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
-    const auto id = positive<int>(entry.path().filename().native());
+  // This runs on the surveying thread as well, where a throw would end the program.
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry("/proc", error), end; !error && entry != end;
+       entry.increment(error)) {
+    const auto id = positive<int>(entry->path().filename().native());
     if (!id || *id == own) continue;
-    auto seen = status_of(entry.path());
+    auto seen = status_of(entry->path());
     if (!seen) continue;
     if (marks && !seen->zombie)
-      seen->marked = marks->found_in('\0' + read_proc(entry.path() / "environ", max_environment_size));
+      seen->marked = marks->found_in('\0' + read_proc(entry->path() / "environ", max_environment_size));
     found.emplace(*id, *seen);
   }
   return found;
