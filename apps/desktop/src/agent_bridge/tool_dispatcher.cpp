@@ -3,6 +3,7 @@
 #include <tavix/base/known_secrets.h>
 #include <tavix/base/text.h>
 #include <tavix/core/computer_control.h>
+#include <tavix/core/concealing_model.h>
 
 #include "agent_bridge/call_app.h"
 #include "agent_bridge/mcp_tools.h"
@@ -42,7 +43,9 @@ Result<ToolResult, core::ExecutorError> ToolDispatcher::execute(const ToolCall& 
   // other peer was given.
   if (!result) return fail(core::ExecutorError::tool(services_.secrets.conceal(result.error().message())));
   result->output = services_.secrets.conceal_value(result->output);
-  if (context_.activity_sink && !is_company_tool(call.name)) context_.activity_sink(call, *result);
+  // The call ran as the model wrote it; the activity line is shown and stored.
+  if (context_.activity_sink && !is_company_tool(call.name))
+    context_.activity_sink(core::concealed_call(services_.secrets, call), *result);
   return std::move(*result);
 }
 

@@ -44,7 +44,8 @@ class UsageStore;
 class ChatStore {
  public:
   // Creates or migrates the database and seeds the built-in skills. The credential store is not touched
-  // until a secret is saved or read; `known`, when given, learns every secret saved or read.
+  // until a secret is saved or read; `known`, when given, learns every secret saved or read, and all those
+  // stored here the first time that the key which opens them is read.
   static Result<std::unique_ptr<ChatStore>> open(const std::filesystem::path& file, Clock& clock,
                                                  os::CredentialStore& credentials,
                                                  KnownSecrets* known = nullptr);
@@ -73,6 +74,9 @@ class ChatStore {
  private:
   ChatStore(std::unique_ptr<sql::Database> database, Clock& clock, os::CredentialStore& credentials,
             KnownSecrets* known);
+
+  // Reveals every secret stored here, each of which `known` learns; false when they could not be read.
+  bool learn_stored_secrets();
 
   std::unique_ptr<sql::Database> database_;
   std::unique_ptr<SecretCipher> secrets_;

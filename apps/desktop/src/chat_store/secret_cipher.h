@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -34,16 +36,25 @@ class SecretCipher {
   Result<std::string> reveal(std::string_view stored, Learn learn = Learn::Yes);
   // For a secret revealed as `Learn::No`, that is only known to be one once it is clear.
   void learn(std::string_view secret, Learn learn) const;
+  // `learn_all` reveals every secret stored under the key, so that none is unknown once one is read. It is
+  // called the first time the key is read, and again on later reads while it answers false (a store that
+  // could not be read then).
+  void learn_stored_with(std::function<bool()> learn_all) { learn_all_ = std::move(learn_all); }
 
  private:
   enum class IfMissing { Create, Fail };
 
   Result<std::string> key(IfMissing if_missing);
+  Result<std::string> open_key(IfMissing if_missing);
+  void learn_stored();
 
   os::CredentialStore& credentials_;
   KnownSecrets* const known_;
   Mutex mutex_;
   std::string key_ GUARDED_BY(mutex_);
+  std::function<bool()> learn_all_;
+  std::atomic<bool> learning_ = false;
+  std::atomic<bool> learned_all_ = false;
 };
 
 }  // namespace tavix

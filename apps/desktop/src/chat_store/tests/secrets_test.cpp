@@ -1,3 +1,5 @@
+#include <tavix/base/known_secrets.h>
+
 #include "chat_store/mcp_servers.h"
 #include "chat_store/providers.h"
 #include "chat_store/settings.h"
@@ -43,6 +45,24 @@ TEST_F(Secrets, NeverReachTheDiskInTheClearAndReadBackAfterARestart) {
     EXPECT_EQ(must(store->settings().get_setting(key)), "canary-setting");
   EXPECT_EQ(must(store->providers().provider_credentials(id)).api_key, "canary-second");
   EXPECT_THAT(must(store->mcp_servers().list_mcp_servers()), ElementsAre(server));
+}
+
+// After a restart, reading one secret makes every stored one known: a turn that reads its provider's key
+// conceals the keys of the others, E2B's and an MCP server's header all the same.
+TEST_F(Secrets, TheFirstReadAfterARestartLearnsEveryStoredSecret) {
+  must(store->providers().save_provider({"", "A", "http://a", "canary-provider-a"}));
+  const auto b = must(store->providers().save_provider({"", "B", "http://b", "canary-provider-b"})).id;
+  must(store->settings().set_setting(setting::e2b_api_key, "canary-e2b-key"));
+  must(store->settings().set_setting(setting::composio_key, "canary-composio"));
+  must(store->mcp_servers().upsert_mcp_server(server));
+  store.reset();
+
+  KnownSecrets known;
+  const auto reopened = must(ChatStore::open(folder / "chat.db", clock, *credentials, &known));
+  EXPECT_EQ(known.conceal("canary-provider-a"), "canary-provider-a");
+  must(reopened->providers().provider_credentials(b));
+  EXPECT_EQ(known.conceal("a canary-provider-a e canary-e2b-key c canary-composio h canary-header"),
+            "a *** e *** c *** h ***");
 }
 
 TEST_F(Secrets, ALockedKeyringFailsOnlyWhatNeedsItAndLosesNothing) {
