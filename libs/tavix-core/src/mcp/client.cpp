@@ -11,9 +11,10 @@ constexpr std::string_view protocol_version = "2025-06-18";
 // Of a name that is not a text, as much as a person takes in at a glance.
 constexpr std::size_t max_shown_name_size = 80;
 
-std::string shown_name(const json::Value& name) {
+// Concealed before it is cut, so that no cut ends inside a secret.
+std::string shown_name(const json::Value& name, const SecretFilter& secrets) {
   if (name.is_null()) return "which has no name";
-  const auto written = name.dump();
+  const auto written = secrets.conceal(name.dump());
   if (written.size() <= max_shown_name_size) return "named " + written;
   return fmt::format("named {}…", text::first_bytes(written, max_shown_name_size));
 }
@@ -36,9 +37,10 @@ McpClient::McpClient(std::unique_ptr<Transport> transport, const McpServerSpec& 
 McpClient::McpClient(McpClient&&) noexcept = default;
 McpClient::~McpClient() = default;
 
-McpResult<McpClient> McpClient::open(const McpServerSpec& spec, const net::HttpClient& http) {
+McpResult<McpClient> McpClient::open(const McpServerSpec& spec, const net::HttpClient& http,
+                                     const KnownSecrets* secrets) {
   if (!spec.is_stdio()) return McpClient(open_http_transport(spec, http), spec);
-  return McpClient(TRY(open_stdio_transport(spec)), spec);
+  return McpClient(TRY(open_stdio_transport(spec, secrets)), spec);
 }
 
 McpResult<> McpClient::initialize(const std::stop_token& stop) {
@@ -67,8 +69,8 @@ McpResult<std::vector<McpTool>> McpClient::list_tools(const std::stop_token& sto
     auto tool = json::from_value<McpTool>(given);
     if (!tool) {
       const auto& name = given.is_array() ? given.at(0) : given["name"];
-      return fail(
-          refuse(fmt::format("tool {}, {}: {}", index + 1, shown_name(name), tool.error().message())));
+      return fail(refuse(
+          fmt::format("tool {}, {}: {}", index + 1, shown_name(name, secrets_), tool.error().message())));
     }
     tools.push_back(std::move(*tool));
   }

@@ -9,6 +9,10 @@
 #include <tavix/mcp/error.h>
 #include <tavix/mcp/server_spec.h>
 
+namespace tavix {
+class KnownSecrets;
+}
+
 namespace tavix::net {
 class HttpClient;
 }
@@ -28,7 +32,9 @@ class Transport {
   virtual McpResult<> notify(std::string notification, const std::stop_token& stop) = 0;
 };
 
-McpResult<std::unique_ptr<Transport>> open_stdio_transport(const McpServerSpec& spec);
+// `secrets`, when given, keeps the cut of what the child says last outside every secret that it knows.
+McpResult<std::unique_ptr<Transport>> open_stdio_transport(const McpServerSpec& spec,
+                                                           const KnownSecrets* secrets = nullptr);
 std::unique_ptr<Transport> open_http_transport(const McpServerSpec& spec, const net::HttpClient& http);
 
 // A server numbers its own requests, so an id alone does not make a reply.

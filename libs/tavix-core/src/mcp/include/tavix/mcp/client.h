@@ -14,6 +14,10 @@
 #include <tavix/mcp/secrets.h>
 #include <tavix/mcp/server_spec.h>
 
+namespace tavix {
+class KnownSecrets;
+}
+
 namespace tavix::net {
 class HttpClient;
 }
@@ -42,8 +46,10 @@ class Transport;
 // ends the child with all that it started. No failure repeats a secret that the server was given.
 class McpClient {
  public:
-  // Starts the child, if there is one, and sends nothing. `http` must outlive the client.
-  static McpResult<McpClient> open(const McpServerSpec& spec, const net::HttpClient& http);
+  // Starts the child, if there is one, and sends nothing. `http`, and `secrets` when given, must outlive the
+  // client; what a failure quotes of the child's last words is then cut outside every secret it knows.
+  static McpResult<McpClient> open(const McpServerSpec& spec, const net::HttpClient& http,
+                                   const KnownSecrets* secrets = nullptr);
   McpClient(McpClient&&) noexcept;
   ~McpClient();
 
