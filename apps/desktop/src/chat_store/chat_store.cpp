@@ -50,7 +50,13 @@ bool ChatStore::learn_stored_secrets() {
     if (!value) return false;
     if (*value) secrets_->reveal(**value).ignore();
   }
-  return mcp_servers().list_mcp_servers().has_value();
+  bool read = mcp_servers().list_mcp_servers().has_value();
+  for (const auto& learner : learners_) read = learner() && read;
+  return read;
+}
+
+void ChatStore::learn_every_stored_secret() {
+  secrets_->learn_stored();
 }
 
 ChatStore::~ChatStore() = default;

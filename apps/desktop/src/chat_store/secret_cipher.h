@@ -40,13 +40,14 @@ class SecretCipher {
   // called the first time the key is read, and again on later reads while it answers false (a store that
   // could not be read then).
   void learn_stored_with(std::function<bool()> learn_all) { learn_all_ = std::move(learn_all); }
+  // Calls it now, unless it has answered true or is being called already.
+  void learn_stored();
 
  private:
   enum class IfMissing { Create, Fail };
 
   Result<std::string> key(IfMissing if_missing);
   Result<std::string> open_key(IfMissing if_missing);
-  void learn_stored();
 
   os::CredentialStore& credentials_;
   KnownSecrets* const known_;

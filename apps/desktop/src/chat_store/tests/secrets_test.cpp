@@ -59,10 +59,20 @@ TEST_F(Secrets, TheFirstReadAfterARestartLearnsEveryStoredSecret) {
 
   KnownSecrets known;
   const auto reopened = must(ChatStore::open(folder / "chat.db", clock, *credentials, &known));
+  // Another keeper's secret, such as a sign-in, which it reads when asked; it is asked until it could.
+  int asked = 0;
+  reopened->learn_also([&] {
+    known.learn("canary-sign-in");
+    return ++asked > 1;
+  });
   EXPECT_EQ(known.conceal("canary-provider-a"), "canary-provider-a");
   must(reopened->providers().provider_credentials(b));
-  EXPECT_EQ(known.conceal("a canary-provider-a e canary-e2b-key c canary-composio h canary-header"),
-            "a *** e *** c *** h ***");
+  EXPECT_EQ(known.conceal(
+                "a canary-provider-a e canary-e2b-key c canary-composio h canary-header s canary-sign-in"),
+            "a *** e *** c *** h *** s ***");
+  reopened->learn_every_stored_secret();
+  reopened->learn_every_stored_secret();
+  EXPECT_EQ(asked, 2);
 }
 
 TEST_F(Secrets, ALockedKeyringFailsOnlyWhatNeedsItAndLosesNothing) {
