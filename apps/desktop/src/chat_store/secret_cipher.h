@@ -34,6 +34,8 @@ class SecretCipher {
   Result<std::string> protect(std::string_view secret, Learn learn = Learn::Yes);
   // A value that protect() did not make is clear text from an earlier version, and is returned as it is.
   Result<std::string> reveal(std::string_view stored, Learn learn = Learn::Yes);
+  // What learns the secrets, if anything does.
+  const KnownSecrets* known() const { return known_; }
   // For a secret revealed as `Learn::No`, that is only known to be one once it is clear.
   void learn(std::string_view secret, Learn learn) const;
   // `learn_all` reveals every secret stored under the key, so that none is unknown once one is read. It is

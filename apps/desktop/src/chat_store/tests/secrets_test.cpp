@@ -57,17 +57,17 @@ TEST_F(Secrets, TheFirstReadAfterARestartLearnsEveryStoredSecret) {
   must(store->mcp_servers().upsert_mcp_server(server));
   store.reset();
 
-  KnownSecrets known;
-  const auto reopened = must(ChatStore::open(folder / "chat.db", clock, *credentials, &known));
+  KnownSecrets restarted;
+  const auto reopened = must(ChatStore::open(folder / "chat.db", clock, *credentials, &restarted));
   // Another keeper's secret, such as a sign-in, which it reads when asked; it is asked until it could.
   int asked = 0;
   reopened->learn_also([&] {
-    known.learn("canary-sign-in");
+    restarted.learn("canary-sign-in");
     return ++asked > 1;
   });
-  EXPECT_EQ(known.conceal("canary-provider-a"), "canary-provider-a");
+  EXPECT_EQ(restarted.conceal("canary-provider-a"), "canary-provider-a");
   must(reopened->providers().provider_credentials(b));
-  EXPECT_EQ(known.conceal(
+  EXPECT_EQ(restarted.conceal(
                 "a canary-provider-a e canary-e2b-key c canary-composio h canary-header s canary-sign-in"),
             "a *** e *** c *** h *** s ***");
   reopened->learn_every_stored_secret();
