@@ -1,3 +1,4 @@
+#include <ranges>
 #include <utility>
 
 #include <tavix/base/text.h>
@@ -121,9 +122,9 @@ class AgentExecutor::Run {
   // the copies of the calls that wait, in their order, even in a checkpoint saved before the program learned
   // more secrets.
   ToolCall shown_pending(const ToolCall& call) {
-    for (auto message = conversation().rbegin(); message != conversation().rend(); ++message) {
-      if (message->role != Role::Assistant) continue;
-      const auto& calls = message->tool_calls;
+    for (const auto& message : std::views::reverse(conversation())) {
+      if (message.role != Role::Assistant) continue;
+      const auto& calls = message.tool_calls;
       if (calls.size() > pending_.size()) return calls[calls.size() - pending_.size() - 1];
       break;
     }
