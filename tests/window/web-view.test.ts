@@ -132,7 +132,9 @@ test("without a default browser, links go to those that BROWSER names, and with 
   await bare.page.click("//a[contains(., 'the report')]");
   await bare.page.click("//button[normalize-space(.)='Open']");
   const alerts = () =>
-    bare.page.evaluate(() => [...document.querySelectorAll("[role=alert]")].map((e) => e.textContent));
+    bare.page.evaluate(() =>
+      [...document.querySelectorAll("[role=alert]")].map((element) => element.textContent),
+    );
   await expect
     .poll(alerts)
     .toEqual([expect.stringContaining("Nothing on this computer could open the link to example.com.")]);

@@ -35,10 +35,8 @@ std::string advice_for(std::string_view reason) {
   if (reason.ends_with("is already running in another session"))
     return fmt::format("Quit {} in the other session, then start it here again.", name);
   if (reason.find("applied by a newer version") != std::string_view::npos) {
-    return fmt::format(
-        "Its data in {} was last used by a newer version of {}. Install that version again to "
-        "open it.",
-        place, name);
+    return fmt::format("Its data in {} was last used by a newer version of {}. Install that version again.",
+                       place, name);
   }
   for (const std::string_view full : {"No space left on device", "disk is full", "Disk quota exceeded"}) {
     if (reason.find(full) != std::string_view::npos)
@@ -46,8 +44,8 @@ std::string advice_for(std::string_view reason) {
                          name);
   }
   return fmt::format(
-      "{} keeps its data in {}. Make sure that this is a folder of yours that you can read and "
-      "write, then start {} again.",
+      "{} keeps its data in {}. Make sure that it is a folder of yours, that you can read and write, "
+      "then start {} again.",
       name, place, name);
 }
 
