@@ -34,12 +34,12 @@ std::string advice_for(std::string_view reason) {
   const auto place = folder ? (*folder / context::identifier).string() : "your home folder";
   if (reason.ends_with("is already running in another session"))
     return fmt::format("Quit {} in the other session, then start it here again.", name);
-  if (reason.find("applied by a newer version") != std::string_view::npos) {
+  if (reason.contains("applied by a newer version")) {
     return fmt::format("Its data in {} was last used by a newer version of {}. Install that version again.",
                        place, name);
   }
   for (const std::string_view full : {"No space left on device", "disk is full", "Disk quota exceeded"}) {
-    if (reason.find(full) != std::string_view::npos)
+    if (reason.contains(full))
       return fmt::format("The disk that holds {} is full. Free some space on it, then start {} again.", place,
                          name);
   }
