@@ -58,6 +58,10 @@ SandboxError sandbox_error_from_tool_runtime(const ToolRuntimeError& error) {
     case ToolRuntimeErrorKind::PathEscapesWorkspace:
       return SandboxError::path_escapes_workspace(error.detail());
     case ToolRuntimeErrorKind::ReadOnlyGrant: return SandboxError::read_only_grant(error.detail());
+    // Refused as a way out or as a write into a read-only grant, but saying why.
+    case ToolRuntimeErrorKind::HardLinkOutside:
+    case ToolRuntimeErrorKind::HardLinkUnchecked: return {SandboxErrorKind::PathEscapesWorkspace, error};
+    case ToolRuntimeErrorKind::HardLinkReadOnly: return {SandboxErrorKind::ReadOnlyGrant, error};
     case ToolRuntimeErrorKind::FileExceedsLimit: break;
   }
   return SandboxError::filesystem(error.message());

@@ -2,6 +2,7 @@
 
 #include <tavix/base/text.h>
 #include <tavix/core/workspace_files.h>
+#include <tavix/os/file_names.h>
 #include <tavix/os/files.h>
 
 namespace tavix::core {
@@ -13,15 +14,6 @@ template <typename T>
 Result<T, ToolRuntimeError> from_system(os::SystemResult<T> result) {
   return std::move(result).map_error(
       [](const Error& error) { return ToolRuntimeError::filesystem(error.message()); });
-}
-
-// A file with a second name may share its content with one anywhere on the disk, so it counts as a way out.
-template <typename T>
-Result<T, ToolRuntimeError> from_system(os::SystemResult<T> result, std::string_view path) {
-  if (!result && result.error().kind() == std::errc::too_many_links) {
-    return fail(ToolRuntimeError::path_escapes_workspace(path));
-  }
-  return from_system(std::move(result));
 }
 
 bool is_folder(const Path& path) {
@@ -67,6 +59,21 @@ ToolRuntimeError ToolRuntimeError::file_exceeds_limit(std::uint64_t bytes) {
   return {ToolRuntimeErrorKind::FileExceedsLimit, "file exceeds limit: {} bytes", std::to_string(bytes)};
 }
 
+ToolRuntimeError ToolRuntimeError::hard_link_outside(std::string_view path) {
+  return {ToolRuntimeErrorKind::HardLinkOutside, "hard link to a file outside the workspace: {}",
+          std::string(path)};
+}
+
+ToolRuntimeError ToolRuntimeError::hard_link_unchecked(std::string_view path) {
+  return {ToolRuntimeErrorKind::HardLinkUnchecked,
+          "hard link to a file that may lie outside the workspace: {}", std::string(path)};
+}
+
+ToolRuntimeError ToolRuntimeError::hard_link_read_only(std::string_view path) {
+  return {ToolRuntimeErrorKind::HardLinkReadOnly, "hard link to a file in a read-only grant: {}",
+          std::string(path)};
+}
+
 WorkspaceFiles::WorkspaceFiles(Path workspace, FileLimits limits)
     : roots_{{.path = std::move(workspace), .writable = true}}, limits_(limits) {}
 
@@ -86,15 +93,18 @@ WorkspaceFiles WorkspaceFiles::with_grants(std::span<const SandboxGrant> grants)
   return std::move(*this);
 }
 
+const SandboxGrant* WorkspaceFiles::deepest_root(const Path& target) const {
+  const SandboxGrant* deepest = nullptr;
+  for (const auto& root : roots_) {
+    if (lies_under(target, root.path) && (!deepest || lies_under(root.path, deepest->path))) deepest = &root;
+  }
+  return deepest;
+}
+
 Result<const SandboxGrant*, ToolRuntimeError> WorkspaceFiles::root_of(const Path& target,
                                                                       std::string_view path) const {
   const SandboxGrant* deepest = nullptr;
-  if (Path(path).is_absolute() || lies_under(target, roots_.front().path)) {
-    for (const auto& root : roots_) {
-      if (lies_under(target, root.path) && (!deepest || lies_under(root.path, deepest->path)))
-        deepest = &root;
-    }
-  }
+  if (Path(path).is_absolute() || lies_under(target, roots_.front().path)) deepest = deepest_root(target);
   if (!deepest) return fail(ToolRuntimeError::path_escapes_workspace(path));
   return deepest;
 }
@@ -131,15 +141,39 @@ Result<Path, ToolRuntimeError> WorkspaceFiles::resolve_for_writing(std::string_v
   return std::move(*linked);
 }
 
-// A resolved path ends in no link, so reads and writes refuse one that has appeared since the check, and
-// a hard link whenever it appeared.
+// Another name of a file shares its content, and it may lie anywhere on the disk. So a file with several
+// is the workspace's own only when the roots hold all of them, and, to be written, when none lies where no
+// write may go. The names are looked for from the open file, so that one swapped in after the path was
+// resolved is the one checked.
+Result<void, ToolRuntimeError> WorkspaceFiles::check_names(const os::Descriptor& file, std::string_view path,
+                                                           Access access) const {
+  if (TRY(from_system(os::name_count(file))) <= 1) return {};
+  std::vector<Path> folders;
+  for (const auto& root : roots_) folders.push_back(root.path);
+  const auto names = TRY(from_system(os::find_names(file, folders, limits_.max_searched_entries)));
+  if (names.paths.size() < names.count) {
+    return fail(names.complete ? ToolRuntimeError::hard_link_outside(path)
+                               : ToolRuntimeError::hard_link_unchecked(path));
+  }
+  if (access == Access::Write && std::ranges::any_of(names.paths, [&](const Path& name) {
+        const auto* root = deepest_root(name);
+        return !root || !root->writable;
+      })) {
+    return fail(ToolRuntimeError::hard_link_read_only(path));
+  }
+  return {};
+}
+
+// A resolved path ends in no link, so reads and writes refuse one that has appeared since the check.
 Result<std::string, ToolRuntimeError> WorkspaceFiles::read_file(std::string_view path) const {
   const auto target = TRY(resolve(path));
   std::error_code error;
   if (const auto size = file_size(target, error); !error && size > limits_.max_read_bytes) {
     return fail(ToolRuntimeError::file_exceeds_limit(size));
   }
-  return from_system(os::read_file(target, limits_.max_read_bytes, os::Links::RefuseAll), path);
+  const auto file = TRY(from_system(os::open_regular_file(target, os::Links::Refuse)));
+  TRY(check_names(file, path, Access::Read));
+  return from_system(os::read_file(file, limits_.max_read_bytes));
 }
 
 Result<std::uint64_t, ToolRuntimeError> WorkspaceFiles::write_file(std::string_view path,
@@ -147,7 +181,9 @@ Result<std::uint64_t, ToolRuntimeError> WorkspaceFiles::write_file(std::string_v
   if (content.size() > limits_.max_write_bytes)
     return fail(ToolRuntimeError::file_exceeds_limit(content.size()));
   const auto target = TRY(resolve_for_writing(path));
-  TRY(from_system(os::overwrite_file(target, content, os::Links::RefuseAll), path));
+  const auto file = TRY(from_system(os::open_for_overwrite(target)));
+  TRY(check_names(file, path, Access::Write));
+  TRY(from_system(os::overwrite(file, content)));
   return content.size();
 }
 

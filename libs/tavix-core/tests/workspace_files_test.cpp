@@ -1,3 +1,7 @@
+#include <span>
+#include <thread>
+#include <tuple>
+
 #include <sys/stat.h>
 
 #include <tavix/core/workspace_files.h>
@@ -84,20 +88,97 @@ TEST_F(Workspace, NoPathLeadsOutside) {
   EXPECT_EQ(everything(), before);
 }
 
-// A second name shares the content, wherever the first one lies.
-TEST_F(Workspace, NoHardLinkLeadsOutside) {
-  fs::create_hard_link(home_ / "ws2/secret", home_ / "ws/to-file");
-  fs::create_hard_link(home_ / "ws2/secret", home_ / "shared/to-file");
-  fs::create_symlink("to-file", home_ / "ws/to-link");
-  const auto files = open({{home_ / "shared", true}});
-  const auto before = everything();
-
-  for (const auto& path : {"to-file"s, absolute("ws/to-file"), "to-link"s, absolute("shared/to-file")}) {
-    const auto refusal = "path escapes workspace: " + path;
-    EXPECT_EQ(error_of(files.read_file(path)), refusal);
-    EXPECT_EQ(error_of(files.write_file(path, "x")), refusal);
+// Another name shares the content. A file whose names all lie in the roots reads and writes as any other,
+// one with a name elsewhere does neither, and one with a name in a read-only grant is not written.
+TEST_F(Workspace, AHardLinkIsItsOwnWhenAllItsNamesAre) {
+  test::write_file(home_ / "ws2/other", "original");
+  test::write_file(home_ / "ws2/third", "original");
+  const std::vector<std::vector<const char*>> names = {
+      {"ws/notes.txt", "ws/b.txt"},
+      {"shared/a", "shared/copy/a"},
+      {"ws/sub/a", "shared/from-ws"},
+      {"docs/a", "ws/from-docs"},
+      {"ws2/secret", "ws/to-file", "shared/to-file"},
+      // The grant lies in the workspace, and its name counts once.
+      {"ws2/other", "ws/locked/open/other"},
+      {"ws2/third", "ws/third"},
+  };
+  for (const auto& file : names) {
+    for (const auto* name : std::span(file).subspan(1)) {
+      fs::create_directories((home_ / name).parent_path());
+      fs::create_hard_link(home_ / file.front(), home_ / name);
+    }
   }
-  EXPECT_EQ(everything(), before);
+  fs::create_symlink("b.txt", home_ / "ws/to-b");
+  fs::create_symlink("to-file", home_ / "ws/to-link");
+  // A folder reached through a link is not searched, so ws/via/third is no name of ws/third.
+  fs::create_symlink("../ws2", home_ / "ws/via");
+  const auto files =
+      open({{home_ / "shared", true}, {home_ / "docs", false}, {home_ / "ws/locked/open", true}});
+
+  const auto outside = "hard link to a file outside the workspace: "s;
+  const auto read_only = "hard link to a file in a read-only grant: "s;
+  const std::tuple<std::string, std::string, std::string> cases[] = {
+      // path, what reading it gives, and what writing it does
+      {"b.txt", "original", ""},
+      {"to-b", "changed by b.txt", ""},
+      {absolute("shared/copy/a"), "original", ""},
+      {absolute("ws/sub/a"), "original", ""},
+      {"from-docs", "original", read_only},
+      {"to-file", outside, outside},
+      {absolute("ws/to-file"), outside, outside},
+      {absolute("shared/to-file"), outside, outside},
+      {"to-link", outside, outside},
+      {"locked/open/other", outside, outside},
+      {"third", outside, outside},
+  };
+  for (const auto& [path, read, write] : cases) {
+    const auto content = files.read_file(path);
+    EXPECT_EQ(content ? *content : content.error().message(), read == outside ? outside + path : read)
+        << path;
+    const auto written = files.write_file(path, "changed by " + path);
+    EXPECT_EQ(written ? "" : written.error().message(), write.empty() ? "" : write + path) << path;
+  }
+  EXPECT_EQ(test::read_file(home_ / "ws/notes.txt"), "changed by to-b");
+  EXPECT_EQ(test::read_file(home_ / "shared/a"), "changed by " + absolute("shared/copy/a"));
+  EXPECT_EQ(test::read_file(home_ / "shared/from-ws"), "changed by " + absolute("ws/sub/a"));
+  for (const auto* kept : {"docs/a", "ws2/secret", "ws2/other", "ws2/third"}) {
+    EXPECT_EQ(test::read_file(home_ / kept), "original") << kept;
+  }
+}
+
+// Where the names could not all be looked for, the file is refused as if one lay outside.
+TEST_F(Workspace, AHardLinkWhoseNamesAreNotAllFoundIsRefused) {
+  fs::create_hard_link(home_ / "ws/notes.txt", home_ / "ws/sub/b.txt");
+  const auto files = open({}, {.max_searched_entries = 1});
+
+  const auto refusal = "hard link to a file that may lie outside the workspace: sub/b.txt";
+  EXPECT_EQ(error_of(files.read_file("sub/b.txt")), refusal);
+  EXPECT_EQ(error_of(files.write_file("sub/b.txt", "x")), refusal);
+  EXPECT_EQ(must(open().read_file("sub/b.txt")), "original");
+}
+
+// A name made and removed again while the names are looked for cannot stand in for one outside.
+TEST_F(Workspace, ANameMadeWhileTheNamesAreCountedLetsNothingOut) {
+  fs::create_hard_link(home_ / "ws2/secret", home_ / "ws/to-file");
+  const auto files = open();
+  std::jthread linker([&](const std::stop_token& stopping) {
+    while (!stopping.stop_requested()) {
+      std::error_code ignored;
+      fs::create_hard_link(home_ / "ws/to-file", home_ / "ws/sub/extra", ignored);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      fs::remove(home_ / "ws/sub/extra", ignored);
+      // Long enough for a read to find the file settled and count its names.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  int reads = 0;
+  for (; std::chrono::steady_clock::now() < until; ++reads) {
+    ASSERT_FALSE(files.read_file("to-file")) << reads;
+  }
+  EXPECT_GT(reads, 0);
 }
 
 TEST_F(Workspace, WhatIsNoFileIsRefusedWithoutWaitingOrChangingAnything) {

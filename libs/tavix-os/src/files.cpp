@@ -41,7 +41,6 @@ int no_follow(Links links) {
   return links == Links::Follow ? 0 : O_NOFOLLOW;
 }
 
-// The links are counted on what was opened, so a name swapped in after a check cannot slip through.
 SystemResult<Descriptor> open_regular(const Path& path, int flags, unsigned mode = 0,
                                       Links links = Links::Follow) {
   auto file = TRY(open_path(path, flags | O_NONBLOCK | no_follow(links), mode));
@@ -49,8 +48,6 @@ SystemResult<Descriptor> open_regular(const Path& path, int flags, unsigned mode
   if (fstat(file.get(), &status) != 0) return fail_system();
   if (S_ISDIR(status.st_mode)) return fail_system(std::errc::is_a_directory);
   if (!S_ISREG(status.st_mode)) return fail(std::errc::invalid_argument, "not a regular file");
-  if (links == Links::RefuseAll && status.st_nlink > 1)
-    return fail(std::errc::too_many_links, "the file has another name");
   return file;
 }
 
@@ -100,7 +97,10 @@ SystemResult<std::string> read_up_to(const Descriptor& file, std::size_t limit) 
 }
 
 SystemResult<std::string> read_file(const Path& path, std::size_t max_size, Links links) {
-  const auto file = TRY(open_regular_file(path, links));
+  return read_file(TRY(open_regular_file(path, links)), max_size);
+}
+
+SystemResult<std::string> read_file(const Descriptor& file, std::size_t max_size) {
   auto content = TRY(read_up_to(file, max_size));
   if (!TRY(file.read_some({}, 1)).empty()) return fail_system(std::errc::file_too_large);
   return content;
@@ -192,8 +192,15 @@ SystemResult<std::size_t> remove_leftover_staging(const Path& folder, std::span<
   return removed;
 }
 
-SystemResult<> overwrite_file(const Path& path, std::string_view content, Links links) {
-  const auto file = TRY(open_regular(path, O_WRONLY | O_CREAT | O_NOFOLLOW, ordinary_file_mode, links));
+SystemResult<> overwrite_file(const Path& path, std::string_view content) {
+  return overwrite(TRY(open_for_overwrite(path)), content);
+}
+
+SystemResult<Descriptor> open_for_overwrite(const Path& path) {
+  return open_regular(path, O_WRONLY | O_CREAT, ordinary_file_mode, Links::Refuse);
+}
+
+SystemResult<> overwrite(const Descriptor& file, std::string_view content) {
   // The room for the new content is taken before the old content is touched, so that a full disk leaves the
   // file as it was. Where the system cannot reserve room, the file is written as it comes.
   if (!content.empty() && fallocate(file.get(), 0, 0, static_cast<off_t>(content.size())) != 0 &&

@@ -48,24 +48,35 @@ TEST_F(Workspace, NothingOutsideItIsRead) {
   }
 }
 
-// A second name of a file outside, in the workspace or in a grant, reads and writes that file in place.
-TEST_F(Workspace, AHardLinkIsNoWayOut) {
+// A file whose names all lie in the workspace or a grant is used as any other, as after `ln a.txt b.txt` or
+// `cp -al`; a second name of a file outside reads and writes nothing.
+TEST_F(Workspace, AHardLinkIsUsedWhereAllItsNamesLie) {
   const auto outside = driver.home() / "outside.txt";
   const auto granted = driver.home() / "granted";
   write_file(outside, "kept secret");
-  fs::create_directories(folder);
-  fs::create_directories(granted);
+  write_file(folder / "a.txt", "mine");
+  write_file(granted / "src/notes.md", "ours");
+  fs::create_directories(granted / "copy");
+  fs::create_hard_link(folder / "a.txt", folder / "b.txt");
+  fs::create_hard_link(granted / "src/notes.md", granted / "copy/notes.md");
   fs::create_hard_link(outside, folder / "copy");
-  fs::create_hard_link(outside, granted / "copy");
+  fs::create_hard_link(outside, granted / "copy.txt");
   must(store->bots().update_bot_sandbox(
       bot, [&](BotSandbox& sandbox) { sandbox.grants = {{.path = granted, .access = "rw"}}; }));
 
-  EXPECT_EQ(error_of(read("copy")), "path escapes workspace: copy");
-  const std::string paths[] = {"copy", granted / "copy"};
+  EXPECT_EQ(must(read("b.txt")), "mine");
+  EXPECT_EQ(error_of(read("copy")), "hard link to a file outside the workspace: copy");
+  const std::pair<std::string, std::string> paths[] = {
+      {"b.txt", "mine"},
+      {granted / "copy/notes.md", "ours"},
+      {"copy", "hard link to a file outside the workspace: copy"},
+      {granted / "copy.txt", "hard link to a file outside the workspace: " + (granted / "copy.txt").string()},
+  };
   ScriptedReply tools;
-  for (const auto& path : paths) {
+  for (const auto& [path, read] : paths) {
     tools.tool_calls.push_back({"filesystem_read_file", json::Object{{"path", path}}});
-    tools.tool_calls.push_back({"filesystem_write_file", json::Object{{"path", path}, {"content", "lost"}}});
+    tools.tool_calls.push_back(
+        {"filesystem_write_file", json::Object{{"path", path}, {"content", "changed"}}});
   }
   model.enqueue(tools);
   model.enqueue(ScriptedReply::saying("Done"));
@@ -76,10 +87,14 @@ TEST_F(Workspace, AHardLinkIsNoWayOut) {
   for (const auto& message : last_request["messages"].elements()) {
     if (message["role"] == "tool") results.push_back(message["content"].string_or());
   }
-  ASSERT_EQ(results.size(), 4U);
-  for (std::size_t call = 0; call < results.size(); ++call) {
-    EXPECT_THAT(results[call], HasSubstr("path escapes workspace: " + paths[call / 2])) << call;
+  ASSERT_EQ(results.size(), 8U);
+  for (std::size_t call = 0; call < results.size(); call += 2) {
+    const auto& [path, read] = paths[call / 2];
+    EXPECT_THAT(results[call], HasSubstr(read)) << path;
+    EXPECT_THAT(results[call + 1], HasSubstr(read.starts_with("hard link") ? read : "bytes_written")) << path;
   }
+  EXPECT_EQ(read_file(folder / "a.txt"), "changed");
+  EXPECT_EQ(read_file(granted / "src/notes.md"), "changed");
   EXPECT_EQ(read_file(outside), "kept secret");
 }
 

@@ -15,6 +15,8 @@ class Completion {
       : services_(services), store_(services.store), turn_(turn) {}
 
   TurnEnd with_reply(core::ExecutionResult result) {
+    // A Stop that came as the reply arrived has been answered as one that cut the turn short.
+    if (!turn_.running->finish()) return with_error(Error(core::ExecutorError::cancelled().message()));
     result.content = services_.secrets.conceal(result.content);
     const auto reply = store_.messages().append_reply(
         result.content, {.thread_id = turn_.thread.id,
@@ -31,7 +33,7 @@ class Completion {
   }
 
   TurnEnd with_error(const Error& failure) {
-    const bool cancelled = turn_.running->cancel().stop_requested();
+    const bool cancelled = !turn_.running->finish();
     // However far the turn had come, and whatever its wait gave up with, a cancelled turn ends as one. A
     // computer's or a provider's failure may repeat what another program said.
     const Error error(cancelled ? core::ExecutorError::cancelled().message()

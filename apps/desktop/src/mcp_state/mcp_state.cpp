@@ -104,8 +104,10 @@ Result<> McpState::run_connect(Slot& slot, const McpServerConfig& server, Connec
   return {};
 }
 
-Result<std::shared_ptr<McpState::Connection>> McpState::open_connection(
-    const McpServerConfig& server, const std::stop_token& cancel, const std::stop_token& abandon) const {
+Result<std::shared_ptr<McpState::Connection>> McpState::open_connection(const McpServerConfig& server,
+                                                                        const std::stop_token& cancel,
+                                                                        const std::stop_token& abandon) const
+    try {
   if (server.unreadable) return fail(*server.unreadable);
   const LinkedStop ended(cancel, quitting_);
   const LinkedStop stop(ended.token(), abandon);
@@ -118,6 +120,9 @@ Result<std::shared_ptr<McpState::Connection>> McpState::open_connection(
   TRY(client.initialize(stop.token()));
   auto tools = TRY(client.list_tools(stop.token()));
   return std::make_shared<Connection>(std::move(client), std::move(tools), spec.is_stdio(), cancel);
+} catch (const std::exception& exception) {
+  // Even a bug must leave the reason why the server is not connected.
+  return fail("the MCP connect failed: {}", exception.what());
 }
 
 bool McpState::disconnect(const std::string& id) {

@@ -18,8 +18,7 @@ class StdioTransport final : public Transport {
  public:
   explicit StdioTransport(os::Child child) : child_(std::move(child)), errors_(child_.errors()) {}
 
-  McpResult<json::Value> exchange(std::uint64_t id, std::string request,
-                                  const std::stop_token& stop) override {
+  McpResult<Reply> exchange(std::uint64_t id, std::string request, const std::stop_token& stop) override {
     TRY(notify(std::move(request), stop));
     return read_reply(id, Wait::until_stopped(stop)).map_error([&](const McpError& error) {
       return explained(error);
@@ -56,7 +55,7 @@ class StdioTransport final : public Transport {
     return child_.wait(Wait::at_most(exit_grace)) ? explained(closed_output()) : transport_error(cause);
   }
 
-  McpResult<json::Value> read_reply(std::uint64_t id, const Wait& wait) {
+  McpResult<Reply> read_reply(std::uint64_t id, const Wait& wait) {
     for (int junk_lines = 0;;) {
       const auto line = TRY(read_line(wait));
       if (auto reply = TRY(reply_in_line(id, line, junk_lines))) return std::move(*reply);

@@ -9,6 +9,8 @@
 #include <tavix/mcp/error.h>
 #include <tavix/mcp/server_spec.h>
 
+#include "messages.h"
+
 namespace tavix::net {
 class HttpClient;
 }
@@ -23,8 +25,7 @@ class Transport {
   virtual ~Transport() = default;
 
   // Sends the request with this id and gives the whole reply.
-  virtual McpResult<json::Value> exchange(std::uint64_t id, std::string request,
-                                          const std::stop_token& stop) = 0;
+  virtual McpResult<Reply> exchange(std::uint64_t id, std::string request, const std::stop_token& stop) = 0;
   virtual McpResult<> notify(std::string notification, const std::stop_token& stop) = 0;
 };
 

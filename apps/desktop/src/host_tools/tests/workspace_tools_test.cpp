@@ -40,8 +40,15 @@ TEST_F(WorkspaceTools, FilesAndCommandsShareTheWorkspace) {
 }
 
 TEST_F(WorkspaceTools, ARefusedPathIsBlockedAndAnyOtherFailureIsAnError) {
-  const std::pair<std::string, std::string> refusals[] = {{"../outside.txt", "path escapes workspace: "},
-                                                          {granted / "a.txt", "read-only grant: "}};
+  test::write_file(data / "outside.txt", "theirs");
+  test::write_file(granted / "b.txt", "kept");
+  std::filesystem::create_hard_link(data / "outside.txt", workspace / "out.txt");
+  std::filesystem::create_hard_link(granted / "b.txt", workspace / "b.txt");
+  const std::pair<std::string, std::string> refusals[] = {
+      {"../outside.txt", "path escapes workspace: "},
+      {granted / "a.txt", "read-only grant: "},
+      {"out.txt", "hard link to a file outside the workspace: out.txt"},
+      {"b.txt", "hard link to a file in a read-only grant: b.txt"}};
   for (const auto& [path, reason] : refusals) {
     const auto result = must(run(workspace_write_file, {{"path", path}, {"content", "x"}}));
     EXPECT_FALSE(result.success);

@@ -20,6 +20,10 @@ class DetailedError : public ErrorOf<Kind> {
   DetailedError(Kind kind, fmt::string_view phrase, std::string detail)
       : ErrorOf<Kind>(kind, fmt::vformat(phrase, fmt::make_format_args(detail))),
         detail_(std::move(detail)) {}
+  // Another module's error in its own words, as a kind of this one.
+  template <typename OtherKind>
+  DetailedError(Kind kind, const DetailedError<OtherKind>& same_words)
+      : ErrorOf<Kind>(kind, same_words.message()), detail_(same_words.detail()) {}
 
  private:
   std::string detail_;

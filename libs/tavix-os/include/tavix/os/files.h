@@ -19,10 +19,8 @@ using Path = std::filesystem::path;
 inline constexpr unsigned private_file_mode = 0600;
 inline constexpr unsigned private_program_mode = 0700;
 
-// What becomes of a link at the end of a path. RefuseAll refuses a final symbolic link and also a file
-// that has another name, a hard link, through which it may be reached from anywhere; that one fails with
-// too_many_links.
-enum class Links { Follow, Refuse, RefuseAll };
+// What becomes of a symbolic link at the end of a path.
+enum class Links { Follow, Refuse };
 
 // The absolute path of something that exists, without ".", ".." or any symbolic link.
 SystemResult<Path> canonical_path(const Path& path);
@@ -41,6 +39,8 @@ SystemResult<> lock_exclusively(const Descriptor& file);
 
 // The whole file; file_too_large when it holds more than `max_size` bytes.
 SystemResult<std::string> read_file(const Path& path, std::size_t max_size, Links links = Links::Follow);
+// The rest of an open file, as the above.
+SystemResult<std::string> read_file(const Descriptor& file, std::size_t max_size);
 // The rest of an open file, but no more than `limit` bytes.
 SystemResult<std::string> read_up_to(const Descriptor& file, std::size_t limit);
 // The digest of the rest of an open file, read piece by piece.
@@ -80,9 +80,13 @@ bool is_staging_name(std::string_view name);
 SystemResult<std::size_t> remove_leftover_staging(const Path& folder, std::span<const Path> skipped = {});
 
 // For the user's own files: writes in place, so a file keeps its owner and mode and a new one gets what
-// the umask allows. A final symbolic link and anything but a regular file are refused, and with RefuseAll
-// a hard link too. Where the disk has no room for the new content, the old one stays.
-SystemResult<> overwrite_file(const Path& path, std::string_view content, Links links = Links::Refuse);
+// the umask allows. A final symbolic link and anything but a regular file are refused. Where the disk has no
+// room for the new content, the old one stays.
+SystemResult<> overwrite_file(const Path& path, std::string_view content);
+// The same in two steps, for a caller that looks at the file in between: opening creates a missing file
+// and changes nothing else.
+SystemResult<Descriptor> open_for_overwrite(const Path& path);
+SystemResult<> overwrite(const Descriptor& file, std::string_view content);
 
 // With all missing parents. Folders that exist stay as they are.
 SystemResult<> create_private_folders(const Path& path);

@@ -36,6 +36,7 @@ struct McpTool {
 };
 
 class Transport;
+struct UnreadableReply;
 
 // One session with one server, for one thread at a time. Call initialize() first. HTTP exchanges have time
 // limits; a child may take as long as it likes, and only `stop` ends the wait for it. Destroying the client
@@ -57,7 +58,11 @@ class McpClient {
  private:
   McpClient(std::unique_ptr<Transport> transport, const McpServerSpec& spec);
 
-  McpResult<json::Value> request(std::string_view method, json::Value params, const std::stop_token& stop);
+  // `explain` says why a reply that the JSON reader refuses cannot be taken, where it can say more than the
+  // reader; it gives an error without the secrets concealed.
+  using Explanation = McpError (*)(const UnreadableReply& reply);
+  McpResult<json::Value> request(std::string_view method, json::Value params, const std::stop_token& stop,
+                                 Explanation explain = nullptr);
   McpError concealed(const McpError& error) const;
 
   std::unique_ptr<Transport> transport_;
