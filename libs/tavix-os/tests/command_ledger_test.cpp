@@ -159,5 +159,21 @@ TEST(CommandLedger, EndsOnlyTheRunsOfItsOwnFolderThatEnded) {
   EXPECT_FALSE(std::filesystem::exists(alive));
 }
 
+// A backup restored in place of the folder after its program was killed is a new folder in the same place:
+// its start ends what the killed run left, which nothing else would end any more.
+TEST(CommandLedger, EndsTheRunsOfABackupRestoredInItsPlace) {
+  const test::TempFolder data;
+  const auto commands = data / "commands";
+  const auto ledger = must(CommandLedger::open(commands));
+  const auto left = run_in(*ledger->batch(), "env -i /bin/sleep 600 >/dev/null 2>&1 & echo $!");
+  const auto backup = unlocked_copy(commands, true);
+  std::filesystem::remove_all(commands);
+  must(create_private_folders(commands));
+  must(replace_file(commands / Uuid::random().to_string(), backup));
+
+  must(CommandLedger::open(commands));
+  EXPECT_TRUE(test::eventually([&] { return !is_running(left.at(0)); }, 2s));
+}
+
 }  // namespace
 }  // namespace tavix::os

@@ -13,7 +13,8 @@
 //
 // Each run of the program keeps a file of its own under the ledger's folder, locked while the run lasts,
 // that names the run's owner (boot, process id and start time), the folder it was made in (device and inode,
-// which a copy does not keep), and lists the leaders and what they left. A new run first ends what the runs
+// which a copy does not keep, and its path, which a backup restored in its place has), and lists the leaders
+// and what they left. A new run first ends what the runs
 // before it left, but only for a record of this very folder whose owner has ended. A process is signalled
 // through a pidfd, and only when the process behind it still has the start time that was looked at.
 #pragma once
