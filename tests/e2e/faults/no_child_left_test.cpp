@@ -179,6 +179,21 @@ TEST_F(NoChildLeft, AStartOnACopyOfTheDataEndsNoneOfTheOriginalsProcesses) {
   EXPECT_TRUE(test::eventually([&] { return !test::is_running(left); }));
 }
 
+// A backup of the data folder restored in its place after a kill is the folder in its place: its start ends
+// what the killed run left, which nothing else would end any more.
+TEST_F(NoChildLeft, AStartOnABackupRestoredInPlaceEndsWhatTheKilledRunLeft) {
+  const auto left = leave_running("setsid sleep 661", "left");
+  const auto backup = driver.home() / "backup";
+  std::filesystem::copy(driver.data_folder(), backup, std::filesystem::copy_options::recursive);
+  driver.kill();
+  std::filesystem::remove_all(driver.data_folder());
+  std::filesystem::rename(backup, driver.data_folder());
+  ASSERT_TRUE(test::is_running(left));
+
+  driver.restart();
+  EXPECT_TRUE(test::eventually([&] { return !test::is_running(left); }, 2s));
+}
+
 // A stop or a removal ends the turn's commands with all that they started, also what left their groups and
 // sessions, and what a command that had already ended left running.
 TEST_F(NoChildLeft, StopAndRemovalEndAllThatTheTurnsCommandsStarted) {
