@@ -427,7 +427,7 @@ SystemResult<std::unique_ptr<CommandLedger>> CommandLedger::open(const Path& fol
   std::error_code ignored;
   auto path = std::filesystem::canonical(folder, ignored).string();
   // A line of the record holds it whole.
-  if (path.find('\n') != std::string::npos) path.clear();
+  if (path.contains('\n')) path.clear();
   const Place place{.identity = *here, .path = path};
   for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
     if (Uuid::parse(entry.path().filename().string())) end_earlier_run(entry.path(), place);
