@@ -12,17 +12,12 @@ Result<ModelResponse, ModelError> ConcealingModelClient::complete_detached(const
 
 Result<ModelResponse, ModelError> ConcealingModelClient::complete_streaming(const ModelRequest& request,
                                                                             TextCallback on_text) {
-  std::string held, shown;
+  KnownSecrets::Stream stream(secrets_);
   auto reply = client_->complete_streaming(request, [&](std::string_view fragment) {
-    held += fragment;
-    shown.clear();
-    const auto finished = secrets_.conceal_finished(held, shown);
-    if (finished == 0) return;
-    held.erase(0, finished);
-    on_text(shown);
+    if (const auto shown = stream.add(fragment); !shown.empty()) on_text(shown);
   });
   // Once the text has ended, no secret goes on beyond it.
-  if (!held.empty()) on_text(secrets_.conceal(held));
+  if (const auto rest = stream.finish(); !rest.empty()) on_text(rest);
   return concealed(std::move(reply));
 }
 

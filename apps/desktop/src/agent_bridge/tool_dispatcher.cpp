@@ -61,7 +61,8 @@ ToolDispatcher::Outcome ToolDispatcher::dispatch_tool(const ToolCall& call) cons
   if (name == "filesystem.read_file") return host_tools::workspace_read_file(context_.sandbox, call);
   if (name == "filesystem.write_file") return host_tools::workspace_write_file(context_.sandbox, call);
   if (name == "filesystem.list_dir") return host_tools::workspace_list_dir(context_.sandbox, call);
-  if (name == "computer.run") return host_tools::run_workspace_command(context_.sandbox, call);
+  if (name == "computer.run")
+    return host_tools::run_workspace_command(context_.sandbox, call, context_.cancel);
   if (name.starts_with("computer.")) return control_computer(call);
   if (name.starts_with("browser.")) return refuse_browser();
   return fail("handler not found: {}", name);

@@ -71,7 +71,15 @@ class Completion {
 
   void announce_error(const Error& error) {
     turn_.running->release();
+    if (thread_removed()) return;
     services_.events.emit(error_event, ChatError{turn_.thread.id, error.message()});
+  }
+
+  // A turn that outlived its bot's removal, which gave up waiting for it, tells the page nothing more of the
+  // thread that is gone.
+  bool thread_removed() const {
+    const auto threads = store_.threads().thread_outcomes(turn_.bot.id);
+    return threads && !threads->contains(turn_.thread.id);
   }
 
   void notify_failure() const { services_.plugs.notifier.mission_failed(); }

@@ -94,6 +94,37 @@ TEST_F(Dispatcher, ABrowserCallOffTheHostIsBlockedWithTheReasonOfItsComputer) {
   EXPECT_THAT(activity, ElementsAre("browser.navigate", "browser.navigate"));
 }
 
+// A VM ends its command when the turn's cancel is requested.
+struct StoppableSandbox final : core::SandboxBackend {
+  template <typename T = void>
+  using Answer = Result<T, core::SandboxError>;
+
+  Answer<core::SandboxResult> run_command(const core::CommandRequest& request) override {
+    stopped = request.stop.stop_requested();
+    return {};
+  }
+  Answer<std::string> read_file(std::string_view) override { return {}; }
+  Answer<std::uint64_t> write_file(std::string_view, std::string_view) override { return {}; }
+  Answer<std::vector<std::string>> list_dir(std::string_view) override { return {}; }
+  Answer<> pause() override { return {}; }
+  Answer<> resume() override { return {}; }
+  Answer<> shutdown() override { return {}; }
+
+  bool stopped = false;
+};
+
+TEST_F(Dispatcher, ACommandHearsTheTurnsCancel) {
+  StoppableSandbox vm;
+  std::stop_source cancel;
+  cancel.request_stop();
+  const DispatcherContext cancelled{.agent_id = bot, .sandbox = vm, .cancel = cancel.get_token()};
+  EXPECT_EQ(
+      error_of(ToolDispatcher(services, cancelled)
+                   .execute({.name = "computer.run", .arguments = parse_json(R"({"program":"sleep"})")})),
+      core::ExecutorError::cancelled().message());
+  EXPECT_TRUE(vm.stopped);
+}
+
 TEST_F(Dispatcher, MemoryAndRoutinesBelongToTheCallingBot) {
   for (int index = 0; index < 9; ++index) must(call("memory.remember", R"({"content":"likes tea"})"));
   auto routine = output("routine.create", R"({"name":" Digest ","prompt":" Sum up ","interval_seconds":60})");

@@ -1,3 +1,5 @@
+#include <tavix/base/known_secrets.h>
+
 #include "chat_store/mcp_servers.h"
 #include "chat_store/providers.h"
 #include "chat_store/settings.h"
@@ -63,6 +65,34 @@ TEST_F(Secrets, ALockedKeyringFailsOnlyWhatNeedsItAndLosesNothing) {
   write_file(credential_file, keyring);
   EXPECT_EQ(must(read_key()), "first");
   EXPECT_THAT(must(store->mcp_servers().list_mcp_servers()), ElementsAre(server));
+}
+
+// Of a server's headers and environment, what is saved or read teaches the filter of everything that the
+// program shows the secrets alone.
+TEST_F(Secrets, AServerTeachesOnlyItsSecrets) {
+  const McpServerConfig saved{.id = "db",
+                              .command = "serve",
+                              .env = {{"DB_PASSWORD", "password"},
+                                      {"PASSWORD_STORE_DIR", "/home/ada/store"},
+                                      {"API_KEY", "sk-live-0123456789"}},
+                              .headers = {{"Accept", "application/json"},
+                                          {"X-Team", "Platform Engineering"},
+                                          {"X-Tenant", "Zk8Qx2LmP9wRt5Vy0a"},
+                                          {"Authorization", "Bearer tok_9a8b7c6d"}}};
+  const std::string ordinary =
+      R"(the password field; ls /home/ada/store/docs; "application/json"; Platform Engineering)";
+  for (const bool saving : {true, false}) {
+    KnownSecrets known;
+    store.reset();
+    store = must(ChatStore::open(folder / "chat.db", clock, *credentials, &known));
+    if (saving)
+      must(store->mcp_servers().upsert_mcp_server(saved));
+    else
+      must(store->mcp_servers().list_mcp_servers());
+    EXPECT_EQ(known.conceal(ordinary), ordinary);
+    EXPECT_EQ(known.conceal("key sk-live-0123456789, token tok_9a8b7c6d, tenant Zk8Qx2LmP9wRt5Vy0a"),
+              "key ***, token ***, tenant ***");
+  }
 }
 
 // Writes go through, reads fail: as when the keyring stays locked for this entry alone.
