@@ -120,6 +120,7 @@ void end_earlier_run(const Path& file) {
   if (!record || !lock_exclusively(*record)) return;
   const auto mark = file.filename().string();
   end_processes({mark}, groups_in(read_file(file, max_environment_size).value_or("")));
+  // Its processes are ended: read again at the next start, it ends nothing more.
   remove_file(file).ignore();
 }
 
@@ -141,11 +142,14 @@ SystemResult<std::unique_ptr<CommandLedger>> CommandLedger::open(const Path& fol
 
 CommandLedger::~CommandLedger() {
   end_all();
+  // As above: a ledger whose processes are ended is harmless when read again.
   remove_file(file_).ignore();
 }
 
 void CommandLedger::note_group(int leader) {
   const MutexLock lock(mutex_);
+  // Without the line the group's processes are still found by the mark in their environment; only one that
+  // dropped the mark would escape.
   append_whole(record_, fmt::format("{}\n", leader)).ignore();
 }
 
