@@ -157,8 +157,10 @@ TEST_F(Conversation, AReplyIsStoredWhenItsOutcomeOrUsageIsRefusedAndTheLossIsLog
     ASSERT_TRUE(reply) << reply.error().message();
     EXPECT_THAT(column(fmt::format("SELECT content FROM messages WHERE id = '{}'", reply->id)),
                 ElementsAre("Done"));
-    EXPECT_THAT(log, AllOf(::testing::HasSubstr(logged), ::testing::EndsWith("refused\n")));
+    EXPECT_THAT(log, AllOf(::testing::HasSubstr(logged), ::testing::HasSubstr("refused")));
     execute("DROP TRIGGER refuse");
+    // The index is written on a thread of the store's; let it be done before the next capture.
+    ASSERT_TRUE(eventually([&] { return count("messages_unindexed") == 0; }));
   }
   EXPECT_THAT(column("SELECT last_outcome FROM threads"), ElementsAre("completed"));
   EXPECT_EQ(count("usage"), 1);
