@@ -122,7 +122,7 @@ Result<std::shared_ptr<McpState::Connection>> McpState::open_connection(const Mc
     const mcp::SecretFilter secrets(spec);
     for (const auto& [secret, stand_in] : secrets.stand_ins()) known_->learn(secret, stand_in);
   }
-  auto client = TRY(mcp::McpClient::open(spec, http_));
+  auto client = TRY(mcp::McpClient::open(spec, http_, known_));
   TRY(client.initialize(stop.token()));
   auto tools = TRY(client.list_tools(stop.token()));
   return std::make_shared<Connection>(std::move(client), std::move(tools), spec.is_stdio(), cancel);
