@@ -391,14 +391,26 @@ void CommandBatch::note_start(int leader) {
     record_->add({.kind = Recorded::Kind::Leader, .batch = number_, .process = {leader, seen->start}});
 }
 
-void CommandBatch::note_end(int leader) {
+void CommandBatch::note_end(int leader, std::string_view held) {
   {
     const MutexLock lock(record_->mutex);
     record_->released.insert(leader);
   }
+  std::set<Identity> left;
+  for (const auto line : text::split(held, "\n")) {
+    const auto words = text::split_whitespace(line);
+    if (words.size() != 2) continue;
+    const auto id = positive<int>(words[0]);
+    const auto start = positive<long long>(words[1]);
+    if (!id || !start) continue;
+    left.insert({*id, *start});
+    record_->add({.kind = Recorded::Kind::Left, .batch = number_, .process = {*id, *start}});
+  }
   std::vector<Recorded> entries;
   for (const auto& entry : record_->of_batch(number_)) {
-    if (entry.kind == Recorded::Kind::Leader && entry.process.id == leader) entries.push_back(entry);
+    const bool leader_of_it = entry.kind == Recorded::Kind::Leader && entry.process.id == leader;
+    if (leader_of_it || (entry.kind == Recorded::Kind::Left && left.contains(entry.process)))
+      entries.push_back(entry);
   }
   const Target target{.marks = Marks{.run = record_->run, .batch = number_}, .entries = entries};
   const auto found = look_around(target.marks);

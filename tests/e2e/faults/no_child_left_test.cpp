@@ -102,6 +102,8 @@ class NoChildLeft : public testing::Test, protected test::ChatDriver {
 
 TEST_F(NoChildLeft, AfterAQuitACommandAndWhatItStartedAreGone) {
   const auto server = leave_running("sleep 600", "server");
+  // Out of the session and without the mark, from a command that ends at once.
+  const auto detached = leave_running("env -i setsid sleep 600", "detached");
   leave_running(renamed_script("renamed"), "renamed_parent");
   const auto renamed = read_process_id("renamed");
   enqueue_command(
@@ -111,12 +113,12 @@ TEST_F(NoChildLeft, AfterAQuitACommandAndWhatItStartedAreGone) {
   const auto child = read_process_id("child");
   const auto grandchild = read_process_id("grandchild");
   ASSERT_TRUE(test::is_running(child) && test::is_running(grandchild) && test::is_running(server));
-  ASSERT_TRUE(test::is_running(renamed));
+  ASSERT_TRUE(test::is_running(renamed) && test::is_running(detached));
 
   driver.quit();
   EXPECT_TRUE(test::eventually([&] {
     return !test::is_running(child) && !test::is_running(grandchild) && !test::is_running(server) &&
-           !test::is_running(renamed);
+           !test::is_running(renamed) && !test::is_running(detached);
   }));
   EXPECT_THAT(adopted_processes(), IsEmpty());
 }
