@@ -270,17 +270,18 @@ std::vector<std::string> secrets_in(std::string_view value) {
   std::vector<std::string> found;
   const auto whole = text::trim(value);
   if (whole.size() < min_size) return found;
-  if (whole.contains("-----BEGIN ")) {
-    found.emplace_back(whole);
-    add_pem_body(whole, found);
-    return found;
-  }
+  // Before a PEM block, which a service account's key file holds as a member, on one line.
   if (whole.starts_with('{') || whole.starts_with('[')) {
     if (const auto parsed = json::parse(whole)) {
       found.emplace_back(whole);
       add_secrets_of(*parsed, false, found);
       return found;
     }
+  }
+  if (whole.contains("-----BEGIN ")) {
+    found.emplace_back(whole);
+    add_pem_body(whole, found);
+    return found;
   }
   if (is_address(whole)) {
     const auto credentials = credentials_in_address(whole);

@@ -166,6 +166,12 @@ TEST(KnownSecrets, LearnsOnlyWhatIsASecret) {
       {"{\n  \"project_id\": \"my-project\",\n  \"private_key\": \"k3y-0f-th3-acc0unt\"\n}",
        R"("project_id": "my-project", "private_key": "k3y-0f-th3-acc0unt")",
        R"("project_id": "my-project", "private_key": "***")"},
+      // A service account's key file, whose key is a PEM block written on one line: the key's lines, and the
+      // members named like secrets, as a server that read the file would say them.
+      {R"({"type": "service_account", "private_key_id": "3f1e2d4c5b6a7988", )"
+       R"("private_key": "-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBgkqhkiG9w0BAQEFAASC\n-----END PRIVATE KEY-----\n"})",
+       "key 3f1e2d4c5b6a7988: line MIIEvQIBADANBgkqhkiG9w0BAQEFAASC of a service_account",
+       "key ***: line *** of a service_account"},
       // An address gives its credentials.
       {"postgres://ada:s3cr3t-pw@db/shop", "password s3cr3t-pw for db", "password *** for db"},
       {"https://mcp.test/s/Zk8Qx2LmP9wRt5Vy/mcp", "GET /s/Zk8Qx2LmP9wRt5Vy/mcp", "GET /s/***/mcp"},
