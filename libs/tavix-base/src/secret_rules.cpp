@@ -28,6 +28,8 @@ constexpr std::string_view place_words[] = {"dir",   "dirs",   "directory", "pat
                                             "sock",  "socket", "server",    "location"};
 // Parameters of an address that carry a credential under a name of their own.
 constexpr std::string_view credential_parameters[] = {"code", "sig", "sid", "auth"};
+// A host or a path segment that says an address is a webhook's.
+constexpr std::string_view hook_words[] = {"hook", "hooks", "webhook", "webhooks"};
 constexpr std::string_view credential_headers[] = {"authorization", "proxy-authorization", "cookie",
                                                    "set-cookie"};
 // Letters, digits and the signs that keys are written with.
@@ -226,6 +228,20 @@ std::vector<std::string_view> credentials_in_address(std::string_view address) {
       found.push_back(user_info);
   }
   auto tail = rest.substr(authority.size());
+  // A webhook's address is its own key, however plain its parts: hooks.slack.com/services/T…/B…/…,
+  // hooks.zapier.com/hooks/catch/…/…/, discord.com/api/webhooks/…/….
+  const auto host = authority.substr(authority.rfind('@') + 1);
+  const auto path_end = std::min(tail.find_first_of("?#"), tail.size());
+  const auto segments = text::split(tail.substr(0, path_end), "/");
+  const auto names_a_hook = [](std::string_view part) {
+    return is_one_of(text::to_ascii_lower(part), hook_words);
+  };
+  const bool is_hook =
+      names_a_hook(host.substr(0, host.find('.'))) || std::ranges::any_of(segments, names_a_hook);
+  if (is_hook &&
+      std::ranges::any_of(segments, [&](auto segment) { return !segment.empty() && !names_a_hook(segment); }))
+    found.push_back(address);
+
   const auto fragment_at = tail.find('#');
   const auto fragment =
       fragment_at == std::string_view::npos ? std::string_view() : tail.substr(fragment_at + 1);

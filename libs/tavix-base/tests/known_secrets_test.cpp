@@ -177,6 +177,14 @@ TEST(KnownSecrets, LearnsOnlyWhatIsASecret) {
       {"https://mcp.test/s/Zk8Qx2LmP9wRt5Vy/mcp", "GET /s/Zk8Qx2LmP9wRt5Vy/mcp", "GET /s/***/mcp"},
       {"https://b.test/f?X-Amz-Signature=9f86d081884c7d65&code=a1b2c3d4e5",
        "sig 9f86d081884c7d65 code a1b2c3d4e5", "sig *** code ***"},
+      // A webhook's address is a key whole, however plain its parts; another address of the same host is not.
+      {"https://hooks.slack.com/services/T024BE7LD/B01ABCDEF12/aBcDeFgHiJkLmNoPqRsTuVwX",
+       "posted to https://hooks.slack.com/services/T024BE7LD/B01ABCDEF12/aBcDeFgHiJkLmNoPqRsTuVwX, see "
+       "https://hooks.slack.com/",
+       "posted to ***, see https://hooks.slack.com/"},
+      {"https://hooks.zapier.com/hooks/catch/1234567/3abcde1/",
+       "sent to https://hooks.zapier.com/hooks/catch/1234567/3abcde1/ and https://zapier.com/apps",
+       "sent to *** and https://zapier.com/apps"},
       // A key.
       {"sk-live-0123456789", "key sk-live-0123456789", "key ***"},
       {"/3xQk9aZ2mPqLw8Rt+Q==", "key /3xQk9aZ2mPqLw8Rt+Q==", "key ***"},

@@ -100,9 +100,18 @@ TEST(McpSecrets, TeachOnlyTheSecrets) {
   // them, and the key file of a service account in the environment.
   const SecretFilter configured(
       {.args = {"--config", R"({"accessKeyId":"AKIAIOSFODNN7EXAMPLE","region":"us-east-1"})"},
-       .env = {{"GOOGLE_SERVICE_ACCOUNT",
-                R"({"type": "service_account", "private_key_id": "3f1e2d4c5b6a7988", "project_id": "my-project"})"}}});
+       .env = {
+           {"GOOGLE_SERVICE_ACCOUNT",
+            R"({"type": "service_account", "private_key_id": "3f1e2d4c5b6a7988", "project_id": "my-project"})"}}});
   for (const auto& [secret, stand_in] : configured.stand_ins()) known.learn(secret, stand_in);
+  // A webhook's address, which a variable for a place holds.
+  const SecretFilter hook(
+      {.env = {{"SLACK_WEBHOOK_URL",
+                "https://hooks.slack.com/services/T024BE7LD/B01ABCDEF12/aBcDeFgHiJkLmNoPqRsTuVwX"}}});
+  for (const auto& [secret, stand_in] : hook.stand_ins()) known.learn(secret, stand_in);
+  EXPECT_EQ(
+      known.conceal("to https://hooks.slack.com/services/T024BE7LD/B01ABCDEF12/aBcDeFgHiJkLmNoPqRsTuVwX"),
+      "to ${SLACK_WEBHOOK_URL}");
   EXPECT_EQ(known.conceal("AKIAIOSFODNN7EXAMPLE in us-east-1, 3f1e2d4c5b6a7988 of my-project"),
             "*** in us-east-1, *** of my-project");
   EXPECT_EQ(known.conceal("my favourite mountain, s3cr3t-pw, sk-live-0123456789, tok_9a8b7c6d, "
