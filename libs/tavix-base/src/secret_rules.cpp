@@ -229,17 +229,20 @@ std::vector<std::string_view> credentials_in_address(std::string_view address) {
   }
   auto tail = rest.substr(authority.size());
   // A webhook's address is its own key, however plain its parts: hooks.slack.com/services/T…/B…/…,
-  // hooks.zapier.com/hooks/catch/…/…/, discord.com/api/webhooks/…/….
+  // hooks.zapier.com/hooks/catch/…/…/, discord.com/api/webhooks/…/…; not a page about hooks
+  // (react.dev/reference/react/hooks, docs.github.com/en/webhooks/using-webhooks).
   const auto host = authority.substr(authority.rfind('@') + 1);
-  const auto path_end = std::min(tail.find_first_of("?#"), tail.size());
-  const auto segments = text::split(tail.substr(0, path_end), "/");
+  const auto segments = text::split(tail.substr(0, std::min(tail.find_first_of("?#"), tail.size())), "/");
   const auto names_a_hook = [](std::string_view part) {
     return is_one_of(text::to_ascii_lower(part), hook_words);
   };
-  const bool is_hook =
-      names_a_hook(host.substr(0, host.find('.'))) || std::ranges::any_of(segments, names_a_hook);
-  if (is_hook &&
-      std::ranges::any_of(segments, [&](auto segment) { return !segment.empty() && !names_a_hook(segment); }))
+  const auto has_digit = [](std::string_view part) {
+    return std::ranges::any_of(part, [](unsigned char c) { return std::isdigit(c); });
+  };
+  const auto hook = std::ranges::find_if(segments, names_a_hook);
+  if ((names_a_hook(host.substr(0, host.find('.'))) &&
+       std::ranges::any_of(segments, [](auto segment) { return !segment.empty(); })) ||
+      (hook != segments.end() && std::any_of(std::next(hook), segments.end(), has_digit)))
     found.push_back(address);
 
   const auto fragment_at = tail.find('#');

@@ -185,6 +185,13 @@ TEST(KnownSecrets, LearnsOnlyWhatIsASecret) {
       {"https://hooks.zapier.com/hooks/catch/1234567/3abcde1/",
        "sent to https://hooks.zapier.com/hooks/catch/1234567/3abcde1/ and https://zapier.com/apps",
        "sent to *** and https://zapier.com/apps"},
+      {"https://discord.com/api/webhooks/1234567890/abcdefghijklmnop",
+       "at https://discord.com/api/webhooks/1234567890/abcdefghijklmnop", "at ***"},
+      {"https://react.dev/reference/react/hooks", "see https://react.dev/reference/react/hooks",
+       "see https://react.dev/reference/react/hooks"},
+      {"https://docs.github.com/en/webhooks/using-webhooks",
+       "see https://docs.github.com/en/webhooks/using-webhooks",
+       "see https://docs.github.com/en/webhooks/using-webhooks"},
       // A key.
       {"sk-live-0123456789", "key sk-live-0123456789", "key ***"},
       {"/3xQk9aZ2mPqLw8Rt+Q==", "key /3xQk9aZ2mPqLw8Rt+Q==", "key ***"},
