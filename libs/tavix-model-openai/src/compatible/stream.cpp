@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <map>
 #include <stop_token>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include <tavix/base/line_splitter.h>
@@ -12,7 +10,6 @@
 
 #include "compatible/reply.h"
 #include "compatible/stream_event.h"
-#include "text_relay.h"
 
 namespace tavix::model_openai {
 namespace {
@@ -160,16 +157,15 @@ class StreamLines {
     return true;
   }
 
-  // Reads the next chunk, and gives its size; at the end of the body it takes what stands after the last
-  // line break.
-  Result<std::size_t> read(ReadChunk read_chunk, core::TextCallback on_text) {
+  // Reads the next chunk; at the end of the body it takes what stands after the last line break.
+  Result<> read(ReadChunk read_chunk, core::TextCallback on_text) {
     const auto chunk = TRY(read_chunk());
     if (chunk.empty()) {
       ended_ = true;
-      TRY(stream_.add_line(lines_.take_rest(), ChatStream::LineEnd::EndOfBody, on_text));
+      return stream_.add_line(lines_.take_rest(), ChatStream::LineEnd::EndOfBody, on_text);
     }
     lines_.feed(chunk);
-    return chunk.size();
+    return {};
   }
 
   Result<core::ModelResponse> take_response(const Dialect& dialect) && {
@@ -183,49 +179,13 @@ class StreamLines {
   bool ended_ = false;
 };
 
-Result<core::ModelResponse> read_to_end(StreamLines& lines, ReadChunk read_chunk, const Dialect& dialect,
-                                        core::TextCallback on_text) {
-  while (!TRY(lines.take(on_text))) TRY(lines.read(read_chunk, on_text));
-  return std::move(lines).take_response(dialect);
-}
-
-// A read at least this large finds the reader behind a long reply.
-constexpr std::size_t large_read = 32 * 1024;
-
 }  // namespace
 
-// A reply that comes piece by piece is read here. Once a read finds a long one waiting, the rest is read and
-// its lines scanned on a thread of its own, while this one hands on the pieces already found: such a reply
-// costs about as much to scan as to hand on. A short reply is not worth the thread, nor the wake-ups.
 Result<core::ModelResponse> read_chat_stream(ReadChunk read_chunk, const Dialect& dialect,
                                              core::TextCallback on_text, std::stop_token stop) {
-  StreamLines lines(stop);
-  while (true) {
-    if (TRY(lines.take(on_text))) return std::move(lines).take_response(dialect);
-    if (TRY(lines.read(read_chunk, on_text)) >= large_read) break;
-  }
-
-  TextRelay relay;
-  const auto read_on = [&] {
-    const auto give = [&](std::string_view piece) { relay.give(piece); };
-    const auto read_more = [&]() -> Result<std::string> {
-      relay.flush();
-      if (relay.abandoned()) return fail("nobody takes the stream any more");
-      return read_chunk();
-    };
-    try {
-      relay.finish(read_to_end(lines, read_more, dialect, give));
-    } catch (const std::exception& exception) {
-      relay.finish(fail("could not read the stream: {}", exception.what()));
-    }
-  };
-  std::jthread reader;
-  try {
-    reader = std::jthread(read_on);
-  } catch (const std::system_error&) {
-    return read_to_end(lines, read_chunk, dialect, on_text);
-  }
-  return relay.hand_on(on_text, stop);
+  StreamLines lines(std::move(stop));
+  while (!TRY(lines.take(on_text))) TRY(lines.read(read_chunk, on_text));
+  return std::move(lines).take_response(dialect);
 }
 
 }  // namespace tavix::model_openai
