@@ -11,6 +11,7 @@
 #include "announcements/schedulers/metric_monitor.h"
 #include "announcements/schedulers/review_scan.h"
 #include "announcements/testing/coordination_fixture.h"
+#include "announcements/testing/engagements.h"
 #include "announcements/testing/scripted_contributors.h"
 #include "figures.h"
 #include "mcp_state/mcp_state.h"
@@ -94,7 +95,8 @@ TEST_F(Schedulers, PassesWithNothingDue) {
   const net::HttpClient http;
   McpState mcp(http, workers.stopping());
   Roundtable roundtable(*plans, *store, contributors, workers.stopping());
-  Deliveries deliveries(*plans, *store, second_brain, contributors, roundtable, workers);
+  TestEngagements engagements;
+  Deliveries deliveries(*plans, *store, second_brain, contributors, roundtable, engagements, workers);
   PlanExecution execution({*plans, *store, *this, *this}, workers);
 
   MetricMonitor monitor({*plans, *store, contributors, mcp, folder.path()}, workers);

@@ -1,5 +1,7 @@
 #include "support/chat_driver.h"
 
+#include <thread>
+
 #include <tavix/testing/testing.h>
 
 #include "chat_store/bots.h"
@@ -43,6 +45,17 @@ void ChatDriver::ask(const std::string& thread_id, const std::string& content) {
   next_event("chat://done", thread_id);
 }
 
+std::string ChatDriver::ask_with_tool(const std::string& thread_id, std::string name, json::Value arguments) {
+  model.enqueue(ScriptedReply::calling(std::move(name), std::move(arguments)));
+  model.enqueue(ScriptedReply::saying("Done"));
+  ask(thread_id, "Work");
+  const auto request = model.requests().back();
+  for (const auto& message : request["messages"].elements()) {
+    if (message["role"] == "tool") return message["content"].string_or();
+  }
+  return {};
+}
+
 std::chrono::nanoseconds ChatDriver::cancel_turn(const std::string& thread_id) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(driver.ok("chat_thread_cancel", {{"threadId", thread_id}}), true);
@@ -50,6 +63,18 @@ std::chrono::nanoseconds ChatDriver::cancel_turn(const std::string& thread_id) {
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(error["message"], "Mission cancelled");
   return took;
+}
+
+std::vector<std::string> ChatDriver::events_after_turns(const std::string& thread_id, std::size_t since) {
+  EXPECT_TRUE(eventually([&] { return driver.ok("chat_running_threads").elements().empty(); }));
+  // What a turn tells comes right after its end.
+  std::this_thread::sleep_for(300ms);
+  const auto events = driver.events();
+  std::vector<std::string> names;
+  for (auto event = events.begin() + static_cast<std::ptrdiff_t>(since); event < events.end(); ++event) {
+    if (event->payload["threadId"] == thread_id) names.push_back(event->name);
+  }
+  return names;
 }
 
 std::vector<std::string> ChatDriver::lines(const std::string& thread_id) {

@@ -3,19 +3,14 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <ranges>
 
 #include <tavix/base/known_secrets.h>
+#include <tavix/base/secret_rules.h>
 #include <tavix/base/text.h>
 
 namespace tavix {
 namespace {
-
-constexpr std::string_view secret_name_endings[] = {"token", "secret", "password", "key"};
-
-bool names_a_secret(std::string_view name) {
-  const auto lower = text::to_ascii_lower(name);
-  return std::ranges::any_of(secret_name_endings, [&](auto ending) { return lower.ends_with(ending); });
-}
 
 // How a text looks inside a JSON string, without the quotes.
 std::string as_in_json(std::string_view text) {
@@ -27,11 +22,16 @@ std::string as_in_json(std::string_view text) {
 
 void KnownSecrets::learn(std::string_view secret, std::string_view stand_in) {
   if (secret.size() > max_secret_size) return;
+  const auto learned = secret_rules::secrets_in(secret);
+  if (learned.empty()) return;
   const std::unique_lock lock(mutex_);
-  bool is_new = add(std::string(secret), stand_in);
-  for (const auto word : text::split_whitespace(secret)) is_new |= add(std::string(word), stand_in);
+  bool is_new = false;
+  for (const auto& text : learned) is_new |= add(text, stand_in);
   // Most secrets are learned again each time they are read.
-  if (is_new) rebuild();
+  if (!is_new) return;
+  ++generation_;
+  forwards_.build(stand_ins_, false);
+  backwards_.build(stand_ins_, true);
 }
 
 void KnownSecrets::learn_secrets_of(const json::Value& value) {
@@ -39,7 +39,7 @@ void KnownSecrets::learn_secrets_of(const json::Value& value) {
   if (!value.is_object()) return;
   for (const auto& [name, member] : value.members()) {
     const auto text = member.as_string();
-    if (text && names_a_secret(name)) learn(*text);
+    if (text && secret_rules::names_a_secret(name)) learn(*text);
     learn_secrets_of(member);
   }
 }
@@ -62,67 +62,75 @@ bool KnownSecrets::add(std::string secret, std::string_view stand_in) {
   return is_new;
 }
 
-void KnownSecrets::rebuild() {
-  states_.assign(1, State{});
+void KnownSecrets::Automaton::build(const std::map<std::string, std::string>& secrets, bool backwards) {
+  states.assign(1, State{});
   const auto child = [&](std::uint32_t state, unsigned char byte) -> std::uint32_t* {
-    auto& next = states_[state].next;
+    auto& next = states[state].next;
     const auto found =
         std::ranges::lower_bound(next, byte, {}, &std::pair<unsigned char, std::uint32_t>::first);
     return found != next.end() && found->first == byte ? &found->second : nullptr;
   };
-  for (const auto& entry : stand_ins_) {
+  for (const auto& entry : secrets) {
     std::uint32_t state = 0;
-    for (const unsigned char byte : entry.first) {
+    const auto add_byte = [&](unsigned char byte) {
       if (const auto* existing = child(state, byte)) {
         state = *existing;
-        continue;
+        return;
       }
-      const auto added = static_cast<std::uint32_t>(states_.size());
-      states_.push_back({.depth = states_[state].depth + 1});
-      auto& next = states_[state].next;
+      const auto added = static_cast<std::uint32_t>(states.size());
+      states.push_back({.depth = states[state].depth + 1});
+      auto& next = states[state].next;
       next.insert(std::ranges::upper_bound(next, byte, {}, &std::pair<unsigned char, std::uint32_t>::first),
                   {byte, added});
       state = added;
-    }
-    states_[state].ends = &entry;
+    };
+    if (backwards)
+      std::ranges::for_each(entry.first | std::views::reverse, add_byte);
+    else
+      std::ranges::for_each(entry.first, add_byte);
+    states[state].ends = &entry;
   }
-  first_moves_.fill(0);
-  for (const auto& [byte, state] : states_[0].next) first_moves_[byte] = state;
-  first_byte_count_ = states_[0].next.size();
-  for (std::size_t index = 0; index < std::min(first_byte_count_, max_swept_bytes); ++index)
-    first_bytes_[index] = states_[0].next[index].first;
+  first_moves.fill(0);
+  for (const auto& [byte, state] : states[0].next) first_moves[byte] = state;
+  first_byte_count = states[0].next.size();
+  for (std::size_t index = 0; index < std::min(first_byte_count, max_swept_bytes); ++index)
+    first_bytes[index] = states[0].next[index].first;
   // Breadth first, so that each state's ends are known before it.
   std::deque<std::uint32_t> waiting;
-  for (const auto& [byte, state] : states_[0].next) waiting.push_back(state);
+  for (const auto& [byte, state] : states[0].next) waiting.push_back(state);
+  std::size_t moves = 0;
   while (!waiting.empty()) {
     const auto state = waiting.front();
     waiting.pop_front();
-    for (const auto& [byte, next] : states_[state].next) {
-      auto& reached = states_[next];
-      reached.fallback = step(states_[state].fallback, byte);
-      if (reached.ends == nullptr) reached.ends = states_[reached.fallback].ends;
+    for (const auto& [byte, next] : states[state].next) {
+      auto& reached = states[next];
+      reached.fallback = step(states[state].fallback, byte, moves);
+      if (reached.ends == nullptr) reached.ends = states[reached.fallback].ends;
       waiting.push_back(next);
     }
   }
 }
 
-std::uint32_t KnownSecrets::step(std::uint32_t state, unsigned char byte) const {
-  for (; state != 0; state = states_[state].fallback) {
-    const auto& next = states_[state].next;
+std::uint32_t KnownSecrets::Automaton::step(std::uint32_t state, unsigned char byte,
+                                            std::size_t& moves) const {
+  for (; state != 0; state = states[state].fallback) {
+    ++moves;
+    const auto& next = states[state].next;
     const auto found =
         std::ranges::lower_bound(next, byte, {}, &std::pair<unsigned char, std::uint32_t>::first);
     if (found != next.end() && found->first == byte) return found->second;
   }
-  return first_moves_[byte];
+  ++moves;
+  return first_moves[byte];
 }
 
-std::size_t KnownSecrets::first_secret_byte(std::string_view text, std::size_t at) const {
-  if (first_byte_count_ <= max_swept_bytes) {
+std::size_t KnownSecrets::Automaton::first_secret_byte(std::string_view text, std::size_t at) const {
+  if (first_byte_count <= max_swept_bytes) {
     constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
     // A word holds a byte exactly where its exclusive or with that byte in every place holds a zero.
     const auto holds_one = [&](std::uint64_t word) {
-      for (std::size_t index = 0; index < first_byte_count_; ++index) {
-        const auto differs = word ^ (first_bytes_[index] * ones);
+      for (std::size_t index = 0; index < first_byte_count; ++index) {
+        const auto differs = word ^ (first_bytes[index] * ones);
         if (((differs - ones) & ~differs & highs) != 0) return true;
       }
       return false;
@@ -132,44 +140,57 @@ std::size_t KnownSecrets::first_secret_byte(std::string_view text, std::size_t a
       if (holds_one(word)) break;
     }
   }
-  while (at < text.size() && first_moves_[static_cast<unsigned char>(text[at])] == 0) ++at;
+  while (at < text.size() && first_moves[static_cast<unsigned char>(text[at])] == 0) ++at;
   return at;
 }
 
-std::uint32_t KnownSecrets::open_depth(std::uint32_t state) const {
-  while (state != 0 && states_[state].next.empty()) state = states_[state].fallback;
-  return states_[state].depth;
+std::uint32_t KnownSecrets::Automaton::open_depth(std::uint32_t state) const {
+  while (state != 0 && states[state].next.empty()) state = states[state].fallback;
+  return states[state].depth;
 }
 
-KnownSecrets::Search KnownSecrets::find_all(std::string_view text) const {
+// Two readings, each of every byte once. The first, forwards, tells whether any secret is there, and where
+// the end begins that a later piece could make part of one. Only then the second, backwards, finds the
+// longest secret that begins at each place, so that the leftmost and longest are chosen without reading any
+// part of the text again, however the secrets overlap.
+KnownSecrets::Search KnownSecrets::find_all(std::string_view text, bool whole) const {
   Search search;
-  std::optional<Found> best;  // the earliest and longest of the matches not yet final
+  bool any = false;
   std::uint32_t state = 0;
   for (std::size_t at = 0; at < text.size(); ++at) {
-    if (state == 0 && !best) {
-      at = first_secret_byte(text, at);
+    if (state == 0) {
+      at = forwards_.first_secret_byte(text, at);
       if (at == text.size()) break;
     }
-    state = step(state, static_cast<unsigned char>(text[at]));
-    if (const auto* ends = states_[state].ends) {
-      const auto begins = at + 1 - ends->first.size();
-      if (!best || begins < best->at ||
-          (begins == best->at && ends->first.size() > best->secret->first.size()))
-        best = Found{begins, ends};
-    }
-    // A match is final once no secret still being read could begin where it does or before.
-    if (best && at + 1 - open_depth(state) > best->at) {
-      search.found.push_back(*best);
-      // Read on from its end, so that no match overlaps it.
-      at = best->at + best->secret->first.size() - 1;
-      state = 0;
-      best.reset();
+    state = forwards_.step(state, static_cast<unsigned char>(text[at]), search.moves);
+    if (forwards_.states[state].ends != nullptr) {
+      any = true;
+      if (whole) break;
     }
   }
-  // A secret still being read may begin before the best match, which it would then replace.
-  search.undecided = text.size() - open_depth(state);
-  if (best) search.undecided = std::min(search.undecided, best->at);
-  if (best) search.found.push_back(*best);
+  const auto open = whole ? text.size() : text.size() - forwards_.open_depth(state);
+  search.undecided = open;
+  if (!any) return search;
+
+  std::vector<Found> beginning;  // from the text's end to its start
+  state = 0;
+  for (std::size_t at = text.size(); at-- > 0;) {
+    if (state == 0) {
+      while (at > 0 && backwards_.first_moves[static_cast<unsigned char>(text[at])] == 0) --at;
+      if (backwards_.first_moves[static_cast<unsigned char>(text[at])] == 0) break;
+    }
+    state = backwards_.step(state, static_cast<unsigned char>(text[at]), search.moves);
+    if (const auto* ends = backwards_.states[state].ends) beginning.push_back({at, ends});
+  }
+  std::size_t done = 0;
+  for (const auto& found : beginning | std::views::reverse) {
+    if (found.at < done) continue;
+    // A secret that begins in the open end may yet give way to a longer one.
+    if (found.at >= open) break;
+    search.found.push_back(found);
+    done = found.at + found.secret->first.size();
+  }
+  search.undecided = std::max(open, done);
   return search;
 }
 
@@ -185,7 +206,7 @@ void KnownSecrets::append_concealed(std::string_view text, const std::vector<Fou
 
 std::string KnownSecrets::conceal(std::string_view text) const {
   const std::shared_lock lock(mutex_);
-  const auto found = find_all(text).found;
+  const auto found = find_all(text, true).found;
   if (found.empty()) return std::string(text);
   std::string shown;
   append_concealed(text, found, shown);
@@ -194,15 +215,104 @@ std::string KnownSecrets::conceal(std::string_view text) const {
 
 std::size_t KnownSecrets::conceal_finished(std::string_view text, std::string& shown) const {
   const std::shared_lock lock(mutex_);
-  auto search = find_all(text);
-  // A match in the undecided tail may yet give way to a longer one: it waits with the tail.
-  std::erase_if(search.found, [&](const Found& found) { return found.at >= search.undecided; });
+  const auto search = find_all(text, false);
   append_concealed(text.substr(0, search.undecided), search.found, shown);
   return search.undecided;
 }
 
+std::string_view KnownSecrets::first_bytes(std::string_view text, std::size_t size) const {
+  auto cut = text::first_bytes(text, size).size();
+  const std::shared_lock lock(mutex_);
+  for (const auto& [at, secret] : find_all(text, true).found) {
+    if (at >= cut) break;
+    cut = std::max(cut, at + secret->first.size());
+  }
+  return text.substr(0, cut);
+}
+
+std::string_view KnownSecrets::last_bytes(std::string_view text, std::size_t size) const {
+  auto cut = text.size() - text::last_bytes(text, size).size();
+  const std::shared_lock lock(mutex_);
+  for (const auto& [at, secret] : find_all(text, true).found) {
+    if (at >= cut) break;
+    if (at + secret->first.size() > cut) cut = at;
+  }
+  return text.substr(cut);
+}
+
+void KnownSecrets::Stream::read_on() {
+  const auto& forwards = secrets_.forwards_;
+  for (std::size_t at = read_; at < held_.size(); ++at) {
+    if (state_ == 0) {
+      at = forwards.first_secret_byte(held_, at);
+      if (at == held_.size()) break;
+    }
+    state_ = forwards.step(state_, static_cast<unsigned char>(held_[at]), moves_);
+    if (const auto* ends = forwards.states[state_].ends)
+      first_found_ = std::min(first_found_, at + 1 - ends->first.size());
+  }
+  read_ = held_.size();
+}
+
+std::string KnownSecrets::Stream::add(std::string_view piece) {
+  // Below this, what is held back is read again with each piece; above it, only once at least half of it
+  // can be decided, so that each byte is read again a bounded number of times.
+  constexpr std::size_t reread_size = 4096;
+  const std::shared_lock lock(secrets_.mutex_);
+  const auto& forwards = secrets_.forwards_;
+  if (generation_ != secrets_.generation_) {
+    generation_ = secrets_.generation_;
+    read_ = 0;
+    state_ = 0;
+    first_found_ = std::string::npos;
+  }
+  held_ += piece;
+  read_on();
+  const auto open = held_.size() - forwards.open_depth(state_);
+  std::string shown;
+  if (first_found_ < open && (held_.size() <= reread_size || 2 * open >= held_.size())) {
+    const auto search = secrets_.find_all(held_, false);
+    moves_ += search.moves;
+    secrets_.append_concealed(std::string_view(held_).substr(0, search.undecided), search.found, shown);
+    held_.erase(0, search.undecided);
+    read_ = 0;
+    state_ = 0;
+    first_found_ = std::string::npos;
+    read_on();
+    return shown;
+  }
+  // Up to the first secret found, or to what a later piece could make one, nothing is hidden.
+  const auto plain = std::min(open, first_found_);
+  shown.assign(held_, 0, plain);
+  held_.erase(0, plain);
+  read_ = held_.size();
+  if (first_found_ != std::string::npos) first_found_ -= plain;
+  while (state_ != 0 && forwards.states[state_].depth > held_.size())
+    state_ = forwards.states[state_].fallback;
+  return shown;
+}
+
+std::string KnownSecrets::Stream::finish() {
+  auto rest = secrets_.conceal(held_);
+  held_.clear();
+  read_ = 0;
+  state_ = 0;
+  first_found_ = std::string::npos;
+  return rest;
+}
+
+std::size_t KnownSecrets::moves_to_conceal(std::string_view text) const {
+  const std::shared_lock lock(mutex_);
+  return find_all(text, false).moves;
+}
+
 json::Value KnownSecrets::conceal_value(const json::Value& value) const {
   if (const auto text = value.as_string()) return appears_in(*text) ? json::Value(conceal(*text)) : value;
+  // A PIN of digits is read as a number.
+  if (value.as_double()) {
+    const auto written = value.dump();
+    return appears_in(written) ? json::Value(conceal(written)) : value;
+  }
   if (value.is_array()) {
     json::Array elements;
     for (const auto& element : value.elements()) elements.push_back(conceal_value(element));
@@ -220,13 +330,14 @@ json::Value KnownSecrets::conceal_value(const json::Value& value) const {
 bool KnownSecrets::appears_in(std::string_view text) const {
   const std::shared_lock lock(mutex_);
   std::uint32_t state = 0;
+  std::size_t moves = 0;
   for (std::size_t at = 0; at < text.size(); ++at) {
     if (state == 0) {
-      at = first_secret_byte(text, at);
+      at = forwards_.first_secret_byte(text, at);
       if (at == text.size()) break;
     }
-    state = step(state, static_cast<unsigned char>(text[at]));
-    if (states_[state].ends != nullptr) return true;
+    state = forwards_.step(state, static_cast<unsigned char>(text[at]), moves);
+    if (forwards_.states[state].ends != nullptr) return true;
   }
   return false;
 }

@@ -45,16 +45,19 @@ TEST(KnownSecrets, LeavesAValueTooLongForAnySecret) {
   KnownSecrets secrets;
   const std::string pasted(KnownSecrets::max_secret_size + 1, 'x');
   secrets.learn(pasted);
-  secrets.learn(std::string(KnownSecrets::max_secret_size, 'y'));
+  std::string longest;
+  while (longest.size() < KnownSecrets::max_secret_size) longest += "y7Q-z";
+  longest.resize(KnownSecrets::max_secret_size);
+  secrets.learn(longest);
   EXPECT_EQ(secrets.conceal(pasted), pasted);
-  EXPECT_EQ(secrets.conceal(std::string(KnownSecrets::max_secret_size, 'y')), "***");
+  EXPECT_EQ(secrets.conceal(longest), "***");
 }
 
 TEST(KnownSecrets, FindsASecretAtEveryPlaceHoweverManyBytesBeginOne) {
   // Few bytes that begin a secret are looked for a word at a time, many a byte at a time.
   const std::vector<std::vector<std::string>> learned = {
       {"éàsecret1"},
-      {"sk-secret", "ab-secret", "Zz-secret", "€€-secret"},
+      {"sk-secr3t", "ab-secr3t", "Zz-secr3t", "€€-secr3t"},
       {"1secret1", "2secret2", "3secret3", "4secret4", "5secret5"}};
   const std::string filler = "x ÿé sk ab € 1 2 3 4 5 Z z-é-àb ÿ-ssssssss";
   for (const auto& secrets_learned : learned) {
@@ -73,13 +76,13 @@ TEST(KnownSecrets, FindsASecretAtEveryPlaceHoweverManyBytesBeginOne) {
 
 TEST(KnownSecrets, TellsHowMuchOfATailMayBeginASecret) {
   KnownSecrets secrets;
-  secrets.learn("abcdefghij");
-  secrets.learn("xxxxyyyyzz");
+  secrets.learn("ab3defgh1j");
+  secrets.learn("xxxx5678zz");
   const struct {
     std::string_view text;
     std::size_t unfinished;
-  } cases[] = {{"hello", 0}, {"hello abc", 3}, {"hello abcdefghi", 9}, {"abcdefghij", 0},
-               {"a", 1},     {"xxxxx", 4},     {"zxxxxyyyyz", 9}};
+  } cases[] = {{"hello", 0}, {"hello ab3", 3}, {"hello ab3defgh1", 9}, {"ab3defgh1j", 0},
+               {"a", 1},     {"xxxxx", 4},     {"zxxxx5678z", 9}};
   for (const auto& [text, unfinished] : cases) {
     std::string shown;
     EXPECT_EQ(text.size() - secrets.conceal_finished(text, shown), unfinished) << text;
@@ -89,19 +92,19 @@ TEST(KnownSecrets, TellsHowMuchOfATailMayBeginASecret) {
 
 TEST(KnownSecrets, FindsOverlappingAndNestedSecretsLeftmostAndLongest) {
   KnownSecrets secrets;
-  secrets.learn("abcdefgh", "[A]");
-  secrets.learn("efghijkl", "[B]");
-  secrets.learn("xyabcdefghzz", "[C]");
-  secrets.learn("cdefghij", "[D]");
+  secrets.learn("ab3defgh", "[A]");
+  secrets.learn("efgh1jkl", "[B]");
+  secrets.learn("xyab3defghzz", "[C]");
+  secrets.learn("3defgh1j", "[D]");
   const struct {
     std::string_view text, shown;
   } cases[] = {
-      {"abcdefghijkl", "[A]ijkl"},         // the one that begins first, although others overlap it
-      {"zabcdefghefghijklz", "z[A][B]z"},  // one after the other
-      {"xyabcdefghzz", "[C]"},             // the whole, not the one inside it
-      {"xyabcdefghz", "xy[A]z"},           // the outer one unfinished: the inner one
-      {"abcdefgcdefghij", "abcdefg[D]"},   // a false start, then a secret inside it
-      {"abcdefgabcdefgh!", "abcdefg[A]!"},
+      {"ab3defgh1jkl", "[A]1jkl"},         // the one that begins first, although others overlap it
+      {"zab3defghefgh1jklz", "z[A][B]z"},  // one after the other
+      {"xyab3defghzz", "[C]"},             // the whole, not the one inside it
+      {"xyab3defghz", "xy[A]z"},           // the outer one unfinished: the inner one
+      {"ab3defg3defgh1j", "ab3defg[D]"},   // a false start, then a secret inside it
+      {"ab3defgab3defgh!", "ab3defg[A]!"},
   };
   for (const auto& [text, shown] : cases) {
     EXPECT_EQ(secrets.conceal(text), shown) << text;
@@ -128,7 +131,124 @@ TEST(KnownSecrets, HoldsBackASecretSplitAtEveryPlace) {
       held.erase(0, secrets.conceal_finished(held, shown));
     }
     EXPECT_EQ(shown + secrets.conceal(held), "key *** then *** and ***, [outer], xy-[inner]!") << cut;
+
+    KnownSecrets::Stream stream(secrets);
+    std::string streamed = stream.add(std::string_view(text).substr(0, cut));
+    streamed += stream.add(std::string_view(text).substr(cut));
+    EXPECT_EQ(streamed + stream.finish(), "key *** then *** and ***, [outer], xy-[inner]!") << cut;
   }
+}
+
+// The rules of docs/architecture.md ("What is learned"), a row each: a value as a place gives it, and what
+// of an ordinary text that holds it is then hidden.
+TEST(KnownSecrets, LearnsOnlyWhatIsASecret) {
+  const struct {
+    std::string_view value, said, shown;
+  } cases[] = {
+      // Never secrets, wherever they stand.
+      {"password", "const password = 1;", "const password = 1;"},
+      {"/home/ada/project", "ls /home/ada/project/docs", "ls /home/ada/project/docs"},
+      {"localhost:8080", "http://localhost:8080/api", "http://localhost:8080/api"},
+      {"https://a.test/api/v1", "see https://a.test/api/v1", "see https://a.test/api/v1"},
+      {"application/json", R"("application/json")", R"("application/json")"},
+      {"international", "an international desk", "an international desk"},
+      {"AAAAAAAAAAAA", "AAAAAAAAAAAA!", "AAAAAAAAAAAA!"},
+      {"12121212", "call 12121212", "call 12121212"},
+      // Several words: whole, and alone only a word that looks like a key.
+      {"my favourite mountain", "My favourite mountain, my favourite mountain.",
+       "My favourite mountain, ***."},
+      {"Platform Engineering", "Platform and Engineering", "Platform and Engineering"},
+      {"Bearer tok_9a8b7c6d", "sent tok_9a8b7c6d", "sent ***"},
+      // A PEM block: its body, never its armour.
+      {"-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBgkqhkiG9w0BAQEFAASC\n-----END PRIVATE KEY-----\n",
+       "-----BEGIN CERTIFICATE----- MIIEvQIBADANBgkqhkiG9w0BAQEFAASC", "-----BEGIN CERTIFICATE----- ***"},
+      // JSON: the members named like secrets, never the field names or the punctuation.
+      {"{\n  \"project_id\": \"my-project\",\n  \"private_key\": \"k3y-0f-th3-acc0unt\"\n}",
+       R"("project_id": "my-project", "private_key": "k3y-0f-th3-acc0unt")",
+       R"("project_id": "my-project", "private_key": "***")"},
+      // An address gives its credentials.
+      {"postgres://ada:s3cr3t-pw@db/shop", "password s3cr3t-pw for db", "password *** for db"},
+      {"https://mcp.test/s/Zk8Qx2LmP9wRt5Vy/mcp", "GET /s/Zk8Qx2LmP9wRt5Vy/mcp", "GET /s/***/mcp"},
+      {"https://b.test/f?X-Amz-Signature=9f86d081884c7d65&code=a1b2c3d4e5",
+       "sig 9f86d081884c7d65 code a1b2c3d4e5", "sig *** code ***"},
+      // A key.
+      {"sk-live-0123456789", "key sk-live-0123456789", "key ***"},
+      {"/3xQk9aZ2mPqLw8Rt+Q==", "key /3xQk9aZ2mPqLw8Rt+Q==", "key ***"},
+      {"31415926535897", R"({"pin":31415926535897})", R"({"pin":***})"},
+  };
+  for (const auto& [value, said, shown] : cases) {
+    KnownSecrets secrets;
+    secrets.learn(value);
+    EXPECT_EQ(secrets.conceal(said), shown) << value;
+  }
+}
+
+TEST(KnownSecrets, HidesASecretInsideANumber) {
+  KnownSecrets secrets;
+  secrets.learn("31415926535897");
+  EXPECT_EQ(secrets.conceal_value(parse_json(R"({"pin":31415926535897,"n":7})")).dump(),
+            R"({"n":7,"pin":"***"})");
+}
+
+TEST(KnownSecrets, ReadsEachByteAFewTimesHoweverTheSecretsOverlap) {
+  // A secret, and another that repeats it many times before it ends otherwise: a text of it repeated holds
+  // the first everywhere, and seems to begin the second at every place.
+  const std::string_view unit = "Kx7#q2Zp";
+  std::string longer;
+  while (longer.size() + unit.size() < KnownSecrets::max_secret_size) longer += unit;
+  longer += "B";
+  std::string text;
+  while (text.size() < 256 * 1024) text += unit;
+  KnownSecrets secrets;
+  secrets.learn(unit);
+  secrets.learn(longer);
+  EXPECT_LE(secrets.moves_to_conceal(text), 4 * text.size());
+  EXPECT_EQ(secrets.conceal(text).size(), text.size() / unit.size() * KnownSecrets::mark.size());
+  std::string shown;
+  // All but the end that could still begin the longer one.
+  EXPECT_EQ(secrets.conceal_finished(text, shown), text.size() - (longer.size() - 1));
+
+  // The same text streamed a byte at a time, and a secret at a time.
+  for (const std::size_t piece_size : {std::size_t{1}, unit.size()}) {
+    KnownSecrets::Stream stream(secrets);
+    std::string streamed;
+    for (std::size_t at = 0; at < text.size(); at += piece_size)
+      streamed += stream.add(std::string_view(text).substr(at, piece_size));
+    streamed += stream.finish();
+    EXPECT_EQ(streamed, secrets.conceal(text)) << piece_size;
+    EXPECT_LE(stream.moves(), 16 * text.size()) << piece_size;
+  }
+}
+
+// A text is concealed before it is cut, and no cut ends inside a secret: one that the cut would split is
+// kept whole, as its stand-in, at the end of a beginning and at the start of an end.
+TEST(KnownSecrets, CutsAConcealedTextOutsideEverySecret) {
+  KnownSecrets secrets;
+  secrets.learn("sk-0123456789abcdef");
+  const std::string text = "head sk-0123456789abcdef tail";
+  const struct {
+    std::size_t size;
+    std::string first, last;
+  } cases[] = {
+      {0, "", ""},
+      {5, "head ", " tail"},
+      {6, "head ***", "*** tail"},
+      {23, "head ***", "*** tail"},
+      {24, "head ***", "*** tail"},
+      {25, "head *** ", " *** tail"},
+      {100, "head *** tail", "head *** tail"},
+  };
+  for (const auto& [size, first, last] : cases) {
+    EXPECT_EQ(secrets.conceal_first_bytes(text, size), first) << size;
+    EXPECT_EQ(secrets.conceal_last_bytes(text, size), last) << size;
+  }
+
+  // A provider's error body whose key begins a few bytes before the cut.
+  const auto body = std::string(65'520, 'x') + "sk-0123456789abcdef and more";
+  EXPECT_TRUE(secrets.conceal_first_bytes(body, 64 * 1024) == std::string(65'520, 'x') + "***");
+  // A server's standard error whose tail would begin inside the secret.
+  const auto said = "token sk-0123456789abcdef" + std::string(3'990, 'y');
+  EXPECT_TRUE(secrets.conceal_last_bytes(said, 4'000) == "***" + std::string(3'990, 'y'));
 }
 
 }  // namespace

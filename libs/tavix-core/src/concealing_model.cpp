@@ -2,6 +2,13 @@
 
 namespace tavix::core {
 
+ToolCall concealed_call(const KnownSecrets& secrets, ToolCall call) {
+  call.id = secrets.conceal(call.id);
+  call.name = secrets.conceal(call.name);
+  call.arguments = secrets.conceal_value(call.arguments);
+  return call;
+}
+
 Result<ModelResponse, ModelError> ConcealingModelClient::complete(const ModelRequest& request) {
   return concealed(client_->complete(request));
 }
@@ -12,17 +19,12 @@ Result<ModelResponse, ModelError> ConcealingModelClient::complete_detached(const
 
 Result<ModelResponse, ModelError> ConcealingModelClient::complete_streaming(const ModelRequest& request,
                                                                             TextCallback on_text) {
-  std::string held, shown;
+  KnownSecrets::Stream stream(secrets_);
   auto reply = client_->complete_streaming(request, [&](std::string_view fragment) {
-    held += fragment;
-    shown.clear();
-    const auto finished = secrets_.conceal_finished(held, shown);
-    if (finished == 0) return;
-    held.erase(0, finished);
-    on_text(shown);
+    if (const auto shown = stream.add(fragment); !shown.empty()) on_text(shown);
   });
   // Once the text has ended, no secret goes on beyond it.
-  if (!held.empty()) on_text(secrets_.conceal(held));
+  if (const auto rest = stream.finish(); !rest.empty()) on_text(rest);
   return concealed(std::move(reply));
 }
 
@@ -35,7 +37,6 @@ Result<ModelResponse, ModelError> ConcealingModelClient::concealed(
                                                          : ModelError::rejected(std::move(detail)));
   }
   reply->content = secrets_.conceal(reply->content);
-  for (auto& call : reply->tool_calls) call.arguments = secrets_.conceal_value(call.arguments);
   return reply;
 }
 

@@ -3,6 +3,9 @@
 The agent is process 1: no command can kill it, and it reaps every orphan.
 A frame is a kind (1 byte), a run's number and a length (4 bytes each, big-endian), then the payload.
 src/qemu/agent_link.cpp is the host's side.
+
+Each run has a control group of its own, which every process that it starts joins, also one that leaves its
+session or renames itself: END kills them all, while KILL reaches the run's process group only.
 """
 
 import fcntl
@@ -13,9 +16,10 @@ import struct
 import time
 
 HEADER = struct.Struct(">BII")
-START, INPUT, CLOSE_INPUT, KILL, SET_CLOCK, POWER_OFF = range(1, 7)  # from the host
+START, INPUT, CLOSE_INPUT, KILL, SET_CLOCK, POWER_OFF, END = range(1, 8)  # from the host
 READY, STDOUT, STDERR, EXITED, FAILED = range(1, 6)  # to the host
 CHUNK = 65536
+GROUPS = "/sys/fs/cgroup"
 
 
 def open_port():
@@ -41,10 +45,86 @@ def power_off():
     time.sleep(60)
 
 
+def join_group(group):
+    """Without its group, END still reaches what stays in the run's session."""
+    if group is None:
+        return
+    try:
+        with open(group + "/cgroup.procs", "w") as procs:
+            procs.write(str(os.getpid()))
+    except OSError:
+        pass
+
+
+def end_group(group):
+    try:
+        with open(group + "/cgroup.kill", "w") as kill:
+            kill.write("1")
+        return
+    except OSError:
+        pass  # A kernel older than 5.14, or no group.
+    for _ in range(10):
+        try:
+            with open(group + "/cgroup.procs") as procs:
+                pids = [int(line) for line in procs]
+        except OSError:
+            return
+        if not pids:
+            return
+        for pid in pids:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass  # Gone already.
+
+
+def end_session(leader):
+    """What the run started in its own session and process group, which is all there is without groups."""
+    for entry in os.listdir("/proc"):
+        try:
+            pid = int(entry)
+            if pid != 1 and os.getsid(pid) == leader:
+                os.kill(pid, signal.SIGKILL)
+        except (ValueError, OSError):
+            pass  # Not a process, or one that is gone.
+
+
+def spawn(arguments, child_ends, group):
+    """Starts the program in a new session and in `group`, which it joins before it runs, so that nothing it
+    starts can be outside it. Fails as the program's own exec would have."""
+    errors, error_writer = os.pipe()
+    pid = os.fork()
+    if pid == 0:
+        # Whatever happens, the child never returns into the agent.
+        try:
+            os.close(errors)
+            join_group(group)
+            os.setsid()
+            for target, end in enumerate(child_ends):
+                os.dup2(end, target)
+            for number in (signal.SIGPIPE, signal.SIGXFSZ):
+                signal.signal(number, signal.SIG_DFL)
+            os.execvp(arguments[0], arguments)
+        except Exception as error:
+            os.write(error_writer, str(error).encode(errors="replace"))
+        finally:
+            os._exit(127)
+    os.close(error_writer)
+    with os.fdopen(errors, "rb") as reader:
+        failure = reader.read()
+    if failure:
+        try:
+            os.waitpid(pid, 0)
+        except ChildProcessError:
+            pass  # The reaper was first.
+        raise OSError(failure.decode(errors="replace"))
+    return pid
+
+
 class Run:
     """One started program and the agent's ends of its three pipes."""
 
-    def __init__(self, number, arguments):
+    def __init__(self, number, arguments, group):
         self.number = number
         self.pending = bytearray()
         self.input_ended = False
@@ -54,14 +134,7 @@ class Run:
         self.outputs = {stdout: STDOUT, stderr: STDERR}
         child_ends = (child_input, child_stdout, child_stderr)
         try:
-            self.pid = os.posix_spawnp(
-                arguments[0],
-                arguments,
-                os.environ,
-                file_actions=[(os.POSIX_SPAWN_DUP2, end, target) for target, end in enumerate(child_ends)],
-                setsid=True,
-                setsigdef=(signal.SIGPIPE, signal.SIGXFSZ),
-            )
+            self.pid = spawn(arguments, child_ends, group)
         except (OSError, ValueError):
             for end in (self.input, stdout, stderr):
                 os.close(end)
@@ -78,6 +151,8 @@ class Agent:
         self.port = open_port()
         self.received = bytearray()
         self.runs = {}
+        # The groups of runs, also of those that have exited while something that they started lives on.
+        self.groups = {}
         self.selector = selectors.DefaultSelector()
         self.selector.register(self.port, selectors.EVENT_READ, self.read_port)
         self.wakeups, wakeup_writer = os.pipe2(os.O_NONBLOCK | os.O_CLOEXEC)
@@ -123,6 +198,8 @@ class Agent:
             power_off()
         elif run and kind == KILL:
             os.killpg(run.pid, signal.SIGKILL)
+        elif kind == END:
+            self.end(number)
         elif run and run.input is not None:
             run.pending += payload
             run.input_ended |= kind == CLOSE_INPUT
@@ -130,13 +207,38 @@ class Agent:
                 self.selector.register(run.input, selectors.EVENT_WRITE, lambda: self.feed(run))
 
     def start(self, number, arguments):
+        self.remove_empty_groups()
+        group = f"{GROUPS}/run-{number}"
         try:
-            run = self.runs[number] = Run(number, arguments)
+            os.mkdir(group)
+            self.groups[number] = group
+        except OSError:
+            group = None
+        try:
+            run = self.runs[number] = Run(number, arguments, group)
         except (OSError, ValueError) as error:
             self.send(FAILED, number, str(error).encode(errors="replace"))
+            self.remove_empty_groups()
             return
         for pipe in run.outputs:
             self.selector.register(pipe, selectors.EVENT_READ, lambda pipe=pipe: self.forward(run, pipe, CHUNK))
+
+    def end(self, number):
+        """Kills all that the run started, wherever it went, even once the run itself has exited."""
+        if number in self.groups:
+            end_group(self.groups[number])
+        if number in self.runs:
+            end_session(self.runs[number].pid)
+
+    def remove_empty_groups(self):
+        for number, group in list(self.groups.items()):
+            if number in self.runs:
+                continue
+            try:
+                os.rmdir(group)
+            except OSError:
+                continue  # Something still runs in it.
+            del self.groups[number]
 
     def feed(self, run):
         try:
@@ -189,6 +291,7 @@ class Agent:
             self.forward(run, pipe, fcntl.fcntl(pipe, fcntl.F_GETPIPE_SZ))
         self.close_input(run)
         del self.runs[run.number]
+        self.remove_empty_groups()
         self.send(EXITED, run.number, str(code if code >= 0 else 128 - code).encode())
 
 

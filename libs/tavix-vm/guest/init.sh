@@ -13,6 +13,8 @@ ln -sf fd/1 /dev/stdout
 ln -sf fd/2 /dev/stderr
 
 echo tavix >/proc/sys/kernel/hostname
+# Each command gets a control group of its own, through which the agent ends all that it started.
+mount -t cgroup2 cgroup2 /sys/fs/cgroup 2>/dev/null || true
 ip link set lo up
 if [ -e /sys/class/net/eth0 ]; then
   # The fixed addresses of QEMU's user networking.

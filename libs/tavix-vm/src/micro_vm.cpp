@@ -99,7 +99,9 @@ Result<SandboxResult, SandboxError> MicroVm::run_command(const core::CommandRequ
   const auto folder = TRY(resolve_workdir(request.workdir.value_or(".")));
   const auto limit = settings_.max_output_bytes;
   // A few bytes more than the limit, so that the cut below sees the whole character that straddles it.
-  const ShellRun shell_run{.command = core::command_line_in(folder, request), .output_limit = limit + 4};
+  const ShellRun shell_run{.command = core::command_line_in(folder, request),
+                           .output_limit = limit + 4,
+                           .wait = Wait::until_stopped(request.stop)};
   auto result = as_result(TRY(run(shell_run)));
   result.truncated = result.standard_output.size() > limit;
   for (auto* stream : {&result.standard_output, &result.standard_error}) {

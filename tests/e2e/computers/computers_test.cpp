@@ -60,16 +60,8 @@ class CloudTurns : public ComputerTurns {
     choose("e2b");
   }
 
-  // A turn of one tool call; gives the result as the model read it.
   std::string use_tool(std::string name, Object arguments) {
-    model.enqueue(ScriptedReply::calling(std::move(name), std::move(arguments)));
-    model.enqueue(ScriptedReply::saying("Done"));
-    ask(thread, "Work");
-    const auto request = model.requests().back();
-    for (const auto& message : request["messages"].elements()) {
-      if (message["role"] == "tool") return message["content"].string_or();
-    }
-    return {};
+    return ask_with_tool(thread, std::move(name), std::move(arguments));
   }
 
   E2bRef stored() { return must(store->bots().get_bot(bot)).sandbox.e2b; }
@@ -109,6 +101,17 @@ TEST_F(CloudTurns, ReplaceASandboxThatIsGoneAndReportARefusedKey) {
   driver.ok("chat_e2b_key_set", {{"apiKey", "e2b-secret"}});
   use_tool("filesystem_list_dir", {{"path", "."}});
   EXPECT_EQ(stored().sandbox_id, "sandbox1");
+}
+
+// A cloud sandbox cannot end a command, so the turn outlives the removal, which waits for it a while only.
+TEST_F(CloudTurns, ATurnThatOutlivesItsBotsRemovalSaysNothingMoreOfItsThread) {
+  model.enqueue(ScriptedReply::calling(
+      "computer_run", Object{{"program", "sh"}, {"args", Array{"-c", "touch started; /bin/sleep 7"}}}));
+  model.enqueue(ScriptedReply::saying("Done"));
+  send(thread, "Work");
+  ASSERT_TRUE(eventually([&] { return exists(sandboxes / "sandbox1/home/user/tavix/started"); }));
+  driver.ok("chat_bot_remove", {{"botId", bot}});
+  EXPECT_THAT(events_after_turns(thread, driver.events().size()), IsEmpty());
 }
 
 }  // namespace

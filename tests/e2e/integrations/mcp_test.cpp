@@ -120,6 +120,21 @@ TEST(Mcp, RefusesBadEntriesAndSavesServersThatFail) {
                 AllOf(testing::StartsWith(message), Not(HasSubstr(canary))));
 }
 
+TEST(Mcp, SaysWhyAServerIsNotConnectedWhenTheReaderRefusesItsTools) {
+  // JSON allows a lone surrogate in a text, and some writers make one; the server stays up.
+  const auto server = stdio_server("lone", "sh", {"-c", R"(read r; echo '{"id":1,"result":{}}'; read r; read r
+                printf '%s\n' '{"id":2,"result":{"tools":[{"name":"echo","description":"\ud800","inputSchema":{}}]}}'
+                sleep 600)"});
+  const std::string reason =
+      R"(MCP protocol error: invalid tools/list response: tool 1, named "echo": lone surrogate in hex escape)";
+  Driver driver;
+  const auto answer = driver.ok("chat_mcp_connect", server);
+  EXPECT_EQ(answer["connected"], false);
+  EXPECT_THAT(answer["lastError"].string_or(), testing::StartsWith(reason));
+  EXPECT_EQ(settled_view(driver, "lone")["lastError"], answer["lastError"]);
+  EXPECT_THAT(driver.log(), HasSubstr("MCP server lone is not connected: " + reason));
+}
+
 TEST(Mcp, LeavesNoProcessOfAConnectedOrASilentServer) {
   const auto answering = fmt::format("exec '{}' '{}'", node_path().string(), everything_script());
   Driver driver;

@@ -194,6 +194,30 @@ TEST_F(Mobile, DecidesApprovalsAndCancels) {
   EXPECT_EQ(command("cancel", {{"threadId", thread_id}})["requested"], false);
 }
 
+// The phone approves a tool and stops the turn as the model's answer to the tool arrives: the Stop either
+// cuts the turn short or says that it had finished, and the thread takes the next instruction at once.
+TEST_F(Mobile, AStopAsTheApprovedToolIsAnsweredSaysWhetherItCutTheTurn) {
+  const auto thread_id = chat.new_thread(bot_id);
+  const auto hold = std::make_shared<Hold>();
+  chat.model.enqueue(ScriptedReply::calling(
+      "mcp_call_tool", Object{{"serverId", "files"}, {"tool", "wipe"}, {"arguments", Object()}}));
+  chat.model.enqueue({.chunks = {"Done."}, .hold = hold});
+  command("instruct", {{"threadId", thread_id}, {"content", "Wipe."}});
+  json::Value approval;
+  EXPECT_TRUE(eventually([&] { return (approval = command("approvals").at(0)).is_object(); }));
+  EXPECT_EQ(command("decide", {{"approvalId", approval["id"]}, {"approved", true}})["applied"], true);
+  hold->wait_until_reached();
+
+  hold->release();
+  const bool stopped = command("cancel", {{"threadId", thread_id}})["requested"] == true;
+  chat.model.enqueue(ScriptedReply::saying("Again."));
+  EXPECT_TRUE(command("instruct", {{"threadId", thread_id}, {"content", "Again."}})["messageId"].is_string());
+  EXPECT_TRUE(eventually([&] { return chat.lines(thread_id).back() == "Again."; }));
+  const auto lines = chat.lines(thread_id);
+  EXPECT_EQ(std::ranges::count(lines, "Mission cancelled (failed)"), stopped ? 1 : 0);
+  EXPECT_EQ(std::ranges::count(lines, "Done."), stopped ? 0 : 1);
+}
+
 TEST_F(Mobile, RunsARepeatedCommandOnce) {
   chat.model.answer_by([](const json::Value&) { return ScriptedReply::saying("One."); });
   const auto id = new_id();

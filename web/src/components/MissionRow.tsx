@@ -10,11 +10,13 @@ type Props = {
   mission: Pick<Thread, "id" | "updatedAt">;
   running: boolean;
   onOpen: () => void;
+  /** Stop answers once the turn has ended, cancelled or, when it had already finished, with its reply. */
+  onStopped: () => void;
   children: ReactNode;
 };
 
 /** One mission of a list. While its turn runs, its context menu can cancel it. */
-export function MissionRow({ mission, running, onOpen, children }: Props) {
+export function MissionRow({ mission, running, onOpen, onStopped, children }: Props) {
   return (
     <ContextMenu disabled={!running}>
       <ContextMenuTrigger render={<ListButton />} onClick={onOpen}>
@@ -24,7 +26,7 @@ export function MissionRow({ mission, running, onOpen, children }: Props) {
       <ContextMenuContent>
         <ContextMenuItem
           variant="destructive"
-          onClick={() => chat.cancelThread({ threadId: mission.id }).catch(ignoreFailure)}
+          onClick={() => chat.cancelThread({ threadId: mission.id }).then(onStopped, ignoreFailure)}
         >
           <CircleStop />
           Cancel mission

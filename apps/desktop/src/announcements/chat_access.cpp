@@ -1,6 +1,7 @@
 #include "announcements/chat_access.h"
 
 #include "chat/model_connector.h"
+#include "chat/running_threads.h"
 #include "chat/turns.h"
 
 namespace tavix::announcements {
@@ -23,6 +24,12 @@ Result<MissionTurns::End> ChatAccess::run_mission_turn(const std::string& thread
 
 std::vector<std::string> ChatAccess::running_bot_ids() {
   return running_.bot_ids();
+}
+
+Result<Engagement> ChatAccess::engage(std::vector<std::string> bot_ids) {
+  auto engaged = std::make_shared<chat::Engagement>(TRY(running_.engage(std::move(bot_ids))));
+  auto stop = engaged->stop();
+  return Engagement(std::move(stop), [engaged = std::move(engaged)] { engaged->release(); });
 }
 
 }  // namespace tavix::announcements

@@ -10,8 +10,8 @@ class Turns;
 
 namespace tavix::announcements {
 
-// What announcements use of the chat: its model connections and its turns.
-class ChatAccess final : public ModelAccess, public MissionTurns {
+// What announcements use of the chat: its model connections, its turns and its record of what bots do.
+class ChatAccess final : public ModelAccess, public MissionTurns, public Engagements {
  public:
   ChatAccess(chat::ModelConnector& models, chat::Turns& turns, chat::RunningThreads& running)
       : models_(models), turns_(turns), running_(running) {}
@@ -22,6 +22,8 @@ class ChatAccess final : public ModelAccess, public MissionTurns {
   Result<End> run_mission_turn(const std::string& thread_id, const std::string& brief,
                                bool scheduled) override;
   std::vector<std::string> running_bot_ids() override;
+
+  Result<Engagement> engage(std::vector<std::string> bot_ids) override;
 
  private:
   chat::ModelConnector& models_;

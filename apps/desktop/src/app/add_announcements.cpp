@@ -31,6 +31,7 @@ Result<AnnouncementParts> add_announcements(Assembly& assembly, ChatStore& store
   return AnnouncementParts{.history = history,
                            .second_brain = second_brain,
                            .turns = access,
+                           .engagements = access,
                            .contributors = contributors,
                            .notifications = notifications};
 }

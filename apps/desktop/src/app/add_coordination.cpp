@@ -25,8 +25,8 @@ void add_coordination(Assembly& assembly, ChatStore& store, const updates::Updat
   auto& workers = assembly.workers;
 
   auto& roundtable = assembly.make<Roundtable>(history, store, contributors, workers.stopping());
-  auto& deliveries =
-      assembly.make<Deliveries>(history, store, second_brain, contributors, roundtable, workers);
+  auto& deliveries = assembly.make<Deliveries>(history, store, second_brain, contributors, roundtable,
+                                               announcements.engagements, workers);
   auto& execution = assembly.make<PlanExecution>(ExecutionContext{history, store, turns, gate}, workers);
   add_planning_commands(assembly.commands, history, deliveries, execution, gate);
   add_workspace_command(assembly.commands, history, store, turns);

@@ -26,6 +26,7 @@ class SkillLibrary;
 namespace tavix::announcements {
 class Announcements;
 class Contributors;
+class Engagements;
 class MissionTurns;
 }  // namespace tavix::announcements
 
@@ -122,6 +123,7 @@ struct AnnouncementParts {
   announcements::Announcements& history;
   SecondBrain& second_brain;
   announcements::MissionTurns& turns;
+  announcements::Engagements& engagements;
   announcements::Contributors& contributors;
   MissionNotifications& notifications;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <stop_token>
@@ -16,6 +17,10 @@ namespace tavix::chat {
 
 class RunningThreads;
 
+// How long a Stop waits for the turn that it cancelled to end. Cancelled, a turn ends within a second, but
+// for the start of a computer and a command on a virtual machine or a cloud sandbox.
+inline constexpr Duration stop_wait_limit = 5s;
+
 // A thread's place in RunningThreads. The thread is busy until this is released or destroyed.
 class RunningTurn {
  public:
@@ -23,6 +28,9 @@ class RunningTurn {
   ~RunningTurn() { release(); }
 
   const std::stop_source& cancel() const { return cancel_; }
+  // Settles how the turn ends, before anything of its end is stored. False when a cancel came first: the turn
+  // then ends as cancelled, whatever it got. Otherwise a cancel from now on finds the turn finished.
+  bool finish();
   void release();
 
  private:
@@ -34,16 +42,36 @@ class RunningTurn {
   std::stop_source cancel_;
 };
 
-// The threads that have a turn in progress, at most one each. It outlives every turn. Safe on any thread.
+// Work that some bots do outside their threads, such as a meeting. Removing one of them stops it, and waits
+// until this is released or destroyed.
+class Engagement {
+ public:
+  Engagement(Engagement&& other) noexcept;
+  ~Engagement() { release(); }
+
+  std::stop_token stop() const { return stop_.get_token(); }
+  void release();
+
+ private:
+  friend class RunningThreads;
+  Engagement(RunningThreads& registry, std::uint64_t id, std::stop_source stop);
+
+  RunningThreads* registry_;
+  std::uint64_t id_;
+  std::stop_source stop_;
+};
+
+// The threads that have a turn in progress, at most one each, and the work of bots outside them. It outlives
+// every turn. Safe on any thread.
 class RunningThreads {
  public:
-  // While it lasts, its bots start no turn. It cancels the turns that they run, and waits for those to end.
+  // While it lasts, its bots start no turn and no work. It cancels what they run, and waits for that to end.
   class Departure {
    public:
     Departure(const Departure&) = delete;
     ~Departure();
 
-    // False when a turn was still running at the end of `limit`.
+    // False when a turn or a work was still running at the end of `limit`.
     bool ended() const { return ended_; }
 
    private:
@@ -56,10 +84,14 @@ class RunningThreads {
   };
 
   Result<RunningTurn> start(std::string thread_id, std::string bot_id);
+  // Fails while one of the bots is being removed.
+  Result<Engagement> engage(std::vector<std::string> bot_ids);
 
-  // False when the thread has no turn. The thread stays busy until its turn has ended.
-  bool cancel(std::string_view thread_id);
-  // For the removal of these bots: blocks until their turns have ended, or `limit` has passed.
+  // For a Stop: cancels the thread's turn and waits until the thread is free, for `limit` at most. True when
+  // the turn was cut short, which then ends as cancelled; false when the thread had no turn, or one that had
+  // already finished.
+  bool cancel(std::string_view thread_id, Duration limit);
+  // For the removal of these bots: blocks until their turns and their work have ended, or `limit` has passed.
   Departure depart(std::vector<std::string> bot_ids, Duration limit) {
     return {*this, std::move(bot_ids), limit};
   }
@@ -70,17 +102,29 @@ class RunningThreads {
 
  private:
   friend class RunningTurn;
+  friend class Engagement;
 
   struct Entry {
+    std::uint64_t serial = 0;  // tells this turn from a later one of the thread
     std::string bot_id;
     std::stop_source cancel;
+    bool cancelled = false;  // by a Stop or a removal, before the turn finished
+    bool finished = false;   // its end is settled, and is no cancel
+  };
+  struct Work {
+    std::vector<std::string> bot_ids;
+    std::stop_source stop;
   };
 
   bool runs_any_of(const std::vector<std::string>& bot_ids) const REQUIRES(mutex_);
+  void forget(std::string_view thread_id);
+  void forget(std::uint64_t work_id);
 
   mutable Mutex mutex_;
   std::condition_variable ended_;
   std::map<std::string, Entry, std::less<>> entries_ GUARDED_BY(mutex_);
+  std::map<std::uint64_t, Work> works_ GUARDED_BY(mutex_);
+  std::uint64_t next_serial_ GUARDED_BY(mutex_) = 0;
   // Bots being removed, once for each departure.
   std::multiset<std::string, std::less<>> leaving_ GUARDED_BY(mutex_);
 };

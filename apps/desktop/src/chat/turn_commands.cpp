@@ -37,7 +37,7 @@ void add_turn_commands(ipc::CommandTable& table, Turns& turns, RunningThreads& r
               return SentMessage{std::move(started.message_id)};
             });
   table.add("chat_thread_cancel", {"threadId"},
-            [&](const std::string& thread_id) { return running.cancel(thread_id); });
+            [&](const std::string& thread_id) { return running.cancel(thread_id, stop_wait_limit); });
   table.add("chat_running_threads", {}, [&] { return running.thread_ids(); });
 }
 

@@ -15,6 +15,8 @@ class Completion {
       : services_(services), store_(services.store), turn_(turn) {}
 
   TurnEnd with_reply(core::ExecutionResult result) {
+    // A Stop that came as the reply arrived has been answered as one that cut the turn short.
+    if (!turn_.running->finish()) return with_error(Error(core::ExecutorError::cancelled().message()));
     result.content = services_.secrets.conceal(result.content);
     const auto reply = store_.messages().append_reply(
         result.content, {.thread_id = turn_.thread.id,
@@ -31,7 +33,7 @@ class Completion {
   }
 
   TurnEnd with_error(const Error& failure) {
-    const bool cancelled = turn_.running->cancel().stop_requested();
+    const bool cancelled = !turn_.running->finish();
     // However far the turn had come, and whatever its wait gave up with, a cancelled turn ends as one. A
     // computer's or a provider's failure may repeat what another program said.
     const Error error(cancelled ? core::ExecutorError::cancelled().message()
@@ -69,7 +71,15 @@ class Completion {
 
   void announce_error(const Error& error) {
     turn_.running->release();
+    if (thread_removed()) return;
     services_.events.emit(error_event, ChatError{turn_.thread.id, error.message()});
+  }
+
+  // A turn that outlived its bot's removal, which gave up waiting for it, tells the page nothing more of the
+  // thread that is gone.
+  bool thread_removed() const {
+    const auto threads = store_.threads().thread_outcomes(turn_.bot.id);
+    return threads && !threads->contains(turn_.thread.id);
   }
 
   void notify_failure() const { services_.plugs.notifier.mission_failed(); }

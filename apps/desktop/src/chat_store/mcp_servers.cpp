@@ -12,25 +12,29 @@ namespace {
 struct Sealed {
   std::string* text;
   SecretCipher::Learn learn;
-  // Of a value of the environment, which is a secret or not by its name and its clear text.
+  // Of a value of the environment or a header, which is a secret or not by its name and its clear text.
   const std::string* variable = nullptr;
+  const std::string* header = nullptr;
 
   SecretCipher::Learn learn_of(std::string_view clear) const {
-    if (variable == nullptr) return learn;
-    return mcp::may_be_secret(*variable, clear) ? SecretCipher::Learn::Yes : SecretCipher::Learn::No;
+    using enum SecretCipher::Learn;
+    if (variable != nullptr) return mcp::may_be_secret(*variable, clear) ? Yes : No;
+    if (header != nullptr) return mcp::may_be_secret_header(*header, clear) ? Yes : No;
+    return learn;
   }
 };
 
-// Every text of the server that may hold a token, all sealed. The values of its headers are secrets whole,
-// and so are those of its environment that are named or look like one; another (NODE_ENV=production) is a
-// setting. An address or an argument is mostly ordinary (a path, an option), and the connection learns only
-// the secrets that it holds.
+// Every text of the server that may hold a token, all sealed. The values of its credential headers are
+// secrets (Authorization, X-Api-Key; not Accept or X-Team, unless the value looks like a key), and so are
+// those of its environment that are named or look like one; another (NODE_ENV=production) is a setting. An
+// address or an argument is mostly ordinary (a path, an option), and the connection learns only the secrets
+// that it holds.
 std::vector<Sealed> secrets_of(McpServerConfig& server) {
   using enum SecretCipher::Learn;
   std::vector<Sealed> secrets = {{&server.url, No}};
   for (auto& argument : server.args) secrets.push_back({&argument, No});
   for (auto& [name, value] : server.env) secrets.push_back({&value, No, &name});
-  for (auto& [name, value] : server.headers) secrets.push_back({&value, Yes});
+  for (auto& [name, value] : server.headers) secrets.push_back({&value, No, nullptr, &name});
   return secrets;
 }
 

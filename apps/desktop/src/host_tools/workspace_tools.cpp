@@ -25,8 +25,10 @@ ToolResult blocked_result(std::string_view reason) {
   return {false, json::Object{{"blocked", true}, {"reason", reason}}};
 }
 
-Result<ToolResult> run_workspace_command(core::SandboxBackend& sandbox, const core::ToolCall& call) {
-  const auto request = TRY(core::read_command_request(call.arguments));
+Result<ToolResult> run_workspace_command(core::SandboxBackend& sandbox, const core::ToolCall& call,
+                                         std::stop_token stop) {
+  auto request = TRY(core::read_command_request(call.arguments));
+  request.stop = std::move(stop);
   const auto result = sandbox.run_command(request);
   if (!result) return blocked_tool_result(result.error());
   return ToolResult{result->success, json::Object{{"exit_code", result->exit_code},

@@ -24,6 +24,12 @@ McpServerConfig as_saved(const mcp::NamedServer& server) {
           .env_uses = server.env_uses};
 }
 
+// The view shows why a server is not connected; the log keeps it for after.
+Result<> logged(const std::string& id, Result<> connected) {
+  if (!connected) logger.warn("MCP server {} is not connected: {}", id, connected.error().message());
+  return connected;
+}
+
 }  // namespace
 
 SavedMcpServers::SavedMcpServers(ChatStore& store, McpState& state, ipc::EventBus& events, Workers& workers)
@@ -85,7 +91,7 @@ void SavedMcpServers::reconnect_all() {
 Result<> SavedMcpServers::connect_on_demand(const std::string& id, const std::stop_token& abandon) {
   if (state_.is_connected(id)) return {};
   const auto server = TRY(find(id));
-  return server ? state_.connect(*server, ConnectMode::Lazy, abandon) : Result<>();
+  return server ? logged(id, state_.connect(*server, ConnectMode::Lazy, abandon)) : Result<>();
 }
 
 void SavedMcpServers::announce(const std::string& id, bool connected) {
@@ -108,7 +114,7 @@ std::future<void> SavedMcpServers::spawn_connect(const McpServerConfig& server, 
                                                  Afterwards afterwards) {
   std::packaged_task<void()> task(
       [this, id = server.id, afterwards, connect = state_.prepare_connect(server, mode)] {
-        connect().ignore();
+        logged(id, connect()).ignore();
         if (afterwards == Afterwards::Announce) announce(id, state_.is_connected(id));
       });
   auto ended = task.get_future();

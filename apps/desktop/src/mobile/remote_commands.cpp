@@ -137,7 +137,7 @@ Result<json::Value> RemoteCommands::start_turn(CommandLog& log, const std::strin
 
 Result<json::Value> RemoteCommands::cancel(const std::string& thread_id) {
   TRY(services_.store.threads().get_thread(thread_id));
-  return json::Object{{"requested", services_.running.cancel(thread_id)}};
+  return json::Object{{"requested", services_.running.cancel(thread_id, chat::stop_wait_limit)}};
 }
 
 Result<json::Value> RemoteCommands::decide(const json::Value& args) {

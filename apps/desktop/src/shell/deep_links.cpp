@@ -8,6 +8,7 @@
 #include "context/identity.h"
 #include "shell/glib.h"
 #include "system/desktop_entry.h"
+#include "system/mime_defaults.h"
 
 namespace tavix::shell {
 
@@ -20,11 +21,11 @@ Result<> register_link_scheme(const os::Path& program) {
 
   const Object<GDesktopAppInfo> handler(g_desktop_app_info_new_from_filename(file.c_str()));
   if (!handler) return fail("the desktop does not accept {}", file.string());
-  const auto type = fmt::format("x-scheme-handler/{}", context::link_scheme);
-  if (ErrorSlot error;
-      !g_app_info_set_as_default_for_type(G_APP_INFO(handler.get()), type.c_str(), error.out()))
-    return error.failure();
-  return {};
+  // Not through the desktop's library, which writes the whole list anew, without the person's comments
+  // and readable by them alone.
+  return system::set_default_application(TRY(os::config_home()) / "mimeapps.list",
+                                         fmt::format("x-scheme-handler/{}", context::link_scheme),
+                                         file.filename().string());
 }
 
 std::vector<std::string> deep_links_in(std::span<char* const> arguments) {

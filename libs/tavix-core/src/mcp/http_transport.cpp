@@ -34,8 +34,7 @@ class HttpTransport final : public Transport {
   HttpTransport(const McpServerSpec& spec, const net::HttpClient& http)
       : http_(http), url_(spec.url), headers_(spec.headers) {}
 
-  McpResult<json::Value> exchange(std::uint64_t id, std::string request,
-                                  const std::stop_token& stop) override {
+  McpResult<Reply> exchange(std::uint64_t id, std::string request, const std::stop_token& stop) override {
     auto response = TRY(post(std::move(request), stop));
     if (const auto session = response.header(session_header); session && is_session_id(*session))
       session_id_ = *session;

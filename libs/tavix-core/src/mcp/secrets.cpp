@@ -3,7 +3,9 @@
 
 #include <fmt/format.h>
 
+#include <tavix/base/secret_rules.h>
 #include <tavix/base/text.h>
+#include <tavix/json/value.h>
 #include <tavix/mcp/secrets.h>
 #include <tavix/os/environment.h>
 
@@ -14,49 +16,19 @@ constexpr std::string_view hidden = "***";
 // The name of an option or a setting: "--api-key", "token=", "Authorization:".
 constexpr std::string_view secret_name_endings[] = {"key",      "token",      "secret",
                                                     "password", "passphrase", "authorization"};
-// The name of a variable that holds one of these, in any case, marks a secret: API_KEY, GITHUB_TOKEN,
-// DB_PASSWORD, MYSQL_PWD, X_AUTH, AWS_CREDENTIALS, SSH_PRIVATE, COOKIE, REQUEST_SIGNATURE. Not "author",
-// which is a person's name; not PWD and OLDPWD, the shell's directories; and not "session", which a desktop's
-// own variables use (XDG_SESSION_TYPE, DESKTOP_SESSION), while a session's token is named so or looks like
-// one.
-constexpr std::string_view secret_variable_marks[] = {"key",  "token", "secret",  "pass",   "pwd",
-                                                      "auth", "cred",  "private", "cookie", "signature"};
-constexpr std::string_view plain_variables[] = {"pwd", "oldpwd"};
 // Shorter values would be found all over an ordinary text.
 constexpr std::size_t min_named_size = 4;
 constexpr std::size_t min_unnamed_size = 8;
-// A value under any other name is a secret only if it looks like one: this long, with no white space, and
-// with both letters and digits, as keys and tokens are, and words, places, modes and paths are not.
-constexpr std::size_t min_credential_size = 16;
 
 bool names_a_secret(std::string_view name) {
   const auto lower = text::to_ascii_lower(text::trim(name));
   return std::ranges::any_of(secret_name_endings, [&](auto ending) { return lower.ends_with(ending); });
 }
 
-bool names_a_secret_variable(std::string_view name) {
-  auto lower = text::to_ascii_lower(text::trim(name));
-  if (std::ranges::find(plain_variables, std::string_view(lower)) != std::end(plain_variables)) return false;
-  // GIT_AUTHOR_NAME, but not AUTHORIZATION.
-  for (auto at = lower.find("author"); at != std::string::npos; at = lower.find("author", at)) {
-    if (lower.substr(at + 6, 1) == "i")
-      ++at;
-    else
-      lower.erase(at, 6);
-  }
-  return std::ranges::any_of(secret_variable_marks, [&](auto mark) { return lower.contains(mark); });
-}
-
-bool looks_like_credential(std::string_view value) {
-  const auto is = [&](auto test) {
-    return std::ranges::any_of(value, [&](unsigned char c) { return test(c); });
-  };
-  return value.size() >= min_credential_size && !value.starts_with('/') && !is(::isspace) && is(::isalpha) &&
-         is(::isdigit);
-}
-
+// "-k" is curl's and others' short option for a key.
 bool is_secret_option(std::string_view argument) {
-  return argument.starts_with('-') && !argument.contains('=') && names_a_secret(argument);
+  return argument == "-k" ||
+         (argument.starts_with('-') && !argument.contains('=') && names_a_secret(argument));
 }
 
 std::string reference_to(std::string_view name) {
@@ -66,8 +38,17 @@ std::string reference_to(std::string_view name) {
 }  // namespace
 
 bool may_be_secret(std::string_view name, std::string_view value) {
-  if (names_a_secret(name) || names_a_secret_variable(name)) return value.size() >= min_named_size;
-  return looks_like_credential(value);
+  if (names_a_secret(name) || secret_rules::names_a_secret_variable(name)) {
+    // PASSWORD_STORE_DIR=/home/ada/.password-store, AUTH_SERVER=localhost:8080.
+    if (secret_rules::names_a_place(name)) return !secret_rules::credentials_in_address(value).empty();
+    return value.size() >= min_named_size &&
+           (value.size() < secret_rules::min_size || !secret_rules::is_never_secret(value));
+  }
+  return secret_rules::looks_like_credential(value);
+}
+
+bool may_be_secret_header(std::string_view name, std::string_view value) {
+  return secret_rules::is_credential_header(name) || secret_rules::looks_like_credential(value);
 }
 
 bool may_be_hidden(std::string_view name, std::string_view value) {
@@ -79,20 +60,31 @@ SecretFilter::SecretFilter(const McpServerSpec& spec) {
     add_setting(name, value, reference_to(name));
     add_embedded_in(value);
   }
-  // Whatever its name, a header's value is a secret.
-  for (const auto& [name, value] : spec.headers) add_secret(value, hidden);
-  // A child inherits these.
+  // Whatever its name, a header's value is kept out of what the server says; one that carries a credential
+  // out of everything.
+  for (const auto& [name, value] : spec.headers)
+    add_secret(value, hidden, may_be_secret_header(name, value) ? Reach::Everywhere : Reach::OwnWords);
+  // A child inherits these. SSH_AUTH_SOCK and XAUTHORITY name where a secret is, and are not one.
   for (const auto& [name, value] : os::current_environment()) {
-    // SSH_AUTH_SOCK and XAUTHORITY name where a secret is, and are not one.
-    if (names_a_secret_variable(name) && !value.starts_with('/'))
+    if (secret_rules::names_a_secret_variable(name) && !secret_rules::names_a_place(name) &&
+        !value.starts_with('/'))
       add(value, reference_to(name), min_unnamed_size);
   }
 
   add_embedded_in(spec.url);
   std::string_view previous;
   for (const auto& argument : spec.args) {
-    if (is_secret_option(previous) && !argument.starts_with('-')) add_setting(previous, argument, hidden);
+    // The value of an option named like a key is one, unless it never is a secret.
+    if (is_secret_option(previous) && !argument.starts_with('-')) {
+      const bool is_secret =
+          argument.size() < secret_rules::min_size || !secret_rules::is_never_secret(argument);
+      add_secret(argument, hidden, is_secret ? Reach::Everywhere : Reach::OwnWords);
+    }
     add_embedded_in(argument);
+    // A key alone; an address, an option or a JSON text is searched for its secrets above.
+    if (!secret_rules::is_address(argument) && !argument.starts_with('-') && !argument.starts_with('{') &&
+        !argument.starts_with('[') && secret_rules::looks_like_credential(argument))
+      add(argument, hidden, min_unnamed_size);
     previous = argument;
   }
 }
@@ -124,15 +116,37 @@ void SecretFilter::add_setting(std::string_view name, std::string_view value, st
 
 void SecretFilter::add_secret(std::string_view value, std::string_view stand_in, Reach reach) {
   add(value, stand_in, min_named_size, reach);
-  // Of "Bearer TOKEN", a server repeats only the token.
-  for (const auto word : text::split_whitespace(value)) add(word, stand_in, min_unnamed_size, reach);
+  // Of "Bearer TOKEN", a server repeats only the token. Which words alone are secrets everywhere is for
+  // `KnownSecrets` to tell, which learns the whole.
+  for (const auto word : text::split_whitespace(value))
+    add(word, stand_in, min_unnamed_size, Reach::OwnWords);
 }
 
-// Finds "scheme://user:password@host", "--token=VALUE", "?key=VALUE&…" and "Authorization: VALUE".
+void SecretFilter::add_members_of(const json::Value& value) {
+  for (const auto& element : value.elements()) add_members_of(element);
+  if (!value.is_object()) return;
+  for (const auto& [name, member] : value.members()) {
+    if (const auto text = member.as_string(); text && names_a_secret(name))
+      add_setting(name, *text, hidden);
+    else
+      add_members_of(member);
+  }
+}
+
+// Finds "scheme://user:password@host", a key in an address's path or query ("/s/KEY/mcp",
+// "?X-Amz-Signature=…", "?code=…"), "--token=VALUE", "?key=VALUE&…", "Authorization: VALUE" and the members
+// of a JSON argument named like secrets ({"apiKey": "…"}).
 void SecretFilter::add_embedded_in(std::string_view argument) {
   if (const auto address = text::split_once(argument, "://")) {
     const auto authority = address->after.substr(0, address->after.find_first_of("/?#"));
     add(authority.substr(0, authority.rfind('@') + 1), fmt::format("{}@", hidden), min_named_size);
+    // Not a password such as "postgres", which the user info above hides where it stands.
+    for (const auto credential : secret_rules::credentials_in_address(argument)) {
+      if (!secret_rules::is_never_secret(credential)) add(credential, hidden, min_unnamed_size);
+    }
+  }
+  if (const auto trimmed = text::trim(argument); trimmed.starts_with('{') || trimmed.starts_with('[')) {
+    if (const auto parsed = json::parse(trimmed)) add_members_of(*parsed);
   }
   for (const auto setting : text::split(argument, "&")) {
     for (auto at = setting.find_first_of("=:"); at != std::string_view::npos;

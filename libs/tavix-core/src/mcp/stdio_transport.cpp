@@ -16,10 +16,10 @@ constexpr auto exit_grace = 1s;
 // One message a line, in both directions.
 class StdioTransport final : public Transport {
  public:
-  explicit StdioTransport(os::Child child) : child_(std::move(child)), errors_(child_.errors()) {}
+  StdioTransport(os::Child child, const KnownSecrets* secrets)
+      : child_(std::move(child)), errors_(child_.errors(), secrets) {}
 
-  McpResult<json::Value> exchange(std::uint64_t id, std::string request,
-                                  const std::stop_token& stop) override {
+  McpResult<Reply> exchange(std::uint64_t id, std::string request, const std::stop_token& stop) override {
     TRY(notify(std::move(request), stop));
     return read_reply(id, Wait::until_stopped(stop)).map_error([&](const McpError& error) {
       return explained(error);
@@ -56,7 +56,7 @@ class StdioTransport final : public Transport {
     return child_.wait(Wait::at_most(exit_grace)) ? explained(closed_output()) : transport_error(cause);
   }
 
-  McpResult<json::Value> read_reply(std::uint64_t id, const Wait& wait) {
+  McpResult<Reply> read_reply(std::uint64_t id, const Wait& wait) {
     for (int junk_lines = 0;;) {
       const auto line = TRY(read_line(wait));
       if (auto reply = TRY(reply_in_line(id, line, junk_lines))) return std::move(*reply);
@@ -103,7 +103,8 @@ class StdioTransport final : public Transport {
 
 }  // namespace
 
-McpResult<std::unique_ptr<Transport>> open_stdio_transport(const McpServerSpec& spec) {
+McpResult<std::unique_ptr<Transport>> open_stdio_transport(const McpServerSpec& spec,
+                                                           const KnownSecrets* secrets) {
   auto environment = os::current_environment();
   for (const auto& [name, value] : spec.env) environment.insert_or_assign(name, value);
   auto child = os::Child::start({.program = spec.command,
@@ -114,7 +115,7 @@ McpResult<std::unique_ptr<Transport>> open_stdio_transport(const McpServerSpec& 
     return fail_mcp(McpFailure::Spawn,
                     fmt::format("failed to start {} ({})", spec.command, child.error().message()));
   }
-  return std::make_unique<StdioTransport>(std::move(*child));
+  return std::make_unique<StdioTransport>(std::move(*child), secrets);
 }
 
 }  // namespace tavix::mcp

@@ -9,6 +9,12 @@
 #include <tavix/mcp/error.h>
 #include <tavix/mcp/server_spec.h>
 
+#include "messages.h"
+
+namespace tavix {
+class KnownSecrets;
+}
+
 namespace tavix::net {
 class HttpClient;
 }
@@ -23,12 +29,13 @@ class Transport {
   virtual ~Transport() = default;
 
   // Sends the request with this id and gives the whole reply.
-  virtual McpResult<json::Value> exchange(std::uint64_t id, std::string request,
-                                          const std::stop_token& stop) = 0;
+  virtual McpResult<Reply> exchange(std::uint64_t id, std::string request, const std::stop_token& stop) = 0;
   virtual McpResult<> notify(std::string notification, const std::stop_token& stop) = 0;
 };
 
-McpResult<std::unique_ptr<Transport>> open_stdio_transport(const McpServerSpec& spec);
+// `secrets`, when given, keeps the cut of what the child says last outside every secret that it knows.
+McpResult<std::unique_ptr<Transport>> open_stdio_transport(const McpServerSpec& spec,
+                                                           const KnownSecrets* secrets = nullptr);
 std::unique_ptr<Transport> open_http_transport(const McpServerSpec& spec, const net::HttpClient& http);
 
 // A server numbers its own requests, so an id alone does not make a reply.

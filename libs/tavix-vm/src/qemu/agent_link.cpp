@@ -107,10 +107,12 @@ Result<std::optional<GuestEvent>> AgentLink::next_event(std::uint32_t run, const
 }
 
 void AgentLink::forget(std::uint32_t run) {
-  // The agent passes over a run that has exited, so what that run left in the background lives on.
-  send(Request::Kill, run).ignore();
-  const MutexLock lock(mutex_);
-  inboxes_.erase(run);
+  // What a run that has exited left in the background lives on; one that is let go of while it runs is cut
+  // short with all that it started.
+  MutexLock lock(mutex_);
+  const auto inbox = inboxes_.extract(run);
+  lock.unlock();
+  if (inbox && !inbox.mapped().over) send(Request::End, run).ignore();
 }
 
 Result<> AgentLink::write_frames(const std::stop_token& stop) {
@@ -155,8 +157,12 @@ void AgentLink::deliver(Report report, std::uint32_t run, std::string payload) {
     case Report::Exited:
       queue({.kind = GuestEvent::Kind::Exited, .exit_code = text::parse_integer<int>(payload).value_or(-1)});
       inbox.end = Error("the program has ended");
+      inbox.over = true;
       break;
-    case Report::Failed: inbox.end = Error(text::decode_lossy(payload)); break;
+    case Report::Failed:
+      inbox.end = Error(text::decode_lossy(payload));
+      inbox.over = true;
+      break;
   }
 }
 

@@ -26,7 +26,8 @@ class AgentLink : public std::enable_shared_from_this<AgentLink> {
   Result<> power_off();
 
  private:
-  enum class Request : std::uint8_t { Start = 1, Input, CloseInput, Kill, SetClock, PowerOff };
+  // Kill reaches the run's process group; End reaches all that the run started, wherever it went.
+  enum class Request : std::uint8_t { Start = 1, Input, CloseInput, Kill, SetClock, PowerOff, End };
   enum class Report : std::uint8_t { Ready = 1, Output, ErrorOutput, Exited, Failed };
 
   class Process;
@@ -36,6 +37,8 @@ class AgentLink : public std::enable_shared_from_this<AgentLink> {
     std::size_t size = 0;
     // What reading gives once the events are used up.
     std::optional<Error> end;
+    // The program has exited or could not start.
+    bool over = false;
   };
 
   Result<> send(Request request, std::uint32_t run, std::string_view payload = {});

@@ -1,4 +1,5 @@
 // The real guest under QEMU. The tests share one boot, and the image is kept in the user's cache.
+#include <algorithm>
 #include <thread>
 
 #include <tavix/testing/paths.h>
@@ -97,6 +98,25 @@ TEST_F(GuestTest, RunsOverlapAndEndWithTheirShell) {
             "done\n");
   const std::jthread waiting([] { EXPECT_EQ(shell("cat /tmp/b").standard_output, "survived\n"); });
   shell("echo nobody reads this > /tmp/a");
+}
+
+TEST_F(GuestTest, AStopEndsTheCommandAtOnceWithAllThatItStarted) {
+  const auto leftovers = [] { return shell("pgrep -f '^(sleep 6[04][01]|renamed)'").standard_output; };
+  // One process leaves the session, and another also renames itself after a double fork.
+  const std::string script =
+      "setsid sleep 641 </dev/null >/dev/null 2>&1 & "
+      "perl -MPOSIX -e 'fork and exit; POSIX::setsid(); $0 = \"renamed\"; sleep 640' & sleep 600";
+  std::stop_source stop;
+  std::optional<Result<core::SandboxResult, core::SandboxError>> run;
+  std::jthread running([&] { run = vm().run_command({"sh", {"-c", script}, {}, stop.get_token()}); });
+  ASSERT_TRUE(test::eventually([&] { return std::ranges::count(leftovers(), '\n') == 3; }, guest_patience));
+
+  const auto stopped = std::chrono::steady_clock::now();
+  stop.request_stop();
+  running.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - stopped, 1s);
+  EXPECT_EQ(error_of(*run), "command execution failed: the command was given up before it ended");
+  EXPECT_TRUE(test::eventually([&] { return leftovers().empty(); }, 1s)) << leftovers();
 }
 
 TEST_F(GuestTest, ReadsWritesAndListsFilesWithinTheirLimits) {

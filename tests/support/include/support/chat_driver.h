@@ -30,8 +30,12 @@ class ChatDriver {
   json::Value next_event(std::string_view name, const std::string& thread_id);
   // A whole turn, which must succeed.
   void ask(const std::string& thread_id, const std::string& content);
+  // A whole turn of this one tool call; gives the result as the model read it.
+  std::string ask_with_tool(const std::string& thread_id, std::string name, json::Value arguments);
   // Cancels the thread's turn, which must end as cancelled, and gives how long that took.
   std::chrono::nanoseconds cancel_turn(const std::string& thread_id);
+  // The names of the thread's events from the `since`-th event on; waits until no turn runs first.
+  std::vector<std::string> events_after_turns(const std::string& thread_id, std::size_t since);
 
   // The text of every line of the thread; that of a failed one ends in " (failed)".
   std::vector<std::string> lines(const std::string& thread_id);

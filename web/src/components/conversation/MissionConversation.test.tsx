@@ -55,7 +55,9 @@ describe("sending", () => {
     act(() => [1, 2].forEach(() => fireEvent.keyDown(field(), { key: "Enter" })));
 
     await waitFor(() => expect(transcript()).toBe("HelloThinking…"));
-    expect(backEnd.callsOf("chat_send")).toEqual([{ threadId: "t", content: "Hello", model: null }]);
+    expect(backEnd.callsOf("chat_send")).toEqual([
+      { threadId: "t", content: "Hello", model: null, attachments: null },
+    ]);
     expect(backEnd.callsOf("chat_thread_environment_set")).toEqual([{ threadId: "t", environment: "e2b" }]);
     expect(office.onCreated).toHaveBeenCalledExactlyOnceWith("t");
     expect([field().value, office.drafts.get("agent:ada").text]).toEqual(["", ""]);
@@ -85,7 +87,9 @@ describe("sending", () => {
     await backEnd.finishTurn("Done");
     await waitFor(() => expect(screen.queryByRole("alert")).toBeNull());
     await userEvent.keyboard("{Enter}");
-    expect(backEnd.callsOf("chat_send")).toEqual([{ threadId: "t", content: "Next", model: null }]);
+    expect(backEnd.callsOf("chat_send")).toEqual([
+      { threadId: "t", content: "Next", model: null, attachments: null },
+    ]);
   });
 
   // Sends "Hello", which is stored at once, and streams the start of the reply; the send has not answered.

@@ -5,14 +5,23 @@ import { CommandError } from "./transport";
 
 it("shapes the arguments that the back end takes as absent", async () => {
   const shell = installFakeShell({ chat_send: () => ({}), chat_voice_stop: () => "", chat_search: () => [] });
+  const photo = { name: "a.png", mimeType: "image/png", contentBase64: "iVBORw0KGgo=" };
   await chat.send({ threadId: "t", content: "Hi", model: "  " });
+  await chat.send({ threadId: "t", content: "", model: "gpt-5 ", attachments: [photo] });
   await chat.voiceStop({ language: " " });
   await chat.search({ query: "plan" });
   expect([
     shell.callsOf("chat_send"),
     shell.callsOf("chat_voice_stop"),
     shell.callsOf("chat_search"),
-  ]).toEqual([[{ threadId: "t", content: "Hi", model: null }], [{ language: null }], [{ query: "plan" }]]);
+  ]).toEqual([
+    [
+      { threadId: "t", content: "Hi", model: null, attachments: null },
+      { threadId: "t", content: "", model: "gpt-5", attachments: [photo] },
+    ],
+    [{ language: null }],
+    [{ query: "plan" }],
+  ]);
 });
 
 it("fails with a CommandError that tells a refusal from a call that never got there", async () => {

@@ -80,8 +80,8 @@ export const chat = {
   createThread: commands.chatThreadCreate,
   listMessages: commands.chatMessagesList,
   messageAttachments: commands.chatMessageAttachments,
-  send: ({ model, ...args }: Parameters<typeof commands.chatSend>[0]) =>
-    commands.chatSend({ ...args, model: model?.trim() || null }),
+  send: ({ model, attachments, ...args }: Parameters<typeof commands.chatSend>[0]) =>
+    commands.chatSend({ ...args, model: model?.trim() || null, attachments: attachments ?? null }),
   cancelThread: commands.chatThreadCancel,
   runningThreads: commands.chatRunningThreads,
   decide: commands.chatDecide,

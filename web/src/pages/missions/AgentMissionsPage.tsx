@@ -7,7 +7,7 @@ import { loadMissions } from "./missions";
 
 export function AgentMissionsPage() {
   const { botId = "" } = useParams();
-  const { data } = useLive(() => Promise.all([chat.listBots(), loadMissions([{ botId }])]), botId);
+  const { data, refresh } = useLive(() => Promise.all([chat.listBots(), loadMissions([{ botId }])]), botId);
   const [bots, missions = null] = data ?? [];
 
   return (
@@ -15,7 +15,11 @@ export function AgentMissionsPage() {
       title={bots?.find(({ id }) => id === botId)?.name ?? "Agent"}
       subtitle="Missions run by this agent."
     >
-      <MissionList missions={missions} emptyText="This agent has not run any mission yet." />
+      <MissionList
+        missions={missions}
+        emptyText="This agent has not run any mission yet."
+        onChange={refresh}
+      />
     </PanelPage>
   );
 }

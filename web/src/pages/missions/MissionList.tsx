@@ -6,7 +6,14 @@ import { Caption, EmptyState, ListCard } from "@/components/PanelPage";
 import { threadPath } from "@/lib/paths";
 import type { Mission } from "./missions";
 
-export function MissionList({ missions, emptyText }: { missions: Mission[] | null; emptyText: string }) {
+type Props = {
+  missions: Mission[] | null;
+  emptyText: string;
+  /** Loads the missions again. */
+  onChange: () => void;
+};
+
+export function MissionList({ missions, emptyText, onChange }: Props) {
   const navigate = useNavigate();
   if (missions?.length === 0) return <EmptyState icon={History}>{emptyText}</EmptyState>;
 
@@ -18,6 +25,7 @@ export function MissionList({ missions, emptyText }: { missions: Mission[] | nul
             mission={mission}
             running={mission.running}
             onOpen={() => navigate(threadPath(mission.botId, mission.id))}
+            onStopped={onChange}
           >
             <span
               className={cn(

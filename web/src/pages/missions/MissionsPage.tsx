@@ -26,6 +26,6 @@ export function MissionsPage() {
 }
 
 function MissionHistory() {
-  const { data } = useLive(() => chat.dashboard().then(loadMissions));
-  return <MissionList missions={data} emptyText="No missions yet." />;
+  const { data, refresh } = useLive(() => chat.dashboard().then(loadMissions));
+  return <MissionList missions={data} emptyText="No missions yet." onChange={refresh} />;
 }

@@ -1,8 +1,12 @@
 #include "announcements/agents/delivery.h"
 
+#include <algorithm>
+
 #include <tavix/base/text.h>
+#include <tavix/base/wait.h>
 
 #include "announcements/store/announcement_view.h"
+#include "chat_store/bots.h"
 #include "embedded/agent_prompts.h"
 
 namespace tavix::announcements {
@@ -16,6 +20,23 @@ Delivery delivery_of(const ContributionOutcome& outcome) {
 
 Contribution contribution_of(const ContributionOutcome& outcome) {
   return outcome.contributed() ? Contribution::ready(outcome.text) : Contribution::failed(outcome.text);
+}
+
+std::vector<std::string> ids_of(std::span<const Participant> agents) {
+  std::vector<std::string> ids;
+  for (const auto& agent : agents) ids.push_back(agent.id);
+  return ids;
+}
+
+// Of `agents`, those that are still configured; all of them when that cannot be read. Whatever an agent takes
+// part in is engaged before this is asked, so a removal either ends it or was over before.
+std::vector<Participant> still_present(ChatStore& chat, std::span<const Participant> agents) {
+  const auto bots = chat.bots().list_bots();
+  std::vector<Participant> present;
+  for (const auto& agent : agents) {
+    if (!bots || std::ranges::find(*bots, agent.id, &Bot::id) != bots->end()) present.push_back(agent);
+  }
+  return present;
 }
 
 }  // namespace
@@ -54,22 +75,53 @@ void Deliveries::deliver_scheduled(const std::string& id, std::span<const Partic
 void Deliveries::deliver_announcement(const std::string& id, std::span<const Participant> participants,
                                       bool scheduled, MessageFor message_for) {
   const auto instructions = text::trim_end(agent_prompts().at("discovery_round.txt"));
-  const auto stop = workers_.stopping();
   for (const auto& agent : participants) {
-    if (stop.stop_requested()) return;
+    if (workers_.stopping().stop_requested()) return;
     if (!claim_delivery(announcements_, id, agent.id).value_or(false)) continue;
     const auto message = message_for(agent);
-    const auto outcome = contributors_.request_contribution(agent, {instructions, message, scheduled}, stop);
-    if (!outcome) return;
-    settle_delivery(announcements_, id, agent.id, delivery_of(*outcome), contribution_of(*outcome)).ignore();
+    if (!deliver_to(id, agent, {instructions, message, scheduled})) return;
   }
   hold_meeting(id, participants, scheduled);
 }
 
+bool Deliveries::deliver_to(const std::string& id, const Participant& agent,
+                            const ContributionRequest& request) {
+  auto engagement = engagements_.engage({agent.id});
+  if (!engagement || still_present(chat_, {&agent, 1}).empty()) {
+    settle_delivery(announcements_, id, agent.id, Delivery::NotSent,
+                    Contribution::failed("The agent was removed before sending."))
+        .ignore();
+    return true;
+  }
+  const LinkedStop stop(workers_.stopping(), engagement->stop());
+  const auto outcome = contributors_.request_contribution(agent, request, stop.token());
+  if (workers_.stopping().stop_requested()) return false;
+  if (!outcome) {
+    settle_delivery(announcements_, id, agent.id, Delivery::Unconfirmed,
+                    Contribution::failed("The agent was removed before delivery could be confirmed."))
+        .ignore();
+    return true;
+  }
+  settle_delivery(announcements_, id, agent.id, delivery_of(*outcome), contribution_of(*outcome)).ignore();
+  return true;
+}
+
+// While the meeting runs its agents are engaged, and removing one stops it. The removal waits for that, so
+// nothing of the meeting is stored once it has answered.
 void Deliveries::hold_meeting(const std::string& id, std::span<const Participant> participants,
                               bool scheduled) {
-  const auto held = meetings_.run_roundtable(id, participants, scheduled);
+  auto engagement = engagements_.engage(ids_of(participants));
+  if (!engagement) {
+    interrupt_coordination(announcements_, id, agent_removed_during_coordination).ignore();
+    return;
+  }
+  const auto present = still_present(chat_, participants);
+  const auto held = meetings_.run_roundtable(id, present, scheduled, engagement->stop());
   if (held || workers_.stopping().stop_requested()) return;
+  if (engagement->stop().stop_requested()) {
+    interrupt_coordination(announcements_, id, agent_removed_during_coordination).ignore();
+    return;
+  }
   fail_coordination(announcements_, id, held.error().message()).ignore();
 }
 

@@ -15,16 +15,19 @@
 namespace tavix::announcements {
 
 // Takes a stored announcement through its discovery round and its meeting. It reports nothing to its
-// callers: outcomes are stored, and after a quit nothing is. Safe on any thread.
+// callers: outcomes are stored, and after a quit nothing is. Removing an agent ends its part in the round,
+// and interrupts the meeting that it takes part in, which goes on without it when resumed. Safe on any
+// thread.
 class Deliveries {
  public:
   Deliveries(Announcements& announcements, ChatStore& chat, const SecondBrain& second_brain,
-             Contributors& contributors, Meetings& meetings, Workers& workers)
+             Contributors& contributors, Meetings& meetings, Engagements& engagements, Workers& workers)
       : announcements_(announcements),
         chat_(chat),
         second_brain_(second_brain),
         contributors_(contributors),
         meetings_(meetings),
+        engagements_(engagements),
         workers_(workers) {}
 
   // Stores a person's announcement and delivers it on a thread of its own. A repeat starts nothing.
@@ -42,6 +45,8 @@ class Deliveries {
 
   void deliver_announcement(const std::string& id, std::span<const Participant> participants, bool scheduled,
                             MessageFor message_for);
+  // False after a quit, when nothing of it is stored.
+  bool deliver_to(const std::string& id, const Participant& agent, const ContributionRequest& request);
   void hold_meeting(const std::string& id, std::span<const Participant> participants, bool scheduled);
   std::string with_team_memory(const std::string& prompt, std::string_view bot_id);
 
@@ -50,6 +55,7 @@ class Deliveries {
   const SecondBrain& second_brain_;
   Contributors& contributors_;
   Meetings& meetings_;
+  Engagements& engagements_;
   Workers& workers_;
 };
 

@@ -2,10 +2,12 @@
 // any thread.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <span>
 #include <stop_token>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <tavix/base/result.h>
@@ -44,14 +46,44 @@ class MissionTurns {
   virtual std::vector<std::string> running_bot_ids() = 0;
 };
 
+// Bots taken up by work outside their turns, such as a meeting. Removing one of them requests `stop()`,
+// and waits until this goes.
+class Engagement {
+ public:
+  Engagement(std::stop_token stop, std::function<void()> release)
+      : stop_(std::move(stop)), release_(std::move(release)) {}
+  Engagement(Engagement&& other) noexcept
+      : stop_(std::move(other.stop_)), release_(std::exchange(other.release_, nullptr)) {}
+  Engagement& operator=(Engagement&&) = delete;
+  ~Engagement() {
+    if (release_) release_();
+  }
+
+  const std::stop_token& stop() const { return stop_; }
+
+ private:
+  std::stop_token stop_;
+  std::function<void()> release_;
+};
+
+class Engagements {
+ public:
+  virtual ~Engagements() = default;
+
+  // Fails while one of the bots is being removed.
+  virtual Result<Engagement> engage(std::vector<std::string> bot_ids) = 0;
+};
+
 // Implemented in announcements/coordination.
 class Meetings {
  public:
   virtual ~Meetings() = default;
 
-  // Blocks until the meeting has stored its result. A failure is for the caller to store.
+  // Blocks until the meeting has stored its result. A failure is for the caller to store. Once `stop` is
+  // requested, the meeting asks and stores nothing more, and fails.
   virtual Result<> run_roundtable(const std::string& announcement_id,
-                                  std::span<const Participant> participants, bool scheduled) = 0;
+                                  std::span<const Participant> participants, bool scheduled,
+                                  std::stop_token stop) = 0;
 };
 
 // Implemented in announcements/coordination.

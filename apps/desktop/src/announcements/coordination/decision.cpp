@@ -55,13 +55,15 @@ Result<> decide_plan(const Meeting& meeting, std::vector<Participant> validators
   };
   TRY(ask_until_accepted(meeting, std::move(validators), meeting_prompt("decision"), std::move(input),
                          accept));
+  TRY(meeting.go_on());
   return finish_coordination(meeting.announcements, meeting.id, plan);
 }
 
 Result<> decide_review(const Meeting& meeting, std::vector<Participant> validators) {
   const auto instructions =
       fmt::format("{} {}", meeting_prompt("review_synthesis"), meeting_prompt("source_rules"));
-  const auto accept = [&](std::string_view answer) {
+  const auto accept = [&](std::string_view answer) -> Result<> {
+    TRY(meeting.go_on());
     return apply_review_report(meeting.announcements, meeting.id, meeting.review.value(), answer,
                                meeting.participant_ids());
   };

@@ -13,11 +13,17 @@ IdSet Meeting::participant_ids() const {
   return ids;
 }
 
+Result<> Meeting::go_on() const {
+  if (stop.stop_requested()) return fail("The meeting was stopped.");
+  return {};
+}
+
 Result<ContributionOutcome> Meeting::ask(Phase phase, const Participant& agent, std::string_view instructions,
                                          const json::Value& input) const {
+  TRY(go_on());
   TRY(set_coordination_phase(announcements, id, phase, agent.id));
   auto outcome = contributors.request_contribution(agent, {instructions, input.dump(), scheduled}, stop);
-  if (!outcome) return fail("The app closed during coordination.");
+  if (!outcome) return fail("The meeting was stopped.");
   return std::move(*outcome);
 }
 

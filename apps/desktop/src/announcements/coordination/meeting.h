@@ -31,7 +31,9 @@ struct Meeting {
 
   IdSet participant_ids() const;
 
-  // Shows the agent as the active one, and waits for its answer. Fails when the program quits.
+  // Fails once the meeting is stopped, by a quit or by the removal of an agent: nothing is stored after that.
+  Result<> go_on() const;
+  // Shows the agent as the active one, and waits for its answer. Fails once the meeting is stopped.
   Result<ContributionOutcome> ask(Phase phase, const Participant& agent, std::string_view instructions,
                                   const json::Value& input) const;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <tavix/base/text.h>
+#include <tavix/base/wait.h>
 
 #include "announcements/coordination/backlog_offers.h"
 #include "announcements/coordination/decision.h"
@@ -89,6 +90,7 @@ class Rounds {
     if (earlier != stored_.end()) return *earlier;
 
     auto message = TRY(ask_for_note(phase, agent));
+    TRY(meeting_.go_on());
     TRY(stored(meeting_.announcements.database().execute(
         "INSERT INTO announcement_round_messages (announcement_id, phase, bot_id, position, content, error) "
         "VALUES (?, ?, ?, ?, ?, ?)",
@@ -123,9 +125,10 @@ class Rounds {
 }  // namespace
 
 Result<> Roundtable::run_roundtable(const std::string& announcement_id, std::span<const Participant> roster,
-                                    bool scheduled) {
+                                    bool scheduled, std::stop_token stop) {
   const auto announcement = TRY(load_announcement(announcements_, announcement_id));
-  Meeting meeting{announcements_, chat_, contributors_, quitting_, announcement.id, scheduled};
+  const LinkedStop stopped(quitting_, std::move(stop));
+  Meeting meeting{announcements_, chat_, contributors_, stopped.token(), announcement.id, scheduled};
   auto discovery_notes = TRY(convene(meeting, announcement, roster));
 
   std::span<const RoundMessage> stored_messages;

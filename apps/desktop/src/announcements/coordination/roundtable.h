@@ -23,7 +23,7 @@ class Roundtable final : public Meetings {
 
   // Of `roster`, those take part who contributed to the discovery round.
   Result<> run_roundtable(const std::string& announcement_id, std::span<const Participant> roster,
-                          bool scheduled) override;
+                          bool scheduled, std::stop_token stop) override;
 
  private:
   Announcements& announcements_;

@@ -58,6 +58,15 @@ Result<std::vector<PlanTaskView>> load_tasks(sql::Executor& database, std::strin
   return tasks;
 }
 
+Result<> end_coordination(Announcements& announcements, std::string_view id, CoordinationState state,
+                          std::string_view error) {
+  TRY(stored(announcements.database().execute(
+      "UPDATE announcement_coordination SET state = ?, active_agent_id = NULL, error = ? "
+      "WHERE announcement_id = ? AND state = 'coordinating'",
+      state, error, id)));
+  return {};
+}
+
 }  // namespace
 
 Result<std::optional<CoordinationView>> load_coordination(Announcements& announcements, std::string_view id,
@@ -115,11 +124,11 @@ Result<> finish_coordination(Announcements& announcements, std::string_view id, 
 }
 
 Result<> fail_coordination(Announcements& announcements, std::string_view id, std::string_view error) {
-  TRY(stored(announcements.database().execute(
-      "UPDATE announcement_coordination SET state = 'failed', active_agent_id = NULL, error = ? "
-      "WHERE announcement_id = ? AND state = 'coordinating'",
-      error, id)));
-  return {};
+  return end_coordination(announcements, id, CoordinationState::Failed, error);
+}
+
+Result<> interrupt_coordination(Announcements& announcements, std::string_view id, std::string_view error) {
+  return end_coordination(announcements, id, CoordinationState::Interrupted, error);
 }
 
 Result<bool> reopen_coordination(Announcements& announcements, std::string_view id) {

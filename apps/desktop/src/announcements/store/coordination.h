@@ -106,6 +106,10 @@ Result<> set_coordination_phase(Announcements& announcements, std::string_view i
 // A plan with tasks becomes a draft, one without is finished. The active agent becomes its Director.
 Result<> finish_coordination(Announcements& announcements, std::string_view id, const Plan& plan);
 Result<> fail_coordination(Announcements& announcements, std::string_view id, std::string_view error);
+// For a meeting that may be resumed: its notes so far stay, and a resumed one asks only for those missing.
+Result<> interrupt_coordination(Announcements& announcements, std::string_view id, std::string_view error);
+inline constexpr std::string_view agent_removed_during_coordination =
+    "An agent was removed during coordination.";
 // Opens a meeting that never began or that a restart interrupted. False when there is none to open.
 Result<bool> reopen_coordination(Announcements& announcements, std::string_view id);
 

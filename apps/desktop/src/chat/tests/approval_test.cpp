@@ -82,9 +82,10 @@ TEST_F(Approvals, WhoIsAskedDependsOnTheToolAndOnWhatStartedTheTurn) {
 TEST_F(Approvals, CancellingClosesTheQuestion) {
   auto end = start_asking("mail.send", "bob@example.test", {});
   const auto id = open_request().to_string();
-  running.cancel(thread.id);
+  EXPECT_TRUE(running.cancel(thread.id, test::patience));
 
-  EXPECT_EQ(must(end.get()), "refused");
+  // The agent went on, but the turn that the Stop cut short ends as cancelled.
+  EXPECT_EQ(end.get().error().kind(), TurnFailure::Cancelled);
   EXPECT_THAT(broker.pending(), IsEmpty());
   EXPECT_THAT(column("SELECT payload FROM messages WHERE kind = 'approval' ORDER BY created_at"),
               ElementsAre(R"({"arguments":{"to":"bob@example.test"},"requestId":")" + id +

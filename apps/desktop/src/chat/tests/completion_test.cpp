@@ -1,3 +1,4 @@
+#include <future>
 #include <stdexcept>
 
 #include "turn_fixture.h"
@@ -60,21 +61,23 @@ TEST_F(Completion, AReplyThatCannotBeStoredIsAFailure) {
   EXPECT_THAT(running.thread_ids(), IsEmpty());
 }
 
-TEST_F(Completion, ACancelCountsOnlyWhenItStoppedTheAgentAndNotifiesNobody) {
-  // Whatever the wait that the cancel cut short gave up with.
-  AgentResult result = fail("model error: the request was stopped");
-  agent = [&](const Input& input) {
-    EXPECT_TRUE(running.cancel(thread.id) && input.cancel.stop_requested());
-    return result;
-  };
-  EXPECT_EQ(run().error().kind(), TurnFailure::Cancelled);
-  EXPECT_EQ(outcome(), "cancelled");
-  EXPECT_THAT(messages(), ElementsAre("Hello", "Mission cancelled (failed)"));
-
-  result = core::ExecutionResult{"Just in time"};
-  must(run());
-  EXPECT_EQ(outcome(), "completed");
-  EXPECT_THAT(event_names(), ElementsAre("chat://error", "chat://done", "completed"));
+TEST_F(Completion, AStopBeforeTheEndCancelsTheTurnWhateverItGotAndNotifiesNobody) {
+  // Whatever the wait that the Stop cut short gave up with, and even when the reply came all the same.
+  const std::vector<AgentResult> results{fail("model error: the request was stopped"),
+                                         core::ExecutionResult{"Just in time"}};
+  for (const auto& result : results) {
+    std::future<bool> stopped;
+    agent = [&](const Input& input) {
+      stopped = std::async(std::launch::async, [&] { return running.cancel(thread.id, test::patience); });
+      EXPECT_TRUE(test::eventually([&] { return input.cancel.stop_requested(); }));
+      return result;
+    };
+    EXPECT_EQ(run().error().kind(), TurnFailure::Cancelled);
+    EXPECT_TRUE(stopped.get());
+    EXPECT_EQ(outcome(), "cancelled");
+    EXPECT_EQ(messages().back(), "Mission cancelled (failed)");
+  }
+  EXPECT_THAT(event_names(), ElementsAre("chat://error", "chat://error"));
 }
 
 TEST_F(Completion, QuittingStoresNoOutcome) {

@@ -17,6 +17,9 @@ class WorkspaceTools : public testing::Test {
   Result<core::ToolResult> run(decltype(workspace_read_file) tool, json::Object arguments) {
     return tool(*sandbox, {.arguments = std::move(arguments)});
   }
+  Result<core::ToolResult> run_command(json::Object arguments) {
+    return run_workspace_command(*sandbox, {.arguments = std::move(arguments)}, {});
+  }
 
   test::TempFolder data;
   test::TempFolder granted;
@@ -33,8 +36,7 @@ TEST_F(WorkspaceTools, FilesAndCommandsShareTheWorkspace) {
   EXPECT_EQ(must(run(workspace_list_dir, {})).output.dump(), R"({"entries":["a.txt"],"path":"."})");
 
   const auto command =
-      must(run(run_workspace_command,
-               {{"program", "sh"}, {"args", json::Array{"-c", "cat a.txt; printf no >&2; exit 3"}}}));
+      must(run_command({{"program", "sh"}, {"args", json::Array{"-c", "cat a.txt; printf no >&2; exit 3"}}}));
   EXPECT_FALSE(command.success);
   EXPECT_EQ(command.output.dump(), R"({"exit_code":3,"stderr":"no","stdout":"né","truncated":false})");
 }
@@ -61,7 +63,7 @@ TEST_F(WorkspaceTools, ARefusedPathIsBlockedAndAnyOtherFailureIsAnError) {
             "filesystem error: file exceeds limit: 1048577 bytes");
   EXPECT_EQ(error_of(run(workspace_write_file, {{"path", "a.txt"}, {"content", 1}})),
             "invalid tool arguments: missing string argument: content");
-  EXPECT_EQ(error_of(run(run_workspace_command, {{"program", "ls"}, {"args", "-l"}})),
+  EXPECT_EQ(error_of(run_command({{"program", "ls"}, {"args", "-l"}})),
             "invalid tool arguments: argument 'args' must be an array of strings");
 }
 

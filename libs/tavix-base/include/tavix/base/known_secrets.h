@@ -26,16 +26,18 @@ class KnownSecrets {
   // does not make every text that the program shows slow to clear.
   static constexpr std::size_t max_secret_size = 16 * 1024;
 
-  // `stand_in` takes the secret's place, and that of each word of it, since of "Bearer TOKEN" a peer may
-  // repeat only the token. A secret once learned is kept until the program ends, and a stand-in other than
+  // Learns what of the value is a secret by the rules of `secret_rules::secrets_in`: the value whole, unless
+  // it is a path, an address without credentials, an ordinary word or too plain to be a key, and each of its
+  // words that looks like a key alone, since of "Bearer TOKEN" a peer may repeat only the token. `stand_in`
+  // takes the place of each. A secret once learned is kept until the program ends, and a stand-in other than
   // `mark` replaces the one that it had.
   void learn(std::string_view secret, std::string_view stand_in = mark);
-  // The texts of a JSON value, such as a saved sign-in, under every member whose name ends in "token",
-  // "secret", "password" or "key", at any depth.
+  // The texts of a JSON value, such as a saved sign-in, under every member whose name marks a secret
+  // (`secret_rules::names_a_secret`), at any depth.
   void learn_secrets_of(const json::Value& value);
 
   std::string conceal(std::string_view text) const;
-  // Every text and key of the value.
+  // Every text and key of the value, and a number whose digits hold a secret, which becomes a text.
   json::Value conceal_value(const json::Value& value) const;
   bool appears_in(std::string_view text) const;
   // For a text that arrives in pieces: appends to `shown` the concealed beginning of `text` that no later
@@ -43,48 +45,99 @@ class KnownSecrets {
   // next piece completes (the beginning of one, or a whole one inside or at the start of a longer one), and
   // so may not be shown, nor concealed, before it.
   std::size_t conceal_finished(std::string_view text, std::string& shown) const;
+  // At most `size` bytes from the start or the end, cut on a character boundary and never inside a known
+  // secret: one that the cut would split is kept whole, and the part is longer by less than its size. Only
+  // a secret that lies whole in `text` is known to be one, so a text that was already cut keeps
+  // max_secret_size bytes beyond the part that is kept: after it for the start, before it for the end.
+  std::string_view first_bytes(std::string_view text, std::size_t size) const;
+  std::string_view last_bytes(std::string_view text, std::size_t size) const;
+  // The same part, concealed.
+  std::string conceal_first_bytes(std::string_view text, std::size_t size) const {
+    return conceal(first_bytes(text, size));
+  }
+  std::string conceal_last_bytes(std::string_view text, std::size_t size) const {
+    return conceal(last_bytes(text, size));
+  }
+  // A text that arrives in pieces, such as a streamed reply, concealed as it comes: each piece gives the
+  // concealed text before it that no later piece can change, as `conceal_finished` tells. However the text
+  // is cut, each byte is read a bounded number of times, where `conceal_finished` reads again what it held
+  // back. Secrets learned meanwhile count from the next piece on. For one thread at a time.
+  class Stream {
+   public:
+    explicit Stream(const KnownSecrets& secrets) : secrets_(secrets) {}
+
+    std::string add(std::string_view piece);
+    // What was held back, once the text has ended.
+    std::string finish();
+    std::size_t moves() const { return moves_; }
+
+   private:
+    void read_on();
+
+    const KnownSecrets& secrets_;
+    std::string held_;
+    std::size_t read_ = 0;  // of held_, by the forward reading
+    std::uint32_t state_ = 0;
+    std::size_t first_found_ = std::string::npos;  // where the earliest secret found in held_ begins
+    std::size_t generation_ = 0;
+    std::size_t moves_ = 0;
+  };
+
+  // The moves of the search that `conceal_finished` takes for the text: no more than a few for each byte,
+  // however many secrets are known and however they overlap.
+  std::size_t moves_to_conceal(std::string_view text) const;
 
  private:
-  // One state of the search, which reads a text once whatever the number of secrets: the secrets' beginnings
+  using Entry = std::pair<const std::string, std::string>;
+  // One state of a search, which reads a text once whatever the number of secrets: the secrets' beginnings
   // form a tree, and each state knows the longest of its own ends that begins a secret.
   struct State {
     std::vector<std::pair<unsigned char, std::uint32_t>> next;  // by byte, sorted
     std::uint32_t fallback = 0;
     std::uint32_t depth = 0;
     // The longest secret that ends here, as the state itself or one of its ends, if any.
-    const std::pair<const std::string, std::string>* ends = nullptr;
+    const Entry* ends = nullptr;
+  };
+  struct Automaton {
+    std::vector<State> states = std::vector<State>(1);
+    // The first state's moves by byte, 0 for none. Nearly every byte of a text begins no secret and is read
+    // there, so it takes one look-up rather than a search.
+    std::array<std::uint32_t, 256> first_moves{};
+    // The bytes that begin a secret, while they are few enough to look for eight bytes of a text at a time.
+    static constexpr std::size_t max_swept_bytes = 4;
+    std::array<unsigned char, max_swept_bytes> first_bytes{};
+    std::size_t first_byte_count = 0;  // above max_swept_bytes when there are more
+
+    // Of the secrets read forwards, or backwards from their ends.
+    void build(const std::map<std::string, std::string>& secrets, bool backwards);
+    std::uint32_t step(std::uint32_t state, unsigned char byte, std::size_t& moves) const;
+    // From `at` on, the first place whose byte begins a secret, or the text's end.
+    std::size_t first_secret_byte(std::string_view text, std::size_t at) const;
+    // The length of the longest end of the state that a further byte could make a longer secret.
+    std::uint32_t open_depth(std::uint32_t state) const;
   };
   struct Found {
     std::size_t at;
-    const std::pair<const std::string, std::string>* secret;
+    const Entry* secret;
   };
   struct Search {
     std::vector<Found> found;
     std::size_t undecided = 0;  // where the text begins that a following piece could make a secret
+    std::size_t moves = 0;
   };
 
   bool add(std::string secret, std::string_view stand_in);
-  void rebuild();
-  std::uint32_t step(std::uint32_t state, unsigned char byte) const;
-  // From `at` on, the first place whose byte begins a secret, or the text's end.
-  std::size_t first_secret_byte(std::string_view text, std::size_t at) const;
-  // Leftmost first and, of those, the longest; none overlaps the one before.
-  Search find_all(std::string_view text) const;
-  // The length of the longest end of the state that a further byte could make a longer secret.
-  std::uint32_t open_depth(std::uint32_t state) const;
-
+  // Leftmost first and, of those, the longest; none overlaps the one before. Unless `whole`, a secret that
+  // begins where a following piece could still make a longer one is left undecided.
+  Search find_all(std::string_view text, bool whole) const;
   void append_concealed(std::string_view text, const std::vector<Found>& found, std::string& shown) const;
 
   mutable std::shared_mutex mutex_;
   std::map<std::string, std::string> stand_ins_;  // by secret
-  std::vector<State> states_ = std::vector<State>(1);
-  // The first state's moves by byte, 0 for none. Nearly every byte of a text begins no secret and is read
-  // there, so it takes one look-up rather than a search.
-  std::array<std::uint32_t, 256> first_moves_{};
-  // The bytes that begin a secret, while they are few enough to look for eight bytes of a text at a time.
-  static constexpr std::size_t max_swept_bytes = 4;
-  std::array<unsigned char, max_swept_bytes> first_bytes_{};
-  std::size_t first_byte_count_ = 0;  // above max_swept_bytes when there are more
+  std::size_t generation_ = 0;                    // counts the rebuilds
+  Automaton forwards_;
+  // Read from a text's end, it tells the longest secret that begins at each place.
+  Automaton backwards_;
 };
 
 }  // namespace tavix

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,9 @@ struct CommandRequest {
   std::vector<std::string> args;
   // Absent for the backend's default.
   std::optional<std::string> workdir;
+  // The turn's cancel: a VM then ends the command with all that it started and answers at once. The host
+  // has its own, and a cloud sandbox has no way to end a command.
+  std::stop_token stop;
 };
 
 // The outcome of a command that ran, well or not.

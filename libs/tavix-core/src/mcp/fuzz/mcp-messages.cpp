@@ -1,6 +1,7 @@
 // What an MCP server writes back, read by the rules of both transports: as a child's output, one message a
 // line, cut into chunks as a pipe might cut it, and as an HTTP body of JSON or of events. Each reply found
-// is read as the client reads the answer to tools/list. The first byte gives the size of the chunks, which
+// is read as the client reads the answer to tools/list, and one that the reader refuses is searched for the
+// tool at fault. The first byte gives the size of the chunks, which
 // must not change the replies found.
 #include <tavix/base/line_splitter.h>
 #include <tavix/mcp/client.h>
@@ -10,8 +11,9 @@
 namespace tavix::mcp {
 namespace {
 
-void read_result(McpResult<json::Value> reply) {
+void read_result(McpResult<Reply> reply) {
   if (!reply) return;
+  if (const auto* const refused = std::get_if<UnreadableReply>(&*reply)) unreadable_tool(*refused);
   const auto result = result_of(std::move(*reply));
   if (!result) return;
   if (const auto* const listed = result->find("tools")) {
@@ -34,7 +36,8 @@ std::string read_lines(std::string_view output, std::size_t chunk_size) {
       return false;
     }
     if (*reply) {
-      replies += (*reply)->dump() + '\n';
+      const auto* const read = std::get_if<json::Value>(&**reply);
+      replies += (read ? read->dump() : std::get<UnreadableReply>(**reply).cause) + '\n';
       read_result(std::move(**reply));
       ++id;
       junk_lines = 0;

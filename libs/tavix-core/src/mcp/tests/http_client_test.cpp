@@ -40,6 +40,8 @@ TEST(HttpClient, ReadsEachKindOfReply) {
        "found"},
       {200, "text/event-stream", "data: {\"id\":1,\ndata: \"result\":1}\n",
        "MCP protocol error: SSE stream carried no response for this request"},
+      {200, "text/event-stream", "data: {\"id\":1,\"result\":\"\\udc00\"}\n",
+       "MCP protocol error: invalid JSON-RPC response: lone surrogate in hex escape"},
       {200, "application/json", R"({"id":1,"method":"ping"})",
        "MCP protocol error: invalid JSON-RPC response: "},
       {202, "application/json", "", "MCP protocol error: invalid JSON-RPC response: "},

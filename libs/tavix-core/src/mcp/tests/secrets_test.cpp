@@ -1,5 +1,6 @@
 #include <cstdlib>
 
+#include <tavix/base/known_secrets.h>
 #include <tavix/base/text.h>
 #include <tavix/mcp/secrets.h>
 #include <tavix/testing/testing.h>
@@ -19,6 +20,14 @@ TEST(McpSecrets, LeaveTheArgumentsAndAllElseStays) {
       {{"Ada Lovelace", "hunter22", "/home/ada/work"}, "${GIT_AUTHOR_NAME} ${MYSQL_PWD} /home/ada/work"},
       {{"--no-token", "--token-file", "/srv/data/t", "--max-tokens=4096", "--port", "8080", "@scope/files@2"},
        "--no-token --token-file /srv/data/t --max-tokens=4096 --port 8080 @scope/files@2"},
+      // Keys in an address, under a short option, in a JSON argument, or alone.
+      {{"https://mcp.test/s/Zk8Qx2LmP9wRt5Vy/mcp"}, "https://mcp.test/s/***/mcp"},
+      {{"https://b.test/f?X-Amz-Signature=9f86d081884c7d65&code=a1b2c3d4e5&lang=en"},
+       "https://b.test/f?X-Amz-Signature=***&code=***&lang=en"},
+      {{"--config", R"({"apiKey":"k-1234abcd","region":"eu-west-1"})"},
+       R"(--config {"apiKey":"***","region":"eu-west-1"})"},
+      {{"-k", "a1b2c3d4e5f6", "--model", "claude3opus20240229", "Zk8Qx2LmP9wRt5Vy0a"},
+       "-k *** --model claude3opus20240229 ***"},
   };
   const TextMap env{{"FIRST_KEY", "account-1"},
                     {"SECOND_KEY", "account-12"},
@@ -47,6 +56,49 @@ TEST(McpSecrets, LeaveWhatAServerRepeats) {
       {.url = "https://a.test/?token=in-query", .headers = {{"Authorization", "Bearer in-header"}}});
   EXPECT_EQ(filter.conceal("refused in-query, in-header and inherited"),
             "refused ***, *** and ${MCP_TEST_TOKEN}");
+}
+
+// What a server's configuration teaches the filter of everything that the program shows: its secrets, and
+// none of its places, addresses, words, names or punctuation.
+TEST(McpSecrets, TeachOnlyTheSecrets) {
+  const SecretFilter filter(
+      {.env = {{"PASSWORD_STORE_DIR", "/home/ada/store"},
+               {"DB_PASSWORD", "password"},
+               {"AUTH_SERVER", "localhost:8080"},
+               {"COMPASS_ROOT", "/home/ada/project"},
+               {"KEYBOARD_LAYOUT", "international"},
+               {"TOKENIZER_NAME", "sentencepiece"},
+               {"MODEL_NAME", "claude3opus20240229"},
+               {"SMTP_PASSWORD", "my favourite mountain"},
+               {"DATABASE_URL", "postgres://ada:s3cr3t-pw@db/shop"},
+               {"API_KEY", "sk-live-0123456789"},
+               {"AUTHKEY", "hunter22x"},
+               {"GITHUB_APP_PRIVATE_KEY",
+                "-----BEGIN RSA PRIVATE KEY-----\nMIIEvQIBADANBgkqhkiG9w0BAQEFAASC\n-----END RSA PRIVATE "
+                "KEY-----"},
+               {"GOOGLE_CREDENTIALS_JSON",
+                "{\n  \"project_id\": \"my-project\",\n  \"private_key\": \"k3y-0f-th3-acc0unt\"\n}"}},
+       .headers = {{"Accept", "application/json"},
+                   {"X-Team", "Platform Engineering"},
+                   {"Authorization", "Bearer tok_9a8b7c6d"}}});
+  KnownSecrets known;
+  for (const auto& [secret, stand_in] : filter.stand_ins()) known.learn(secret, stand_in);
+
+  const std::string ordinary =
+      "ls /home/ada/store/docs; const password = 1; http://localhost:8080/api; cd /home/ada/project; "
+      "an international desk; sentencepiece; claude3opus20240229; \"application/json\"; Platform "
+      "Engineering; "
+      "My favourite mountain; -----BEGIN CERTIFICATE-----; \"project_id\": \"my-project\",";
+  EXPECT_EQ(known.conceal(ordinary), ordinary);
+  // And of its arguments.
+  const SecretFilter arguments({.args = {"-k", "a1b2c3d4e5f6", "--config", R"({"apiKey":"k-1234abcd"})",
+                                         "https://mcp.test/s/Zk8Qx2LmP9wRt5Vy/mcp", "--mode", "production"}});
+  for (const auto& [secret, stand_in] : arguments.stand_ins()) known.learn(secret, stand_in);
+  EXPECT_EQ(known.conceal("a1b2c3d4e5f6 k-1234abcd Zk8Qx2LmP9wRt5Vy production"), "*** *** *** production");
+  EXPECT_EQ(known.conceal("hunter22x"), "${AUTHKEY}");
+  EXPECT_EQ(known.conceal("my favourite mountain, s3cr3t-pw, sk-live-0123456789, tok_9a8b7c6d, "
+                          "MIIEvQIBADANBgkqhkiG9w0BAQEFAASC, k3y-0f-th3-acc0unt"),
+            "${SMTP_PASSWORD}, ***, ${API_KEY}, ***, ${GITHUB_APP_PRIVATE_KEY}, ${GOOGLE_CREDENTIALS_JSON}");
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <tavix/base/known_secrets.h>
 #include <tavix/mcp/client.h>
 #include <tavix/net/http.h>
 #include <tavix/testing/testing.h>
@@ -55,10 +56,67 @@ TEST_F(StdioClient, ReportsEachWayInWhichAServerFails) {
               StartsWith("failed to spawn MCP server: failed to start sh ("));
 }
 
+// JSON that the reader refuses: a lone surrogate, nesting beyond its limit, a number out of range.
+TEST_F(StdioClient, RefusesAtOnceAReplyThatTheReaderCannotTake) {
+  const auto deep = std::string(200, '[') + std::string(200, ']');
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"result":"\ud800","id":1})",
+       "MCP protocol error: invalid JSON-RPC response: lone surrogate in hex escape at line 1 column 17"},
+      {R"({"id":1,"result":)" + deep + "}",
+       "MCP protocol error: invalid JSON-RPC response: recursion limit exceeded at line 1 column 145"},
+      {R"({"id":1,"result":1e400})",
+       "MCP protocol error: invalid JSON-RPC response: number out of range at line 1 column 22"},
+      // Not the reply, and so passed over.
+      {R"({"method":"note","params":"\udc00"})"
+       "\n"
+       R"({"id":"1","result":"\ud800"})"
+       "\n"
+       R"({"id":1,"result":"answer"})",
+       R"("answer")"},
+  };
+  for (const auto& [reply, outcome] : cases)
+    EXPECT_EQ(outcome_with("read r; printf '%s\\n' '" + reply + "'"), outcome) << reply;
+}
+
+TEST_F(StdioClient, NamesTheToolThatTheReaderCannotTake) {
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"name":"fine","inputSchema":{}},{"name":"lone","description":"\ud800","inputSchema":{}})",
+       R"(tool 2, named "lone": lone surrogate in hex escape at line 1 column 96)"},
+      {R"({"description":"\ud800","name":"\udfff","inputSchema":{}})",
+       R"(tool 1, named "\udfff": lone surrogate in hex escape at line 1 column 49)"},
+      {R"(["listed","\ud800",{}])", R"(tool 1, named "listed": lone surrogate in hex escape)"},
+      {R"({"inputSchema":)" + std::string(200, '[') + std::string(200, ']') + "}",
+       "tool 1, which has no name: recursion limit exceeded"},
+  };
+  for (const auto& [tools, fault] : cases) {
+    auto client = serving(R"(read r; printf '%s\n' '{"id":1,"result":{"tools":[)" + tools + "]}}'");
+    EXPECT_THAT(error_of(client.list_tools()),
+                StartsWith("MCP protocol error: invalid tools/list response: " + fault))
+        << tools;
+  }
+}
+
 TEST_F(StdioClient, KeepsOnlyTheEndOfStandardError) {
   const auto message = outcome_with("seq 50000 >&2; yes | tr -d '\\n' | head -c 1000000 >&2; echo last >&2");
   EXPECT_THAT(message, EndsWith("yylast"));
   EXPECT_LT(message.size(), 4100U);
+}
+
+// The tail is cut outside every known secret, so that the secret that it would begin inside is whole and
+// can be concealed.
+TEST_F(StdioClient, CutsTheEndOfStandardErrorOutsideEverySecret) {
+  const std::string token = "tok-0123456789abcdefghijklmn";
+  KnownSecrets secrets;
+  secrets.learn(token);
+  const McpServerSpec spec{
+      .command = "sh",
+      .args = {"-c", R"(printf 'token %s' "$TOKEN" >&2; yes | tr -d '\n' | head -c 3990 >&2)"},
+      .env = {{"TOKEN", token}}};
+  const auto failure = [&](const KnownSecrets* known) {
+    return error_of(must(McpClient::open(spec, http, known)).call_tool("tool", json::Object()));
+  };
+  EXPECT_THAT(failure(&secrets), testing::HasSubstr("server stderr: ${TOKEN}yyy"));
+  EXPECT_THAT(failure(nullptr), testing::HasSubstr("server stderr: " + token.substr(18) + "yyy"));
 }
 
 TEST_F(StdioClient, SendsALargeRequestToAServerThatWritesBeforeItReads) {

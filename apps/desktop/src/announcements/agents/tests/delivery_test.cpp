@@ -1,6 +1,7 @@
 #include "announcements/agents/delegation.h"
 #include "announcements/store/announcement_view.h"
 #include "announcements/testing/announcements_fixture.h"
+#include "announcements/testing/engagements.h"
 #include "announcements/testing/scripted_contributors.h"
 
 namespace tavix::announcements {
@@ -14,8 +15,10 @@ using Asked = ScriptedContributors::Asked;
 
 class DeliveryTest : public AnnouncementsFixture, protected Meetings, protected updates::UpdateGate {
  protected:
-  Result<> run_roundtable(const std::string&, std::span<const Participant> participants, bool) override {
+  Result<> run_roundtable(const std::string&, std::span<const Participant> participants, bool,
+                          std::stop_token stop) override {
     meeting_sizes.push_back(participants.size());
+    meeting_stop = stop;
     return meeting();
   }
   Result<> require_up_to_date() const override { return gate; }
@@ -33,11 +36,13 @@ class DeliveryTest : public AnnouncementsFixture, protected Meetings, protected 
   const std::string id = new_id();
   std::function<Result<>()> meeting = [] { return Result<>(); };
   std::vector<std::size_t> meeting_sizes;
+  std::stop_token meeting_stop;
+  TestEngagements engagements;
   Result<> gate;
   ScriptedContributors contributors;
   SecondBrain brain{folder.path(), clock};
   Workers workers;
-  Deliveries deliveries{*announcements, *store, brain, contributors, *this, workers};
+  Deliveries deliveries{*announcements, *store, brain, contributors, *this, engagements, workers};
 };
 
 TEST_F(DeliveryTest, AsksEachRecipientOnceAndStoresTheMeetingsFailure) {
@@ -85,7 +90,7 @@ TEST_F(DeliveryTest, QuittingStoresNoOutcomeAndTheMeetingCanBeResumed) {
   restart();
   {
     Workers next_workers;
-    Deliveries next(*announcements, *store, brain, contributors, *this, next_workers);
+    Deliveries next(*announcements, *store, brain, contributors, *this, engagements, next_workers);
     meeting = [&]() -> Result<> {
       next_workers.request_stop();
       return fail("Ended by quitting");
@@ -96,6 +101,53 @@ TEST_F(DeliveryTest, QuittingStoresNoOutcomeAndTheMeetingCanBeResumed) {
   }
   EXPECT_THAT(meeting_sizes, ElementsAre(3));
   EXPECT_EQ(settled().coordination->state, CoordinationState::Coordinating);
+}
+
+TEST_F(DeliveryTest, ARemovedAgentLeavesTheRoundWhichGoesOnWithoutIt) {
+  const auto remove = [&](const Recipient& agent) {
+    engagements.remove(agent.id);
+    must(store->bots().delete_bot(agent.id));
+    engagements.removed(agent.id);
+  };
+  contributors.answer = [&](const Asked& asked) {
+    if (asked.agent_id == lead.id) remove(ben);
+    if (asked.agent_id == ava.id) remove(ava);
+    return ScriptedContributors::says("Note");
+  };
+  must(deliveries.submit({id, "Launch", {lead, ava, ben}}));
+  settled();
+  EXPECT_THAT(
+      outcomes(),
+      ElementsAre("delivered Note/", "unconfirmed /The agent was removed before delivery could be confirmed.",
+                  "not_sent /The agent was removed before sending."));
+  EXPECT_THAT(meeting_sizes, ElementsAre(1));
+  EXPECT_EQ(engagements.engaged(), 0);
+}
+
+TEST_F(DeliveryTest, RemovingAnAgentInterruptsItsMeetingWhichResumesWithoutIt) {
+  meeting = [&]() -> Result<> {
+    engagements.remove(ava.id);
+    EXPECT_TRUE(meeting_stop.stop_requested());
+    return fail("The meeting was stopped.");
+  };
+  must(deliveries.submit({id, "Launch", {lead, ava, ben}}));
+  settled();
+  must(store->bots().delete_bot(ava.id));
+  engagements.removed(ava.id);
+  restart();
+  const auto interrupted = settled().coordination.value();
+  EXPECT_EQ(interrupted.state, CoordinationState::Interrupted);
+  EXPECT_EQ(interrupted.error, "An agent was removed during coordination.");
+
+  meeting = [] { return Result<>(); };
+  {
+    Workers next_workers;
+    Deliveries next(*announcements, *store, brain, contributors, *this, engagements, next_workers);
+    must(next.coordinate_announcement(id));
+    ASSERT_TRUE(next_workers.wait_until_idle(test::patience));
+  }
+  EXPECT_THAT(meeting_sizes, ElementsAre(3, 2));
+  EXPECT_EQ(engagements.engaged(), 0);
 }
 
 TEST_F(DeliveryTest, ALeadHandsAnExactExcerptToItsTeamOnce) {

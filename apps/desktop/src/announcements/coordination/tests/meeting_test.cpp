@@ -63,7 +63,7 @@ class MeetingTest : public AnnouncementsFixture {
       return says(step == Step::Decide ? plan_of({"item1", "item2"}) : "Note");
     };
     return Roundtable(*announcements, *store, contributors, quit.get_token())
-        .run_roundtable(meeting.id, meeting.participants, /*scheduled=*/true);
+        .run_roundtable(meeting.id, meeting.participants, /*scheduled=*/true, removal.get_token());
   }
 
   Goal goal(std::string source) const {
@@ -93,6 +93,7 @@ class MeetingTest : public AnnouncementsFixture {
   NewAnnouncement meeting = announce();
   ScriptedContributors contributors;
   std::stop_source quit;
+  std::stop_source removal;
 };
 
 TEST_F(MeetingTest, TurnsNotesAndOffersIntoADraft) {
@@ -135,6 +136,24 @@ TEST_F(MeetingTest, ResumesAtTheFirstNoteThatIsMissing) {
   EXPECT_THAT(values("SELECT group_concat(position, '') FROM (SELECT position FROM "
                      "announcement_round_messages ORDER BY rowid)"),
               ElementsAre("012345678"));
+}
+
+TEST_F(MeetingTest, AStoppedMeetingStoresNothingMoreWhateverItsAgentSaid) {
+  for (const auto stopping : {Step::Discuss, Step::Decide}) {
+    SCOPED_TRACE(static_cast<int>(stopping));
+    arrange("DELETE FROM announcement_round_messages");
+    removal = {};
+    const auto asked_before = contributors.asked().size();
+    EXPECT_FALSE(hold([&](Step step, const Asked&) -> std::optional<ContributionOutcome> {
+      if (step == stopping) removal.request_stop();
+      return std::nullopt;
+    }));
+    const auto asked = contributors.asked();
+    EXPECT_GT(asked.size(), asked_before);
+    EXPECT_EQ(step_of(asked.back()), stopping);
+    EXPECT_THAT(view().rounds, SizeIs(stopping == Step::Discuss ? 3 : 9));
+    EXPECT_EQ(view().state, CoordinationState::Coordinating);
+  }
 }
 
 TEST_F(MeetingTest, EndsWithTheReasonWhenAStepYieldsNothing) {

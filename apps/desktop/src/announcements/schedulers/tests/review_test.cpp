@@ -8,6 +8,7 @@
 #include "announcements/store/coordination.h"
 #include "announcements/store/measurements.h"
 #include "announcements/testing/coordination_fixture.h"
+#include "announcements/testing/engagements.h"
 #include "announcements/testing/scripted_contributors.h"
 
 namespace tavix::announcements {
@@ -63,7 +64,8 @@ class ReviewTest : public CoordinationFixture {
   ScriptedContributors contributors;
   SecondBrain second_brain{folder.path(), clock};
   Roundtable roundtable{*announcements, *store, contributors, workers.stopping()};
-  Deliveries deliveries{*announcements, *store, second_brain, contributors, roundtable, workers};
+  TestEngagements engagements;
+  Deliveries deliveries{*announcements, *store, second_brain, contributors, roundtable, engagements, workers};
   ReviewContext context{*announcements, *store,       contributors, deliveries,
                         *this,          second_brain, workers,      folder.path()};
 };

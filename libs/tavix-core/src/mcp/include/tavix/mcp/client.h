@@ -14,6 +14,10 @@
 #include <tavix/mcp/secrets.h>
 #include <tavix/mcp/server_spec.h>
 
+namespace tavix {
+class KnownSecrets;
+}
+
 namespace tavix::net {
 class HttpClient;
 }
@@ -36,14 +40,17 @@ struct McpTool {
 };
 
 class Transport;
+struct UnreadableReply;
 
 // One session with one server, for one thread at a time. Call initialize() first. HTTP exchanges have time
 // limits; a child may take as long as it likes, and only `stop` ends the wait for it. Destroying the client
 // ends the child with all that it started. No failure repeats a secret that the server was given.
 class McpClient {
  public:
-  // Starts the child, if there is one, and sends nothing. `http` must outlive the client.
-  static McpResult<McpClient> open(const McpServerSpec& spec, const net::HttpClient& http);
+  // Starts the child, if there is one, and sends nothing. `http`, and `secrets` when given, must outlive the
+  // client; what a failure quotes of the child's last words is then cut outside every secret it knows.
+  static McpResult<McpClient> open(const McpServerSpec& spec, const net::HttpClient& http,
+                                   const KnownSecrets* secrets = nullptr);
   McpClient(McpClient&&) noexcept;
   ~McpClient();
 
@@ -57,7 +64,11 @@ class McpClient {
  private:
   McpClient(std::unique_ptr<Transport> transport, const McpServerSpec& spec);
 
-  McpResult<json::Value> request(std::string_view method, json::Value params, const std::stop_token& stop);
+  // `explain` says why a reply that the JSON reader refuses cannot be taken, where it can say more than the
+  // reader. It conceals with `secrets` only what it cuts; the error that it gives is concealed whole.
+  using Explanation = McpError (*)(const UnreadableReply& reply, const SecretFilter& secrets);
+  McpResult<json::Value> request(std::string_view method, json::Value params, const std::stop_token& stop,
+                                 Explanation explain = nullptr);
   McpError concealed(const McpError& error) const;
 
   std::unique_ptr<Transport> transport_;

@@ -4,13 +4,16 @@
 #include <string>
 #include <string_view>
 
+#include <tavix/json/value.h>
 #include <tavix/mcp/server_spec.h>
 
 namespace tavix::mcp {
 
 // Takes the secrets that a server is given out of a text that is to be shown: its arguments, or what it says
 // when it fails. A value of its environment that may be a secret becomes "${NAME}". Its headers, the user
-// info of an address and the value of an option or a parameter that is named like a key become "***".
+// info of an address, a key in an address's path or query, an argument that looks like a key, the value of
+// an option or a parameter that is named like a key, and the members of a JSON argument named so become
+// "***".
 class SecretFilter {
  public:
   explicit SecretFilter(const McpServerSpec& spec);
@@ -29,14 +32,20 @@ class SecretFilter {
   void add_setting(std::string_view name, std::string_view value, std::string_view stand_in);
   void add_secret(std::string_view value, std::string_view stand_in, Reach reach = Reach::Everywhere);
   void add_embedded_in(std::string_view argument);
+  void add_members_of(const json::Value& value);
 
   TextMap stand_ins_;  // by secret: all that the server's own words are cleared of
   TextMap secrets_;    // by secret: those of them that are secrets everywhere
 };
 
-// Whether the value of a variable is to be kept from view: any value but the shortest under a name that marks
-// a secret, and under another name a value that looks like a key or a token.
+// Whether the value of a variable is to be kept from view: under a name that marks a secret by a whole word,
+// any value but the shortest that is not one of those that never are secrets (`secret_rules`), or, where
+// the name ends in a word for a place, an address that carries credentials; under another name a value that
+// looks like a key or a token.
 bool may_be_secret(std::string_view name, std::string_view value);
+// Whether a header's value is a secret: that of a credential header (`secret_rules::is_credential_header`),
+// or one that looks like a key or a token under any other name.
+bool may_be_secret_header(std::string_view name, std::string_view value);
 // Whether the value is kept out of what the server itself says and of how its arguments are shown: a secret,
 // or any value of 8 bytes or more that is not a path.
 bool may_be_hidden(std::string_view name, std::string_view value);

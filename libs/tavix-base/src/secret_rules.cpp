@@ -1,0 +1,305 @@
+#include <algorithm>
+#include <array>
+#include <bitset>
+#include <cctype>
+#include <iterator>
+#include <span>
+
+#include <tavix/base/secret_rules.h>
+#include <tavix/base/text.h>
+#include <tavix/json/value.h>
+
+namespace tavix::secret_rules {
+namespace {
+
+// The words of a name that mark its value as a secret.
+constexpr std::string_view secret_words[] = {
+    "key",    "keys",       "apikey",  "token",  "secret",      "secrets",       "password",
+    "passwd", "passphrase", "pass",    "pwd",    "auth",        "authorization", "credential",
+    "cred",   "creds",      "private", "cookie", "credentials", "signature",     "session",
+    "sessid", "sessionid",  "pat",     "bearer", "jwt"};
+// Names that run a secret's word on at their end: APIKEY, MYTOKEN, refreshtoken.
+constexpr std::string_view run_on_endings[] = {"apikey",   "token",  "secret",
+                                               "password", "passwd", "passphrase"};
+// The last word of a name that says its value is a place.
+constexpr std::string_view place_words[] = {"dir",   "dirs",   "directory", "path",     "paths", "file",
+                                            "files", "folder", "url",       "urls",     "uri",   "host",
+                                            "hosts", "root",   "home",      "endpoint", "addr",  "address",
+                                            "sock",  "socket", "server",    "location"};
+// Parameters of an address that carry a credential under a name of their own.
+constexpr std::string_view credential_parameters[] = {"code", "sig", "sid", "auth"};
+constexpr std::string_view credential_headers[] = {"authorization", "proxy-authorization", "cookie",
+                                                   "set-cookie"};
+// Letters, digits and the signs that keys are written with.
+constexpr std::string_view key_signs = "+/=_.-";
+// The punctuation that ordinary text puts around a word.
+constexpr std::string_view surrounding = "\"'`()[]{}<>,;:!?";
+// Fewer different bytes than this, and a value is not a key: AAAAAAAA, 12121212.
+constexpr std::size_t min_variety = 5;
+constexpr std::size_t max_word_letters = 20;
+constexpr std::size_t min_credential_size = 16;
+constexpr std::size_t min_plain_credential_size = 32;
+
+bool is_one_of(std::string_view word, std::span<const std::string_view> set) {
+  return std::ranges::find(set, word) != set.end();
+}
+
+// "X-Amz-Signature", "apiKey", "GITHUB_TOKEN": x amz signature, api key, github token.
+std::vector<std::string> words_of(std::string_view name) {
+  std::vector<std::string> words(1);
+  unsigned char before = 0;
+  for (const unsigned char c : name) {
+    if (!std::isalnum(c)) {
+      if (!words.back().empty()) words.emplace_back();
+    } else {
+      if (std::isupper(c) && std::islower(before) && !words.back().empty()) words.emplace_back();
+      words.back() += static_cast<char>(std::tolower(c));
+    }
+    before = c;
+  }
+  if (words.back().empty()) words.pop_back();
+  return words;
+}
+
+bool marks_a_secret(std::string_view name, bool session_counts) {
+  const auto lower = text::to_ascii_lower(text::trim(name));
+  if (std::ranges::any_of(run_on_endings, [&](auto ending) { return lower.ends_with(ending); })) return true;
+  return std::ranges::any_of(words_of(name), [&](const std::string& word) {
+    if (!session_counts && word.starts_with("sess")) return false;
+    return is_one_of(word, secret_words);
+  });
+}
+
+bool has_white_space(std::string_view value) {
+  return std::ranges::any_of(value, [](unsigned char c) { return std::isspace(c); });
+}
+
+// A key in base64 may begin with "/" as well: no part of a path looks like one.
+bool is_path(std::string_view value) {
+  const bool is_drive = value.size() >= 3 && std::isalpha(static_cast<unsigned char>(value[0])) &&
+                        value[1] == ':' && (value[2] == '\\' || value[2] == '/');
+  if (!is_drive && !value.starts_with('/') && !value.starts_with("~/") && !value.starts_with("./") &&
+      !value.starts_with("../") && !value.starts_with("\\\\") && value != "~")
+    return false;
+  for (std::size_t begin = 0; begin < value.size();) {
+    const auto end = std::min(value.find_first_of("/\\", begin), value.size());
+    if (looks_like_credential(value.substr(begin, end - begin))) return false;
+    begin = end + 1;
+  }
+  return true;
+}
+
+// A word as ordinary text writes it: letters only, all small, all capitals, or a capital and small ones.
+// Bytes beyond ASCII count as small letters.
+bool is_word(std::string_view piece) {
+  if (piece.empty() || piece.size() > max_word_letters) return false;
+  const auto is_small = [](unsigned char c) { return std::islower(c) || c >= 0x80; };
+  const auto is_letter = [&](unsigned char c) { return is_small(c) || std::isupper(c); };
+  if (!std::ranges::all_of(piece, is_letter)) return false;
+  const auto rest = piece.substr(1);
+  return std::ranges::all_of(rest, is_small) ||
+         std::ranges::all_of(piece, [](unsigned char c) { return std::isupper(c); });
+}
+
+// Words of ordinary text joined by "-", "/", "." or "'": production, Europe/Berlin, application/json,
+// my-project, -----BEGIN.
+bool is_ordinary_text(std::string_view value) {
+  bool any_word = false;
+  std::size_t begin = 0;
+  for (std::size_t at = 0; at <= value.size(); ++at) {
+    if (at < value.size() && !std::string_view("-/.'").contains(value[at])) continue;
+    const auto piece = value.substr(begin, at - begin);
+    if (!piece.empty()) {
+      if (!is_word(piece)) return false;
+      any_word = true;
+    }
+    begin = at + 1;
+  }
+  return any_word;
+}
+
+bool has_little_variety(std::string_view value) {
+  std::bitset<256> seen;
+  for (const unsigned char c : value) seen.set(c);
+  return seen.count() < min_variety;
+}
+
+std::string_view core_of(std::string_view word) {
+  return text::trim_end(text::trim_start(word, surrounding), surrounding);
+}
+
+// host:port, host:port/path, or an e-mail address.
+bool is_bare_address(std::string_view value) {
+  if (has_white_space(value)) return false;
+  const auto is_host = [](std::string_view host) {
+    return !host.empty() &&
+           std::ranges::all_of(host, [](unsigned char c) { return std::isalnum(c) || c == '.' || c == '-'; });
+  };
+  if (const auto at = text::split_once(value, "@"); at && !at->before.contains(':')) {
+    return !at->before.empty() && is_host(at->after) && at->after.contains('.');
+  }
+  const auto colon = text::split_once(value, ":");
+  if (!colon || !is_host(colon->before)) return false;
+  const auto port = colon->after.substr(0, colon->after.find('/'));
+  return !port.empty() && port.size() <= 5 &&
+         std::ranges::all_of(port, [](unsigned char c) { return std::isdigit(c); });
+}
+
+void add_parameters(std::string_view query, std::vector<std::string_view>& found) {
+  for (const auto setting : text::split(query, "&")) {
+    const auto pair = text::split_once(setting, "=");
+    if (!pair || pair->after.empty()) continue;
+    const auto name = text::to_ascii_lower(pair->before);
+    if (names_a_secret(name) || is_one_of(name, credential_parameters) || looks_like_credential(pair->after))
+      found.push_back(pair->after);
+  }
+}
+
+void add_secrets_of(const json::Value& value, bool named, std::vector<std::string>& found) {
+  if (const auto text = value.as_string()) {
+    if (named) std::ranges::move(secrets_in(*text), std::back_inserter(found));
+    return;
+  }
+  for (const auto& element : value.elements()) add_secrets_of(element, named, found);
+  if (!value.is_object()) return;
+  for (const auto& [name, member] : value.members()) add_secrets_of(member, names_a_secret(name), found);
+}
+
+// The lines of a PEM block's bodies, without the armour ("-----BEGIN …-----") or the headers
+// ("Proc-Type: …") around them. Written in one line, its line ends may be "\n" as text.
+void add_pem_body(std::string_view value, std::vector<std::string>& found) {
+  const auto unfolded = text::replace_all(value, "\\n", "\n");
+  bool inside = false;
+  for (const auto line : text::lines(unfolded)) {
+    const auto trimmed = text::trim(line);
+    if (trimmed.starts_with("-----")) {
+      inside = trimmed.starts_with("-----BEGIN");
+      continue;
+    }
+    if (inside && !trimmed.contains(':') && trimmed.size() >= min_size) found.emplace_back(trimmed);
+  }
+}
+
+}  // namespace
+
+bool names_a_secret(std::string_view name) {
+  return marks_a_secret(name, true);
+}
+
+bool names_a_secret_variable(std::string_view name) {
+  const auto lower = text::to_ascii_lower(text::trim(name));
+  if (lower == "pwd" || lower == "oldpwd") return false;
+  return marks_a_secret(name, false);
+}
+
+bool names_a_place(std::string_view name) {
+  const auto words = words_of(name);
+  return !words.empty() && is_one_of(words.back(), place_words);
+}
+
+bool is_credential_header(std::string_view name) {
+  return is_one_of(text::to_ascii_lower(text::trim(name)), credential_headers) || names_a_secret(name);
+}
+
+bool is_address(std::string_view value) {
+  if (const auto address = text::split_once(value, "://")) {
+    const auto& scheme = address->before;
+    return !scheme.empty() && std::isalpha(static_cast<unsigned char>(scheme[0])) &&
+           std::ranges::all_of(
+               scheme, [](unsigned char c) { return std::isalnum(c) || c == '+' || c == '.' || c == '-'; }) &&
+           !has_white_space(address->after);
+  }
+  return is_bare_address(value);
+}
+
+std::vector<std::string_view> credentials_in_address(std::string_view address) {
+  std::vector<std::string_view> found;
+  const auto parts = text::split_once(address, "://");
+  if (!parts || !is_address(address)) return found;
+  const auto rest = parts->after;
+  const auto authority = rest.substr(0, rest.find_first_of("/?#"));
+  if (const auto at = authority.rfind('@'); at != std::string_view::npos) {
+    const auto user_info = authority.substr(0, at);
+    if (const auto login = text::split_once(user_info, ":"); login && !login->after.empty())
+      found.push_back(login->after);
+    else if (looks_like_key(user_info))
+      found.push_back(user_info);
+  }
+  auto tail = rest.substr(authority.size());
+  const auto fragment_at = tail.find('#');
+  const auto fragment =
+      fragment_at == std::string_view::npos ? std::string_view() : tail.substr(fragment_at + 1);
+  tail = tail.substr(0, fragment_at);
+  const auto query_at = tail.find('?');
+  const auto path = tail.substr(0, query_at);
+  for (const auto segment : text::split(path, "/")) {
+    if (looks_like_credential(segment)) found.push_back(segment);
+  }
+  if (query_at != std::string_view::npos) add_parameters(tail.substr(query_at + 1), found);
+  add_parameters(fragment, found);
+  return found;
+}
+
+bool is_never_secret(std::string_view value) {
+  value = text::trim(value);
+  if (value.size() < min_size || is_path(value) || has_little_variety(value) || is_ordinary_text(value))
+    return true;
+  return is_address(value) && credentials_in_address(value).empty();
+}
+
+bool looks_like_key(std::string_view word) {
+  const auto core = core_of(word);
+  return !has_white_space(core) && !is_never_secret(core);
+}
+
+bool looks_like_credential(std::string_view value) {
+  if (value.size() < min_credential_size || has_white_space(value) || is_never_secret(value)) return false;
+  const auto has = [&](auto test) {
+    return std::ranges::any_of(value, [&](unsigned char c) { return test(c) != 0; });
+  };
+  const bool has_digit = has(::isdigit);
+  if (has(::isupper) && has(::islower) && has_digit) return true;
+  // A hexadecimal or base64 key of one case.
+  return value.size() >= min_plain_credential_size && has_digit && has(::isalpha) &&
+         std::ranges::all_of(value, [](unsigned char c) {
+           return std::isalnum(c) || key_signs.contains(static_cast<char>(c));
+         });
+}
+
+std::vector<std::string> secrets_in(std::string_view value) {
+  std::vector<std::string> found;
+  const auto whole = text::trim(value);
+  if (whole.size() < min_size) return found;
+  if (whole.contains("-----BEGIN ")) {
+    found.emplace_back(whole);
+    add_pem_body(whole, found);
+    return found;
+  }
+  if (whole.starts_with('{') || whole.starts_with('[')) {
+    if (const auto parsed = json::parse(whole)) {
+      found.emplace_back(whole);
+      add_secrets_of(*parsed, false, found);
+      return found;
+    }
+  }
+  if (is_address(whole)) {
+    const auto credentials = credentials_in_address(whole);
+    if (credentials.empty()) return found;
+    found.emplace_back(whole);
+    for (const auto credential : credentials) {
+      if (!is_never_secret(credential)) found.emplace_back(credential);
+    }
+    return found;
+  }
+  if (is_never_secret(whole)) return found;
+  found.emplace_back(whole);
+  const auto words = text::split_whitespace(whole);
+  if (words.size() > 1) {
+    for (const auto word : words) {
+      if (looks_like_key(word)) found.emplace_back(core_of(word));
+    }
+  }
+  return found;
+}
+
+}  // namespace tavix::secret_rules
