@@ -71,8 +71,9 @@ Result<std::unique_ptr<AgentRuns::Run>> AgentRuns::prepare(core::AgentExecutionR
 }
 
 Result<core::ExecutionResult> AgentRuns::carry_out(Run& run, core::ApprovalGate& gate) const {
-  auto plain =
-      TRY(model_openai::CompatibleClient::from_env(services_.transport, services_.default_model_base_url));
+  auto transport = services_.transport;
+  transport.secrets = &services_.secrets;
+  auto plain = TRY(model_openai::CompatibleClient::from_env(transport, services_.default_model_base_url));
   if (const auto key = os::environment_variable("TAVIX_MODEL_API_KEY")) services_.secrets.learn(*key);
   core::ConcealingModelClient client(std::make_unique<model_openai::CompatibleClient>(std::move(plain)),
                                      services_.secrets);
@@ -100,7 +101,10 @@ void AgentRuns::carry_out_in_background(Run& run) const {
   if (result || stopping.stop_requested()) return;
 
   logger.warn("agent task {} failed: {}", run.task.task_id.to_string(), result.error().message());
-  if (!run.has_ended()) run.runtime.set_task_status(run.task.task_id, core::TaskStatus::Failed).ignore();
+  if (!run.has_ended()) {
+    logger.warn_on_failure("could not mark the agent task failed",
+                           run.runtime.set_task_status(run.task.task_id, core::TaskStatus::Failed));
+  }
 }
 
 }  // namespace tavix::agent_runs

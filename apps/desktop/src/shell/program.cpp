@@ -82,6 +82,7 @@ void show_refusal(const std::string& reason) {
 
 void start_log(const os::Path& data_folder) {
   const auto folder = data_folder / "logs";
+  // Without the folder the log cannot open its file, and says so on the console.
   os::create_private_folders(folder).ignore();
   configure_log({.console = LogOutputs::Console::StandardOutput, .file = folder / "tavix.log"});
 }
