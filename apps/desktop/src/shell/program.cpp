@@ -44,21 +44,21 @@ std::string advice_for(std::string_view reason) {
                          name);
   }
   // The folder is sound then, and checking it would not help: one of its files is not.
-  constexpr std::string_view put_back =
-      "put a saved copy of it in its place, or move it out of that folder and {} starts without {}. Then "
-      "start {} "
-      "again.";
+  const auto put_back = [&](std::string_view held) {
+    return fmt::format(
+        "put a saved copy of it in its place, or move it out of that folder and {} starts without {}. "
+        "Then start {} again.",
+        name, held, name);
+  };
   if (reason.starts_with("chat store init failed:") &&
-      (reason.contains("file is not a database") || reason.contains("database disk image is malformed"))) {
-    return fmt::format("The file chat.db in {} is damaged: {}", place,
-                       fmt::format(fmt::runtime(put_back), name, "your agents and missions", name));
-  }
+      (reason.contains("file is not a database") || reason.contains("database disk image is malformed")))
+    return fmt::format("The file chat.db in {} is damaged: {}", place, put_back("your agents and missions"));
   // Its cause went to the log, not into the sentence.
   if (reason == "Could not access announcement history.") {
     return fmt::format(
-        "{} could not open the file announcements.db in {}; its log, in logs there, says why. If "
-        "the file is damaged, {}",
-        name, place, fmt::format(fmt::runtime(put_back), name, "past announcements and plans", name));
+        "{} could not open the file announcements.db in {}; its log, in logs there, says why. If the file is "
+        "damaged, {}",
+        name, place, put_back("past announcements and plans"));
   }
   return fmt::format(
       "{} keeps its data in {}. Make sure that it is a folder of yours, that you can read and write, "
