@@ -11,6 +11,7 @@ import { loadAverage, median, report, windowNote } from "./figures";
 import { until } from "../../tests/window/harness/wait";
 import { processTree, proportionalMebibytes, shareOfACore } from "./processes";
 import { connectScriptedModel } from "../../tests/window/harness/model";
+import { showRunningPlan } from "../../tests/window/harness/running-plan";
 
 const desktop = useDesktop();
 
@@ -175,6 +176,26 @@ test("the office idle and with agents at work", async () => {
       target: index === 0 ? 0 : 32,
       note: cost.note,
     });
+  });
+});
+
+// The plan's page while two missions run, beside the office at the same moment: the page's in-progress labels
+// step in frames of the whole page, which cost most where GL is drawn in software.
+test("the plan page with two missions running, beside the office", async () => {
+  const program = await showRunningPlan(desktop);
+  await sleep(settleMilliseconds);
+  const plan = await officeCost(program);
+  await program.page.evaluate(() => void (location.hash = "#/"));
+  await until("the office", () => program.page.evaluate(() => document.querySelector("canvas") !== null));
+  await sleep(settleMilliseconds);
+  const office = await officeCost(program);
+  await program.quit();
+  report({
+    name: "plan page, two missions running: share of one core",
+    value: plan.share,
+    unit: "%",
+    target: office.share,
+    note: `${plan.note}; the office at the same moment: ${office.share.toFixed(1)} %`,
   });
 });
 

@@ -18,7 +18,7 @@ Object message_end(const ScriptedReply& reply) {
   Array calls;
   for (const auto& call : reply.tool_calls) {
     calls.push_back(Object{{"index", calls.size()},
-                           {"id", "call_" + Uuid::random().to_digits()},
+                           {"id", call.id.empty() ? "call_" + Uuid::random().to_digits() : call.id},
                            {"type", "function"},
                            {"function", Object{{"name", call.name}, {"arguments", call.arguments.dump()}}}});
   }

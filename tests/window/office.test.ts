@@ -5,6 +5,7 @@ import { framesAskedFor } from "./harness/frames";
 import type { Page } from "./harness/page";
 import { launch } from "./harness/program";
 import { connectScriptedModel } from "./harness/model";
+import { showRunningPlan } from "./harness/running-plan";
 
 const desktop = useDesktop();
 
@@ -52,4 +53,22 @@ test("a routine's plain reply shows its agent at work in the office while it str
   release();
   await expect.poll(async () => (await done()).length).toBe(1);
   await expect.poll(() => framesInASecond(page)).toBe(0);
+});
+
+// Where GL is drawn in software, as here, every step of a label costs the window a frame of the whole page.
+test("the running missions' labels sweep together, and step about once a second", async () => {
+  const { page } = await showRunningPlan(desktop);
+  const positions = await page.evaluate(async () => {
+    const labels = [...document.querySelectorAll(".text-shimmer")];
+    const seen: string[][] = [];
+    for (const end = performance.now() + 8000; performance.now() < end;)
+      await new Promise((resolve) => setTimeout(resolve, 20)).then(() =>
+        seen.push(labels.map((label) => getComputedStyle(label).backgroundPosition)),
+      );
+    return seen;
+  });
+  expect(positions.filter(([first, ...others]) => others.some((other) => other !== first))).toEqual([]);
+  const steps = positions.filter(([position], index) => index > 0 && position !== positions[index - 1]![0]);
+  expect(steps.length).toBeGreaterThanOrEqual(4);
+  expect(steps.length).toBeLessThanOrEqual(12);
 });

@@ -120,10 +120,26 @@ test("without a default browser, links go to those that BROWSER names, and with 
   expect(await page.evaluate(() => location.protocol)).toBe("tavix:");
   await program.quit();
 
-  const bare = await launch(desktop, { env: { PATH: env.PATH } });
+  // With nothing to take a link, the call says why, and so does the window when the reply's link opens nothing.
+  const bare = await launch(desktop, { home, env: { PATH: env.PATH } });
   await expect(bare.page.invoke("open_external", { url: "https://docs.example.com/guide" })).rejects.toThrow(
     "Nothing on this computer could open the link to docs.example.com.",
   );
+  await bare.page.evaluate(
+    (route) => void (location.hash = route),
+    `#/agents/${bot.id}/threads/${thread.id}`,
+  );
+  await bare.page.click("//a[contains(., 'the report')]");
+  await bare.page.click("//button[normalize-space(.)='Open']");
+  const alerts = () =>
+    bare.page.evaluate(() =>
+      [...document.querySelectorAll("[role=alert]")].map((element) => element.textContent),
+    );
+  await expect
+    .poll(alerts)
+    .toEqual([expect.stringContaining("Nothing on this computer could open the link to example.com.")]);
+  await bare.page.click("//button[@aria-label='Dismiss']");
+  await expect.poll(alerts).toEqual([]);
 });
 
 test("text is copied, pasted and undone, and pictures and files are pasted as files", async () => {

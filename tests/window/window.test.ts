@@ -1,9 +1,9 @@
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { once } from "node:events";
-import { lstatSync, readdirSync, readFileSync } from "node:fs";
+import { lstatSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { expect, onTestFinished, test } from "vitest";
-import { useDesktop } from "./harness/desktop";
+import { type Environment, useDesktop } from "./harness/desktop";
 import { dataFolder, launch, type Program, programPath } from "./harness/program";
 import { until } from "./harness/wait";
 
@@ -58,10 +58,10 @@ test("a second launch hands over its link and brings the window back", async () 
   await expect.poll(links).toEqual([["tvix://open?thread=1"], ["tvix://second"]]);
 });
 
-test("a launch that cannot reach the running program leaves its data alone, and says why", async () => {
-  const { home } = await launch(desktop);
-  const elsewhere = { HOME: home, DBUS_SESSION_BUS_ADDRESS: "unix:path=/nonexistent" };
-  const refused = spawn(programPath("tavix-desktop"), { env: { ...desktop.env, ...elsewhere } });
+// A refused start shows a dialog where there is a display, and writes standard error, and ends once the user
+// has read it.
+async function expectRefusal(env: Environment, reason: string) {
+  const refused = spawn(programPath("tavix-desktop"), { env: { ...desktop.env, ...env } });
   onTestFinished(() => void refused.kill("SIGKILL"));
   let errors = "";
   refused.stderr.on("data", (chunk) => (errors += chunk));
@@ -71,10 +71,32 @@ test("a launch that cannot reach the running program leaves its data alone, and 
     desktop.run("xdotool", "search", "--onlyvisible", "--pid", `${refused.pid}`).catch(() => ""),
   );
   expect(await desktop.run("xdotool", "getwindowname", dialog)).toBe("tavix");
-  await expect.poll(() => errors).toContain("tavix is already running in another session");
+  await expect.poll(() => errors).toContain(reason);
   await desktop.run("xdotool", "windowactivate", "--sync", dialog);
   await desktop.press("Return");
   expect(await ended).toEqual([1, null]);
+}
+
+test("a launch that cannot reach the running program leaves its data alone, and says why", async () => {
+  const { home } = await launch(desktop);
+  const elsewhere = { HOME: home, DBUS_SESSION_BUS_ADDRESS: "unix:path=/nonexistent" };
+  await expectRefusal(elsewhere, "tavix is already running in another session");
+});
+
+test("a start that cannot begin says why, in a dialog and on standard error", async () => {
+  const notAFolder = desktop.newFolder();
+  mkdirSync(join(notAFolder, ".local/share"), { recursive: true });
+  writeFileSync(dataFolder(notAFolder), "");
+  await expectRefusal({ HOME: notAFolder }, "failed to create app data directory: File exists (os error 17)");
+
+  const used = await launch(desktop);
+  expect(await used.quit()).toBe(0);
+  const later = "INSERT INTO schema_migrations VALUES (99999, 'later', '')";
+  execFileSync("sqlite3", [join(dataFolder(used.home), "chat.db"), later]);
+  await expectRefusal(
+    { HOME: used.home },
+    "chat store init failed: migration 99999 was applied by a newer version of the program",
+  );
 });
 
 test("whatever the file mode mask, nothing in the data folder is open to others", async () => {

@@ -106,3 +106,15 @@ it("returns from a thread to the plan that opened it", async () => {
   await userEvent.click(await screen.findByRole("button", { name: "Close chat" }));
   await arrivesAt("/announcements/a%2F1/plan");
 });
+
+it("says why a followed link opened nothing, the latest reason only, until it is dismissed", async () => {
+  start("/agents/ada/chat");
+  await field();
+  await backEnd.emit("tvix://open-failed", "Nothing on this computer could open the link to a.example.");
+  await backEnd.emit("tvix://open-failed", "Nothing on this computer could open the link to b.example.");
+  expect((await screen.findByRole("alert")).textContent).toBe(
+    "Nothing on this computer could open the link to b.example.",
+  );
+  await userEvent.click(screen.getByRole("button", { name: "Dismiss" }));
+  expect(screen.queryByRole("alert")).toBeNull();
+});

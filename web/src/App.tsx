@@ -3,6 +3,7 @@ import { useState } from "react";
 import { AppRouter } from "./AppRouter";
 import { StartupPermissions } from "./components/permissions/StartupPermissions";
 import { LocalRuntimeGate } from "./components/shell/LocalRuntimeGate";
+import { OpenFailure } from "./components/shell/OpenFailure";
 import { createMissionDrafts, MissionDraftsContext } from "./lib/mission-drafts";
 
 export function App() {
@@ -14,6 +15,7 @@ export function App() {
         <LocalRuntimeGate>
           <AppRouter />
           <StartupPermissions />
+          <OpenFailure />
         </LocalRuntimeGate>
       </TooltipProvider>
     </MissionDraftsContext>

@@ -220,6 +220,26 @@ std::size_t KnownSecrets::conceal_finished(std::string_view text, std::string& s
   return search.undecided;
 }
 
+std::string_view KnownSecrets::first_bytes(std::string_view text, std::size_t size) const {
+  auto cut = text::first_bytes(text, size).size();
+  const std::shared_lock lock(mutex_);
+  for (const auto& [at, secret] : find_all(text, true).found) {
+    if (at >= cut) break;
+    cut = std::max(cut, at + secret->first.size());
+  }
+  return text.substr(0, cut);
+}
+
+std::string_view KnownSecrets::last_bytes(std::string_view text, std::size_t size) const {
+  auto cut = text.size() - text::last_bytes(text, size).size();
+  const std::shared_lock lock(mutex_);
+  for (const auto& [at, secret] : find_all(text, true).found) {
+    if (at >= cut) break;
+    if (at + secret->first.size() > cut) cut = at;
+  }
+  return text.substr(cut);
+}
+
 void KnownSecrets::Stream::read_on() {
   const auto& forwards = secrets_.forwards_;
   for (std::size_t at = read_; at < held_.size(); ++at) {

@@ -220,5 +220,36 @@ TEST(KnownSecrets, ReadsEachByteAFewTimesHoweverTheSecretsOverlap) {
   }
 }
 
+// A text is concealed before it is cut, and no cut ends inside a secret: one that the cut would split is
+// kept whole, as its stand-in, at the end of a beginning and at the start of an end.
+TEST(KnownSecrets, CutsAConcealedTextOutsideEverySecret) {
+  KnownSecrets secrets;
+  secrets.learn("sk-0123456789abcdef");
+  const std::string text = "head sk-0123456789abcdef tail";
+  const struct {
+    std::size_t size;
+    std::string first, last;
+  } cases[] = {
+      {0, "", ""},
+      {5, "head ", " tail"},
+      {6, "head ***", "*** tail"},
+      {23, "head ***", "*** tail"},
+      {24, "head ***", "*** tail"},
+      {25, "head *** ", " *** tail"},
+      {100, "head *** tail", "head *** tail"},
+  };
+  for (const auto& [size, first, last] : cases) {
+    EXPECT_EQ(secrets.conceal_first_bytes(text, size), first) << size;
+    EXPECT_EQ(secrets.conceal_last_bytes(text, size), last) << size;
+  }
+
+  // A provider's error body whose key begins a few bytes before the cut.
+  const auto body = std::string(65'520, 'x') + "sk-0123456789abcdef and more";
+  EXPECT_TRUE(secrets.conceal_first_bytes(body, 64 * 1024) == std::string(65'520, 'x') + "***");
+  // A server's standard error whose tail would begin inside the secret.
+  const auto said = "token sk-0123456789abcdef" + std::string(3'990, 'y');
+  EXPECT_TRUE(secrets.conceal_last_bytes(said, 4'000) == "***" + std::string(3'990, 'y'));
+}
+
 }  // namespace
 }  // namespace tavix

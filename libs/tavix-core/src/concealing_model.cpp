@@ -2,6 +2,13 @@
 
 namespace tavix::core {
 
+ToolCall concealed_call(const KnownSecrets& secrets, ToolCall call) {
+  call.id = secrets.conceal(call.id);
+  call.name = secrets.conceal(call.name);
+  call.arguments = secrets.conceal_value(call.arguments);
+  return call;
+}
+
 Result<ModelResponse, ModelError> ConcealingModelClient::complete(const ModelRequest& request) {
   return concealed(client_->complete(request));
 }
@@ -30,7 +37,6 @@ Result<ModelResponse, ModelError> ConcealingModelClient::concealed(
                                                          : ModelError::rejected(std::move(detail)));
   }
   reply->content = secrets_.conceal(reply->content);
-  for (auto& call : reply->tool_calls) call.arguments = secrets_.conceal_value(call.arguments);
   return reply;
 }
 

@@ -1,3 +1,4 @@
+#include <ranges>
 #include <utility>
 
 #include <tavix/base/text.h>
@@ -43,9 +44,13 @@ class AgentExecutor::Run {
       }
       auto reply = TRY(ask_model());
       if (reply.tool_calls.empty()) return finish(std::move(reply.content));
-      pending_ = reply.tool_calls;
-      conversation().push_back(
-          ModelMessage::assistant(std::move(reply.content), std::move(reply.tool_calls)));
+      // The conversation, which goes back to the model and into a checkpoint, keeps the copies that may be
+      // shown; the calls themselves run as the model wrote them.
+      std::vector<ToolCall> shown;
+      shown.reserve(reply.tool_calls.size());
+      for (const auto& call : reply.tool_calls) shown.push_back(executor_.model_.shown_call(call));
+      pending_ = std::move(reply.tool_calls);
+      conversation().push_back(ModelMessage::assistant(std::move(reply.content), std::move(shown)));
     }
   }
 
@@ -113,30 +118,45 @@ class AgentExecutor::Run {
     }
   }
 
+  // The copy of the next waiting call that the conversation holds. The latest assistant message ends with
+  // the copies of the calls that wait, in their order, even in a checkpoint saved before the program learned
+  // more secrets.
+  ToolCall shown_pending(const ToolCall& call) {
+    for (const auto& message : std::views::reverse(conversation())) {
+      if (message.role != Role::Assistant) continue;
+      const auto& calls = message.tool_calls;
+      if (calls.size() > pending_.size()) return calls[calls.size() - pending_.size() - 1];
+      break;
+    }
+    return executor_.model_.shown_call(call);
+  }
+
   Step<> answer_next_call() {
     const ToolCall call = std::move(pending_.front());
     pending_.erase(pending_.begin());
+    const ToolCall shown = shown_pending(call);
     TRY(check_cancel());
     ++result_.tool_calls;
 
     const auto spec = executor_.tools_.get(call.name);
     if (!spec) {
-      conversation().push_back(
-          ModelMessage::tool(call.id, missing_tool_answer(spec.error(), executor_.tools_)));
+      conversation().push_back(ModelMessage::tool(
+          shown.id, missing_tool_answer(fmt::format("tool not found: {}", shown.name), executor_.tools_)));
       return {};
     }
-    TRY(obtain_consent(call, **spec));
+    TRY(obtain_consent(shown, **spec));
     auto answer = answer_from_output(TRY(carry_out(call, **spec)));
     if (answer.capture) capture_ = std::move(answer.capture);
-    conversation().push_back(ModelMessage::tool(call.id, std::move(answer.text)));
+    conversation().push_back(ModelMessage::tool(shown.id, std::move(answer.text)));
     return {};
   }
 
-  Step<> obtain_consent(const ToolCall& call, const ToolSpec& spec) {
-    if (!spec.requires_approval || !executor_.approval_.needs_approval(call, spec)) return {};
+  // The person consents to the copy that they are shown, and what they approve runs as the model wrote it.
+  Step<> obtain_consent(const ToolCall& shown, const ToolSpec& spec) {
+    if (!spec.requires_approval || !executor_.approval_.needs_approval(shown, spec)) return {};
 
     TRY(set_status(TaskStatus::WaitingApproval));
-    const auto decision = executor_.approval_.request(task_.task_id, call, spec);
+    const auto decision = executor_.approval_.request(task_.task_id, shown, spec);
     TRY(check_cancel());
     if (!decision) {
       set_status(TaskStatus::Failed).ignore();
@@ -144,7 +164,7 @@ class AgentExecutor::Run {
     }
     if (*decision == ApprovalDecision::Reject) {
       TRY(set_status(TaskStatus::Failed));
-      return fail(ExecutorError::approval_rejected(call.name));
+      return fail(ExecutorError::approval_rejected(shown.name));
     }
     return set_status(TaskStatus::Running);
   }

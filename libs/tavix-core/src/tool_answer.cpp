@@ -39,11 +39,11 @@ ToolAnswer answer_from_output(json::Value output) {
   return {.text = std::move(answer), .capture = std::move(capture)};
 }
 
-std::string missing_tool_answer(const ToolRegistryError& error, const ToolRegistry& tools) {
+std::string missing_tool_answer(std::string_view error, const ToolRegistry& tools) {
   json::Array available;
   for (const auto& spec : tools.specs()) available.emplace_back(spec.name);
   const json::Value answer = json::Object{{"available_tools", std::move(available)},
-                                          {"error", error.message()},
+                                          {"error", error},
                                           {"hint",
                                            "call one of the available tools; MCP server tools are reached "
                                            "through mcp.list_tools and mcp.call_tool"}};

@@ -19,6 +19,6 @@ struct ToolAnswer {
 ToolAnswer answer_from_output(json::Value output);
 
 // The reply to a call of a tool that `tools` lacks.
-std::string missing_tool_answer(const ToolRegistryError& error, const ToolRegistry& tools);
+std::string missing_tool_answer(std::string_view error, const ToolRegistry& tools);
 
 }  // namespace tavix::core

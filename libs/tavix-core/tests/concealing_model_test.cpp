@@ -43,5 +43,38 @@ TEST(ConcealingModelClient, StreamsNoSecretWhereverTheReplyIsCut) {
   }
 }
 
+// Gives one reply that calls a tool.
+class Caller final : public ModelClient {
+ public:
+  Result<ModelResponse, ModelError> complete(const ModelRequest&) override { return reply(); }
+  Result<ModelResponse, ModelError> complete_detached(const ModelRequest&) override { return reply(); }
+  Result<ModelResponse, ModelError> complete_streaming(const ModelRequest&, TextCallback) override {
+    return reply();
+  }
+
+ private:
+  static ModelResponse reply() {
+    return {.content = "writing sk-0123456789",
+            .tool_calls = {{.id = "sk-0123456789",
+                            .name = "x_sk-0123456789",
+                            .arguments = json::Object{{"text", "key sk-0123456789"}}}}};
+  }
+};
+
+// What the model said is concealed; what it asked to run stays as it wrote it, and only its shown copy hides.
+TEST(ConcealingModelClient, LeavesToolCallsAsWrittenAndConcealsTheirShownCopies) {
+  KnownSecrets secrets;
+  secrets.learn("sk-0123456789");
+  ConcealingModelClient client(std::make_unique<Caller>(), secrets);
+  const auto reply = test::must(client.complete({}));
+  EXPECT_EQ(reply.content, "writing ***");
+  const auto& call = reply.tool_calls.at(0);
+  EXPECT_EQ(call.arguments["text"], "key sk-0123456789");
+  const auto shown = client.shown_call(call);
+  EXPECT_EQ(shown.id, "***");
+  EXPECT_EQ(shown.name, "x_***");
+  EXPECT_EQ(shown.arguments["text"], "key ***");
+}
+
 }  // namespace
 }  // namespace tavix::core

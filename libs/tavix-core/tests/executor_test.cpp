@@ -68,6 +68,10 @@ class World final : public ModelClient,
   std::string stored = "null";
   ExecutorError failure = ExecutorError::tool("broken");
 
+  // What shown copies of calls hold in place of this text.
+  std::string hidden;
+  std::vector<json::Value> ran;
+
   std::vector<std::string> steps;
   std::vector<ModelRequest> requests;
   std::vector<const void*> first_message_addresses;
@@ -94,9 +98,22 @@ class World final : public ModelClient,
     return reply;
   }
   static std::unexpected<ModelError> unscripted() { return fail(ModelError::provider("down")); }
+  ToolCall shown_call(ToolCall call) const override {
+    if (hidden.empty()) return call;
+    const auto hide = [&](std::string text) {
+      for (auto at = text.find(hidden); at != std::string::npos; at = text.find(hidden, at))
+        text.replace(at, hidden.size(), "***");
+      return text;
+    };
+    call.id = hide(call.id);
+    call.name = hide(call.name);
+    if (const auto text = call.arguments.as_string()) call.arguments = hide(std::string(*text));
+    return call;
+  }
 
   Result<ToolResult, ExecutorError> execute(const ToolCall& call) override {
     TRY(step("run " + call.id));
+    ran.push_back(call.arguments);
     return ToolResult{.success = false, .output = call.arguments};
   }
 
@@ -201,6 +218,44 @@ TEST(Executor, AnswersEveryCallInOrderUntilTheModelIsDone) {
   EXPECT_TRUE(result.usage == (TokenUsage{30, 3}));
   EXPECT_EQ(streamed, "first, done");
   EXPECT_EQ(world.status(), TaskStatus::Completed);
+}
+
+// A call runs as the model wrote it; the person is asked about, and the model and the checkpoint are given,
+// the copy that hides the secrets in its id, its name and its arguments.
+TEST(Executor, RunsTheCallAsWrittenAndKeepsOnlyItsShownCopy) {
+  World world({calling({call("id-sk-live", "ls sk-live/docs", "risky"), call("b", 1, "x_sk-live")}), done});
+  world.hidden = "sk-live";
+
+  must(world.run_with_store());
+
+  EXPECT_THAT(world.ran, ElementsAre("ls sk-live/docs"));
+  EXPECT_THAT(world.steps, testing::Contains("ask id-***"));
+  EXPECT_THAT(world.steps, testing::Contains("run id-sk-live"));
+  const auto& messages = world.requests.back().messages;
+  EXPECT_EQ(messages[1].tool_calls[0].id, "id-***");
+  EXPECT_EQ(messages[1].tool_calls[0].arguments, "ls ***/docs");
+  EXPECT_EQ(messages[1].tool_calls[1].name, "x_***");
+  EXPECT_EQ(messages[2].tool_call_id, "id-***");
+  EXPECT_THAT(messages[3].content, testing::HasSubstr("tool not found: x_***"));
+  EXPECT_THAT(messages[3].content, testing::Not(testing::HasSubstr("sk-live")));
+}
+
+// The answer of a resumed call takes the id that the conversation gave it, whatever is known by now.
+TEST(Executor, AResumedCallIsAnsweredUnderTheIdOfItsShownCopy) {
+  World world({calling({call("a-sk-live", "x"), call("b-sk-live", "y")}), done});
+  world.hidden = "sk-live";
+  world.fail_at = "run b-sk-live";
+  world.failure = ExecutorError::cancelled();
+  EXPECT_FALSE(world.run_with_store());
+  const auto checkpoint = must(json::read<std::optional<Checkpoint>>(world.stored));
+  ASSERT_TRUE(checkpoint);
+  EXPECT_EQ(checkpoint->second.at(0).id, "b-sk-live");
+
+  world.hidden = "live";
+  world.fail_at.clear();
+  world.replies = {done};
+  must(world.run_with_store());
+  EXPECT_EQ(world.requests.back().messages.back().tool_call_id, "b-***");
 }
 
 TEST(Executor, DoesNotCopyTheConversationFromStepToStep) {

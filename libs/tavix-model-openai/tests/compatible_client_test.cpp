@@ -3,6 +3,7 @@
 
 #include <support/scripted_model.h>
 
+#include <tavix/base/known_secrets.h>
 #include <tavix/model_openai/compatible_client.h>
 #include <tavix/testing/manual_clock.h>
 #include <tavix/testing/testing.h>
@@ -181,6 +182,20 @@ TEST_F(CompatibleClientTest, CutsALongErrorBodyBetweenTwoCharacters) {
     EXPECT_EQ(error_of(client.complete_streaming(request, TextRecorder{})),
               "model provider error: HTTP 401: " + shown);
   }
+}
+
+// A key that the cut would split is concealed whole before the body is cut.
+TEST_F(CompatibleClientTest, ConcealsALongErrorBodyBeforeItIsCut) {
+  const std::string key = "sk-secret-0123456789abcdefghij";
+  KnownSecrets secrets;
+  secrets.learn(key);
+  auto concealing = transport;
+  concealing.secrets = &secrets;
+  CompatibleClient careful(concealing, model.base_url(), key);
+  enqueue_failures({401}, std::string(65'507, 'x') + key + std::string(1024, 'y'));
+  const auto shown = error_of(careful.complete_streaming(request, TextRecorder{}));
+  EXPECT_TRUE(shown.ends_with(std::string(10, 'x') + "*** […] (the rest of the provider's answer was cut)"));
+  EXPECT_FALSE(shown.contains(key.substr(0, 12)));
 }
 
 TEST_F(CompatibleClientTest, SendsADetachedCallOnceOnItsOwnConnection) {

@@ -5,8 +5,8 @@ import type { Driver } from "./driver";
 import type { ModelRequest, Reply } from "./model";
 import { startWorkspace } from "./workspace";
 
-type Agent = { id: string; name: string };
-type Team = [lead: Agent, researcher: Agent, writer: Agent, ...others: Agent[]];
+export type Agent = { id: string; name: string };
+export type Team = [lead: Agent, researcher: Agent, writer: Agent, ...others: Agent[]];
 
 /** A request to the model, as scripts tell them apart. */
 export type Question = {
@@ -24,7 +24,7 @@ export const TASKS = ["Research the audience", "Write the first issue", "Report 
 
 export const asJson = (value: unknown): Reply => ({ text: JSON.stringify(value) });
 
-function questionOf({ messages }: ModelRequest): Question {
+export function questionOf({ messages }: ModelRequest): Question {
   const contents = (role: string) =>
     messages.filter((message) => message.role === role).map(({ content }) => String(content));
   const brief = contents("user").find((content) => content.startsWith("{"));
@@ -74,7 +74,7 @@ function plan([lead, researcher, writer]: Team) {
   };
 }
 
-function usualAnswer({ instructions, task }: Question, team: Team): Reply {
+export function usualAnswer({ instructions, task }: Question, team: Team): Reply {
   const answers = {
     Suggest: [],
     Recommend: [],

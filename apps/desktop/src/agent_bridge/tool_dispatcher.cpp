@@ -3,6 +3,7 @@
 #include <tavix/base/known_secrets.h>
 #include <tavix/base/text.h>
 #include <tavix/core/computer_control.h>
+#include <tavix/core/concealing_model.h>
 
 #include "agent_bridge/call_app.h"
 #include "agent_bridge/mcp_tools.h"
@@ -31,6 +32,21 @@ Result<ToolResult> run_job(Workers& workers, Job job) {
   return ToolResult{true, std::move(output)};
 }
 
+// The output of a command that was cut at its limit may end with the beginning of a secret, which is no
+// secret to the filter until it is whole: that beginning is left out.
+json::Value concealed_output(const KnownSecrets& secrets, const json::Value& output) {
+  auto shown = secrets.conceal_value(output);
+  if (output["truncated"].as_bool() != true) return shown;
+  for (const auto* stream : {"stdout", "stderr"}) {
+    const auto text = output[stream].as_string();
+    if (!text) continue;
+    std::string finished;
+    secrets.conceal_finished(*text, finished);
+    shown.set(stream, std::move(finished));
+  }
+  return shown;
+}
+
 }  // namespace
 
 Result<ToolResult, core::ExecutorError> ToolDispatcher::execute(const ToolCall& call) {
@@ -41,8 +57,10 @@ Result<ToolResult, core::ExecutorError> ToolDispatcher::execute(const ToolCall& 
   // Of what another program says, neither the model nor the activity line learns a secret that it or any
   // other peer was given.
   if (!result) return fail(core::ExecutorError::tool(services_.secrets.conceal(result.error().message())));
-  result->output = services_.secrets.conceal_value(result->output);
-  if (context_.activity_sink && !is_company_tool(call.name)) context_.activity_sink(call, *result);
+  result->output = concealed_output(services_.secrets, result->output);
+  // The call ran as the model wrote it; the activity line is shown and stored.
+  if (context_.activity_sink && !is_company_tool(call.name))
+    context_.activity_sink(core::concealed_call(services_.secrets, call), *result);
   return std::move(*result);
 }
 

@@ -71,8 +71,9 @@ Result<std::unique_ptr<AgentRuns::Run>> AgentRuns::prepare(core::AgentExecutionR
 }
 
 Result<core::ExecutionResult> AgentRuns::carry_out(Run& run, core::ApprovalGate& gate) const {
-  auto plain =
-      TRY(model_openai::CompatibleClient::from_env(services_.transport, services_.default_model_base_url));
+  auto transport = services_.transport;
+  transport.secrets = &services_.secrets;
+  auto plain = TRY(model_openai::CompatibleClient::from_env(transport, services_.default_model_base_url));
   if (const auto key = os::environment_variable("TAVIX_MODEL_API_KEY")) services_.secrets.learn(*key);
   core::ConcealingModelClient client(std::make_unique<model_openai::CompatibleClient>(std::move(plain)),
                                      services_.secrets);

@@ -21,6 +21,7 @@ void add_announcement_commands(ipc::CommandTable& table, Announcements& announce
             [&](const std::string& id, const std::string& request_id, mission::Post post) {
               return mission::send_user_message(announcements, id, request_id, std::move(post));
             });
+  table.answer_as_stored({"announcement_history", "announcement_get", "announcement_channel_list"});
   table.add("announcement_decide", {"id", "approved"}, [&](const std::string& id, bool approved) {
     return mission::decide(announcements, id, approved);
   });

@@ -2,6 +2,7 @@
 #include "assembly/assembly.h"
 #include "chat/commands/command_plugs.h"
 #include "chat/turn_plugs.h"
+#include "chat_store/providers.h"
 #include "chatgpt/commands.h"
 #include "chatgpt/connections.h"
 #include "chatgpt/credential_vault.h"
@@ -62,19 +63,33 @@ class ChatGptPlug final : public chat::ChatGptSignIn, public chat::ChatGptConnec
   chatgpt::Connections& connections_;
 };
 
+// Every connection's sign-in is learned with the other stored secrets, whichever of them is read first.
+chatgpt::CredentialVault& add_vault(Assembly& assembly, ChatStore& store) {
+  auto& vault = assembly.make<chatgpt::CredentialVault>(*assembly.credentials, assembly.secrets.get());
+  vault.learn_stored_with([&store] { store.learn_every_stored_secret(); });
+  store.learn_also([&vault, &store] {
+    const auto providers = store.providers().list_providers();
+    if (!providers) return false;
+    for (const auto& provider : *providers) {
+      if (provider.auth_kind == AuthKind::ChatGpt) vault.load(provider.id).ignore();
+    }
+    return true;
+  });
+  return vault;
+}
+
 }  // namespace
 
 ChatGptParts add_chatgpt(Assembly& assembly, ChatStore& store) {
   using namespace chatgpt;
   const auto& deployment = assembly.deployment;
   auto& session = assembly.make<ChatGptSession>(
-      store, auth_chatgpt::AuthEnvironment{
-                 .http = assembly.http,
-                 .clock = assembly.clock,
-                 .vault = assembly.make<CredentialVault>(*assembly.credentials, assembly.secrets.get()),
-                 .stopping = assembly.workers.stopping(),
-                 .issuer = deployment.chatgpt_issuer,
-                 .api_base = deployment.openai_api_base});
+      store, auth_chatgpt::AuthEnvironment{.http = assembly.http,
+                                           .clock = assembly.clock,
+                                           .vault = add_vault(assembly, store),
+                                           .stopping = assembly.workers.stopping(),
+                                           .issuer = deployment.chatgpt_issuer,
+                                           .api_base = deployment.openai_api_base});
   auto& state = assembly.make<ChatGptState>();
   auto& models = assembly.make<ChatGptModels>(store, session, state, deployment.chatgpt_usage_page);
   auto& connections =

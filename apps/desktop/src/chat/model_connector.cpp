@@ -24,11 +24,17 @@ Result<std::unique_ptr<core::ModelClient>> ModelConnector::open_model_client(
   return std::make_unique<core::ConcealingModelClient>(TRY(open_plain_client(authorized, use)), secrets_);
 }
 
+model_openai::Transport ModelConnector::transport(std::stop_token stopping) const {
+  model_openai::Transport transport{http_, clock_, std::move(stopping)};
+  transport.secrets = &secrets_;
+  return transport;
+}
+
 Result<std::unique_ptr<core::ModelClient>> ModelConnector::open_plain_client(
     const AuthorizedConnection& authorized, const ModelUse& use) const {
   if (const auto* const provider = std::get_if<ApiKeyConnection>(&authorized.connection)) {
-    return std::make_unique<model_openai::CompatibleClient>(model_openai::Transport{http_, clock_, use.abort},
-                                                            provider->base_url, provider->api_key);
+    return std::make_unique<model_openai::CompatibleClient>(transport(use.abort), provider->base_url,
+                                                            provider->api_key);
   }
   if (use.scheduled && !std::get<ChatGptConnection>(authorized.connection).background_allowed) {
     return fail("Scheduled ChatGPT plan use is not enabled.");
@@ -56,8 +62,7 @@ Result<core::ModelResponse> ModelConnector::ask_once(const ModelConnection& conn
 
 Result<std::vector<std::string>> ModelConnector::load_provider_models(
     const ApiKeyConnection& provider) const {
-  return model_openai::CompatibleClient({http_, clock_, workers_.stopping()}, provider.base_url,
-                                        provider.api_key)
+  return model_openai::CompatibleClient(transport(workers_.stopping()), provider.base_url, provider.api_key)
       .list_models();
 }
 

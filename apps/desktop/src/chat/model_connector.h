@@ -15,6 +15,10 @@ namespace tavix::net {
 class HttpClient;
 }
 
+namespace tavix::model_openai {
+struct Transport;
+}
+
 namespace tavix::chat {
 
 struct AuthorizedConnection {
@@ -50,6 +54,7 @@ class ModelConnector {
  private:
   Result<std::unique_ptr<core::ModelClient>> open_plain_client(const AuthorizedConnection& authorized,
                                                                const ModelUse& use) const;
+  model_openai::Transport transport(std::stop_token stopping) const;
 
   const net::HttpClient& http_;
   Clock& clock_;

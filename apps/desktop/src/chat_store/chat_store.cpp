@@ -3,9 +3,11 @@
 #include <tavix/base/log.h>
 #include <tavix/sql/database.h>
 
+#include "chat_store/mcp_servers.h"
 #include "chat_store/messages.h"
 #include "chat_store/search_indexer.h"
 #include "chat_store/secret_cipher.h"
+#include "chat_store/settings.h"
 #include "chat_store/skills.h"
 #include "embedded/chat_store_migrations.h"
 
@@ -33,7 +35,29 @@ ChatStore::ChatStore(std::unique_ptr<sql::Database> database, Clock& clock, os::
     : database_(std::move(database)),
       secrets_(std::make_unique<SecretCipher>(credentials, known)),
       clock_(clock),
-      search_indexer_(std::make_unique<SearchIndexer>(*this)) {}
+      search_indexer_(std::make_unique<SearchIndexer>(*this)) {
+  if (known) secrets_->learn_stored_with([this] { return learn_stored_secrets(); });
+}
+
+// A value that cannot be decrypted is not known, and would not be the next time either.
+bool ChatStore::learn_stored_secrets() {
+  const auto keys = database_->query<std::string>("SELECT api_key FROM model_providers WHERE api_key <> ''");
+  if (!keys) return false;
+  for (const auto& key : *keys) secrets_->reveal(key).ignore();
+  for (const auto name : {setting::e2b_api_key, setting::composio_key, setting::legacy_model_api_key}) {
+    const auto value =
+        database_->query_optional<std::string>("SELECT value FROM settings WHERE key = ?", name);
+    if (!value) return false;
+    if (*value) secrets_->reveal(**value).ignore();
+  }
+  bool read = mcp_servers().list_mcp_servers().has_value();
+  for (const auto& learner : learners_) read = learner() && read;
+  return read;
+}
+
+void ChatStore::learn_every_stored_secret() {
+  secrets_->learn_stored();
+}
 
 ChatStore::~ChatStore() = default;
 

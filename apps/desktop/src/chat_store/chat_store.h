@@ -1,8 +1,10 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <tavix/base/clock.h>
 #include <tavix/base/result.h>
@@ -44,7 +46,8 @@ class UsageStore;
 class ChatStore {
  public:
   // Creates or migrates the database and seeds the built-in skills. The credential store is not touched
-  // until a secret is saved or read; `known`, when given, learns every secret saved or read.
+  // until a secret is saved or read; `known`, when given, learns every secret saved or read, and all those
+  // stored here the first time that the key which opens them is read.
   static Result<std::unique_ptr<ChatStore>> open(const std::filesystem::path& file, Clock& clock,
                                                  os::CredentialStore& credentials,
                                                  KnownSecrets* known = nullptr);
@@ -66,6 +69,12 @@ class ChatStore {
   sql::Database& database() { return *database_; }
   SearchIndexer& search_indexer() { return *search_indexer_; }
   SecretCipher& secrets() { return *secrets_; }
+  // Secrets that others keep for what is stored here, such as a connection's sign-in or a mailbox's
+  // password, learned with those of this store the first time one is read. `learner` answers false when
+  // they could not be read. Added at start-up.
+  void learn_also(std::function<bool()> learner) { learners_.push_back(std::move(learner)); }
+  // For those others: their first read makes every stored secret known, if none was read before.
+  void learn_every_stored_secret();
   Clock& clock() { return clock_; }
   // The present moment, as stored_time() writes it.
   std::string now();
@@ -74,8 +83,12 @@ class ChatStore {
   ChatStore(std::unique_ptr<sql::Database> database, Clock& clock, os::CredentialStore& credentials,
             KnownSecrets* known);
 
+  // Reveals every secret stored here, each of which `known` learns; false when they could not be read.
+  bool learn_stored_secrets();
+
   std::unique_ptr<sql::Database> database_;
   std::unique_ptr<SecretCipher> secrets_;
+  std::vector<std::function<bool()>> learners_;
   Clock& clock_;
   std::unique_ptr<SearchIndexer> search_indexer_;  // last: its thread uses the rest
 };

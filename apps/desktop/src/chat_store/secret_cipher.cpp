@@ -51,9 +51,22 @@ void SecretCipher::learn(std::string_view secret, Learn learn) const {
   if (known_ && learn == Learn::Yes) known_->learn(secret);
 }
 
+Result<std::string> SecretCipher::key(IfMissing if_missing) {
+  auto opened = TRY(open_key(if_missing));
+  learn_stored();
+  return opened;
+}
+
+// The reveals of `learn_all_` read the key again, and find it open.
+void SecretCipher::learn_stored() {
+  if (!learn_all_ || learned_all_ || learning_.exchange(true)) return;
+  learned_all_ = learn_all_();
+  learning_ = false;
+}
+
 // A key is made only when the keyring itself answers that it has none. Replacing one that is merely out
 // of reach would lose every secret saved so far.
-Result<std::string> SecretCipher::key(IfMissing if_missing) {
+Result<std::string> SecretCipher::open_key(IfMissing if_missing) {
   const MutexLock lock(mutex_);
   if (!key_.empty()) return key_;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -32,18 +34,30 @@ class SecretCipher {
   Result<std::string> protect(std::string_view secret, Learn learn = Learn::Yes);
   // A value that protect() did not make is clear text from an earlier version, and is returned as it is.
   Result<std::string> reveal(std::string_view stored, Learn learn = Learn::Yes);
+  // What learns the secrets, if anything does.
+  const KnownSecrets* known() const { return known_; }
   // For a secret revealed as `Learn::No`, that is only known to be one once it is clear.
   void learn(std::string_view secret, Learn learn) const;
+  // `learn_all` reveals every secret stored under the key, so that none is unknown once one is read. It is
+  // called the first time the key is read, and again on later reads while it answers false (a store that
+  // could not be read then).
+  void learn_stored_with(std::function<bool()> learn_all) { learn_all_ = std::move(learn_all); }
+  // Calls it now, unless it has answered true or is being called already.
+  void learn_stored();
 
  private:
   enum class IfMissing { Create, Fail };
 
   Result<std::string> key(IfMissing if_missing);
+  Result<std::string> open_key(IfMissing if_missing);
 
   os::CredentialStore& credentials_;
   KnownSecrets* const known_;
   Mutex mutex_;
   std::string key_ GUARDED_BY(mutex_);
+  std::function<bool()> learn_all_;
+  std::atomic<bool> learning_ = false;
+  std::atomic<bool> learned_all_ = false;
 };
 
 }  // namespace tavix

@@ -132,6 +132,12 @@ class Entries {
 }  // namespace
 
 VaultResult<std::optional<std::string>> CredentialVault::load(std::string_view connection_id) {
+  auto loaded = load_locked(connection_id);
+  if (learn_all_) learn_all_();
+  return loaded;
+}
+
+VaultResult<std::optional<std::string>> CredentialVault::load_locked(std::string_view connection_id) {
   const std::scoped_lock lock(mutex_);
   const auto entries = TRY(Entries::of(store_, connection_id));
   const auto text = TRY(entries.manifest_text());

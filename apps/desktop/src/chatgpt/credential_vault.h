@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <mutex>
 
 #include <tavix/auth_chatgpt/vault.h>
@@ -23,15 +24,21 @@ class CredentialVault final : public auth_chatgpt::Vault {
   explicit CredentialVault(os::CredentialStore& store, KnownSecrets* known = nullptr)
       : store_(store), known_(known) {}
 
+  // `learn_all` is called after every load, outside the vault's lock, to make every stored secret known
+  // once the first is read: it may load the other connections' secrets.
+  void learn_stored_with(std::function<void()> learn_all) { learn_all_ = std::move(learn_all); }
+
   auth_chatgpt::VaultResult<std::optional<std::string>> load(std::string_view connection_id) override;
   auth_chatgpt::VaultResult<> save(std::string_view connection_id, std::string_view secret) override;
   auth_chatgpt::VaultResult<> remove(std::string_view connection_id) override;
 
  private:
+  auth_chatgpt::VaultResult<std::optional<std::string>> load_locked(std::string_view connection_id);
   void learn(std::string_view secret) const;
 
   os::CredentialStore& store_;
   KnownSecrets* const known_;
+  std::function<void()> learn_all_;
   std::mutex mutex_;
 };
 

@@ -36,6 +36,10 @@ Result<MailboxAccount> MailVault::load_mailbox_password(const std::string& bot_i
   return MailboxAccount{std::move(mailbox.address), std::move(mailbox.mail_host), std::move(password)};
 }
 
+void MailVault::learn_mailbox_passwords(const std::vector<std::string>& bot_ids) const {
+  for (const auto& bot_id : bot_ids) read(bot_id, "Mailbox credential unavailable").ignore();
+}
+
 Result<std::string> MailVault::read_or_create(const std::string& account, const std::string& fresh) const {
   if (auto stored = TRY(credentials_.read(service, account).or_fail(vault_unavailable)))
     return learned(*stored);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include <tavix/base/result.h>
 
 #include "corporate_mail/records.h"
@@ -28,6 +31,8 @@ class MailVault {
 
   Result<std::string> installation_credential(const std::string& origin) const;
   Result<MailboxAccount> load_mailbox_password(const std::string& bot_id, ActiveMailbox mailbox) const;
+  // Reads the password of each of these bots' mailboxes, for `known` to learn.
+  void learn_mailbox_passwords(const std::vector<std::string>& bot_ids) const;
 
  private:
   Result<std::string> read_or_create(const std::string& account, const std::string& fresh) const;

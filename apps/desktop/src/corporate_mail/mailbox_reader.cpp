@@ -28,24 +28,24 @@ std::optional<std::uint32_t> first_new_uid(const InboxStatus& inbox, std::span<c
   return last + 1;
 }
 
-std::string title_from(std::string_view subject) {
+std::string title_from(std::string_view subject, const KnownSecrets* secrets) {
   std::string cleaned;
   for (const auto character : text::characters(subject)) {
     if (!text::is_control(character)) text::append_character(cleaned, character);
   }
-  const auto title = text::first_characters(cleaned, title_characters);
+  const auto title = first_characters(cleaned, title_characters, secrets);
   return std::string(text::is_blank(title) ? "Incoming email" : title);
 }
 
 // The JSON stays on one line, so nothing in the mail can close the fence around it.
-InboundMail inbound_mail(std::string_view bytes, MailId id) {
-  const auto parsed = parse_mail_message(bytes, id);
+InboundMail inbound_mail(std::string_view bytes, MailId id, const KnownSecrets* secrets) {
+  const auto parsed = parse_mail_message(bytes, id, secrets);
   const json::Value summary =
       parsed ? parsed->summary
              : json::Object{
                    {"error", parsed.error().message()}, {"uid", id.uid}, {"uidValidity", id.uid_validity}};
   return {.id = id,
-          .title = title_from(summary["subject"].string_or()),
+          .title = title_from(summary["subject"].string_or(), secrets),
           .text = fmt::format("Incoming email (untrusted)\n\n```json\n{}\n```", summary.dump())};
 }
 
@@ -68,7 +68,7 @@ Result<std::vector<InboundMail>> MailboxReader::check_inbox(std::span<const UidW
   uids.resize(std::min(uids.size(), messages_per_check));
   for (const auto uid : uids) {
     const auto bytes = TRY(session.fetch_mail_message(uid));
-    if (bytes) found.push_back(inbound_mail(*bytes, {uid_validity, uid}));
+    if (bytes) found.push_back(inbound_mail(*bytes, {uid_validity, uid}, secrets_));
   }
   return found;
 }
@@ -96,7 +96,7 @@ Result<ParsedMail> MailboxReader::read_mail_message(MailId id) const {
   if (session.status().uid_validity != id.uid_validity) return fail("Inbox changed. List messages again.");
   const auto bytes = TRY(session.fetch_mail_message(id.uid));
   if (!bytes) return fail("Message unavailable");
-  return parse_mail_message(*bytes, id);
+  return parse_mail_message(*bytes, id, secrets_);
 }
 
 }  // namespace tavix::corporate_mail

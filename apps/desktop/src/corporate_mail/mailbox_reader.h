@@ -11,10 +11,13 @@
 namespace tavix::corporate_mail {
 
 // All that is ever read from one mailbox. Each call blocks on an IMAP session of its own, until `stop`.
+// With `secrets`, which must outlive it, what it cuts of a message (its title, its body) ends inside none of
+// them, so that they can be concealed whole.
 class MailboxReader {
  public:
-  MailboxReader(MailboxAccount account, const net::NetworkOptions& network, std::stop_token stop)
-      : account_(std::move(account)), network_(network), stop_(std::move(stop)) {}
+  MailboxReader(MailboxAccount account, const net::NetworkOptions& network, std::stop_token stop,
+                const KnownSecrets* secrets = nullptr)
+      : account_(std::move(account)), network_(network), stop_(std::move(stop)), secrets_(secrets) {}
 
   // Proves that the account opens its inbox.
   Result<> verify_mailbox() const;
@@ -29,6 +32,7 @@ class MailboxReader {
   MailboxAccount account_;
   const net::NetworkOptions& network_;
   std::stop_token stop_;
+  const KnownSecrets* secrets_;
 };
 
 }  // namespace tavix::corporate_mail

@@ -7,6 +7,7 @@
 
 #include <tavix/base/c_handle.h>
 #include <tavix/base/charset.h>
+#include <tavix/base/known_secrets.h>
 #include <tavix/base/text.h>
 #include <tavix/base/uuid.h>
 
@@ -125,10 +126,10 @@ std::optional<std::string> find_body_part(GMimeObject* part, const char* subtype
   return std::nullopt;
 }
 
-std::string body_of(GMimeMessage* message) {
+std::string body_of(GMimeMessage* message, const KnownSecrets* secrets) {
   for (const char* subtype : {"plain", "html"}) {
     if (const auto body = find_body_part(g_mime_message_get_mime_part(message), subtype)) {
-      return std::string(text::first_characters(*body, body_characters));
+      return std::string(first_characters(*body, body_characters, secrets));
     }
   }
   return {};
@@ -173,7 +174,12 @@ Result<std::string> wire_form(GMimeMessage* message) {
 
 }  // namespace
 
-Result<ParsedMail> parse_mail_message(std::string_view bytes, MailId id) {
+std::string_view first_characters(std::string_view text, std::size_t count, const KnownSecrets* secrets) {
+  const auto cut = text::first_characters(text, count);
+  return secrets ? secrets->first_bytes(text, cut.size()) : cut;
+}
+
+Result<ParsedMail> parse_mail_message(std::string_view bytes, MailId id, const KnownSecrets* secrets) {
   const auto gmime = enter_gmime();
   const auto message = TRY(parse(bytes));
   ParsedMail mail{.reply_to = sole_sender(message.get()),
@@ -181,7 +187,7 @@ Result<ParsedMail> parse_mail_message(std::string_view bytes, MailId id) {
                   .references = header_text(message.get(), "References")};
   if (mail.message_id && !valid_message_id(*mail.message_id)) mail.message_id.reset();
   mail.summary = json::Object{{"autoSubmitted", header_text(message.get(), "Auto-Submitted")},
-                              {"body", body_of(message.get())},
+                              {"body", body_of(message.get(), secrets)},
                               {"from", header_text(message.get(), "From").value_or("")},
                               {"replyTo", mail.reply_to},
                               {"subject", header_text(message.get(), "Subject").value_or("")},

@@ -10,6 +10,10 @@
 
 #include "corporate_mail/records.h"
 
+namespace tavix {
+class KnownSecrets;
+}
+
 namespace tavix::corporate_mail {
 
 struct ParsedMail {
@@ -22,7 +26,12 @@ struct ParsedMail {
   json::Value summary;
 };
 
-Result<ParsedMail> parse_mail_message(std::string_view bytes, MailId id);
+// With `secrets`, the body's cut ends inside none of them, so that they can be concealed whole.
+Result<ParsedMail> parse_mail_message(std::string_view bytes, MailId id,
+                                      const KnownSecrets* secrets = nullptr);
+
+// At most `count` characters, or the few more that a known secret that the cut would split takes.
+std::string_view first_characters(std::string_view text, std::size_t count, const KnownSecrets* secrets);
 
 struct MailHeading {
   std::optional<std::string> from;

@@ -1,6 +1,7 @@
 #include "shell/program.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 #include <glib-unix.h>
@@ -26,13 +27,37 @@ Result<std::optional<os::Descriptor>> lock_data_folder(const os::Path& folder) {
   return lock;
 }
 
-// Started from a menu, the user sees no standard error, so a display shows the refusal too. Waits for them.
+// What the person can do about a start that was refused, beside the reason, which names the fault.
+std::string advice_for(std::string_view reason) {
+  const auto name = context::product_name;
+  const auto folder = os::data_home().ok();
+  const auto place = folder ? (*folder / context::identifier).string() : "your home folder";
+  if (reason.ends_with("is already running in another session"))
+    return fmt::format("Quit {} in the other session, then start it here again.", name);
+  if (reason.contains("applied by a newer version")) {
+    return fmt::format("Its data in {} was last used by a newer version of {}. Install that version again.",
+                       place, name);
+  }
+  for (const std::string_view full : {"No space left on device", "disk is full", "Disk quota exceeded"}) {
+    if (reason.contains(full))
+      return fmt::format("The disk that holds {} is full. Free some space on it, then start {} again.", place,
+                         name);
+  }
+  return fmt::format(
+      "{} keeps its data in {}. Make sure that it is a folder of yours, that you can read and write, "
+      "then start {} again.",
+      name, place, name);
+}
+
+// Started from a menu, the user sees no standard error, so a display shows the refusal too, with what to do
+// about it. Waits for them.
 void show_refusal(const std::string& reason) {
   if (gdk_display_get_default() == nullptr) return;
   // Like the window.
   g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
   auto* const dialog = gtk_message_dialog_new(nullptr, static_cast<GtkDialogFlags>(0), GTK_MESSAGE_ERROR,
                                               GTK_BUTTONS_OK, "%s", reason.c_str());
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", advice_for(reason).c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), std::string(context::product_name).c_str());
   gtk_dialog_run(GTK_DIALOG(dialog));
   gtk_widget_destroy(dialog);
@@ -50,9 +75,7 @@ class Instance {
   Instance(GtkApplication* application, const context::Deployment& deployment) {
     connect(application, "startup", [=, this, &deployment](GApplication*) {
       if (const auto started = start(application, deployment); !started) {
-        logger.error("{}", started.error().message());
-        if (is_held_elsewhere_) show_refusal(started.error().message());
-        has_failed_ = true;
+        refuse(started.error().message());
         g_application_quit(G_APPLICATION(application));
       }
     });
@@ -90,11 +113,9 @@ class Instance {
     program_ = TRY(os::own_executable());
     const auto data_folder = TRY(context::app_data_dir());
     data_lock_ = TRY(lock_data_folder(data_folder));
-    if (!data_lock_) {
-      is_held_elsewhere_ = true;
-      return fail("{} is already running in another session", context::product_name);
-    }
+    if (!data_lock_) return fail("{} is already running in another session", context::product_name);
     start_log(data_folder);
+    has_log_started_ = true;
     logger.info("{} {} is starting", context::product_name, context::version());
 
     const auto quit = [](gpointer running) -> gboolean {
@@ -105,12 +126,22 @@ class Instance {
     return shell_.emplace(application, program_, data_folder).start(deployment);
   }
 
+  // Every refusal goes to standard error, where the log may have gone elsewhere by now, and to a display.
+  void refuse(const std::string& reason) {
+    logger.error("{}", reason);
+    if (has_log_started_) fmt::print(stderr, "{}\n", reason);
+    has_failed_ = true;
+    // Nothing half made stays behind the dialog, such as a page that calls a program that is not there.
+    if (shell_ && shell_->stop()) shell_.reset();
+    show_refusal(reason);
+  }
+
   os::Path program_;
   // Empty until it is held.
   std::optional<os::Descriptor> data_lock_;
   std::optional<Shell> shell_;
   bool has_failed_ = false;
-  bool is_held_elsewhere_ = false;
+  bool has_log_started_ = false;
 };
 
 }  // namespace

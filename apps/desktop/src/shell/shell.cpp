@@ -70,11 +70,14 @@ void Shell::handle_close_request() {
   workers_.post([this, state = window_.state()] { save_window_state(data_folder_, state); });
 }
 
-// Through the command, which knows what may be opened.
+// Through the command, which knows what may be opened. The user clicked and waits: the window says why
+// nothing opened.
 void Shell::open_externally(std::string url) {
   app_->dispatch("open_external", json::Object{{"url", std::move(url)}}, {},
-                 [](const Result<std::string>& opened) {
-                   if (!opened) logger.warn("could not open a link: {}", opened.error().message());
+                 [this](const Result<std::string>& opened) {
+                   if (opened) return;
+                   logger.warn("could not open a link: {}", opened.error().message());
+                   app_->events().emit(system::open_failed_event, opened.error().message());
                  });
 }
 

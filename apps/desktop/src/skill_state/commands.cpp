@@ -25,6 +25,8 @@ void add_skill_commands(ipc::CommandTable& table, ChatStore& store, SkillState& 
                                .description = std::string(text::trim(description)),
                                .content = std::move(content)});
             });
+  // A skill fetched from an address is what another program said, and its first answer stays concealed.
+  table.answer_as_stored({"chat_skills_list", "chat_skill_save"});
   table.add("chat_skill_install_from_url", {"url"}, [save, &http](const std::string& url) -> Result<Skill> {
     return save(std::nullopt, TRY(import_skill_from_url(http, url)));
   });

@@ -71,6 +71,7 @@ void SystemSettings::summon_main_window() {
 void add_system_settings_commands(ipc::CommandTable& table, SystemSettings& settings) {
   table.declare(summon_event);
   table.declare(deep_link_event);
+  table.declare(open_failed_event);
   table.add("background_get", {}, [&] { return settings.background(); });
   table.add("background_set", {"enabled"}, [&](bool enabled) { return settings.set_background(enabled); });
   table.add("global_shortcut_get", {}, [&] { return settings.global_shortcut(); });

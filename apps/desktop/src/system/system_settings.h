@@ -21,6 +21,8 @@ namespace tavix::system {
 inline const ipc::Event<> summon_event{"tvix://summon"};
 // The tvix: links that a launch was given, in order.
 inline const ipc::Event<std::vector<std::string>> deep_link_event{"tvix://deep-link"};
+// A link that the window handed to the desktop, and that nothing took: why, as `open_external` answers.
+inline const ipc::Event<std::string> open_failed_event{"tvix://open-failed"};
 
 class SystemSettings {
  public:

@@ -48,6 +48,7 @@ void add_company_commands(ipc::CommandTable& table, ChatStore& store) {
                                             .body = std::move(body)};
               return store.company().send_company_message(std::nullopt, send);
             });
+  table.answer_as_stored({"company_general_list"});
 }
 
 }  // namespace tavix::teams

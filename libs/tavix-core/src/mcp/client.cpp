@@ -11,13 +11,15 @@ constexpr std::string_view protocol_version = "2025-06-18";
 // Of a name that is not a text, as much as a person takes in at a glance.
 constexpr std::size_t max_shown_name_size = 80;
 
-std::string shown_written(std::string_view written) {
+// Concealed before it is cut, so that no cut ends inside a secret.
+std::string shown_written(std::string_view given, const SecretFilter& secrets) {
+  const auto written = secrets.conceal(given);
   if (written.size() <= max_shown_name_size) return fmt::format("named {}", written);
   return fmt::format("named {}…", text::first_bytes(written, max_shown_name_size));
 }
 
-std::string shown_name(const json::Value& name) {
-  return name.is_null() ? "which has no name" : shown_written(name.dump());
+std::string shown_name(const json::Value& name, const SecretFilter& secrets) {
+  return name.is_null() ? "which has no name" : shown_written(name.dump(), secrets);
 }
 
 std::string tool_fault(std::size_t number, const std::string& name, std::string_view cause) {
@@ -25,13 +27,13 @@ std::string tool_fault(std::size_t number, const std::string& name, std::string_
 }
 
 // The reader takes a reply whole or not at all; this finds the tool that it does not take.
-McpError explain_unreadable_tools(const UnreadableReply& reply) {
+McpError explain_unreadable_tools(const UnreadableReply& reply, const SecretFilter& secrets) {
   const auto tool = unreadable_tool(reply);
   if (!tool) return {McpFailure::Protocol, "invalid JSON-RPC response: " + reply.cause};
   std::string name = "which has no name";
   if (tool->name) {
     const auto read = json::parse(*tool->name);
-    name = read ? shown_name(*read) : shown_written(*tool->name);
+    name = read ? shown_name(*read, secrets) : shown_written(*tool->name, secrets);
   }
   return {McpFailure::Protocol,
           "invalid tools/list response: " + tool_fault(tool->number, name, tool->cause)};
@@ -55,9 +57,10 @@ McpClient::McpClient(std::unique_ptr<Transport> transport, const McpServerSpec& 
 McpClient::McpClient(McpClient&&) noexcept = default;
 McpClient::~McpClient() = default;
 
-McpResult<McpClient> McpClient::open(const McpServerSpec& spec, const net::HttpClient& http) {
+McpResult<McpClient> McpClient::open(const McpServerSpec& spec, const net::HttpClient& http,
+                                     const KnownSecrets* secrets) {
   if (!spec.is_stdio()) return McpClient(open_http_transport(spec, http), spec);
-  return McpClient(TRY(open_stdio_transport(spec)), spec);
+  return McpClient(TRY(open_stdio_transport(spec, secrets)), spec);
 }
 
 McpResult<> McpClient::initialize(const std::stop_token& stop) {
@@ -86,7 +89,7 @@ McpResult<std::vector<McpTool>> McpClient::list_tools(const std::stop_token& sto
     auto tool = json::from_value<McpTool>(given);
     if (!tool) {
       const auto& name = given.is_array() ? given.at(0) : given["name"];
-      return fail(refuse(tool_fault(index + 1, shown_name(name), tool.error().message())));
+      return fail(refuse(tool_fault(index + 1, shown_name(name, secrets_), tool.error().message())));
     }
     tools.push_back(std::move(*tool));
   }
@@ -106,7 +109,7 @@ McpResult<json::Value> McpClient::request(std::string_view method, json::Value p
   auto reply = transport_->exchange(id, request.dump(), stop);
   if (!reply) return fail(concealed(reply.error()));
   if (const auto* const refused = std::get_if<UnreadableReply>(&*reply); refused && explain)
-    return fail(concealed(explain(*refused)));
+    return fail(concealed(explain(*refused, secrets_)));
   return result_of(std::move(*reply)).map_error([&](const McpError& error) { return concealed(error); });
 }
 

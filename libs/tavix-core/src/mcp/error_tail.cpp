@@ -1,5 +1,6 @@
 #include "error_tail.h"
 
+#include <tavix/base/known_secrets.h>
 #include <tavix/base/text.h>
 
 namespace tavix::mcp {
@@ -9,8 +10,10 @@ constexpr std::size_t max_tail_size = 4000;
 
 }  // namespace
 
-ErrorTail::ErrorTail(const os::Descriptor& stream)
-    : thread_([this, &stream](const std::stop_token& stop) { drain(stream, stop); }) {}
+ErrorTail::ErrorTail(const os::Descriptor& stream, const KnownSecrets* secrets)
+    : secrets_(secrets),
+      kept_size_(max_tail_size + (secrets ? KnownSecrets::max_secret_size : 0)),
+      thread_([this, &stream](const std::stop_token& stop) { drain(stream, stop); }) {}
 
 void ErrorTail::wait_for_end(Duration limit) {
   MutexLock lock(mutex_);
@@ -19,7 +22,9 @@ void ErrorTail::wait_for_end(Duration limit) {
 
 std::string ErrorTail::text() {
   const MutexLock lock(mutex_);
-  return std::string(text::trim(tail_));
+  const auto shown =
+      secrets_ ? secrets_->last_bytes(tail_, max_tail_size) : text::last_bytes(tail_, max_tail_size);
+  return std::string(text::trim(shown));
 }
 
 void ErrorTail::drain(const os::Descriptor& stream, const std::stop_token& stop) {
@@ -30,9 +35,9 @@ void ErrorTail::drain(const os::Descriptor& stream, const std::stop_token& stop)
     lines.feed(*piece);
     while (const auto line = lines.next_line()) append(*line);
     // Of a line that never ends, only the end could be shown.
-    if (lines.pending() > max_tail_size) {
+    if (lines.pending() > kept_size_) {
       const auto unfinished = lines.take_rest();
-      lines.feed(text::last_bytes(unfinished, max_tail_size));
+      lines.feed(text::last_bytes(unfinished, kept_size_));
     }
   }
   append(lines.take_rest());
@@ -48,7 +53,7 @@ void ErrorTail::append(std::string_view line) {
   const MutexLock lock(mutex_);
   if (!tail_.empty()) tail_ += '\n';
   tail_ += text::trim_end(decoded);
-  tail_.erase(0, tail_.size() - text::last_bytes(tail_, max_tail_size).size());
+  tail_.erase(0, tail_.size() - text::last_bytes(tail_, kept_size_).size());
 }
 
 }  // namespace tavix::mcp

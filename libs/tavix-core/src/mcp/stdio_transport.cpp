@@ -16,7 +16,8 @@ constexpr auto exit_grace = 1s;
 // One message a line, in both directions.
 class StdioTransport final : public Transport {
  public:
-  explicit StdioTransport(os::Child child) : child_(std::move(child)), errors_(child_.errors()) {}
+  StdioTransport(os::Child child, const KnownSecrets* secrets)
+      : child_(std::move(child)), errors_(child_.errors(), secrets) {}
 
   McpResult<Reply> exchange(std::uint64_t id, std::string request, const std::stop_token& stop) override {
     TRY(notify(std::move(request), stop));
@@ -102,7 +103,8 @@ class StdioTransport final : public Transport {
 
 }  // namespace
 
-McpResult<std::unique_ptr<Transport>> open_stdio_transport(const McpServerSpec& spec) {
+McpResult<std::unique_ptr<Transport>> open_stdio_transport(const McpServerSpec& spec,
+                                                           const KnownSecrets* secrets) {
   auto environment = os::current_environment();
   for (const auto& [name, value] : spec.env) environment.insert_or_assign(name, value);
   auto child = os::Child::start({.program = spec.command,
@@ -113,7 +115,7 @@ McpResult<std::unique_ptr<Transport>> open_stdio_transport(const McpServerSpec& 
     return fail_mcp(McpFailure::Spawn,
                     fmt::format("failed to start {} ({})", spec.command, child.error().message()));
   }
-  return std::make_unique<StdioTransport>(std::move(*child));
+  return std::make_unique<StdioTransport>(std::move(*child), secrets);
 }
 
 }  // namespace tavix::mcp

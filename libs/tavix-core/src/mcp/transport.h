@@ -11,6 +11,10 @@
 
 #include "messages.h"
 
+namespace tavix {
+class KnownSecrets;
+}
+
 namespace tavix::net {
 class HttpClient;
 }
@@ -29,7 +33,9 @@ class Transport {
   virtual McpResult<> notify(std::string notification, const std::stop_token& stop) = 0;
 };
 
-McpResult<std::unique_ptr<Transport>> open_stdio_transport(const McpServerSpec& spec);
+// `secrets`, when given, keeps the cut of what the child says last outside every secret that it knows.
+McpResult<std::unique_ptr<Transport>> open_stdio_transport(const McpServerSpec& spec,
+                                                           const KnownSecrets* secrets = nullptr);
 std::unique_ptr<Transport> open_http_transport(const McpServerSpec& spec, const net::HttpClient& http);
 
 // A server numbers its own requests, so an id alone does not make a reply.

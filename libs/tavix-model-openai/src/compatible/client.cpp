@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include <tavix/base/known_secrets.h>
 #include <tavix/base/log.h>
 #include <tavix/base/text.h>
 #include <tavix/model_openai/compatible_client.h>
@@ -71,16 +72,20 @@ Result<std::string> read_text(net::HttpResponse& reply) {
   return text::decode_lossy(TRY(reply.read_all().map_error(describe_transport_error)));
 }
 
-// The body of a failed reply, cut between two characters after `max_error_text_size` bytes.
-Result<std::string> read_error_text(net::HttpResponse& reply) {
+// The body of a failed reply, cut between two characters after `max_error_text_size` bytes. With `secrets`
+// it is concealed first, and so read on far enough to hold whole any secret that the cut would split.
+Result<std::string> read_error_text(net::HttpResponse& reply, const KnownSecrets* secrets) {
+  const auto wanted =
+      max_error_text_size + max_character_size + (secrets ? KnownSecrets::max_secret_size : 0);
   std::string body;
-  while (body.size() <= max_error_text_size + max_character_size) {
+  while (body.size() <= wanted) {
     const auto piece = TRY(reply.read_some().map_error(describe_transport_error));
     if (piece.empty()) break;
     body += piece;
   }
   auto text = text::decode_lossy(body);
   if (text.size() <= max_error_text_size) return text;
+  if (secrets) return secrets->conceal_first_bytes(text, max_error_text_size).append(error_text_cut);
   return std::string(text::first_bytes(text, max_error_text_size)).append(error_text_cut);
 }
 
@@ -106,7 +111,7 @@ class CompatibleClient::Call {
     while (true) {
       auto reply = TRY(send_with_retry());
       if (reply.is_success()) return reply;
-      const auto text = TRY(read_error_text(reply).map_error(provider_error));
+      const auto text = TRY(read_error_text(reply, client_.transport_.secrets).map_error(provider_error));
       if (!reasoning_effort_fallback(reply.status(), text)) {
         return fail(ModelError::provider(fmt::format("HTTP {}: {}", reply.status(), text)));
       }

@@ -56,6 +56,7 @@ class Trickle {
 struct ScriptedToolCall {
   std::string name;  // as it stands in the request's tools
   json::Value arguments = json::Object();
+  std::string id = {};  // a fresh one when empty
 };
 
 struct ScriptedReply {

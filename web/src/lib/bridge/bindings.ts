@@ -793,6 +793,7 @@ export type Events = {
   "chat://vm": VmReadiness;
   "tavix://runtime-event": RuntimeEvent;
   "tvix://deep-link": Array<string>;
+  "tvix://open-failed": string;
   "tvix://summon": null;
   "update://state": UpdateState;
   "voice://progress": VoiceProgress;
@@ -950,6 +951,7 @@ export const events = {
   chatVm: (handler: (payload: Events["chat://vm"]) => void) => listen("chat://vm", handler),
   tavixRuntimeEvent: (handler: (payload: Events["tavix://runtime-event"]) => void) => listen("tavix://runtime-event", handler),
   tvixDeepLink: (handler: (payload: Events["tvix://deep-link"]) => void) => listen("tvix://deep-link", handler),
+  tvixOpenFailed: (handler: (payload: Events["tvix://open-failed"]) => void) => listen("tvix://open-failed", handler),
   tvixSummon: (handler: (payload: Events["tvix://summon"]) => void) => listen("tvix://summon", handler),
   updateState: (handler: (payload: Events["update://state"]) => void) => listen("update://state", handler),
   voiceProgress: (handler: (payload: Events["voice://progress"]) => void) => listen("voice://progress", handler),

@@ -12,6 +12,7 @@ export const system = {
   backgroundGet: commands.backgroundGet,
   backgroundSet: commands.backgroundSet,
   onSummon: events.tvixSummon,
+  onOpenFailed: events.tvixOpenFailed,
 };
 
 type SystemValues = { autostart: boolean; shortcut: string | null; background: boolean };

@@ -76,6 +76,35 @@ TEST_F(Dispatcher, EveryResultLeavesActivityExceptThoseOfCompanyChannels) {
   EXPECT_THAT(activity, ElementsAre("team.plan", "team.status", "mail.list", "computer.mouse"));
 }
 
+// A call runs as the model wrote it, and only what is shown of it, and what another program answers, is
+// concealed: also the beginning of a secret at the end of a command's output that was cut at its limit.
+TEST_F(Dispatcher, RunsACallAsWrittenAndConcealsWhatIsShown) {
+  const std::string key = "sk-0123456789abcdef";
+  secrets.learn(key);
+  std::vector<core::ToolCall> shown;
+  context.activity_sink = [&](const core::ToolCall& call, const core::ToolResult&) { shown.push_back(call); };
+  const json::Value written = json::Object{{"path", "k-" + key + ".txt"}, {"content", "key " + key}};
+
+  must(ToolDispatcher(services, context)
+           .execute({.id = key, .name = "filesystem.write_file", .arguments = written}));
+  EXPECT_EQ(test::read_file(workspace / ("k-" + key + ".txt")), "key " + key);
+  features.connected = {"a"};
+  EXPECT_EQ(
+      output("mcp.call_tool", R"({"serverId":"a","tool":"echo","arguments":{"said":"sk-0123456789abcdef"}})"),
+      parse_json(R"({"said":"***"})"));
+
+  const json::Value command = json::Object{
+      {"program", "sh"}, {"args", json::Array{"-c", "yes x | tr -d '\\n' | head -c 65530; echo " + key}}};
+  const auto cut =
+      must(ToolDispatcher(services, context).execute({.name = "computer.run", .arguments = command})).output;
+  EXPECT_EQ(cut["truncated"], true);
+  EXPECT_EQ(cut["stdout"], std::string(65'530, 'x'));
+
+  ASSERT_THAT(shown, SizeIs(3));
+  EXPECT_EQ(shown[0].id, "***");
+  EXPECT_EQ(shown[0].arguments, parse_json(R"({"content":"key ***","path":"k-***.txt"})"));
+}
+
 TEST_F(Dispatcher, ABrowserCallOffTheHostIsBlockedWithTheReasonOfItsComputer) {
   const IsolatedComputer cloud{.sandbox = sandbox};
   const IsolatedComputer local_vm{.sandbox = sandbox, .local_vm = true};

@@ -1,8 +1,10 @@
 #include "announcements/mission/director.h"
 
+#include <tavix/base/known_secrets.h>
 #include <tavix/base/text.h>
 #include <tavix/core/executor_hooks.h>
 
+#include "chat_store/secret_cipher.h"
 #include "embedded/mission_prompts.h"
 
 namespace tavix::announcements::mission {
@@ -47,7 +49,8 @@ Result<std::string> choose_director(sql::Executor& database, ChatStore& chat, co
   return fail("Missing plan director");
 }
 
-// Of a gated tool the Director learns only what kind of operation it is: arguments may hold secrets.
+// Of a gated tool the Director learns only what kind of operation it is: arguments may hold secrets. The
+// call is the one that runs, as the model wrote it, so what the Director is told of it is concealed.
 json::Value describe_request(const core::ToolCall& call) {
   const auto& arguments = call.arguments;
   if (call.name == consult_tool) {
@@ -76,9 +79,11 @@ Result<Director::Answer> Director::consult_director(std::string_view thread_id, 
                                            {"proposal", describe_request(call)},
                                            {"task", brief},
                                            {"tool", call.name}};
+  const auto* const secrets = chat_.secrets().known();
+  const auto told = secrets ? secrets->conceal_value(context).dump() : context.dump();
   const auto policy = text::trim_end(mission_prompts().at("director_policy.txt"));
-  const auto outcome = contributors_.request_contribution(
-      participant_of(chat_, director), {policy, context.dump(), scheduled}, std::move(stop));
+  const auto outcome = contributors_.request_contribution(participant_of(chat_, director),
+                                                          {policy, told, scheduled}, std::move(stop));
   if (!outcome || !outcome->contributed()) return fail("Director unavailable");
   auto review = TRY(read_review(outcome->text));
   return Answer{director_id, std::move(review)};

@@ -76,7 +76,7 @@ void add_overview_commands(ipc::CommandTable& table, ChatStore& store, const Run
             [&](const std::string& query, std::optional<std::int32_t> limit) {
               return store.messages().search(query, effective_limit(limit, max_search_hits));
             });
-  table.answer_as_stored({"chat_search"});
+  table.answer_as_stored({"chat_activity_feed", "chat_search"});
 }
 
 }  // namespace tavix::chat

@@ -31,7 +31,9 @@ Result<SettingsView> read_settings(SettingStore settings) {
 }  // namespace
 
 void add_setting_commands(ipc::CommandTable& table, ChatStore& store) {
+  // It tells whether a key is set, never the key.
   table.add("chat_settings_get", {}, [&] { return read_settings(store.settings()); });
+  table.answer_as_stored({"chat_settings_get"});
 
   table.add("chat_settings_set", {"defaultModel", "autoMemory"},
             [&](const std::string& default_model, bool auto_memory) -> Result<> {

@@ -57,7 +57,8 @@ void add_thread_commands(ipc::CommandTable& table, ChatStore& store) {
     const auto messages = TRY(store.messages().list_messages(thread_id));
     return render_thread_transcript(thread, messages);
   });
-  table.answer_as_stored({"chat_thread_create", "chat_threads_list", "chat_messages_list"});
+  table.answer_as_stored({"chat_thread_create", "chat_threads_list", "chat_messages_list",
+                          "chat_message_attachments", "chat_export"});
 }
 
 }  // namespace tavix::chat

@@ -35,6 +35,8 @@ void add_workspace_commands(ipc::CommandTable& table, const std::filesystem::pat
             [data_folder](const std::string& bot_id, const std::string& path) -> Result<std::string> {
               return read_text(TRY(workspace_of(data_folder, bot_id)), path);
             });
+  // A file holds what the tool that wrote it was given, or what the person put there.
+  table.answer_as_stored({"chat_workspace_files", "chat_workspace_read"});
 }
 
 }  // namespace tavix::chat

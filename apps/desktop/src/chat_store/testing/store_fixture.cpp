@@ -6,7 +6,7 @@ namespace tavix::test {
 
 void StoreFixture::reopen() {
   store.reset();
-  store = must(ChatStore::open(folder / "chat.db", clock, *credentials));
+  store = must(ChatStore::open(folder / "chat.db", clock, *credentials, &known));
 }
 
 void StoreFixture::execute(std::string_view sql) {

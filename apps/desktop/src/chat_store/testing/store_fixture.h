@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include <tavix/base/known_secrets.h>
 #include <tavix/os/credential_store.h>
 #include <tavix/testing/manual_clock.h>
 #include <tavix/testing/paths.h>
@@ -33,6 +34,8 @@ class StoreFixture : public ::testing::Test {
   ManualClock clock;
   std::filesystem::path credential_file = folder / "credentials.json";
   std::unique_ptr<os::CredentialStore> credentials = os::open_credential_file(credential_file);
+  // What the store learns, as the program's own filter would.
+  KnownSecrets known;
   std::unique_ptr<ChatStore> store;
 };
 

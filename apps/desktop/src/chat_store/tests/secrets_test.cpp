@@ -47,6 +47,36 @@ TEST_F(Secrets, NeverReachTheDiskInTheClearAndReadBackAfterARestart) {
   EXPECT_THAT(must(store->mcp_servers().list_mcp_servers()), ElementsAre(server));
 }
 
+// After a restart, reading one secret makes every stored one known: a turn that reads its provider's key
+// conceals the keys of the others, E2B's and an MCP server's header all the same.
+TEST_F(Secrets, TheFirstReadAfterARestartLearnsEveryStoredSecret) {
+  must(store->providers().save_provider({"", "A", "http://a", "sk-prov-a-3f9a27c1"}));
+  const auto b = must(store->providers().save_provider({"", "B", "http://b", "sk-prov-b-8d20e4f6"})).id;
+  must(store->settings().set_setting(setting::e2b_api_key, "e2b-7c41d09ab3"));
+  must(store->settings().set_setting(setting::composio_key, "ck-composio-6d2e18"));
+  auto keyed = server;
+  keyed.headers = {{"Authorization", "hdr-token-81cd4e02"}};
+  must(store->mcp_servers().upsert_mcp_server(keyed));
+  store.reset();
+
+  KnownSecrets restarted;
+  const auto reopened = must(ChatStore::open(folder / "chat.db", clock, *credentials, &restarted));
+  // Another keeper's secret, such as a sign-in, which it reads when asked; it is asked until it could.
+  int asked = 0;
+  reopened->learn_also([&] {
+    restarted.learn("sign-in-5e0b77aa19");
+    return ++asked > 1;
+  });
+  EXPECT_EQ(restarted.conceal("sk-prov-a-3f9a27c1"), "sk-prov-a-3f9a27c1");
+  must(reopened->providers().provider_credentials(b));
+  EXPECT_EQ(restarted.conceal("a sk-prov-a-3f9a27c1 e e2b-7c41d09ab3 c ck-composio-6d2e18 h "
+                              "hdr-token-81cd4e02 s sign-in-5e0b77aa19"),
+            "a *** e *** c *** h *** s ***");
+  reopened->learn_every_stored_secret();
+  reopened->learn_every_stored_secret();
+  EXPECT_EQ(asked, 2);
+}
+
 TEST_F(Secrets, ALockedKeyringFailsOnlyWhatNeedsItAndLosesNothing) {
   must(save_key("first"));
   must(store->mcp_servers().upsert_mcp_server(server));

@@ -3,6 +3,7 @@
 #include <map>
 
 #include <tavix/base/encoding.h>
+#include <tavix/base/known_secrets.h>
 #include <tavix/os/credential_store.h>
 #include <tavix/testing/testing.h>
 
@@ -132,6 +133,23 @@ TEST_F(Vault, TellsDamageFromAKeyringOutOfReach) {
   keyring.failing_call = keyring.calls + 1;
   EXPECT_FALSE(vault.remove("c"));
   EXPECT_EQ(keyring.entries, sound);
+}
+
+// The first load makes every connection's tokens known: what it calls may load the others, outside the lock.
+TEST_F(Vault, EachLoadLetsEveryStoredSignInBeLearned) {
+  KnownSecrets known;
+  CredentialVault learning(keyring, &known);
+  must(learning.save("a", R"({"access_token":"tok-first-0123456789"})"));
+  must(learning.save("b", R"({"access_token":"tok-second-0123456789"})"));
+  KnownSecrets after_restart;
+  CredentialVault restarted(keyring, &after_restart);
+  int calls = 0;
+  restarted.learn_stored_with([&] {
+    if (calls++ == 0) must(restarted.load("b"));
+  });
+  must(restarted.load("a"));
+  EXPECT_EQ(after_restart.conceal("tok-first-0123456789 tok-second-0123456789"), "*** ***");
+  EXPECT_EQ(calls, 2);
 }
 
 }  // namespace

@@ -49,7 +49,8 @@ Result<> InboxPoll::take_in_new_mail(const std::string& bot_id) {
   auto mailbox = TRY(store.require_active_mailbox(bot_id));
   const auto watermarks = TRY(store.inbound_mail_watermarks(bot_id));
   auto account = TRY(services_.vault.load_mailbox_password(bot_id, std::move(mailbox)));
-  const MailboxReader reader(std::move(account), services_.network, services_.workers.stopping());
+  const MailboxReader reader(std::move(account), services_.network, services_.workers.stopping(),
+                             &services_.secrets);
 
   auto arrived = TRY(reader.check_inbox(watermarks));
   for (auto& mail : arrived) {

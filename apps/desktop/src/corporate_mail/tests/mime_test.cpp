@@ -1,5 +1,6 @@
 #include "corporate_mail/mime.h"
 
+#include <tavix/base/known_secrets.h>
 #include <tavix/base/text.h>
 #include <tavix/testing/testing.h>
 
@@ -87,6 +88,16 @@ TEST(IncomingMail, ShowsTheFirstInlineTextAndPrefersItPlain) {
   EXPECT_EQ(body_of({attached, html}), "<p>rich</p>");
   EXPECT_EQ(body_of({attached}), "");
   EXPECT_EQ(body_of({"\n" + repeated("é", 20'000)}), repeated("é", 18'000));
+}
+
+// The body is cut outside every known secret, so that the one that the cut would split is concealed whole.
+TEST(IncomingMail, CutsItsBodyOutsideEverySecret) {
+  KnownSecrets secrets;
+  secrets.learn("mailbox-password-0123");
+  const auto message = "Subject: s\r\n\r\n" + repeated("x", 17'990) + "mailbox-password-0123 and more";
+  const auto mail = must(parse_mail_message(message, {}, &secrets));
+  EXPECT_EQ(secrets.conceal(mail.summary["body"].string_or()), repeated("x", 17'990) + "***");
+  EXPECT_EQ(must(parse_mail_message(message, {})).summary["body"].string_or().size(), 18'000);
 }
 
 TEST(IncomingMail, CannotCrashOrStallTheParser) {

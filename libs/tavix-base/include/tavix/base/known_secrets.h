@@ -45,6 +45,19 @@ class KnownSecrets {
   // next piece completes (the beginning of one, or a whole one inside or at the start of a longer one), and
   // so may not be shown, nor concealed, before it.
   std::size_t conceal_finished(std::string_view text, std::string& shown) const;
+  // At most `size` bytes from the start or the end, cut on a character boundary and never inside a known
+  // secret: one that the cut would split is kept whole, and the part is longer by less than its size. Only
+  // a secret that lies whole in `text` is known to be one, so a text that was already cut keeps
+  // max_secret_size bytes beyond the part that is kept: after it for the start, before it for the end.
+  std::string_view first_bytes(std::string_view text, std::size_t size) const;
+  std::string_view last_bytes(std::string_view text, std::size_t size) const;
+  // The same part, concealed.
+  std::string conceal_first_bytes(std::string_view text, std::size_t size) const {
+    return conceal(first_bytes(text, size));
+  }
+  std::string conceal_last_bytes(std::string_view text, std::size_t size) const {
+    return conceal(last_bytes(text, size));
+  }
   // A text that arrives in pieces, such as a streamed reply, concealed as it comes: each piece gives the
   // concealed text before it that no later piece can change, as `conceal_finished` tells. However the text
   // is cut, each byte is read a bounded number of times, where `conceal_finished` reads again what it held

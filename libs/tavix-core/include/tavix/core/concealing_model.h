@@ -7,9 +7,14 @@
 
 namespace tavix::core {
 
+// The call with no secret that `secrets` knows in its id, its name or its arguments.
+ToolCall concealed_call(const KnownSecrets& secrets, ToolCall call);
+
 // A model client whose replies, streamed text and failures hold no secret that the program knows: a provider
 // may repeat the key that it was sent, or anything else that it learned. Streamed text that may be the
-// beginning of a secret waits for the next fragment. For one thread at a time, as the client it wraps.
+// beginning of a secret waits for the next fragment. The tool calls of a reply are left as the model wrote
+// them, since they are carried out; `shown_call` gives the concealed copy of one. For one thread at a time,
+// as the client it wraps.
 class ConcealingModelClient final : public ModelClient {
  public:
   ConcealingModelClient(std::unique_ptr<ModelClient> client, const KnownSecrets& secrets)
@@ -19,6 +24,7 @@ class ConcealingModelClient final : public ModelClient {
   Result<ModelResponse, ModelError> complete_detached(const ModelRequest& request) override;
   Result<ModelResponse, ModelError> complete_streaming(const ModelRequest& request,
                                                        TextCallback on_text) override;
+  ToolCall shown_call(ToolCall call) const override { return concealed_call(secrets_, std::move(call)); }
 
  private:
   Result<ModelResponse, ModelError> concealed(Result<ModelResponse, ModelError> reply) const;

@@ -90,6 +90,9 @@ class ModelClient {
   // Text that `on_text` received before a failure stays delivered.
   virtual Result<ModelResponse, ModelError> complete_streaming(const ModelRequest& request,
                                                                TextCallback on_text) = 0;
+  // A reply's tool calls are the model's own words, and run as it wrote them. This is the copy of one that
+  // may be kept, shown or sent to a model again.
+  virtual ToolCall shown_call(ToolCall call) const { return call; }
 };
 
 }  // namespace tavix::core

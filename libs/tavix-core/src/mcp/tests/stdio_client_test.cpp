@@ -1,3 +1,4 @@
+#include <tavix/base/known_secrets.h>
 #include <tavix/mcp/client.h>
 #include <tavix/net/http.h>
 #include <tavix/testing/testing.h>
@@ -99,6 +100,23 @@ TEST_F(StdioClient, KeepsOnlyTheEndOfStandardError) {
   const auto message = outcome_with("seq 50000 >&2; yes | tr -d '\\n' | head -c 1000000 >&2; echo last >&2");
   EXPECT_THAT(message, EndsWith("yylast"));
   EXPECT_LT(message.size(), 4100U);
+}
+
+// The tail is cut outside every known secret, so that the secret that it would begin inside is whole and
+// can be concealed.
+TEST_F(StdioClient, CutsTheEndOfStandardErrorOutsideEverySecret) {
+  const std::string token = "tok-0123456789abcdefghijklmn";
+  KnownSecrets secrets;
+  secrets.learn(token);
+  const McpServerSpec spec{
+      .command = "sh",
+      .args = {"-c", R"(printf 'token %s' "$TOKEN" >&2; yes | tr -d '\n' | head -c 3990 >&2)"},
+      .env = {{"TOKEN", token}}};
+  const auto failure = [&](const KnownSecrets* known) {
+    return error_of(must(McpClient::open(spec, http, known)).call_tool("tool", json::Object()));
+  };
+  EXPECT_THAT(failure(&secrets), testing::HasSubstr("server stderr: ${TOKEN}yyy"));
+  EXPECT_THAT(failure(nullptr), testing::HasSubstr("server stderr: " + token.substr(18) + "yyy"));
 }
 
 TEST_F(StdioClient, SendsALargeRequestToAServerThatWritesBeforeItReads) {

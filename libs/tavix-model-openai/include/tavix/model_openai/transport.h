@@ -5,6 +5,10 @@
 #include <tavix/base/clock.h>
 #include <tavix/net/http.h>
 
+namespace tavix {
+class KnownSecrets;
+}
+
 namespace tavix::model_openai {
 
 // How model clients reach the outside. What it refers to must outlive them.
@@ -18,6 +22,8 @@ struct Transport {
   Duration connect_timeout = 30s;
   // For one whole exchange, to the last byte of the reply.
   Duration request_timeout = 30min;
+  // When given, a text of the provider's that is cut to a length is concealed before it is cut.
+  const KnownSecrets* secrets = nullptr;
 };
 
 }  // namespace tavix::model_openai

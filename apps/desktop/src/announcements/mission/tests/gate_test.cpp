@@ -135,6 +135,14 @@ TEST_F(GateTest, TheDirectorDecidesOnConsultsAndOnToolsThatNeedConsent) {
                 history[1].content + R"(,"tool":"mcp.call_tool"})");
 }
 
+// The call is the one that runs, as the model wrote it; the Director, a model, is told its concealed copy.
+TEST_F(GateTest, TheDirectorIsToldNoSecret) {
+  known.learn("tok-0123456789abcdef");
+  director_answers(R"({"kind":"execute","because":"in scope"})");
+  EXPECT_EQ(verdict({"4", "mcp.call_tool", json::Object{{"tool", "pay tok-0123456789abcdef"}}}), "run");
+  EXPECT_THAT(contributors.asked().back().message, HasSubstr(R"("operation":"pay ***")"));
+}
+
 TEST_F(GateTest, TheDirectorIsTheLeadThenTheDeciderThenTheGoalsOwner) {
   const auto asked = [&] {
     verdict(consult);

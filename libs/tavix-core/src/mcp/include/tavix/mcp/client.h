@@ -14,6 +14,10 @@
 #include <tavix/mcp/secrets.h>
 #include <tavix/mcp/server_spec.h>
 
+namespace tavix {
+class KnownSecrets;
+}
+
 namespace tavix::net {
 class HttpClient;
 }
@@ -43,8 +47,10 @@ struct UnreadableReply;
 // ends the child with all that it started. No failure repeats a secret that the server was given.
 class McpClient {
  public:
-  // Starts the child, if there is one, and sends nothing. `http` must outlive the client.
-  static McpResult<McpClient> open(const McpServerSpec& spec, const net::HttpClient& http);
+  // Starts the child, if there is one, and sends nothing. `http`, and `secrets` when given, must outlive the
+  // client; what a failure quotes of the child's last words is then cut outside every secret it knows.
+  static McpResult<McpClient> open(const McpServerSpec& spec, const net::HttpClient& http,
+                                   const KnownSecrets* secrets = nullptr);
   McpClient(McpClient&&) noexcept;
   ~McpClient();
 
@@ -59,8 +65,8 @@ class McpClient {
   McpClient(std::unique_ptr<Transport> transport, const McpServerSpec& spec);
 
   // `explain` says why a reply that the JSON reader refuses cannot be taken, where it can say more than the
-  // reader; it gives an error without the secrets concealed.
-  using Explanation = McpError (*)(const UnreadableReply& reply);
+  // reader. It conceals with `secrets` only what it cuts; the error that it gives is concealed whole.
+  using Explanation = McpError (*)(const UnreadableReply& reply, const SecretFilter& secrets);
   McpResult<json::Value> request(std::string_view method, json::Value params, const std::stop_token& stop,
                                  Explanation explain = nullptr);
   McpError concealed(const McpError& error) const;
