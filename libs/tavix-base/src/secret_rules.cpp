@@ -180,6 +180,26 @@ void add_pem_body(std::string_view value, std::vector<std::string>& found) {
   }
 }
 
+// A credential as the address escapes it, with each "%XX" made its byte again: the form in which the
+// peer that receives the address reads it, and may repeat it.
+std::string percent_decoded(std::string_view text) {
+  std::string bytes;
+  const auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+  };
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '%' && at + 2 < text.size() && digit(text[at + 1]) >= 0 && digit(text[at + 2]) >= 0) {
+      bytes += static_cast<char>((digit(text[at + 1]) << 4) | digit(text[at + 2]));
+      at += 2;
+    } else {
+      bytes += text[at];
+    }
+  }
+  return bytes;
+}
+
 }  // namespace
 
 bool names_a_secret(std::string_view name) {
@@ -288,6 +308,9 @@ std::vector<std::string> secrets_in(std::string_view value) {
     found.emplace_back(whole);
     for (const auto credential : credentials) {
       if (!is_never_secret(credential)) found.emplace_back(credential);
+      if (!credential.contains('%')) continue;
+      if (auto decoded = percent_decoded(credential); !is_never_secret(decoded))
+        found.push_back(std::move(decoded));
     }
     return found;
   }

@@ -171,6 +171,10 @@ TEST(KnownSecrets, LearnsOnlyWhatIsASecret) {
       {"https://mcp.test/s/Zk8Qx2LmP9wRt5Vy/mcp", "GET /s/Zk8Qx2LmP9wRt5Vy/mcp", "GET /s/***/mcp"},
       {"https://b.test/f?X-Amz-Signature=9f86d081884c7d65&code=a1b2c3d4e5",
        "sig 9f86d081884c7d65 code a1b2c3d4e5", "sig *** code ***"},
+      // As the address escapes it, and as the peer that reads the address repeats it.
+      {"https://b.test/mcp?access_token=Ab12%2BCd34%2FEf56gh",
+       "got Ab12%2BCd34%2FEf56gh, no Ab12+Cd34/Ef56gh", "got ***, no ***"},
+      {"postgres://ada:p%40ss-w0rd9@db/shop", "password p@ss-w0rd9 for db", "password *** for db"},
       // A key.
       {"sk-live-0123456789", "key sk-live-0123456789", "key ***"},
       {"/3xQk9aZ2mPqLw8Rt+Q==", "key /3xQk9aZ2mPqLw8Rt+Q==", "key ***"},
