@@ -192,6 +192,10 @@ TEST(KnownSecrets, HidesASecretInsideANumber) {
   secrets.learn("31415926535897");
   EXPECT_EQ(secrets.conceal_value(parse_json(R"({"pin":31415926535897,"n":7})")).dump(),
             R"({"n":7,"pin":"***"})");
+  // An answer or an event, written as JSON, stays JSON.
+  EXPECT_EQ(secrets.conceal_json(R"({"tokens":31415926535897,"said":"31415926535897"})"),
+            R"({"said":"***","tokens":"***"})");
+  EXPECT_EQ(secrets.conceal_json(R"({"said": "31415926535897"})"), R"({"said": "***"})");
 }
 
 TEST(KnownSecrets, ReadsEachByteAFewTimesHoweverTheSecretsOverlap) {
