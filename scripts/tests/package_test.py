@@ -56,15 +56,18 @@ class Package(unittest.TestCase):
                     found.append(os.path.relpath(path, self.home))
         return sorted(found)
 
-    def test_uninstall_leaves_the_data_folder_and_the_persons_settings(self):
+    def install(self):
         programs = os.path.join(self.folder, "programs")
         os.makedirs(programs)
         for name in ["tavix-desktop", "skerv-windows", "tavix-browser-host"]:
             shutil.copy("/bin/true", os.path.join(programs, name))
-        mine = os.path.join(self.home, ".local/bin/mine")
-        write(mine, "#!/bin/sh\n", 0o755)
         packed = os.path.join(self.folder, "packed")
         self.package("--install", "--from", programs, "--version", "1.0.0", "--output", packed)
+
+    def test_uninstall_leaves_the_data_folder_and_the_persons_settings(self):
+        mine = os.path.join(self.home, ".local/bin/mine")
+        write(mine, "#!/bin/sh\n", 0o755)
+        self.install()
         share = os.path.join(self.home, ".local/share")
         self.assertTrue(os.path.exists(os.path.join(share, f"applications/{ID}.desktop")))
 
@@ -86,6 +89,27 @@ class Package(unittest.TestCase):
         self.assertEqual(read(list_file).decode(), PERSONS_LIST)
         self.assertEqual(stat.S_IMODE(os.stat(list_file).st_mode), 0o664)
         self.assertTrue(os.path.exists(mine))
+
+    def test_uninstall_leaves_the_persons_files_that_only_look_like_ours(self):
+        # An icon of the person's that is a link to where its program lies, and their own files named tavix.
+        share = os.path.join(self.home, ".local/share")
+        target = os.path.join(self.home, "apps/notes.png")
+        write(target, "png")
+        icon = os.path.join(share, "icons/hicolor/48x48/apps/notes.png")
+        os.makedirs(os.path.dirname(icon))
+        os.symlink(target, icon)
+        own = [
+            os.path.join(self.home, ".local/bin/tavix-notes"),
+            os.path.join(share, "applications/tavix-notes.desktop"),
+        ]
+        for path in own:
+            write(path, "mine")
+
+        self.install()
+        self.package("--uninstall")
+        self.assertEqual(os.readlink(icon), target)
+        self.assertEqual([read(path) for path in own], [b"mine", b"mine"])
+        self.assertEqual(os.listdir(os.path.join(share, "icons/hicolor/48x48/apps")), ["notes.png"])
 
 
 if __name__ == "__main__":

@@ -13,8 +13,10 @@ refresh_desktop_caches() {
     update-desktop-database "$data/applications" || echo "could not refresh the desktop's list of programs" >&2
   fi
   [ -d "$icons" ] || return 0
-  if [ -z "$(find "$icons" -type f ! -name icon-theme.cache -print -quit)" ]; then
-    rm -rf "$icons"
+  # Links count as icons: a person's own may be links to where their programs lie.
+  if [ -z "$(find "$icons" ! -type d ! -name icon-theme.cache -print -quit)" ]; then
+    rm -f "$icons/icon-theme.cache"
+    find "$icons" -depth -type d -empty -delete
     rmdir --ignore-fail-on-non-empty "$data/icons"
     return 0
   fi

@@ -1,6 +1,7 @@
 #include "host_runtime.h"
 
 #include <tavix/base/text.h>
+#include <tavix/os/command_ledger.h>
 #include <tavix/os/process.h>
 
 namespace tavix::core {
@@ -21,7 +22,7 @@ Result<SandboxResult, SandboxError> HostRuntime::run_process(const CommandReques
                             .arguments = request.args,
                             .working_folder = folder,
                             .environment = environment_for_commands(),
-                            .ledger = ledger_},
+                            .batch = batch_.get()},
                            {.wait = Wait::at_most(limits_.timeout, stopping_),
                             .max_output_size = limits_.max_output_bytes,
                             .spare_descendants = true});
@@ -38,6 +39,10 @@ Result<SandboxResult, SandboxError> HostRuntime::run_process(const CommandReques
                        .success = run->succeeded(),
                        .truncated = run->output.size() >= limits_.max_output_bytes ||
                                     run->errors.size() >= limits_.max_output_bytes};
+}
+
+void HostRuntime::end_if_cut_short() const {
+  if (batch_ && stopping_.stop_requested()) batch_->end_all();
 }
 
 }  // namespace tavix::core

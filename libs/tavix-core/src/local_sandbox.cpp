@@ -8,6 +8,8 @@ namespace {
 class LocalSandbox final : public SandboxBackend {
  public:
   LocalSandbox(WorkspaceFiles files, HostRuntime host) : files_(std::move(files)), host_(std::move(host)) {}
+  LocalSandbox(const LocalSandbox&) = delete;
+  ~LocalSandbox() override { host_.end_if_cut_short(); }
 
   Result<SandboxResult, SandboxError> run_command(const CommandRequest& request) override {
     const auto workdir = request.workdir.value_or(".");
@@ -48,7 +50,7 @@ Result<std::shared_ptr<SandboxBackend>, SandboxError> make_local_sandbox(const L
   auto files =
       TRY(WorkspaceFiles::create(config.workspace, file_limits).map_error(sandbox_error_from_tool_runtime));
   return std::make_shared<LocalSandbox>(std::move(files).with_grants(config.grants),
-                                        HostRuntime(host_limits, config.stopping, config.ledger));
+                                        HostRuntime(host_limits, config.stopping, config.commands));
 }
 
 SandboxError sandbox_error_from_tool_runtime(const ToolRuntimeError& error) {

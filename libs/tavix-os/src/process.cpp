@@ -110,8 +110,8 @@ SystemResult<> prepare(Launch& launch, const Command& command) {
   TRY(launch.arguments.assign(std::move(arguments)));
 
   auto environment = command.environment ? *command.environment : current_environment();
-  if (command.ledger)
-    environment.insert_or_assign(std::string(CommandLedger::variable), command.ledger->mark());
+  if (command.batch)
+    environment.insert_or_assign(std::string(CommandLedger::variable), command.batch->mark());
   std::vector<std::string> variables;
   for (const auto& [name, value] : environment) variables.push_back(name + '=' + value);
   TRY(launch.environment.assign(std::move(variables)));
@@ -130,7 +130,12 @@ SystemResult<> prepare(Launch& launch, const Command& command) {
 
 // Runs in the child and returns only on failure, with errno set.
 void become(const Launch& launch, const Command& command) {
-  if (setpgid(0, 0) != 0 || prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != launch.parent) return;
+  // A command's leader keeps, for as long as it runs, whatever its descendants start, even when their own
+  // parent ends; the attribute lasts across execve().
+  const bool recorded = command.batch != nullptr;
+  if ((recorded ? setsid() < 0 : setpgid(0, 0) != 0) || prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 ||
+      getppid() != launch.parent || (recorded && prctl(PR_SET_CHILD_SUBREAPER, 1) != 0))
+    return;
   // NOLINTNEXTLINE(cert-err33-c): only SIGKILL and SIGSTOP refuse, and they have their default already.
   for (int number = 1; number < NSIG; ++number) std::signal(number, SIG_DFL);
   sigset_t none;
@@ -186,7 +191,7 @@ SystemResult<Child> Child::start(const Command& command) {
     if (child.id_ == 0) _exit(write(report.writing.get(), &cause, sizeof cause) > 0 ? 127 : 126);
   });
   if (child.id_ < 0) return fail_system(cause);
-  if (command.ledger) command.ledger->note_group(child.id_);
+  if (command.batch) command.batch->note_start(child.id_);
   report.writing.close();
   if (TEMP_FAILURE_RETRY(read(report.reading.get(), &cause, sizeof cause)) > 0) return fail_system(cause);
 
@@ -200,11 +205,12 @@ Child::Child(Child&& other) noexcept
       input_(std::move(other.input_)),
       output_(std::move(other.output_)),
       errors_(std::move(other.errors_)),
-      spare_descendants_(other.spare_descendants_) {}
+      spare_descendants_(other.spare_descendants_),
+      leave_unreaped_(other.leave_unreaped_) {}
 
 // The child is reaped only here. Until then its id cannot be reused, so a signal never hits a stranger.
 Child::~Child() {
-  if (id_ <= 0) return;
+  if (id_ <= 0 || leave_unreaped_) return;
   if (!spare_descendants_) kill();
   ::kill(id_, SIGKILL);
   TEMP_FAILURE_RETRY(waitpid(id_, nullptr, 0));

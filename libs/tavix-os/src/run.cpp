@@ -1,5 +1,6 @@
 #include <array>
 
+#include <tavix/os/command_ledger.h>
 #include <tavix/os/process.h>
 
 namespace tavix::os {
@@ -41,6 +42,9 @@ SystemResult<RunOutput> run(Command command, const RunOptions& options) {
       if (draining) break;
       if (!wait.stopped() && !wait.expired()) return fail(waited.error());
       result.ending = wait.stopped() ? RunOutput::Ending::Stopped : RunOutput::Ending::TimedOut;
+      // A stop cuts the whole batch short; a time-out only this command, with all that it started.
+      if (command.batch && wait.stopped()) command.batch->end_all();
+      if (command.batch && !wait.stopped()) command.batch->end_command(child.id());
       child.kill();
     }
     if (can_feed.ready) feed(child.input(), input);
@@ -52,6 +56,10 @@ SystemResult<RunOutput> run(Command command, const RunOptions& options) {
     }
   }
   result.exit_code = TRY(child.wait());
+  if (command.batch) {
+    child.leave_unreaped();
+    command.batch->note_end(child.id());
+  }
   return result;
 }
 

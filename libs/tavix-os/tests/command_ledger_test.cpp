@@ -58,19 +58,105 @@ TEST(CommandLedger, EndsWhatAKilledRunLeftAndNothingElse) {
   EXPECT_TRUE(is_running(unmarked_group.ids.at(0))) << "a group without a marked process is not ours";
   EXPECT_TRUE(is_running(live.ids.at(0))) << "a run that still holds its record is left alone";
 
-  // What this run's commands leave ends with it.
-  auto own = must(Child::start(
-      {.program = "sh", .arguments = {"-c", "sleep 600 >/dev/null & echo $!"}, .ledger = ledger.get()}));
-  own.spare_descendants();
-  const auto own_id = must(LineReader(own.output(), 100).next(Wait::at_most(test::patience))).value();
-  must(own.wait());
-  ASSERT_TRUE(is_running(own_id));
-  ledger->end_all();
-  EXPECT_TRUE(test::eventually([&] { return !is_running(own_id); }, 2s));
-
   for (const auto& id : {unmarked_group.ids.at(0), live.ids.at(0)}) {
     must(run({.program = "kill", .arguments = {"-KILL", id}}));
   }
+}
+
+// Runs a command of the batch to its end, and gives the ids that it printed, one a line.
+std::vector<std::string> run_in(CommandBatch& batch, const std::string& script) {
+  const auto output =
+      must(run({.program = "sh", .arguments = {"-c", script}, .batch = &batch}, {.spare_descendants = true}));
+  EXPECT_TRUE(output.succeeded()) << output.errors;
+  std::vector<std::string> ids;
+  for (const auto line : text::split(text::trim(output.output), "\n")) ids.emplace_back(line);
+  return ids;
+}
+
+std::string parent_of(const std::string& id) {
+  const auto status = must(read_file(Path("/proc") / id / "stat", 4096));
+  return std::string(text::split_whitespace(std::string_view(status).substr(status.rfind(')') + 1)).at(1));
+}
+
+// What a batch's commands leave is found by their group, their session and their record, also once it
+// cleared its environment: the mark alone does not tell.
+TEST(CommandLedger, EndsWhatABatchLeftAndOnlyThat) {
+  const test::TempFolder folder;
+  const auto ledger = must(CommandLedger::open(folder.path()));
+  const auto batch = ledger->batch();
+  const auto other = ledger->batch();
+  // Alone in the group of a command that has ended, without the mark.
+  const auto in_group = run_in(*batch, "env -i /bin/sleep 600 >/dev/null 2>&1 & echo $!");
+  // Left the group, without the mark, and renamed itself.
+  const auto own_group = run_in(
+      *batch,
+      "env -i /usr/bin/perl -e 'setpgrp(0, 0); $0 = \"renamed\"; sleep 600' >/dev/null 2>&1 & echo $!");
+  const auto of_other = run_in(*other, "sleep 600 >/dev/null 2>&1 & echo $!");
+  ASSERT_EQ(in_group.size(), 1);
+  ASSERT_EQ(own_group.size(), 1);
+  ASSERT_TRUE(is_running(in_group[0]) && is_running(own_group[0]) && is_running(of_other.at(0)));
+
+  batch->end_all();
+  EXPECT_TRUE(test::eventually([&] { return !is_running(in_group[0]) && !is_running(own_group[0]); }, 2s));
+  EXPECT_TRUE(is_running(of_other[0])) << "another batch keeps its processes";
+  ledger->end_all();
+  EXPECT_TRUE(test::eventually([&] { return !is_running(of_other[0]); }, 2s));
+}
+
+// While a command runs, whatever it starts stays its descendant, even one whose parent ends and that left
+// its session and cleared its environment; ending the command ends it, and nothing of the rest of the batch.
+TEST(CommandLedger, EndingACommandEndsAllThatItStarted) {
+  const test::TempFolder folder;
+  const auto ledger = must(CommandLedger::open(folder.path()));
+  const auto batch = ledger->batch();
+  const auto earlier = run_in(*batch, "sleep 600 >/dev/null 2>&1 & echo $!");
+  auto command = must(Child::start(
+      {.program = "sh",
+       .arguments = {"-c", "(setsid env -i /bin/sleep 600 >/dev/null 2>&1 & echo $!); exec sleep 600"},
+       .batch = batch.get()}));
+  const auto escaped = must(LineReader(command.output(), 100).next(Wait::at_most(test::patience))).value();
+  ASSERT_TRUE(test::eventually([&] { return parent_of(escaped) == std::to_string(command.id()); }, 2s))
+      << "the leader adopts what its descendants leave";
+
+  batch->end_command(command.id());
+  EXPECT_TRUE(test::eventually([&] { return !is_running(escaped); }, 2s));
+  EXPECT_EQ(must(command.wait(Wait::at_most(2s))), 128 + SIGKILL);
+  EXPECT_TRUE(is_running(earlier.at(0))) << "a command ends alone";
+}
+
+// A run's record as its program's kill would leave it, but with the lock free: as a copy has it, or a
+// restored backup.
+std::string unlocked_copy(const Path& folder, bool owner_ended) {
+  auto record = must(read_file(std::filesystem::directory_iterator(folder)->path(), 1 << 20));
+  if (!owner_ended) return record;
+  // The owner's start time, which no process of this boot has.
+  const auto owner_end = record.find('\n');
+  return record.substr(0, record.rfind(' ', owner_end)) + " 1" + record.substr(owner_end);
+}
+
+// A record is ended only in the folder that it was made in, once its program has ended, whatever was copied.
+TEST(CommandLedger, EndsOnlyTheRunsOfItsOwnFolderThatEnded) {
+  const test::TempFolder original;
+  const test::TempFolder copy;
+  const auto commands = original / "commands";
+  const auto ledger = must(CommandLedger::open(commands));
+  const auto left = run_in(*ledger->batch(), "env -i /bin/sleep 600 >/dev/null 2>&1 & echo $!");
+  ASSERT_TRUE(is_running(left.at(0)));
+  must(create_private_folders(copy / "commands"));
+  must(replace_file(copy / "commands" / Uuid::random().to_string(), unlocked_copy(commands, true)));
+  const auto alive = commands / Uuid::random().to_string();
+  must(replace_file(alive, unlocked_copy(commands, false)));
+
+  must(CommandLedger::open(copy / "commands"));
+  EXPECT_TRUE(is_running(left[0])) << "a copy's record names another folder's processes";
+  must(CommandLedger::open(commands));
+  EXPECT_TRUE(is_running(left[0])) << "the program that owns the record still runs";
+  EXPECT_TRUE(std::filesystem::exists(alive));
+
+  must(replace_file(alive, unlocked_copy(commands, true)));
+  must(CommandLedger::open(commands));
+  EXPECT_TRUE(test::eventually([&] { return !is_running(left[0]); }, 2s));
+  EXPECT_FALSE(std::filesystem::exists(alive));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <tavix/base/text.h>
 #include <tavix/core/local_sandbox.h>
+#include <tavix/os/command_ledger.h>
 #include <tavix/os/files.h>
 
 namespace tavix::host_tools {
@@ -27,7 +28,7 @@ Result<std::shared_ptr<core::SandboxBackend>> host_workspace_sandbox(os::Path wo
   const core::LocalSandboxConfig config{.workspace = std::move(workspace),
                                         .grants = std::move(grants),
                                         .stopping = std::move(stopping),
-                                        .ledger = ledger};
+                                        .commands = ledger ? ledger->batch() : nullptr};
   return TRY(core::make_local_sandbox(config));
 }
 

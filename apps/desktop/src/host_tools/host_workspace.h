@@ -26,7 +26,7 @@ std::filesystem::path workspace_folder(const std::filesystem::path& data_folder,
 Result<std::filesystem::path> workspace_dir(const std::filesystem::path& data_folder, Uuid agent_id);
 
 // `stopping` ends the commands that are running, when the program quits or the turn is cancelled. The
-// ledger, where there is one, records them.
+// ledger, where there is one, records them as one batch, and then a cancel also ends what they left.
 Result<std::shared_ptr<core::SandboxBackend>> host_workspace_sandbox(std::filesystem::path workspace,
                                                                      std::vector<core::SandboxGrant> grants,
                                                                      std::stop_token stopping,

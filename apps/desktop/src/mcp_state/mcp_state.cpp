@@ -15,6 +15,7 @@ namespace {
 // waits on a clock that the thread sanitizer does not follow.
 constexpr auto turn_poll = 5ms;
 constexpr std::string_view call_abandoned = "The MCP call was abandoned.";
+constexpr std::string_view program_quitting = "the program is quitting";
 
 std::unexpected<Error> fail_disconnected(std::string_view id) {
   return fail("MCP server disconnected in Integrations: {}", id);
@@ -76,16 +77,21 @@ McpState::PendingConnect McpState::prepare_connect(const McpServerConfig& server
 Result<> McpState::run_connect(Slot& slot, const McpServerConfig& server, ConnectMode mode,
                                const std::stop_token& cancel, const std::stop_token& abandon) {
   const auto stopped = [&] { return cancel.stop_requested() || quitting_.stop_requested(); };
+  // A quit is not the person's disconnect, and the log must not say that it was.
+  const auto fail_stopped = [&] {
+    return quitting_.stop_requested() ? fail(program_quitting) : fail_disconnected(server.id);
+  };
   std::unique_lock turn(slot.connect_turn, std::defer_lock);
   while (!turn.try_lock()) {
-    if (stopped()) return fail_disconnected(server.id);
+    if (stopped()) return fail_stopped();
     if (abandon.stop_requested()) return fail(call_abandoned);
     std::this_thread::sleep_for(turn_poll);
   }
   {
     const MutexLock lock(mutex_);
     const bool lazy = mode == ConnectMode::Lazy;
-    if (stopped() || (lazy && slot.disconnected)) return fail_disconnected(server.id);
+    if (stopped()) return fail_stopped();
+    if (lazy && slot.disconnected) return fail_disconnected(server.id);
     if (lazy && slot.connection) return {};
     slot.disconnected = false;
   }
@@ -93,7 +99,7 @@ Result<> McpState::run_connect(Slot& slot, const McpServerConfig& server, Connec
   // Outlives the lock below, and then holds whichever connection is not wanted.
   auto opened = open_connection(server, cancel, abandon);
   const MutexLock lock(mutex_);
-  if (stopped()) return fail_disconnected(server.id);
+  if (stopped()) return fail_stopped();
   if (!opened && abandon.stop_requested()) return fail(call_abandoned);
   if (!opened) {
     slot.last_error = concealed(opened.error().message());

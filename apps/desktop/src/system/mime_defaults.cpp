@@ -1,5 +1,6 @@
 #include "system/mime_defaults.h"
 
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -80,6 +81,10 @@ Result<> set_default_application(const os::Path& list, std::string_view type, st
     mode = status.st_mode & 07777;
   } else if (found.error().kind() != std::errc::no_such_file_or_directory) {
     return fail(found.error().message());
+  } else if (std::error_code ignored; std::filesystem::is_symlink(list, ignored)) {
+    // The person's own link, to a file of theirs that is not there yet: replacing it would lose it.
+    return fail("{} is a link to {}, which does not exist", list.string(),
+                std::filesystem::read_symlink(list, ignored).string());
   }
 
   const auto new_text = with_default_application(old_text, type, application);

@@ -15,7 +15,7 @@ std::string with_default_application(std::string_view list, std::string_view typ
                                      std::string_view application);
 
 // Changes the file so, in one step that leaves it whole, keeping its mode; a new one gets the usual 0644. A
-// list that is a link is changed where it lies. Blocks.
+// list that is a link is changed where it lies, and a link to nothing is left alone. Blocks.
 Result<> set_default_application(const os::Path& list, std::string_view type, std::string_view application);
 
 }  // namespace tavix::system

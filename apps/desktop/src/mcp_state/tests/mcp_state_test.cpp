@@ -107,6 +107,17 @@ TEST_F(Registry, AnAbandonedCallKeepsTheConnectionAndItsLateAnswerIsDropped) {
   EXPECT_EQ(must(state.call_tool("notes", "look", nullptr, ToolAccess::Any)), "second");
 }
 
+TEST(RegistryQuitting, EndsAConnectThatIsNeverAnsweredWithoutBlamingThePerson) {
+  const net::HttpClient http;
+  std::stop_source quitting;
+  McpState state{http, quitting.get_token()};
+  const McpServerConfig silent{.id = "notes", .command = "sh", .args = {"-c", "sleep 600"}};
+  auto connect = std::async(std::launch::async, [&] { return state.connect(silent, ConnectMode::Explicit); });
+  EXPECT_EQ(connect.wait_for(200ms), std::future_status::timeout);
+  quitting.request_stop();
+  EXPECT_EQ(error_of(connect.get()), "the program is quitting");
+}
+
 TEST_F(Registry, DoesNotStartAServerWithoutItsSecrets) {
   auto sealed = notes;
   sealed.unreadable = Error("the keyring is locked");

@@ -71,6 +71,17 @@ TEST(MimeDefaults, KeepsTheFileItsModeAndItsPlace) {
   EXPECT_TRUE(std::filesystem::is_symlink(list));
   EXPECT_EQ(mode_of(kept), 0664U);
   EXPECT_EQ(must(os::read_file(list, 1000)), fmt::format("# mine\n[Default Applications]\n{}\n", ours));
+
+  // A link to a file that is not there yet stays a link, and says so.
+  const auto missing = folder / "dotfiles/not-yet.list";
+  std::filesystem::remove(list);
+  std::filesystem::create_symlink(missing, list);
+  const auto refused = set_default_application(list, type, "tavix.links.desktop");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message(),
+            fmt::format("{} is a link to {}, which does not exist", list.string(), missing.string()));
+  EXPECT_EQ(std::filesystem::read_symlink(list), missing);
+  EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <tavix/core/workspace_files.h>
 
 namespace tavix::os {
-class CommandLedger;
+class CommandBatch;
 }
 
 namespace tavix::core {
@@ -27,8 +27,9 @@ struct LocalSandboxConfig {
   Duration timeout = 60s;
   // Ends the commands that are running: the program's quit, and on the host also the turn's cancel.
   std::stop_token stopping;
-  // Where the host's commands are recorded; none on another computer.
-  os::CommandLedger* ledger = nullptr;
+  // Where the host's commands of one turn are recorded; none on another computer. When `stopping` cuts the
+  // turn short, all that they started ends with the sandbox.
+  std::shared_ptr<os::CommandBatch> commands;
 };
 
 // A VM and a cloud sandbox take the same record and use what applies to them.

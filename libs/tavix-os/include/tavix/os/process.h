@@ -12,7 +12,7 @@
 
 namespace tavix::os {
 
-class CommandLedger;
+class CommandBatch;
 
 enum class Stream { Null, Pipe, Inherit };
 
@@ -29,8 +29,9 @@ struct Command {
   Stream errors = Stream::Pipe;
   // Stay open in the child under the same numbers.
   std::vector<int> shared_descriptors;
-  // Marks the child and notes its group, so that neither it nor what it starts outlives the program.
-  CommandLedger* ledger = nullptr;
+  // Marks the child and records it, so that neither it nor what it starts outlives the program. The child
+  // then leads a session of its own, and is the subreaper of what it starts.
+  CommandBatch* batch = nullptr;
 };
 
 // The executable file that `program` names, given a PATH value.
@@ -66,6 +67,9 @@ class Child {
 
   // What the child started and left running outlives this object.
   void spare_descendants() { spare_descendants_ = true; }
+  // For a child that has ended: another reaps it, the ledger of a command, which so keeps the id of its
+  // group and session from being taken for as long as they hold a process.
+  void leave_unreaped() { leave_unreaped_ = true; }
 
  private:
   Child() = default;
@@ -76,6 +80,7 @@ class Child {
   Descriptor output_;
   Descriptor errors_;
   bool spare_descendants_ = false;
+  bool leave_unreaped_ = false;
 };
 
 struct RunOptions {
