@@ -180,26 +180,6 @@ void add_pem_body(std::string_view value, std::vector<std::string>& found) {
   }
 }
 
-// A credential as the address escapes it, with each "%XX" made its byte again: the form in which the
-// peer that receives the address reads it, and may repeat it.
-std::string percent_decoded(std::string_view text) {
-  std::string bytes;
-  const auto digit = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-  };
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    if (text[at] == '%' && at + 2 < text.size() && digit(text[at + 1]) >= 0 && digit(text[at + 2]) >= 0) {
-      bytes += static_cast<char>((digit(text[at + 1]) << 4) | digit(text[at + 2]));
-      at += 2;
-    } else {
-      bytes += text[at];
-    }
-  }
-  return bytes;
-}
-
 }  // namespace
 
 bool names_a_secret(std::string_view name) {
@@ -230,6 +210,24 @@ bool is_address(std::string_view value) {
            !has_white_space(address->after);
   }
   return is_bare_address(value);
+}
+
+std::string percent_decoded(std::string_view text) {
+  std::string bytes;
+  const auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+  };
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '%' && at + 2 < text.size() && digit(text[at + 1]) >= 0 && digit(text[at + 2]) >= 0) {
+      bytes += static_cast<char>((digit(text[at + 1]) << 4) | digit(text[at + 2]));
+      at += 2;
+    } else {
+      bytes += text[at];
+    }
+  }
+  return bytes;
 }
 
 std::vector<std::string_view> credentials_in_address(std::string_view address) {
