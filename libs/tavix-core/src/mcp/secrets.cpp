@@ -126,7 +126,9 @@ void SecretFilter::add_members_of(const json::Value& value) {
   for (const auto& element : value.elements()) add_members_of(element);
   if (!value.is_object()) return;
   for (const auto& [name, member] : value.members()) {
-    if (const auto text = member.as_string(); text && names_a_secret(name))
+    // By a word of its name as well (accessKeyId, private_key_id), as a JSON value's members are learned.
+    if (const auto text = member.as_string();
+        text && (names_a_secret(name) || secret_rules::names_a_secret(name)))
       add_setting(name, *text, hidden);
     else
       add_members_of(member);
