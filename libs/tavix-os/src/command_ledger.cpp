@@ -444,8 +444,11 @@ SystemResult<std::unique_ptr<CommandLedger>> CommandLedger::open(const Path& fol
   // A line of the record holds it whole.
   if (path.contains('\n')) path.clear();
   const Place place{.identity = *here, .path = path};
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
-    if (Uuid::parse(entry.path().filename().string())) end_earlier_run(entry.path(), place);
+  // A folder that cannot be read to its end leaves the rest for the next start; the range form would throw.
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    if (Uuid::parse(entry->path().filename().string())) end_earlier_run(entry->path(), place);
   }
   auto run = Uuid::random().to_string();
   auto file = folder / run;

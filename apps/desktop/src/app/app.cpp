@@ -98,7 +98,9 @@ Result<std::unique_ptr<App>> App::create(Host host) {
   // An event that no feature declared would reach the window untyped: the program does not start with one.
   if (const auto undeclared = assembly->commands.undeclared_events(); !undeclared.empty()) {
     throw std::logic_error(fmt::format(
-        "no feature declares the events {} to the command table, so the window could not type them",
+        "no feature declares the events {} to the command table, so the window could not type them: "
+        "hand each to table.declare() with the commands of the feature that emits it, then run "
+        "scripts/bindings",
         fmt::join(undeclared, ", ")));
   }
   return std::unique_ptr<App>(new App(std::move(assembly)));
