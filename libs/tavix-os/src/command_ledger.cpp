@@ -410,9 +410,11 @@ SystemResult<std::unique_ptr<CommandLedger>> CommandLedger::open(const Path& fol
   const auto here = identity_of_folder(folder);
   const auto own_start = start_of(getpid());
   if (!here || !own_start) return fail_system(std::errc::no_such_file_or_directory);
-  std::error_code ignored;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
-    if (Uuid::parse(entry.path().filename().string())) end_earlier_run(entry.path(), *here);
+  // A folder that cannot be read to its end leaves the rest for the next start; the range form would throw.
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    if (Uuid::parse(entry->path().filename().string())) end_earlier_run(entry->path(), *here);
   }
   auto run = Uuid::random().to_string();
   auto file = folder / run;

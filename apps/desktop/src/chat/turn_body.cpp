@@ -81,8 +81,13 @@ class TurnBody {
   // Mail from outside gets no computer, no memory and no tool but the reply.
   Result<core::ExecutionResult> answer_mail(core::ModelClient& model, const core::ExecutionTask& task) {
     const auto mail = std::get<EmailMission>(turn_.request.kind).mail;
-    const auto tools =
-        TRY(services_.plugs.mail.email_mission_tools(turn_.bot.id, mail, activity_sink(), stop_.token()));
+    // The reply runs as the model wrote it; its line is shown and stored.
+    auto shown_activity = [&model, sink = activity_sink()](const core::ToolCall& call,
+                                                           const core::ToolResult& result) {
+      sink(model.shown_call(call), result);
+    };
+    const auto tools = TRY(services_.plugs.mail.email_mission_tools(
+        turn_.bot.id, mail, std::move(shown_activity), stop_.token()));
     auto result = TRY(core::AgentExecutor(runtime_, model, tools.registry, *tools.executor, gate_)
                           .with_cancel_flag(stop_.token())
                           .with_delta_sink(delta_sink())

@@ -25,12 +25,6 @@ Contribution contribution_of(const ContributionOutcome& outcome) {
   return outcome.contributed() ? Contribution::ready(outcome.text) : Contribution::failed(outcome.text);
 }
 
-std::vector<std::string> ids_of(std::span<const Participant> agents) {
-  std::vector<std::string> ids;
-  for (const auto& agent : agents) ids.push_back(agent.id);
-  return ids;
-}
-
 // Of `agents`, those that are still configured; all of them when that cannot be read. Whatever an agent takes
 // part in is engaged before this is asked, so a removal either ends it or was over before.
 std::vector<Participant> still_present(ChatStore& chat, std::span<const Participant> agents) {
