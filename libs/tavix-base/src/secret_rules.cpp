@@ -214,6 +214,24 @@ bool is_address(std::string_view value) {
   return is_bare_address(value);
 }
 
+std::string percent_decoded(std::string_view text) {
+  std::string bytes;
+  const auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+  };
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '%' && at + 2 < text.size() && digit(text[at + 1]) >= 0 && digit(text[at + 2]) >= 0) {
+      bytes += static_cast<char>((digit(text[at + 1]) << 4) | digit(text[at + 2]));
+      at += 2;
+    } else {
+      bytes += text[at];
+    }
+  }
+  return bytes;
+}
+
 std::vector<std::string_view> credentials_in_address(std::string_view address) {
   std::vector<std::string_view> found;
   const auto parts = text::split_once(address, "://");
@@ -308,6 +326,9 @@ std::vector<std::string> secrets_in(std::string_view value) {
     found.emplace_back(whole);
     for (const auto credential : credentials) {
       if (!is_never_secret(credential)) found.emplace_back(credential);
+      if (!credential.contains('%')) continue;
+      if (auto decoded = percent_decoded(credential); !is_never_secret(decoded))
+        found.push_back(std::move(decoded));
     }
     return found;
   }

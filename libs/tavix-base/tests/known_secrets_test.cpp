@@ -177,6 +177,10 @@ TEST(KnownSecrets, LearnsOnlyWhatIsASecret) {
       {"https://mcp.test/s/Zk8Qx2LmP9wRt5Vy/mcp", "GET /s/Zk8Qx2LmP9wRt5Vy/mcp", "GET /s/***/mcp"},
       {"https://b.test/f?X-Amz-Signature=9f86d081884c7d65&code=a1b2c3d4e5",
        "sig 9f86d081884c7d65 code a1b2c3d4e5", "sig *** code ***"},
+      // As the address escapes it, and as the peer that reads the address repeats it.
+      {"https://b.test/mcp?access_token=Ab12%2BCd34%2FEf56gh",
+       "got Ab12%2BCd34%2FEf56gh, no Ab12+Cd34/Ef56gh", "got ***, no ***"},
+      {"postgres://ada:p%40ss-w0rd9@db/shop", "password p@ss-w0rd9 for db", "password *** for db"},
       // A webhook's address is a key whole, however plain its parts; another address of the same host is not.
       {"https://hooks.slack.com/services/T024BE7LD/B01ABCDEF12/aBcDeFgHiJkLmNoPqRsTuVwX",
        "posted to https://hooks.slack.com/services/T024BE7LD/B01ABCDEF12/aBcDeFgHiJkLmNoPqRsTuVwX, see "
@@ -209,6 +213,10 @@ TEST(KnownSecrets, HidesASecretInsideANumber) {
   secrets.learn("31415926535897");
   EXPECT_EQ(secrets.conceal_value(parse_json(R"({"pin":31415926535897,"n":7})")).dump(),
             R"({"n":7,"pin":"***"})");
+  // An answer or an event, written as JSON, stays JSON.
+  EXPECT_EQ(secrets.conceal_json(R"({"tokens":31415926535897,"said":"31415926535897"})"),
+            R"({"said":"***","tokens":"***"})");
+  EXPECT_EQ(secrets.conceal_json(R"({"said": "31415926535897"})"), R"({"said": "***"})");
 }
 
 TEST(KnownSecrets, ReadsEachByteAFewTimesHoweverTheSecretsOverlap) {

@@ -324,12 +324,17 @@ struct Parsed {
   std::string boot;
   Identity owner;
   std::string folder;
+  std::string place;
   std::vector<Recorded> entries;
 };
 
 Parsed parse_record(std::string_view record) {
   Parsed parsed;
   for (const auto line : text::split(record, "\n")) {
+    if (const auto place = text::strip_prefix(line, "place ")) {
+      parsed.place = std::string(*place);
+      continue;
+    }
     const auto words = text::split_whitespace(line);
     if (words.size() == 1) {
       // An older version's line: a group and nothing else.
@@ -416,18 +421,30 @@ void survey(CommandRecord& record, std::chrono::steady_clock::time_point& last) 
   if (whole) record.prune(found, looked_at);
 }
 
+// Where a folder is: its device and inode, and its path. A copy elsewhere has neither; a backup restored in
+// the folder's place has its path.
+struct Place {
+  std::string identity;
+  std::string path;
+
+  bool holds(const Parsed& record) const {
+    return record.folder == identity || (!record.place.empty() && record.place == path);
+  }
+};
+
 // The record of a run that nobody holds locked any more. It is ended only when it was made in this very
 // folder, on this boot, by a program that has ended: a copy of the folder, or a run that still lives, keeps
 // its processes.
-void end_earlier_run(const Path& file, const std::string& folder) {
+void end_earlier_run(const Path& file, const Place& folder) {
   auto record = open_for_append(file);
   if (!record || !lock_exclusively(*record)) return;
   const auto parsed = parse_record(read_file(file, max_record_size).value_or(""));
   const bool older_version = parsed.folder.empty() && parsed.boot.empty();
   if (!older_version) {
     const bool same_boot = parsed.boot == boot_id();
-    if (parsed.folder == folder && same_boot && start_of(parsed.owner.id) == parsed.owner.start) return;
-    if (parsed.folder != folder || !same_boot) {
+    const bool here = folder.holds(parsed);
+    if (here && same_boot && start_of(parsed.owner.id) == parsed.owner.start) return;
+    if (!here || !same_boot) {
       // Made elsewhere, or before the last boot, which nothing of it outlived. One that stays is judged so
       // again at the next start.
       remove_file(file).ignore();
@@ -453,14 +470,26 @@ void CommandBatch::note_start(int leader) {
     record_->add({.kind = Recorded::Kind::Leader, .batch = number_, .process = {leader, seen->start}});
 }
 
-void CommandBatch::note_end(int leader) {
+void CommandBatch::note_end(int leader, std::string_view held) {
   {
     const MutexLock lock(record_->mutex);
     record_->released.insert(leader);
   }
+  std::set<Identity> left;
+  for (const auto line : text::split(held, "\n")) {
+    const auto words = text::split_whitespace(line);
+    if (words.size() != 2) continue;
+    const auto id = positive<int>(words[0]);
+    const auto start = positive<long long>(words[1]);
+    if (!id || !start) continue;
+    left.insert({*id, *start});
+    record_->add({.kind = Recorded::Kind::Left, .batch = number_, .process = {*id, *start}});
+  }
   std::vector<Recorded> entries;
   for (const auto& entry : record_->of_batch(number_)) {
-    if (entry.kind == Recorded::Kind::Leader && entry.process.id == leader) entries.push_back(entry);
+    const bool leader_of_it = entry.kind == Recorded::Kind::Leader && entry.process.id == leader;
+    if (leader_of_it || (entry.kind == Recorded::Kind::Left && left.contains(entry.process)))
+      entries.push_back(entry);
   }
   const Target target{.marks = Marks{.run = record_->run, .batch = number_}, .entries = entries};
   const auto found = look_around(target.marks);
@@ -489,17 +518,23 @@ SystemResult<std::unique_ptr<CommandLedger>> CommandLedger::open(const Path& fol
   const auto here = identity_of_folder(folder);
   const auto own_start = start_of(getpid());
   if (!here || !own_start) return fail_system(std::errc::no_such_file_or_directory);
+  std::error_code ignored;
+  auto path = std::filesystem::canonical(folder, ignored).string();
+  // A line of the record holds it whole.
+  if (path.contains('\n')) path.clear();
+  const Place place{.identity = *here, .path = path};
   // A folder that cannot be read to its end leaves the rest for the next start; the range form would throw.
   std::error_code error;
   for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
        entry.increment(error)) {
-    if (Uuid::parse(entry->path().filename().string())) end_earlier_run(entry->path(), *here);
+    if (Uuid::parse(entry->path().filename().string())) end_earlier_run(entry->path(), place);
   }
   auto run = Uuid::random().to_string();
   auto file = folder / run;
   auto descriptor = TRY(open_for_append(file));
   TRY(lock_exclusively(descriptor));
-  auto heading = fmt::format("owner {} {} {}\nfolder {}\n", boot_id(), getpid(), *own_start, *here);
+  auto heading = fmt::format("owner {} {} {}\nfolder {}\n{}", boot_id(), getpid(), *own_start, *here,
+                             path.empty() ? "" : fmt::format("place {}\n", path));
   TRY(append_whole(descriptor, heading));
   auto record = std::make_shared<CommandRecord>(std::move(file), std::move(run));
   {

@@ -145,6 +145,10 @@ void SecretFilter::add_embedded_in(std::string_view argument) {
     // Not a password such as "postgres", which the user info above hides where it stands.
     for (const auto credential : secret_rules::credentials_in_address(argument)) {
       if (!secret_rules::is_never_secret(credential)) add(credential, hidden, min_unnamed_size);
+      if (!credential.contains('%')) continue;
+      if (const auto decoded = secret_rules::percent_decoded(credential);
+          !secret_rules::is_never_secret(decoded))
+        add(decoded, hidden, min_unnamed_size);
     }
   }
   if (const auto trimmed = text::trim(argument); trimmed.starts_with('{') || trimmed.starts_with('[')) {

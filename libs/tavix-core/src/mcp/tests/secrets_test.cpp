@@ -56,6 +56,10 @@ TEST(McpSecrets, LeaveWhatAServerRepeats) {
       {.url = "https://a.test/?token=in-query", .headers = {{"Authorization", "Bearer in-header"}}});
   EXPECT_EQ(filter.conceal("refused in-query, in-header and inherited"),
             "refused ***, *** and ${MCP_TEST_TOKEN}");
+  // A key escaped in the address is read, and repeated, as its bytes.
+  const SecretFilter escaped({.url = "https://a.test/mcp?access_token=Ab12%2BCd34%2FEf56gh"});
+  EXPECT_EQ(escaped.conceal("no Ab12+Cd34/Ef56gh"), "no ***");
+  EXPECT_THAT(escaped.stand_ins(), testing::Contains(testing::Key("Ab12+Cd34/Ef56gh")));
 }
 
 // What a server's configuration teaches the filter of everything that the program shows: its secrets, and
