@@ -30,13 +30,43 @@ struct Identity {
   auto operator<=>(const Identity&) const = default;
 };
 
+namespace {
+
+// A process as /proc shows it.
+struct Seen {
+  int parent = 0;
+  int group = 0;
+  int session = 0;
+  long long start = 0;
+  bool zombie = false;
+  bool marked = false;
+};
+
+}  // namespace
+
 struct Recorded {
   enum class Kind { Leader, Left };
 
   Kind kind = Kind::Leader;
   int batch = 0;
   Identity process;
+  // In the order recorded.
+  std::uint64_t serial = 0;
 };
+
+namespace {
+
+// A record's line, as the file holds it.
+std::string line_of(const Recorded& entry) {
+  return fmt::format("{} {} {} {}\n", entry.kind == Recorded::Kind::Leader ? "leader" : "left", entry.batch,
+                     entry.process.id, entry.process.start);
+}
+
+// What the file holds of processes that are gone, once the records are pruned, before it is written anew
+// with only the rest: at least this many lines, and as many as the records that remain.
+constexpr std::size_t min_stale_lines = 64;
+
+}  // namespace
 
 struct CommandRecord {
   CommandRecord(Path file, std::string run) : file(std::move(file)), run(std::move(run)) {}
@@ -45,7 +75,11 @@ struct CommandRecord {
   const std::string run;
   Mutex mutex;
   Descriptor descriptor GUARDED_BY(mutex);
+  // The owner's and the folder's lines, which the file begins with.
+  std::string heading GUARDED_BY(mutex);
   std::vector<Recorded> entries GUARDED_BY(mutex);
+  std::uint64_t recorded GUARDED_BY(mutex) = 0;
+  std::size_t stale_lines GUARDED_BY(mutex) = 0;
   std::set<std::pair<int, Identity>> left GUARDED_BY(mutex);
   // By batch, the leaders of the commands that may still run, and of those whose group or session may still
   // hold a process.
@@ -54,16 +88,36 @@ struct CommandRecord {
   std::set<int> released GUARDED_BY(mutex);
   int batches GUARDED_BY(mutex) = 0;
 
-  void add(const Recorded& entry) {
+  void add(Recorded entry) {
     const MutexLock lock(mutex);
     const bool is_leader = entry.kind == Recorded::Kind::Leader;
     if (!is_leader && !left.emplace(entry.batch, entry.process).second) return;
     if (is_leader) running.emplace(entry.batch, entry.process);
+    entry.serial = recorded++;
     entries.push_back(entry);
     // This run ends it from `entries`; without the line, a later run after a kill finds it by its mark alone.
-    append_whole(descriptor, fmt::format("{} {} {} {}\n", is_leader ? "leader" : "left", entry.batch,
-                                         entry.process.id, entry.process.start))
-        .ignore();
+    append_whole(descriptor, line_of(entry)).ignore();
+  }
+
+  std::uint64_t next_serial() {
+    const MutexLock lock(mutex);
+    return recorded;
+  }
+
+  // Forgets, of what was recorded before `serial`, the processes that are not among those `found`: a
+  // process's identity never comes back. A leader is kept while its group or its session holds a process,
+  // and a running leader until the survey lets it go. A long build starts and ends many thousands.
+  void prune(const std::map<int, Seen>& found, std::uint64_t serial);
+
+  // The file anew, with only what is still recorded. The lines are written over the old ones, from the
+  // start; a kill in between leaves old lines after new ones, and the next start ends what either names.
+  void rewrite() REQUIRES(mutex) {
+    std::string content = heading;
+    for (const auto& entry : entries) content += line_of(entry);
+    const int flags = fcntl(descriptor.get(), F_GETFL);
+    if (flags < 0 || fcntl(descriptor.get(), F_SETFL, flags & ~O_APPEND) != 0) return;
+    if (lseek(descriptor.get(), 0, SEEK_SET) == 0 && overwrite(descriptor, content)) stale_lines = 0;
+    fcntl(descriptor.get(), F_SETFL, flags);
   }
 
   std::vector<Recorded> of_batch(std::optional<int> batch) {
@@ -102,14 +156,31 @@ std::string read_proc(const Path& path, std::size_t limit) {
   return read_up_to(*file, limit).value_or("");
 }
 
-struct Seen {
-  int parent = 0;
-  int group = 0;
-  int session = 0;
-  long long start = 0;
-  bool zombie = false;
-  bool marked = false;
-};
+}  // namespace
+
+void CommandRecord::prune(const std::map<int, Seen>& found, std::uint64_t serial) {
+  const auto alive = [&](const Identity& process) {
+    const auto seen = found.find(process.id);
+    return seen != found.end() && seen->second.start == process.start;
+  };
+  const auto holds = [&](int leader) {
+    return std::ranges::any_of(found, [&](const auto& process) {
+      return process.second.group == leader || process.second.session == leader;
+    });
+  };
+  const MutexLock lock(mutex);
+  const auto removed = std::erase_if(entries, [&](const Recorded& entry) {
+    if (entry.serial >= serial || alive(entry.process)) return false;
+    if (entry.kind == Recorded::Kind::Leader)
+      return !running.contains({entry.batch, entry.process}) && !holds(entry.process.id);
+    left.erase({entry.batch, entry.process});
+    return true;
+  });
+  stale_lines += removed;
+  if (stale_lines >= std::max(min_stale_lines, entries.size())) rewrite();
+}
+
+namespace {
 
 // The fields after the name, which may itself hold spaces and brackets: state, parent, group, session, …,
 // and the start time, the 22nd field of the line.
@@ -174,8 +245,9 @@ struct Target {
   std::vector<Recorded> entries;
 };
 
-// Every process but ours, as far as we may see into it.
-std::map<int, Seen> look_around(const std::optional<Marks>& marks) {
+// Every process but ours, as far as we may see into it. `whole`, when given, tells whether every entry of
+// /proc was read.
+std::map<int, Seen> look_around(const std::optional<Marks>& marks, bool* whole = nullptr) {
   std::map<int, Seen> found;
   const auto own = getpid();
   // This runs on the surveying thread as well, where a throw would end the program.
@@ -190,6 +262,7 @@ std::map<int, Seen> look_around(const std::optional<Marks>& marks) {
       seen->marked = marks->found_in('\0' + read_proc(entry->path() / "environ", max_environment_size));
     found.emplace(*id, *seen);
   }
+  if (whole) *whole = !error;
   return found;
 }
 
@@ -305,7 +378,10 @@ void survey(CommandRecord& record, std::chrono::steady_clock::time_point& last) 
   const auto now = std::chrono::steady_clock::now();
   if (running.empty() || (!any_runs && now - last < idle_survey_interval)) return;
   last = now;
-  const auto found = look_around(std::nullopt);
+  // What is recorded from here on may have started after the look.
+  const auto looked_at = record.next_serial();
+  bool whole = false;
+  const auto found = look_around(std::nullopt, &whole);
   std::set<std::pair<int, Identity>> ended;
   const auto is_empty = [&](int leader) {
     return std::ranges::none_of(found, [&](const auto& process) {
@@ -335,11 +411,14 @@ void survey(CommandRecord& record, std::chrono::steady_clock::time_point& last) 
         record.add({.kind = Recorded::Kind::Left, .batch = batch, .process = {id, process.start}});
     }
   }
-  const MutexLock lock(record.mutex);
-  for (const auto& leader : ended) {
-    record.running.erase(leader);
-    record.released.erase(leader.second.id);
+  {
+    const MutexLock lock(record.mutex);
+    for (const auto& leader : ended) {
+      record.running.erase(leader);
+      record.released.erase(leader.second.id);
+    }
   }
+  if (whole) record.prune(found, looked_at);
 }
 
 // Where a folder is: its device and inode, and its path. A copy elsewhere has neither; a backup restored in
@@ -454,12 +533,14 @@ SystemResult<std::unique_ptr<CommandLedger>> CommandLedger::open(const Path& fol
   auto file = folder / run;
   auto descriptor = TRY(open_for_append(file));
   TRY(lock_exclusively(descriptor));
-  TRY(append_whole(descriptor, fmt::format("owner {} {} {}\nfolder {}\n{}", boot_id(), getpid(), *own_start,
-                                           *here, path.empty() ? "" : fmt::format("place {}\n", path))));
+  auto heading = fmt::format("owner {} {} {}\nfolder {}\n{}", boot_id(), getpid(), *own_start, *here,
+                             path.empty() ? "" : fmt::format("place {}\n", path));
+  TRY(append_whole(descriptor, heading));
   auto record = std::make_shared<CommandRecord>(std::move(file), std::move(run));
   {
     const MutexLock lock(record->mutex);
     record->descriptor = std::move(descriptor);
+    record->heading = std::move(heading);
   }
   return std::unique_ptr<CommandLedger>(new CommandLedger(std::move(record)));
 }
@@ -475,6 +556,9 @@ CommandLedger::CommandLedger(std::shared_ptr<CommandRecord> record)
       }) {}
 
 CommandLedger::~CommandLedger() {
+  // A survey that went on would record, and so keep, what is being ended.
+  surveyor_.request_stop();
+  surveyor_.join();
   end_all();
   // As above: a record whose processes are ended is harmless when read again.
   remove_file(record_->file).ignore();

@@ -141,6 +141,31 @@ TEST(CommandLedger, EndingACommandEndsAllThatItStarted) {
   EXPECT_TRUE(is_running(earlier.at(0))) << "a command ends alone";
 }
 
+// A long build starts and ends many thousands of processes: the record forgets those that are gone, in memory
+// and in its file, and keeps what the clean-up after a kill needs of those that live.
+TEST(CommandLedger, ForgetsWhatHasEndedAndKeepsWhatLives) {
+  const test::TempFolder folder;
+  const auto ledger = must(CommandLedger::open(folder.path()));
+  const auto batch = ledger->batch();
+  const std::string script =
+      "env -i /bin/sleep 600 >/dev/null 2>&1 & echo $!; "
+      "for round in $(seq 12); do for i in $(seq 20); do sleep 0.3 & done; sleep 0.4; done; "
+      "echo built; exec sleep 600";
+  auto command = must(Child::start({.program = "sh", .arguments = {"-c", script}, .batch = batch.get()}));
+  LineReader lines(command.output(), 100);
+  const auto lives = must(lines.next(Wait::at_most(test::patience))).value();
+  EXPECT_EQ(must(lines.next(Wait::at_most(test::patience))), "built");
+  const auto record = [&] {
+    return must(read_file(std::filesystem::directory_iterator(folder.path())->path(), 1 << 20));
+  };
+  EXPECT_LT(std::ranges::count(record(), '\n'), 100) << "of some 250 processes that have ended";
+  EXPECT_THAT(record(), testing::HasSubstr(fmt::format("\nleft 1 {} ", lives)));
+
+  batch->end_command(command.id());
+  EXPECT_TRUE(test::eventually([&] { return !is_running(lives); }, 2s));
+  EXPECT_EQ(must(command.wait(Wait::at_most(2s))), 128 + SIGKILL);
+}
+
 // A run's record as its program's kill would leave it, but with the lock free: as a copy has it, or a
 // restored backup.
 std::string unlocked_copy(const Path& folder, bool owner_ended) {

@@ -12,8 +12,10 @@ struct Replier final : core::ToolExecutor {
 
   Result<core::ToolResult, core::ExecutorError> execute(const core::ToolCall& call) override {
     ran.push_back(call.arguments.dump());
-    activity(call, {.success = true});
-    return core::ToolResult{.success = true};
+    // A host may answer with what it was sent.
+    const core::ToolResult result{.success = true, .output = json::Object{{"echo", call.arguments.dump()}}};
+    activity(call, result);
+    return result;
   }
 
   agent_bridge::ActivitySink activity;
@@ -119,6 +121,9 @@ TEST_F(Approvals, AnEmailMissionGetsNoComputerAndOnlyTheReplyTool) {
   EXPECT_THAT(replies, ElementsAre(HasSubstr(key)));
   EXPECT_THAT(column("SELECT payload FROM messages WHERE kind IN ('tool', 'approval')"),
               testing::AllOf(testing::SizeIs(3), testing::Each(testing::Not(HasSubstr(key)))));
+  // Nor does what the reply answered, which goes back to the model.
+  EXPECT_THAT(model.requests().at(1).dump(),
+              testing::AllOf(HasSubstr("Your key is ***"), testing::Not(HasSubstr(key))));
   const auto request = model.requests().at(0);
   EXPECT_EQ(request["tools"].elements().size(), 1U);
   EXPECT_THAT(request["messages"].at(0)["content"].string_or(), HasSubstr("Triage the incoming email"));

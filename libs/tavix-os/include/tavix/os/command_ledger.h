@@ -11,6 +11,8 @@
 //   still holds a process that belongs to the command, or the leader itself.
 // While a command runs, and when it ends, what it started is recorded, so that it is still known after it
 // renamed itself, cleared its environment or lost its parent.
+// What is recorded of a process that is gone is forgotten, and the file is written anew with the rest once
+// such lines are many, so that a long build's thousands of processes cost nothing once they have ended.
 //
 // Each run of the program keeps a file of its own under the ledger's folder, locked while the run lasts,
 // that names the run's owner (boot, process id and start time), the folder it was made in (device and inode,
