@@ -432,3 +432,25 @@ it("takes the keys once the runs have changed height, until the browser has scro
     vi.useRealTimers();
   }
 });
+
+it.each([
+  ["a run below where the reader went is parsed higher", 2, 40, -440],
+  // What is read is looked for at the same share of its run's height: its middle.
+  ["the run read is parsed higher", 1, 40, -420],
+  ["a run above where the reader went is parsed higher", 0, 40, -400],
+])(
+  "keeps what the reader scrolled to from the end when, before the scroll's event, %s",
+  async (_, parsed, grown, kept) => {
+    heights = [300, 300, 300];
+    const { scroller, runs } = drawScrolled([words, words, words], 0);
+    observed(runs.map((target) => ({ target, contentRect: runBox(target) })));
+    // The reader scrolls 400 px up from the end, and a slice of a parse draws a run anew before the scroll's event.
+    scrollTop = -400;
+    runs[parsed]!.textContent = words;
+    heights[parsed]! += grown;
+    // The change is a task of its own, and the scroll's event comes with the next frame.
+    await new Promise((resolve) => setTimeout(resolve));
+    scroller.dispatchEvent(new Event("scroll"));
+    expect(scrollTop).toBe(kept);
+  },
+);
