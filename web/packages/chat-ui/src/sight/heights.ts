@@ -31,12 +31,18 @@ function settle(watch: Watch) {
   watch.sight.heights = { phase: "settled" };
 }
 
-/** Notes the runs that the page changed, such as by a slice of a parse, before their observer tells their sizes. */
-export function noteChanged({ unseen }: Watch, records: readonly MutationRecord[]) {
+/**
+ * Notes the runs of known height that the page changed, such as by a slice of a parse, after the reader left the end
+ * and before the scroll's event: at the end, a change moves nothing in sight.
+ */
+export function noteChanged(watch: Watch, records: readonly MutationRecord[]) {
+  const runs = new Set<Element>();
   for (const { target } of records) {
     const run = (target instanceof Element ? target : target.parentElement)?.closest(".chat-run");
-    if (run) unseen.add(run);
+    if (run && watch.heights.has(run)) runs.add(run);
   }
+  if (runs.size === 0 || watch.scroller.scrollTop === 0) return;
+  for (const run of runs) watch.unseen.add(run);
 }
 
 /**
