@@ -99,9 +99,9 @@ TEST_F(Schedulers, PassesWithNothingDue) {
   Deliveries deliveries(*plans, *store, second_brain, contributors, roundtable, engagements, workers);
   PlanExecution execution({*plans, *store, *this, *this}, workers);
 
-  MetricMonitor monitor({*plans, *store, contributors, mcp, folder.path()}, workers);
+  MetricMonitor monitor({*plans, *store, contributors, engagements, mcp, folder.path()}, workers);
   const ReviewScan reviews(
-      {*plans, *store, contributors, deliveries, *this, second_brain, workers, folder.path()});
+      {*plans, *store, contributors, deliveries, engagements, *this, second_brain, workers, folder.path()});
   Roadmap roadmap(*plans, *store, execution, notifications);
   const auto measure = [](const std::string& name, FunctionRef<void()> pass) {
     report({name + " over 1,000 finished plans", median_milliseconds_of(9, pass), "ms", 100});

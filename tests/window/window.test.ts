@@ -1,6 +1,6 @@
 import { execFileSync, spawn } from "node:child_process";
 import { once } from "node:events";
-import { lstatSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { cpSync, lstatSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { expect, onTestFinished, test } from "vitest";
 import { type Environment, useDesktop } from "./harness/desktop";
@@ -58,9 +58,9 @@ test("a second launch hands over its link and brings the window back", async () 
   await expect.poll(links).toEqual([["tvix://open?thread=1"], ["tvix://second"]]);
 });
 
-// A refused start shows a dialog where there is a display, and writes standard error, and ends once the user
-// has read it.
-async function expectRefusal(env: Environment, reason: string) {
+// A refused start shows a dialog where there is a display, and writes standard error with what to do about it,
+// and ends once the user has read it.
+async function expectRefusal(env: Environment, reason: string, advice = "") {
   const refused = spawn(programPath("tavix-desktop"), { env: { ...desktop.env, ...env } });
   onTestFinished(() => void refused.kill("SIGKILL"));
   let errors = "";
@@ -72,6 +72,7 @@ async function expectRefusal(env: Environment, reason: string) {
   );
   expect(await desktop.run("xdotool", "getwindowname", dialog)).toBe("tavix");
   await expect.poll(() => errors).toContain(reason);
+  await expect.poll(() => errors).toContain(advice);
   await desktop.run("xdotool", "windowactivate", "--sync", dialog);
   await desktop.press("Return");
   expect(await ended).toEqual([1, null]);
@@ -83,19 +84,50 @@ test("a launch that cannot reach the running program leaves its data alone, and 
   await expectRefusal(elsewhere, "tavix is already running in another session");
 });
 
-test("a start that cannot begin says why, in a dialog and on standard error", async () => {
+test("a start that cannot begin says why, in a dialog and on standard error, with what to do", async () => {
   const notAFolder = desktop.newFolder();
   mkdirSync(join(notAFolder, ".local/share"), { recursive: true });
   writeFileSync(dataFolder(notAFolder), "");
-  await expectRefusal({ HOME: notAFolder }, "failed to create app data directory: File exists (os error 17)");
+  await expectRefusal(
+    { HOME: notAFolder },
+    "failed to create app data directory: File exists (os error 17)",
+    "Make sure that it is a folder of yours",
+  );
 
   const used = await launch(desktop);
   expect(await used.quit()).toBe(0);
+  // Copies of a data folder that was used, each to be spoilt in its own way.
+  const copyOf = (name: string) => {
+    const home = join(desktop.newFolder(), name);
+    cpSync(used.home, home, { recursive: true });
+    return { home, file: (file: string) => join(dataFolder(home), file) };
+  };
+  const [newer, damaged, announcements] = ["newer", "damaged", "announcements"].map(copyOf) as [
+    ReturnType<typeof copyOf>,
+    ReturnType<typeof copyOf>,
+    ReturnType<typeof copyOf>,
+  ];
   const later = "INSERT INTO schema_migrations VALUES (99999, 'later', '')";
-  execFileSync("sqlite3", [join(dataFolder(used.home), "chat.db"), later]);
+  execFileSync("sqlite3", [newer.file("chat.db"), later]);
   await expectRefusal(
-    { HOME: used.home },
+    { HOME: newer.home },
     "chat store init failed: migration 99999 was applied by a newer version of the program",
+    "was last used by a newer version of tavix. Install that version again.",
+  );
+
+  // Where a file of the folder is damaged, the folder itself is sound, and its file is what to mend.
+  const garbage = "not a database ".repeat(100);
+  writeFileSync(damaged.file("chat.db"), garbage);
+  await expectRefusal(
+    { HOME: damaged.home },
+    "chat store init failed: error returned from database: (code: 26) file is not a database",
+    `The file chat.db in ${dataFolder(damaged.home)} is damaged: put a saved copy of it in its place, or move it`,
+  );
+  writeFileSync(announcements.file("announcements.db"), garbage);
+  await expectRefusal(
+    { HOME: announcements.home },
+    "Could not access announcement history.",
+    `tavix could not open the file announcements.db in ${dataFolder(announcements.home)}; its log`,
   );
 });
 

@@ -65,6 +65,7 @@ Result<os::Descriptor> connect_to_server(std::string_view session_id, const std:
 }
 
 void remove_pipe(std::string_view session_id) {
+  // A pipe left behind bears the name of a session that has ended, which no one opens again.
   if (const auto folder = pairing_folder()) os::remove_file(*folder / pipe_name(session_id)).ignore();
 }
 

@@ -112,6 +112,7 @@ void answer(const os::Descriptor& connection, std::string_view status, std::stri
       "\r\n"
       "{}",
       status, body.size(), body);
+  // The sign-in's outcome is known already: a browser that went away misses only the page.
   connection.write_all(page, Wait::at_most(transfer_timeout)).ignore();
 }
 

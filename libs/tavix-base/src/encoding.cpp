@@ -48,7 +48,7 @@ Result<std::string> decode(std::string_view text, const Alphabet& alphabet) {
   int held_bits = 0;
   for (std::size_t offset = 0; offset < text.size(); ++offset) {
     const auto symbol = static_cast<unsigned char>(text[offset]);
-    if (alphabet.values[symbol] < 0) return fail("Invalid symbol {}, offset {}.", int{symbol}, offset);
+    if (alphabet.values[symbol] < 0) return fail("invalid symbol {} at offset {}", int{symbol}, offset);
     held = held << alphabet.bits | static_cast<std::uint32_t>(alphabet.values[symbol]);
     held_bits += alphabet.bits;
     if (held_bits >= 8) {
@@ -56,8 +56,8 @@ Result<std::string> decode(std::string_view text, const Alphabet& alphabet) {
       bytes += static_cast<char>(held >> held_bits);
     }
   }
-  if (held_bits >= alphabet.bits) return fail("Invalid input length: {}", text.size());
-  if ((held & ((1U << held_bits) - 1)) != 0) return fail("Invalid last symbol, offset {}.", text.size() - 1);
+  if (held_bits >= alphabet.bits) return fail("invalid input length: {}", text.size());
+  if ((held & ((1U << held_bits) - 1)) != 0) return fail("invalid last symbol at offset {}", text.size() - 1);
   return bytes;
 }
 
@@ -73,7 +73,7 @@ Result<std::string> decode_base64(std::string_view text) {
   const bool whole_groups = text.size() % 4 == 0;
   for (int padding = 0; padding < 2 && text.ends_with('='); ++padding) text.remove_suffix(1);
   auto bytes = TRY(decode(text, base64));
-  if (!whole_groups) return fail("Invalid padding");
+  if (!whole_groups) return fail("invalid padding");
   return bytes;
 }
 

@@ -159,6 +159,8 @@ class AgentExecutor::Run {
     const auto decision = executor_.approval_.request(task_.task_id, shown, spec);
     TRY(check_cancel());
     if (!decision) {
+      // The approval's failure is what the task ends with; a status that cannot be stored changes nothing of
+      // it.
       set_status(TaskStatus::Failed).ignore();
       return fail(decision.error());
     }

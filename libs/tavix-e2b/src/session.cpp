@@ -77,6 +77,7 @@ Result<std::string, SandboxError> E2bSession::resolve_path(std::string_view path
 
 Result<SandboxResult, SandboxError> E2bSession::exec(std::string_view command, Duration timeout) {
   const MutexLock lock(mutex_);
+  // Only lengthens the sandbox's life: the command runs without it, and the next one asks again.
   client_.set_timeout(sandbox_id(), client_.config().timeout_secs).ignore();
   auto output = TRY(client_.start_process(sandbox_, command, timeout).map_error(sandbox_error_from_e2b));
   return SandboxResult{.exit_code = output.exit_code,

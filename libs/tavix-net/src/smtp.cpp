@@ -54,15 +54,16 @@ Result<> submit_mail(const MailSubmission& mail, const NetworkOptions& options, 
   if (!fits_in_a_command(mail.sender) || !fits_in_a_command(mail.recipient)) {
     return fail("invalid envelope address");
   }
-  initialise_curl();
+  TRY(initialise_curl());
   std::string_view unsent = mail.message;
   TextList recipients;
   append(recipients, mail.recipient);
   const long seconds = std::max<long>(1, std::chrono::ceil<std::chrono::seconds>(limit).count());
 
   const CHandle<CURL, curl_easy_cleanup> transfer(curl_easy_init());
-  const auto set = [&](CURLoption option, auto value) { curl_easy_setopt(transfer.get(), option, value); };
-  const auto route = apply_network_options(transfer.get(), mail.server, options);
+  CurlOptions transfer_options(transfer.get());
+  const auto set = [&](CURLoption option, auto value) { transfer_options.set(option, value); };
+  const auto route = apply_network_options(transfer_options, mail.server, options);
   // The path is the name that we greet with; without one, libcurl would give away the machine's.
   set(CURLOPT_URL, fmt::format("smtps://{}:{}/localhost", mail.server.host, mail.server.port).c_str());
   set(CURLOPT_PROTOCOLS_STR, "smtps");
@@ -83,6 +84,7 @@ Result<> submit_mail(const MailSubmission& mail, const NetworkOptions& options, 
   set(CURLOPT_NOPROGRESS, 0L);
   set(CURLOPT_XFERINFOFUNCTION, abort_if_stopped);
   set(CURLOPT_XFERINFODATA, &stop);
+  TRY(transfer_options.check());
 
   if (const auto code = perform_waking_on_stop(transfer.get(), stop); code != CURLE_OK) {
     return fail(curl_easy_strerror(code));

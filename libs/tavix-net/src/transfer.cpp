@@ -36,7 +36,8 @@ HttpFailure classify(CURLcode code) {
 }  // namespace
 
 ConnectionPool::ConnectionPool() {
-  initialise_curl();
+  // Each transfer asks again before it starts, and fails with the reason.
+  initialise_curl().ignore();
 }
 
 ConnectionPool::Multi ConnectionPool::borrow() {
@@ -72,6 +73,7 @@ Transfer::~Transfer() {
 
 HttpResult<> Transfer::start(const HttpRequest& request, const Url& url, const Wait& limit,
                              const NetworkOptions& options) {
+  if (auto ready = initialise_curl(); !ready) return fail(HttpFailure::Transfer, ready.error().message());
   set(CURLOPT_PROTOCOLS_STR, "http,https");
   set(CURLOPT_NOSIGNAL, 1L);
   set(CURLOPT_QUICK_EXIT, 1L);  // A stop does not wait for a name lookup.
@@ -86,6 +88,8 @@ HttpResult<> Transfer::start(const HttpRequest& request, const Url& url, const W
   set_route(url, options);
   set_message(request);
   set_time_limits(request, limit);
+  if (auto accepted = options_.check(); !accepted)
+    return fail(HttpFailure::InvalidRequest, accepted.error().message());
   if (curl_multi_add_handle(multi_.get(), easy_.get()) != CURLM_OK)
     return fail(HttpFailure::Transfer, "could not start the request");
   return advance_until([&] { return has_headers_; });
@@ -93,7 +97,7 @@ HttpResult<> Transfer::start(const HttpRequest& request, const Url& url, const W
 
 void Transfer::set_route(const Url& url, const NetworkOptions& options) {
   set(CURLOPT_URL, url.to_string().c_str());
-  route_ = apply_network_options(easy_.get(), {url.host, url.effective_port()}, options);
+  route_ = apply_network_options(options_, {url.host, url.effective_port()}, options);
   // A proxy's loopback is not ours.
   if (route_ || url.is_loopback()) set(CURLOPT_PROXY, "");
 }

@@ -48,7 +48,7 @@ class Transfer {
 
   template <typename Value>
   void set(CURLoption option, Value value) {
-    curl_easy_setopt(easy_.get(), option, value);
+    options_.set(option, value);
   }
   void set_message(const HttpRequest& request);
   void set_route(const Url& url, const NetworkOptions& options);
@@ -69,6 +69,7 @@ class Transfer {
   char error_text_[CURL_ERROR_SIZE] = {};
   ConnectionPool::Multi multi_;
   CHandle<CURL, curl_easy_cleanup> easy_;
+  CurlOptions options_{easy_.get()};
 
   bool connect_limit_is_nearer_ = false;
   int status_ = 0;

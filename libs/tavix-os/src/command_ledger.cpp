@@ -60,6 +60,7 @@ struct CommandRecord {
     if (!is_leader && !left.emplace(entry.batch, entry.process).second) return;
     if (is_leader) running.emplace(entry.batch, entry.process);
     entries.push_back(entry);
+    // This run ends it from `entries`; without the line, a later run after a kill finds it by its mark alone.
     append_whole(descriptor, fmt::format("{} {} {} {}\n", is_leader ? "leader" : "left", entry.batch,
                                          entry.process.id, entry.process.start))
         .ignore();
@@ -348,12 +349,14 @@ void end_earlier_run(const Path& file, const std::string& folder) {
     const bool same_boot = parsed.boot == boot_id();
     if (parsed.folder == folder && same_boot && start_of(parsed.owner.id) == parsed.owner.start) return;
     if (parsed.folder != folder || !same_boot) {
-      // Made elsewhere, or before the last boot, which nothing of it outlived.
+      // Made elsewhere, or before the last boot, which nothing of it outlived. One that stays is judged so
+      // again at the next start.
       remove_file(file).ignore();
       return;
     }
   }
   end_processes({.marks = Marks{.run = file.filename().string()}, .entries = parsed.entries});
+  // Its processes are ended: read again at the next start, it ends nothing more.
   remove_file(file).ignore();
 }
 
@@ -407,9 +410,11 @@ SystemResult<std::unique_ptr<CommandLedger>> CommandLedger::open(const Path& fol
   const auto here = identity_of_folder(folder);
   const auto own_start = start_of(getpid());
   if (!here || !own_start) return fail_system(std::errc::no_such_file_or_directory);
-  std::error_code ignored;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
-    if (Uuid::parse(entry.path().filename().string())) end_earlier_run(entry.path(), *here);
+  // A folder that cannot be read to its end leaves the rest for the next start; the range form would throw.
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    if (Uuid::parse(entry->path().filename().string())) end_earlier_run(entry->path(), *here);
   }
   auto run = Uuid::random().to_string();
   auto file = folder / run;
@@ -437,6 +442,7 @@ CommandLedger::CommandLedger(std::shared_ptr<CommandRecord> record)
 
 CommandLedger::~CommandLedger() {
   end_all();
+  // As above: a record whose processes are ended is harmless when read again.
   remove_file(record_->file).ignore();
 }
 

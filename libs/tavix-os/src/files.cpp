@@ -123,6 +123,8 @@ StagedFile::StagedFile(StagedFile&& other) noexcept
                  std::move(other.destination_)) {}
 
 StagedFile::~StagedFile() {
+  // One left behind never takes the destination's name; the application clears those of its data folder away
+  // at its next start.
   if (!staging_path_.empty()) remove_file(staging_path_).ignore();
 }
 

@@ -86,8 +86,9 @@ Result<> Connection::set_synced(bool synced) {
   return {};
 }
 
-void Connection::roll_back() {
-  if (sqlite3_get_autocommit(handle_.get()) == 0) execute_script("ROLLBACK").ignore();
+bool Connection::roll_back() {
+  if (sqlite3_get_autocommit(handle_.get()) != 0) return true;
+  return execute_script("ROLLBACK") && sqlite3_get_autocommit(handle_.get()) != 0;
 }
 
 Result<> Connection::checkpoint() {

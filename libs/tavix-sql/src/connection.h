@@ -28,8 +28,9 @@ class Connection final : public Transaction {
   void set_read_only(bool read_only) { read_only_ = read_only; }
   // Whether a commit waits until the disk holds it. Only outside a transaction.
   Result<> set_synced(bool synced);
-  // Does nothing outside a transaction; SQLite ends one by itself after some failures.
-  void roll_back();
+  // Does nothing outside a transaction; SQLite ends one by itself after some failures. False when one stays
+  // open, and the connection must not be used again.
+  bool roll_back();
   // Copies what it can of the log into the file, without waiting for readers or writers.
   Result<> checkpoint();
 

@@ -69,9 +69,9 @@ class Database::Pool {
 
     auto connection = TRY(take_connection());
     const ScopeExit returning([&] {
-      connection->roll_back();
-      // One that cannot be made to sync its commits again is closed, lest a later one lose them.
-      if (!connection->set_synced(true)) return;
+      // One still in a transaction, or that cannot be made to sync its commits again, is closed, lest a
+      // later user write into that transaction or lose its commits.
+      if (!connection->roll_back() || !connection->set_synced(true)) return;
       const MutexLock lock(mutex_);
       idle_.push_back(std::move(connection));
     });

@@ -21,6 +21,7 @@ void pump_guest_frames(RfbLane& lane, ViewerSocket& viewer, const std::stop_toke
     const auto chunk = lane.read(Wait::until_stopped(done));
     if (!chunk) {
       logger.debug("rfb relay guest lane ended: {}", chunk.error().message());
+      // The viewer may be gone as well; the relay ends either way.
       viewer.write_frame(Opcode::Close).ignore();
       return;
     }
@@ -35,7 +36,7 @@ Result<> pump_viewer_frames(ViewerSocket& viewer, RfbLane& lane) {
       case Opcode::Binary:
         if (auto written = lane.write(frame.payload); !written) {
           logger.debug("rfb relay guest write failed: {}", written.error().message());
-          viewer.write_frame(Opcode::Close).ignore();
+          viewer.write_frame(Opcode::Close).ignore();  // as above: the relay ends either way
           return written;
         }
         break;

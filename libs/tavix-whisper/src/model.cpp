@@ -103,6 +103,7 @@ Result<std::shared_ptr<const Engine>> WhisperModel::engine() {
   const auto file = model_path();
   if (TRY(sha256_of(file)) != spec_.sha256) {
     // Its size says "installed": left in place, it would never be downloaded again.
+    // Should the removal fail, the next load finds the same digest and refuses the file again.
     if (file == folder_ / spec_.file_name) os::remove_file(file).ignore();
     return fail("the model file is damaged");
   }

@@ -1,3 +1,5 @@
+#include <thread>
+
 #include <tavix/testing/testing.h>
 
 #include "announcements/store/announcements.h"
@@ -30,7 +32,9 @@ constexpr std::string_view plan_under_way = R"sql(
 // test follows one loop, which nothing asks to run.
 class Schedulers : public testing::Test {
  protected:
-  Schedulers() {
+  // With holds, the review's and the metric's requests stand there until the test lets them go.
+  explicit Schedulers(std::shared_ptr<test::Hold> review_hold = nullptr,
+                      std::shared_ptr<test::Hold> metric_hold = nullptr) {
     driver.ok("team_install", {{"id", "marketing"}});
     const auto lead_id = driver.ok("announcement_roster")["agents"].at(0)["id"].string_or();
     driver.quit();
@@ -43,14 +47,20 @@ class Schedulers : public testing::Test {
       }));
     }
     test::write_file(driver.data_folder() / "workspaces" / lead_id / "reports/leads.csv", "Leads: 32");
-    chat.model.answer_by([](const json::Value& request) {
-      return test::ScriptedReply::saying(
-          request.dump().contains("Team review rubric")
-              ? R"({"meet": false, "reason": "On track"})"
-              : R"({"operation": "direct", "inputs": [{"quote": "Leads: 32", "number": "32"}]})");
+    chat.model.answer_by([review_hold, metric_hold](const json::Value& request) {
+      if (!is_review(request)) {
+        return test::ScriptedReply{
+            .chunks = {R"({"operation": "direct", "inputs": [{"quote": "Leads: 32", "number": "32"}]})"},
+            .hold = metric_hold};
+      }
+      return test::ScriptedReply{.chunks = {R"({"meet": false, "reason": "On track"})"}, .hold = review_hold};
     });
     driver.restart();
   }
+
+  static bool is_review(const json::Value& request) { return request.dump().contains("Team review rubric"); }
+  std::size_t review_requests() { return std::ranges::count_if(chat.model.requests(), is_review); }
+  std::size_t metric_requests() { return chat.model.requests().size() - review_requests(); }
 
   json::Value view(const char* name) { return driver.ok("announcement_workspace", {{"view", name}}); }
   json::Value tasks() { return view("kanban")["meetings"].at(0)["coordination"]["tasks"]; }
@@ -82,6 +92,41 @@ TEST_F(Schedulers, TheCrewOutboxMovesTheDoneTaskToTheTeamsWiki) {
     }
     return false;
   }));
+}
+
+// The review and the metric monitor both ask the team's lead, whom the removal of the team takes away.
+class LeadRemoval : public Schedulers {
+ protected:
+  LeadRemoval() : LeadRemoval(std::make_shared<test::Hold>(), std::make_shared<test::Hold>()) {}
+  LeadRemoval(const std::shared_ptr<test::Hold>& review, const std::shared_ptr<test::Hold>& metric)
+      : Schedulers(review, metric), review_hold(review), metric_hold(metric) {}
+
+  // Removes the team while both requests stand; once the removal has answered, nothing more is asked or
+  // stored of either.
+  void remove_the_team() {
+    review_hold->wait_until_reached();
+    metric_hold->wait_until_reached();
+    const auto reviews_asked = review_requests();
+    const auto metrics_asked = metric_requests();
+    driver.ok("team_remove", {{"id", "marketing"}});
+    review_hold->release();
+    metric_hold->release();
+    // Time for what would have followed the answers.
+    std::this_thread::sleep_for(1s);
+
+    driver.restart();
+    EXPECT_EQ(review_requests(), reviews_asked);
+    EXPECT_EQ(metric_requests(), metrics_asked);
+  }
+
+  const std::shared_ptr<test::Hold> review_hold;
+  const std::shared_ptr<test::Hold> metric_hold;
+};
+
+TEST_F(LeadRemoval, RemovingTheTeamEndsItsReviewAndItsMeasurement) {
+  remove_the_team();
+  EXPECT_EQ(view("roundtables")["reviews"], json::Array());
+  EXPECT_EQ(view("metrics")["meetings"].at(0)["measurements"], json::Array());
 }
 
 }  // namespace

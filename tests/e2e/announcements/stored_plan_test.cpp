@@ -64,6 +64,14 @@ TEST_F(StoredPlan, TakesAPostAboutATaskToItsOwner) {
 
 TEST_F(StoredPlan, TakesAMeasurementOfItsGoal) {
   driver.ok("announcement_measure", {{"id", id}, {"goal", "g"}, {"value", "3"}, {"evidence", "CRM"}});
+  const auto meeting = driver.ok("announcement_workspace", {{"view", "metrics"}})["meetings"].at(0);
+  ASSERT_EQ(meeting["id"], id);
+  const auto& measurements = meeting["measurements"];
+  ASSERT_EQ(measurements.elements().size(), 1);
+  EXPECT_EQ(measurements.at(0)["goalId"], "g");
+  EXPECT_EQ(measurements.at(0)["value"], "3");
+  EXPECT_EQ(measurements.at(0)["evidence"], "CRM");
+  EXPECT_TRUE(measurements.at(0)["agentId"].is_null());
 }
 
 TEST_F(StoredPlan, TakesTheDecisionOnce) {

@@ -35,7 +35,8 @@ std::string renamed_script(const std::string& name) {
 // Whether the record of the program's commands names the process as one that a command started.
 bool recorded(const os::Path& data_folder, const std::string& id) {
   for (const auto& entry : std::filesystem::directory_iterator(data_folder / "commands")) {
-    for (const auto line : text::split(test::read_file(entry.path()), "\n")) {
+    const auto record = test::read_file(entry.path());
+    for (const auto line : text::split(record, "\n")) {
       const auto words = text::split_whitespace(line);
       if (words.size() == 4 && words[0] == "left" && words[2] == id) return true;
     }

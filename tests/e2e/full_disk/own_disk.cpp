@@ -92,10 +92,6 @@ fs::path own_disk() {
   return fs::temp_directory_path();
 }
 
-std::uintmax_t free_space() {
-  return fs::space(own_disk()).available;
-}
-
 void fill_disk(std::uintmax_t leave) {
   free_disk();
   const int file = open(ballast().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);

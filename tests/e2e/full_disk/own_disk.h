@@ -20,7 +20,6 @@ const std::string& own_disk_unavailable();
 // The temporary folder, which is the disk.
 std::filesystem::path own_disk();
 
-std::uintmax_t free_space();
 // Takes all the space but `leave` bytes, in pages; another call takes the place of the last.
 void fill_disk(std::uintmax_t leave = 0);
 void free_disk();

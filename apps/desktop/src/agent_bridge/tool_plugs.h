@@ -81,4 +81,15 @@ struct ToolPlugs {
   TeamPlanning& planning;
 };
 
+// Stands in for team tools and planning that are not there yet: each call fails as in a turn without them.
+class AbsentTeamTools final : public TeamTools, public TeamPlanning {
+ public:
+  Result<json::Value> team_tools_job(const std::string&, const core::ToolCall&) override {
+    return fail("Team tools are unavailable in this turn.");
+  }
+  Result<json::Value> delegate_to_team(const LeadContext&, const std::string&) override {
+    return fail("Team planning is unavailable.");
+  }
+};
+
 }  // namespace tavix::agent_bridge

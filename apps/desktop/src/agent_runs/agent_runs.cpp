@@ -101,7 +101,10 @@ void AgentRuns::carry_out_in_background(Run& run) const {
   if (result || stopping.stop_requested()) return;
 
   logger.warn("agent task {} failed: {}", run.task.task_id.to_string(), result.error().message());
-  if (!run.has_ended()) run.runtime.set_task_status(run.task.task_id, core::TaskStatus::Failed).ignore();
+  if (!run.has_ended()) {
+    logger.warn_on_failure("could not mark the agent task failed",
+                           run.runtime.set_task_status(run.task.task_id, core::TaskStatus::Failed));
+  }
 }
 
 }  // namespace tavix::agent_runs

@@ -71,6 +71,8 @@ chatgpt::CredentialVault& add_vault(Assembly& assembly, ChatStore& store) {
     const auto providers = store.providers().list_providers();
     if (!providers) return false;
     for (const auto& provider : *providers) {
+      // Loading teaches the filter the tokens; a sign-in that cannot be read is not known, and says so when
+      // used.
       if (provider.auth_kind == AuthKind::ChatGpt) vault.load(provider.id).ignore();
     }
     return true;

@@ -35,10 +35,13 @@ void add_coordination(Assembly& assembly, ChatStore& store, const updates::Updat
                                          Delegation(store, deliveries, gate));
   bridge.team_tools.bind(tools);
 
-  auto& monitor = assembly.make<MetricMonitor>(
-      MetricContext{history, store, contributors, integrations.mcp, assembly.data_folder}, workers);
-  auto& reviews = assembly.make<ReviewScan>(ReviewContext{history, store, contributors, deliveries, turns,
-                                                          second_brain, workers, assembly.data_folder});
+  auto& monitor =
+      assembly.make<MetricMonitor>(MetricContext{history, store, contributors, announcements.engagements,
+                                                 integrations.mcp, assembly.data_folder},
+                                   workers);
+  auto& reviews = assembly.make<ReviewScan>(ReviewContext{history, store, contributors, deliveries,
+                                                          announcements.engagements, turns, second_brain,
+                                                          workers, assembly.data_folder});
   auto& roadmap = assembly.make<Roadmap>(history, store, execution, notifications);
   assembly.on_start(StartStep::Coordination, [&] {
     monitor.run_kpi_monitor(gate);

@@ -31,42 +31,43 @@ constexpr Log logger{"tavix_desktop::app"};
 
 // From the lowest layer up: each may use what those before it made.
 Result<> add_features(Assembly& assembly) {
-  ChatStore& store = TRY(add_chat_store(assembly));
-  const auto& gate = updates::add_updates(assembly);
-  const auto computers = add_computers(assembly);
-  const auto integrations = add_integrations(assembly, store);
-  const auto chatgpt = add_chatgpt(assembly, store);
-  const auto mail = add_corporate_mail(assembly, store);
-  const auto bridge = add_agent_bridge(assembly, store, integrations, mail);
-  const auto chat = add_chat(assembly, store, gate, bridge, computers, chatgpt, mail);
-  agent_runs::add_agent_runs(assembly, bridge.runner, bridge.approvals, gate);
-  suggestions::add_suggestion_commands(assembly.commands, store, chat.models);
-  const auto announcements = TRY(add_announcements(assembly, store, chat));
-  add_coordination(assembly, store, gate, announcements, integrations, bridge);
-  mobile::add_mobile(assembly, {.store = store,
-                                .turns = chat.turns,
-                                .running = chat.running,
-                                .approvals = bridge.approvals,
-                                .gate = gate});
-  corporate_mail::add_mail_inbox(assembly, {.store = store,
-                                            .provisioner = mail.provisioner,
-                                            .turns = chat.turns,
-                                            .running = chat.running,
-                                            .gate = gate});
-  chat::add_chat_commands(assembly, {.store = store,
-                                     .models = chat.models,
-                                     .running = chat.running,
-                                     .desktops = chat.desktops,
-                                     .memory = bridge.memory,
-                                     .approvals = bridge.approvals,
-                                     .cloud = computers.cloud_service,
-                                     .vms = computers.vms,
-                                     .mailboxes = mail.provisioning,
-                                     .chatgpt = chatgpt.connections});
-  system::add_system(assembly, store, gate);
-  official_agents::add_official_agents(assembly, gate);
+  ChatStore& chat_store = TRY(add_chat_store(assembly));
+  const auto& update_gate = updates::add_updates(assembly);
+  const auto computer_parts = add_computers(assembly);
+  const auto integration_parts = add_integrations(assembly, chat_store);
+  const auto chatgpt_parts = add_chatgpt(assembly, chat_store);
+  const auto mail_parts = add_corporate_mail(assembly, chat_store);
+  const auto bridge_parts = add_agent_bridge(assembly, chat_store, integration_parts, mail_parts);
+  const auto chat_parts =
+      add_chat(assembly, chat_store, update_gate, bridge_parts, computer_parts, chatgpt_parts, mail_parts);
+  agent_runs::add_agent_runs(assembly, bridge_parts.runner, bridge_parts.approvals, update_gate);
+  suggestions::add_suggestion_commands(assembly.commands, chat_store, chat_parts.models);
+  const auto announcement_parts = TRY(add_announcements(assembly, chat_store, chat_parts));
+  add_coordination(assembly, chat_store, update_gate, announcement_parts, integration_parts, bridge_parts);
+  mobile::add_mobile(assembly, {.store = chat_store,
+                                .turns = chat_parts.turns,
+                                .running = chat_parts.running,
+                                .approvals = bridge_parts.approvals,
+                                .gate = update_gate});
+  corporate_mail::add_mail_inbox(assembly, {.store = chat_store,
+                                            .provisioner = mail_parts.provisioner,
+                                            .turns = chat_parts.turns,
+                                            .running = chat_parts.running,
+                                            .gate = update_gate});
+  chat::add_chat_commands(assembly, {.store = chat_store,
+                                     .models = chat_parts.models,
+                                     .running = chat_parts.running,
+                                     .desktops = chat_parts.desktops,
+                                     .memory = bridge_parts.memory,
+                                     .approvals = bridge_parts.approvals,
+                                     .cloud = computer_parts.cloud_service,
+                                     .vms = computer_parts.vms,
+                                     .mailboxes = mail_parts.provisioning,
+                                     .chatgpt = chatgpt_parts.connections});
+  system::add_system(assembly, chat_store, update_gate);
+  official_agents::add_official_agents(assembly, update_gate);
   voice::add_voice(assembly);
-  add_teams(assembly, store, mail, chat.running);
+  add_teams(assembly, chat_store, mail_parts, chat_parts.running);
   return {};
 }
 
@@ -97,7 +98,9 @@ Result<std::unique_ptr<App>> App::create(Host host) {
   // An event that no feature declared would reach the window untyped: the program does not start with one.
   if (const auto undeclared = assembly->commands.undeclared_events(); !undeclared.empty()) {
     throw std::logic_error(fmt::format(
-        "no feature declares the events {} to the command table, so the window could not type them",
+        "no feature declares the events {} to the command table, so the window could not type them: "
+        "hand each to table.declare() with the commands of the feature that emits it, then run "
+        "scripts/bindings",
         fmt::join(undeclared, ", ")));
   }
   return std::unique_ptr<App>(new App(std::move(assembly)));

@@ -46,18 +46,17 @@ class LateTeamTools final : public agent_bridge::TeamTools, public agent_bridge:
   }
 
   Result<json::Value> team_tools_job(const std::string& bot_id, const core::ToolCall& call) override {
-    if (!teams_) return fail("Team tools are unavailable in this turn.");
     return teams_->team_tools_job(bot_id, call);
   }
   Result<json::Value> delegate_to_team(const agent_bridge::LeadContext& source,
                                        const std::string& brief) override {
-    if (!planning_) return fail("Team planning is unavailable.");
     return planning_->delegate_to_team(source, brief);
   }
 
  private:
-  agent_bridge::TeamTools* teams_ = nullptr;
-  agent_bridge::TeamPlanning* planning_ = nullptr;
+  agent_bridge::AbsentTeamTools absent_;
+  agent_bridge::TeamTools* teams_ = &absent_;
+  agent_bridge::TeamPlanning* planning_ = &absent_;
 };
 
 }  // namespace tavix::app

@@ -8,9 +8,9 @@ namespace tavix::chat {
 inline constexpr Log logger{"tavix_desktop::chat"};
 
 // For bookkeeping at the edge of a turn, which never stops it.
-template <typename T>
-void warn_on_failure(std::string_view what, const Result<T>& result) {
-  if (!result) logger.warn("{}: {}", what, result.error().message());
+template <typename T, typename E>
+void warn_on_failure(std::string_view what, const Result<T, E>& result) {
+  logger.warn_on_failure(what, result);
 }
 
 }  // namespace tavix::chat

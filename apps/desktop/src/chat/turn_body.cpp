@@ -1,5 +1,6 @@
 #include "chat/turn_body.h"
 
+#include <algorithm>
 #include <exception>
 
 #include <tavix/base/wait.h>
@@ -14,6 +15,21 @@
 
 namespace tavix::chat {
 namespace {
+
+// A ChatDelta as written, cut around its text's quoted value, wherever the record writes that field.
+struct TextSurroundings {
+  std::string before;
+  std::string after;
+};
+
+TextSurroundings text_surroundings(const std::string& thread_id) {
+  // The two writings differ first at the empty text's closing quote, which the other has as "x".
+  const auto empty = json::write(ChatDelta{.thread_id = thread_id});
+  const auto filled = json::write(ChatDelta{.thread_id = thread_id, .text = "x"});
+  const auto closing_quote =
+      static_cast<std::size_t>(std::ranges::mismatch(empty, filled).in1 - empty.begin());
+  return {.before = empty.substr(0, closing_quote - 1), .after = empty.substr(closing_quote + 1)};
+}
 
 class TurnBody {
  public:
@@ -65,8 +81,13 @@ class TurnBody {
   // Mail from outside gets no computer, no memory and no tool but the reply.
   Result<core::ExecutionResult> answer_mail(core::ModelClient& model, const core::ExecutionTask& task) {
     const auto mail = std::get<EmailMission>(turn_.request.kind).mail;
-    const auto tools =
-        TRY(services_.plugs.mail.email_mission_tools(turn_.bot.id, mail, activity_sink(), stop_.token()));
+    // The reply runs as the model wrote it; its line is shown and stored.
+    auto shown_activity = [&model, sink = activity_sink()](const core::ToolCall& call,
+                                                           const core::ToolResult& result) {
+      sink(model.shown_call(call), result);
+    };
+    const auto tools = TRY(services_.plugs.mail.email_mission_tools(
+        turn_.bot.id, mail, std::move(shown_activity), stop_.token()));
     auto result = TRY(core::AgentExecutor(runtime_, model, tools.registry, *tools.executor, gate_)
                           .with_cancel_flag(stop_.token())
                           .with_delta_sink(delta_sink())
@@ -105,15 +126,13 @@ class TurnBody {
   }
 
   // A long reply has tens of thousands of deltas. Each payload is written as the ChatDelta record would be,
-  // into one buffer: what comes before the text is the same every time.
+  // into one buffer: what comes before and after the text is the same every time.
   core::DeltaSink delta_sink() const {
-    auto before_text = json::write(ChatDelta{.thread_id = turn_.thread.id});
-    before_text.resize(before_text.size() - std::string_view(R"(""})").size());
-    return [&events = services_.events, before_text = std::move(before_text),
+    return [&events = services_.events, around = text_surroundings(turn_.thread.id),
             payload = std::string()](std::string_view text) mutable {
-      payload.assign(before_text);
+      payload.assign(around.before);
       json::append_string(payload, text);
-      payload += '}';
+      payload += around.after;
       events.emit_written(delta_event, payload);
     };
   }

@@ -59,7 +59,9 @@ class Completion {
   }
 
   void set_outcome(ThreadOutcome outcome) {
-    store_.threads().set_thread_outcome(turn_.thread.id, outcome).ignore();
+    // The turn closes all the same; the thread keeps the outcome that it had.
+    warn_on_failure("failed to store the mission outcome",
+                    store_.threads().set_thread_outcome(turn_.thread.id, outcome));
   }
 
   // Later turns would otherwise tell the model of files that it never answered.

@@ -23,7 +23,9 @@ Result<CloudSandbox> reach_cloud_sandbox(const TurnServices& services, const Pre
 Result<TurnComputer> start_cloud_sandbox(const TurnServices& services, const PreparedTurn& turn) {
   const auto cloud = TRY(reach_cloud_sandbox(services, turn).context("could not start the cloud computer: "));
   // A running sandbox costs money, so its pause is arranged before anything else can fail.
-  auto pause = [sandbox = cloud.computer.sandbox] { sandbox->pause().ignore(); };
+  auto pause = [sandbox = cloud.computer.sandbox] {
+    warn_on_failure("could not pause the cloud computer", sandbox->pause());
+  };
   TurnComputer computer{cloud.computer, std::make_shared<ScopeExit<decltype(pause)>>(std::move(pause))};
 
   if (cloud.reference.sandbox_id != turn.bot.sandbox.e2b.sandbox_id) {

@@ -43,12 +43,13 @@ ChatStore::ChatStore(std::unique_ptr<sql::Database> database, Clock& clock, os::
 bool ChatStore::learn_stored_secrets() {
   const auto keys = database_->query<std::string>("SELECT api_key FROM model_providers WHERE api_key <> ''");
   if (!keys) return false;
+  // Revealing teaches the filter the clear value, which is all that is wanted here.
   for (const auto& key : *keys) secrets_->reveal(key).ignore();
   for (const auto name : {setting::e2b_api_key, setting::composio_key, setting::legacy_model_api_key}) {
     const auto value =
         database_->query_optional<std::string>("SELECT value FROM settings WHERE key = ?", name);
     if (!value) return false;
-    if (*value) secrets_->reveal(**value).ignore();
+    if (*value) secrets_->reveal(**value).ignore();  // as above
   }
   bool read = mcp_servers().list_mcp_servers().has_value();
   for (const auto& learner : learners_) read = learner() && read;

@@ -1,5 +1,7 @@
 #include "chat_store/messages.h"
 
+#include <tavix/base/function_ref.h>
+#include <tavix/base/log.h>
 #include <tavix/base/text.h>
 #include <tavix/sql/database.h>
 
@@ -10,6 +12,7 @@
 namespace tavix {
 namespace {
 
+constexpr Log logger{"tavix_desktop::chat_store"};
 constexpr std::size_t title_characters = 48;
 constexpr int recent_line_count = 8;
 constexpr int recent_line_characters = 1600;
@@ -19,6 +22,19 @@ constexpr int saved_attachment_rows = 5;
 
 const std::string select_messages =
     "SELECT id, thread_id, role, content, failed, kind, payload, created_at FROM messages ";
+
+// A write that the reply outlives: should it fail, it alone is undone and the loss logged, and the reply is
+// stored all the same. A failure that ended the whole transaction, as a full disk can, takes its savepoint
+// along, and then the reply fails too.
+Result<> write_beside_reply(sql::Transaction& transaction, std::string_view what,
+                            FunctionRef<Result<>()> write) {
+  TRY(transaction.execute_script("SAVEPOINT beside_reply"));
+  if (const auto written = write(); !written) {
+    logger.warn("{} was not stored with the reply: {}", what, written.error().message());
+    TRY(transaction.execute_script("ROLLBACK TO beside_reply"));
+  }
+  return transaction.execute_script("RELEASE beside_reply");
+}
 
 Result<Message> insert_row(sql::Executor& executor, const NewMessage& message, MessageKind kind,
                            std::string now) {
@@ -76,10 +92,13 @@ Result<Message> MessageStore::append_message(std::string_view thread_id, Message
 
 Result<Message> MessageStore::append_reply(std::string_view content, const NewUsage& usage) {
   auto stored = TRY(database().transaction([&](sql::Transaction& transaction) -> Result<Message> {
-    set_thread_outcome(transaction, usage.thread_id, ThreadOutcome::Completed).ignore();
+    TRY(write_beside_reply(transaction, "the thread's outcome", [&] {
+      return set_thread_outcome(transaction, usage.thread_id, ThreadOutcome::Completed);
+    }));
     auto stored = TRY(insert_chat_message(
         transaction, {.thread_id = usage.thread_id, .role = MessageRole::Assistant, .content = content}));
-    insert_usage(transaction, usage, stored.created_at).ignore();
+    TRY(write_beside_reply(transaction, "the turn's usage",
+                           [&] { return insert_usage(transaction, usage, stored.created_at); }));
     return stored;
   }));
   store_.search_indexer().index_soon();

@@ -150,7 +150,7 @@ class MessageStore : public StorePart {
                                  bool failed = false);
   // What a turn that answered leaves, for the price of one write to the disk: the thread's outcome
   // "completed", the assistant's message and the usage row, in that order. Only the message must be stored,
-  // and without it nothing is.
+  // and without it nothing is; an outcome or a usage row that cannot be stored is logged and left out.
   Result<Message> append_reply(std::string_view content, const NewUsage& usage);
   // The assistant's activity lines, all or none, for the price of one write to the disk. They leave the
   // thread's own row as it is.

@@ -1,5 +1,6 @@
 #include "chat_store/plugins.h"
 
+#include <tavix/base/log.h>
 #include <tavix/base/text.h>
 #include <tavix/sql/database.h>
 
@@ -9,6 +10,8 @@
 
 namespace tavix {
 namespace {
+
+constexpr Log logger{"tavix_desktop::chat_store"};
 
 Result<std::vector<SealedMcpServer>> seal_servers(McpServerStore store, const PluginManifest& manifest) {
   std::vector<SealedMcpServer> sealed;
@@ -81,7 +84,10 @@ Result<std::vector<std::string>> PluginStore::remove_plugin(std::string_view id)
 Result<> PluginStore::sync_plugin_skills() {
   for (const auto& plugin : TRY(list_plugins())) {
     const auto bundle = load_plugin_bundle(plugin.path);
-    if (bundle) store_.skills().replace_plugin_skills(plugin.id, bundle->skills).ignore();
+    if (bundle) {
+      logger.warn_on_failure(fmt::format("could not refresh the skills of plugin {}", plugin.id),
+                             store_.skills().replace_plugin_skills(plugin.id, bundle->skills));
+    }
   }
   return {};
 }

@@ -68,6 +68,7 @@ Result<std::vector<FetchedSection>> ImapSession::fetch_headers(std::uint32_t fir
 }
 
 void ImapSession::log_out() {
+  // The session ends either way: closing the connection ends it for a server that does not answer.
   run("LOGOUT").ignore();
 }
 

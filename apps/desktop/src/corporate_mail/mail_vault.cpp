@@ -37,6 +37,7 @@ Result<MailboxAccount> MailVault::load_mailbox_password(const std::string& bot_i
 }
 
 void MailVault::learn_mailbox_passwords(const std::vector<std::string>& bot_ids) const {
+  // Reading teaches the filter each password; one that cannot be read fails when its mailbox is used.
   for (const auto& bot_id : bot_ids) read(bot_id, "Mailbox credential unavailable").ignore();
 }
 

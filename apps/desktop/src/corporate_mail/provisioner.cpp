@@ -1,5 +1,6 @@
 #include "corporate_mail/provisioner.h"
 
+#include "corporate_mail/log.h"
 #include "corporate_mail/mail_store.h"
 #include "corporate_mail/mailbox_reader.h"
 #include "corporate_mail/provisioning_client.h"
@@ -36,7 +37,7 @@ Result<> Provisioner::provision_mailbox(const Bot& bot) {
 }
 
 void Provisioner::provision_missing_mailboxes() {
-  provision_each_bot().ignore();
+  logger.warn_on_failure("could not provision the mailboxes", provision_each_bot());
 }
 
 void Provisioner::start_mailbox_provisioning(Bot new_bot) {
@@ -45,7 +46,7 @@ void Provisioner::start_mailbox_provisioning(Bot new_bot) {
     if (origin && !*origin) {
       provision_missing_mailboxes();
     } else {
-      provision_mailbox(bot).ignore();
+      logger.warn_on_failure("could not provision a mailbox", provision_mailbox(bot));
     }
   });
 }
@@ -71,7 +72,8 @@ Result<> Provisioner::provision_each_bot() {
 
   for (const auto& id : bot_ids) {
     if (workers_.stopping().stop_requested()) break;
-    if (const auto bot = store_.bots().get_bot(id)) provision_mailbox(*bot).ignore();
+    if (const auto bot = store_.bots().get_bot(id))
+      logger.warn_on_failure("could not provision a mailbox", provision_mailbox(*bot));
   }
   return {};
 }

@@ -114,6 +114,7 @@ std::future<void> SavedMcpServers::spawn_connect(const McpServerConfig& server, 
                                                  Afterwards afterwards) {
   std::packaged_task<void()> task(
       [this, id = server.id, afterwards, connect = state_.prepare_connect(server, mode)] {
+        // logged() has written the failure, and the announcement below tells the window.
         logged(id, connect()).ignore();
         if (afterwards == Afterwards::Announce) announce(id, state_.is_connected(id));
       });

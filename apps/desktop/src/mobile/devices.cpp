@@ -55,6 +55,7 @@ Result<> Devices::add(const std::string& device_id, std::string_view secret) {
       store_.database().execute("INSERT INTO mobile_devices (id, name, created_at) VALUES (?, ?, ?)",
                                 device_id, new_device_name, store_.now());
   if (inserted) return {};
+  // The insert's failure is the one to report: a secret left behind names no device and is never read.
   credentials_.remove(credential_service, device_id).ignore();
   return fail(inserted.error());
 }

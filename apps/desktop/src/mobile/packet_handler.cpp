@@ -19,6 +19,7 @@ void PacketHandler::handle_relay_frame(std::string_view text) {
     sessions_.end(*frame->from);
     pairing_.phone_left(*frame->from);
   } else if (frame->packet) {
+    // A packet that cannot be read or trusted is dropped unanswered: its sender learns nothing from it.
     handle_relay_packet(*frame->from, *frame->packet).ignore();
   }
 }

@@ -38,6 +38,7 @@ void PhoneSessions::broadcast_to_phones(std::string_view event, std::string_view
   if (sessions_.empty()) return;
   const json::Value message =
       json::Object{{"event", event}, {"payload", json::parse(payload_json).value_or(json::Value())}};
+  // Only a session that has not yet proved its phone refuses: it has nothing to be told.
   for (auto& [relay_id, session] : sessions_) seal_and_queue(relay_id, session, message).ignore();
 }
 
@@ -78,6 +79,7 @@ void PhoneSessions::end_revoked(std::string_view device_id) {
   const MutexLock lock(mutex_);
   for (auto& [relay_id, session] : sessions_) {
     if (session.device_id != device_id) continue;
+    // The session ends below whether or not the phone can be told.
     seal_and_queue(relay_id, session, json::Object{{"event", "revoked"}}).ignore();
   }
   std::erase_if(sessions_, [&](const auto& entry) { return entry.second.device_id == device_id; });

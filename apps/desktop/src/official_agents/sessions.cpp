@@ -2,9 +2,15 @@
 
 #include <algorithm>
 
+#include <tavix/base/log.h>
 #include <tavix/base/uuid.h>
 
 namespace tavix::official_agents {
+namespace {
+
+constexpr Log logger{"tavix_desktop::official_agents"};
+
+}  // namespace
 
 bool Sessions::agent_connected(Agent agent) const {
   std::error_code ignored;
@@ -75,7 +81,11 @@ void Sessions::run_agent_session(const std::string& id, AgentSession& session, c
 Result<> Sessions::record_sign_in(Agent agent, const AgentEvent& final_event) const {
   if (final_event.kind == AgentEvent::Kind::Connected)
     return os::overwrite_file(sign_in_marker_path(agent), "").or_fail("Could not save the sign-in state.");
-  if (final_event.kind == AgentEvent::Kind::Auth) os::remove_file(sign_in_marker_path(agent)).ignore();
+  // The session still ends asking for a sign-in; a marker left behind shows the agent as signed in until
+  // then.
+  if (final_event.kind == AgentEvent::Kind::Auth)
+    logger.warn_on_failure("could not remove the sign-in marker",
+                           os::remove_file(sign_in_marker_path(agent)));
   return {};
 }
 

@@ -43,6 +43,23 @@ std::string advice_for(std::string_view reason) {
       return fmt::format("The disk that holds {} is full. Free some space on it, then start {} again.", place,
                          name);
   }
+  // The folder is sound then, and checking it would not help: one of its files is not.
+  const auto put_back = [&](std::string_view held) {
+    return fmt::format(
+        "put a saved copy of it in its place, or move it out of that folder and {} starts without {}. "
+        "Then start {} again.",
+        name, held, name);
+  };
+  if (reason.starts_with("chat store init failed:") &&
+      (reason.contains("file is not a database") || reason.contains("database disk image is malformed")))
+    return fmt::format("The file chat.db in {} is damaged: {}", place, put_back("your agents and missions"));
+  // Its cause went to the log, not into the sentence.
+  if (reason == "Could not access announcement history.") {
+    return fmt::format(
+        "{} could not open the file announcements.db in {}; its log, in logs there, says why. If the file is "
+        "damaged, {}",
+        name, place, put_back("past announcements and plans"));
+  }
   return fmt::format(
       "{} keeps its data in {}. Make sure that it is a folder of yours, that you can read and write, "
       "then start {} again.",
@@ -65,6 +82,7 @@ void show_refusal(const std::string& reason) {
 
 void start_log(const os::Path& data_folder) {
   const auto folder = data_folder / "logs";
+  // Without the folder the log cannot open its file, and says so on the console.
   os::create_private_folders(folder).ignore();
   configure_log({.console = LogOutputs::Console::StandardOutput, .file = folder / "tavix.log"});
 }
@@ -126,10 +144,12 @@ class Instance {
     return shell_.emplace(application, program_, data_folder).start(deployment);
   }
 
-  // Every refusal goes to standard error, where the log may have gone elsewhere by now, and to a display.
+  // Every refusal goes to standard error, where the log may have gone elsewhere by now, with what to do about
+  // it, and to a display.
   void refuse(const std::string& reason) {
     logger.error("{}", reason);
     if (has_log_started_) fmt::print(stderr, "{}\n", reason);
+    fmt::print(stderr, "{}\n", advice_for(reason));
     has_failed_ = true;
     // Nothing half made stays behind the dialog, such as a page that calls a program that is not there.
     if (shell_ && shell_->stop()) shell_.reset();

@@ -28,7 +28,9 @@ std::optional<std::string> recorded_newer_version(const os::Path& file, std::str
 }
 
 void save_update_record(const os::Path& file, std::optional<std::string> version) {
-  os::replace_file(file, json::write(UpdateRecord{std::move(version)})).ignore();
+  // Without it the next start checks the feed again before it offers the update.
+  logger.warn_on_failure("could not save the update record",
+                         os::replace_file(file, json::write(UpdateRecord{std::move(version)})));
 }
 
 UpdateState in_phase(UpdateState state, UpdatePhase phase, std::optional<std::string> message = {}) {

@@ -45,6 +45,7 @@ class AgentLink::Process final : public GuestProcess {
 AgentLink::AgentLink(os::Descriptor port) : port_(std::move(port)) {
   for (const auto direction : {&AgentLink::read_frames, &AgentLink::write_frames}) {
     workers_.post([this, direction, stop = workers_.stopping()] {
+      // A lane ends on a closed port or a stop; what follows ends every run that still waits, either way.
       (this->*direction)(stop).ignore();
       const MutexLock lock(mutex_);
       ended_ = true;
@@ -112,6 +113,7 @@ void AgentLink::forget(std::uint32_t run) {
   MutexLock lock(mutex_);
   const auto inbox = inboxes_.extract(run);
   lock.unlock();
+  // A link that cannot carry the request has lost the guest, and the run with it.
   if (inbox && !inbox.mapped().over) send(Request::End, run).ignore();
 }
 

@@ -30,6 +30,7 @@ class QemuMachine final : public Machine {
     }
   }
 
+  // QEMU ends with this program in any case; a stop that fails here has no one to tell.
   ~QemuMachine() override { stop().ignore(); }
 
   Result<> finish_boot(const std::stop_token& stop) {
@@ -56,6 +57,7 @@ class QemuMachine final : public Machine {
     const MutexLock lock(control_mutex_);
     if (paused_) return {};
     // A VM stays paused for hours, and a crash meanwhile must not cost what the guest has in its cache.
+    // A guest that cannot sync in time is paused all the same: what it flushed so far is kept.
     run_shell(*this, {.command = "sync", .wait = Wait::at_most(flush_limit)}).ignore();
     TRY(ask_monitor("stop"));
     paused_ = true;

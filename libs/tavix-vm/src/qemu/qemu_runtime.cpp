@@ -60,6 +60,7 @@ class QemuRuntime final : public VmRuntime {
     for (const auto& name : list().value_or(std::vector<std::string>())) {
       std::error_code error;
       const auto folder = options_.catalog_folder / name;
+      // A folder that stays is tried again at the next start.
       if (!fs::exists(folder / record_file, error) && !error) delete_vm_folder(folder).ignore();
     }
   }
@@ -83,6 +84,7 @@ class QemuRuntime final : public VmRuntime {
       return fail("a VM named {} exists already", spec.name);
 
     TRY(os::create_private_folders(folder));
+    // Without its record, a folder that stays is removed at the next start.
     ScopeExit undo([&] { delete_vm_folder(folder).ignore(); });
     TRY(create_overlay(folder / disk_file, image).context("could not create the VM's disk: "));
     const VmRecord record{spec.image, image.build_id, spec.processors, spec.memory_mib};
@@ -140,6 +142,7 @@ class QemuRuntime final : public VmRuntime {
     Workers side_by_side;
     const MutexLock lock(mutex_);
     for (const auto& [name, booted] : booted_) {
+      // The program is quitting, and QEMU ends with it.
       if (const auto machine = booted.lock()) side_by_side.post([machine] { machine->stop().ignore(); });
     }
   }

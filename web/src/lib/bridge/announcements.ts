@@ -1,4 +1,4 @@
-import { commands, type CoordinationView, type RecipientView } from "./bindings";
+import { commands, type CoordinationView } from "./bindings";
 import type * as Records from "./bindings";
 
 export type {
@@ -23,10 +23,8 @@ export type {
   WorkspaceMeeting,
 } from "./bindings";
 
-export type Delivery = RecipientView["delivery"];
 export type CoordinationState = CoordinationView["state"];
 export type RoundPhase = NonNullable<CoordinationView["phase"]>;
-export type TaskState = CoordinationView["tasks"][number]["state"];
 
 /**
  * What the user writes into a plan's channel. The back end reads a post's kind as text, so that the sentence for

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <tavix/base/log.h>
 #include <tavix/base/text.h>
 #include <tavix/base/wait.h>
 
@@ -12,6 +13,8 @@
 namespace tavix::announcements {
 namespace {
 
+constexpr Log logger{"tavix_desktop::announcements::agents"};
+
 Delivery delivery_of(const ContributionOutcome& outcome) {
   using enum ContributionOutcome::Kind;
   if (outcome.kind == NotSent) return Delivery::NotSent;
@@ -20,12 +23,6 @@ Delivery delivery_of(const ContributionOutcome& outcome) {
 
 Contribution contribution_of(const ContributionOutcome& outcome) {
   return outcome.contributed() ? Contribution::ready(outcome.text) : Contribution::failed(outcome.text);
-}
-
-std::vector<std::string> ids_of(std::span<const Participant> agents) {
-  std::vector<std::string> ids;
-  for (const auto& agent : agents) ids.push_back(agent.id);
-  return ids;
 }
 
 // Of `agents`, those that are still configured; all of them when that cannot be read. Whatever an agent takes
@@ -88,21 +85,24 @@ bool Deliveries::deliver_to(const std::string& id, const Participant& agent,
                             const ContributionRequest& request) {
   auto engagement = engagements_.engage({agent.id});
   if (!engagement || still_present(chat_, {&agent, 1}).empty()) {
-    settle_delivery(announcements_, id, agent.id, Delivery::NotSent,
-                    Contribution::failed("The agent was removed before sending."))
-        .ignore();
+    logger.warn_on_failure("could not settle a delivery",
+                           settle_delivery(announcements_, id, agent.id, Delivery::NotSent,
+                                           Contribution::failed("The agent was removed before sending.")));
     return true;
   }
   const LinkedStop stop(workers_.stopping(), engagement->stop());
   const auto outcome = contributors_.request_contribution(agent, request, stop.token());
   if (workers_.stopping().stop_requested()) return false;
   if (!outcome) {
-    settle_delivery(announcements_, id, agent.id, Delivery::Unconfirmed,
-                    Contribution::failed("The agent was removed before delivery could be confirmed."))
-        .ignore();
+    logger.warn_on_failure(
+        "could not settle a delivery",
+        settle_delivery(announcements_, id, agent.id, Delivery::Unconfirmed,
+                        Contribution::failed("The agent was removed before delivery could be confirmed.")));
     return true;
   }
-  settle_delivery(announcements_, id, agent.id, delivery_of(*outcome), contribution_of(*outcome)).ignore();
+  logger.warn_on_failure(
+      "could not settle a delivery",
+      settle_delivery(announcements_, id, agent.id, delivery_of(*outcome), contribution_of(*outcome)));
   return true;
 }
 
@@ -112,17 +112,20 @@ void Deliveries::hold_meeting(const std::string& id, std::span<const Participant
                               bool scheduled) {
   auto engagement = engagements_.engage(ids_of(participants));
   if (!engagement) {
-    interrupt_coordination(announcements_, id, agent_removed_during_coordination).ignore();
+    logger.warn_on_failure("could not interrupt the meeting",
+                           interrupt_coordination(announcements_, id, agent_removed_during_coordination));
     return;
   }
   const auto present = still_present(chat_, participants);
   const auto held = meetings_.run_roundtable(id, present, scheduled, engagement->stop());
   if (held || workers_.stopping().stop_requested()) return;
   if (engagement->stop().stop_requested()) {
-    interrupt_coordination(announcements_, id, agent_removed_during_coordination).ignore();
+    logger.warn_on_failure("could not interrupt the meeting",
+                           interrupt_coordination(announcements_, id, agent_removed_during_coordination));
     return;
   }
-  fail_coordination(announcements_, id, held.error().message()).ignore();
+  logger.warn_on_failure("could not store the meeting's failure",
+                         fail_coordination(announcements_, id, held.error().message()));
 }
 
 std::string Deliveries::with_team_memory(const std::string& prompt, std::string_view bot_id) {

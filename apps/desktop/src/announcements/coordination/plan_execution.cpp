@@ -203,7 +203,7 @@ void PlanExecution::execute_plan(const std::string& plan_id, bool scheduled) {
   const auto ran = PlanRun(context_, workers_, plan_id, scheduled).run();
   if (ran) return;
   logger.error("announcement execution storage: {}", ran.error().message());
-  interrupt_plan(context_.announcements, plan_id).ignore();
+  logger.warn_on_failure("could not interrupt the plan", interrupt_plan(context_.announcements, plan_id));
 }
 
 }  // namespace tavix::announcements

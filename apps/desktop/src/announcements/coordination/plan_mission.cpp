@@ -1,5 +1,6 @@
 #include "announcements/coordination/plan_mission.h"
 
+#include <tavix/base/log.h>
 #include <tavix/base/text.h>
 
 #include "announcements/mission/decisions.h"
@@ -9,6 +10,8 @@
 
 namespace tavix::announcements {
 namespace {
+
+constexpr Log logger{"tavix_desktop::announcements::coordination"};
 
 constexpr std::string_view rejected = "Business proposal rejected.";
 
@@ -38,10 +41,11 @@ Result<std::string> mission_thread(const ExecutionContext& context, const Missio
 
 // A turn that never started has left nothing in the thread to which the task's error sends the user.
 void record_refusal(ChatStore& chat, const std::string& thread_id, const Error& cause) {
-  chat.messages()
-      .append_message(thread_id, MessageRole::Assistant, cause.message(), /*failed=*/true)
-      .ignore();
-  chat.threads().set_thread_outcome(thread_id, ThreadOutcome::Failed).ignore();
+  logger.warn_on_failure(
+      "could not store why a mission did not start",
+      chat.messages().append_message(thread_id, MessageRole::Assistant, cause.message(), /*failed=*/true));
+  logger.warn_on_failure("could not store a mission's outcome",
+                         chat.threads().set_thread_outcome(thread_id, ThreadOutcome::Failed));
 }
 
 bool was_rejected(Announcements& announcements, const std::string& thread_id) {

@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include <tavix/base/log.h>
+#include <tavix/base/wait.h>
 
 #include "mcp_state/mcp_state.h"
 
@@ -93,10 +94,14 @@ bool MetricMonitor::has_new_server() {
   return !std::ranges::includes(earlier, known_servers_);
 }
 
+// The owner is engaged while it is asked, so that its removal stops the observation and waits for it: the
+// goal is then one whose owner is gone, before the removal answers.
 void MetricMonitor::measure_goal(const DueGoal& due) {
-  const auto stop = workers_.stopping();
-  const auto outcome = observe_kpi(context_, due, stop);
-  if (stop.stop_requested()) return;
+  auto engagement = context_.engagements.engage({due.goal.owner_id});
+  const LinkedStop stop(workers_.stopping(), engagement ? engagement->stop() : std::stop_token());
+  auto outcome = engagement ? observe_kpi(context_, due, stop.token()) : std::unexpected(Obstacle::Owner);
+  if (workers_.stopping().stop_requested()) return;
+  if (engagement && engagement->stop().stop_requested()) outcome = std::unexpected(Obstacle::Owner);
   const auto saved = record_outcome(context_.announcements, due, outcome);
   if (!saved) logger.error("Could not save daily metric: {}", saved.error().message());
 }

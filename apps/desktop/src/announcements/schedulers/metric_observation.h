@@ -7,6 +7,7 @@
 #include <string>
 
 #include "announcements/agents/contribution.h"
+#include "announcements/agents/ports.h"
 #include "announcements/plan/plan.h"
 #include "announcements/schedulers/metric_check.h"
 #include "announcements/store/announcements.h"
@@ -45,6 +46,7 @@ struct MetricContext {
   Announcements& announcements;
   ChatStore& chat;
   Contributors& contributors;
+  Engagements& engagements;
   McpState& mcp;
   std::filesystem::path data_folder;
 };

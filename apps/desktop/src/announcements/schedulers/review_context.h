@@ -12,6 +12,7 @@ struct ReviewContext {
   ChatStore& chat;
   Contributors& contributors;
   Deliveries& deliveries;
+  Engagements& engagements;
   MissionTurns& turns;
   const SecondBrain& second_brain;
   Workers& workers;

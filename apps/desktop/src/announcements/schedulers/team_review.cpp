@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include <tavix/base/text.h>
+#include <tavix/base/wait.h>
 
 #include "announcements/coordination/meeting.h"
 #include "announcements/plan/answer_text.h"
@@ -48,8 +49,8 @@ json::Value task_entry(const PlanTaskView& task) {
 class TeamReview {
  public:
   TeamReview(const ReviewContext& context, const DueReviewRow& review, const CoordinationView& plan,
-             std::span<const Participant> members)
-      : context_(context), review_(review), plan_(plan), members_(members) {}
+             std::span<const Participant> members, std::stop_token stop)
+      : context_(context), review_(review), plan_(plan), members_(members), stop_(std::move(stop)) {}
 
   Result<> hold() const {
     const auto lead_id = TRY(context_.chat.teams().lead_of_bot(members_.front().id));
@@ -59,7 +60,7 @@ class TeamReview {
 
     const auto evidence = TRY(gather_evidence());
     auto decision = TRY(ask_for_decision(reviewer, evidence));
-    if (!decision) return {};
+    if (!decision || stop_.stop_requested()) return {};
     // Only a lead orders the team's work.
     if (lead == members_.end()) decision->priority.clear();
 
@@ -140,7 +141,7 @@ class TeamReview {
     return {};
   }
 
-  // Nothing when the program quits.
+  // Nothing when the program quits or a member is removed.
   Result<std::optional<Decision>> ask_for_decision(const Participant& reviewer,
                                                    const json::Value& evidence) const {
     json::Value request = json::Object{{"evidence", evidence}};
@@ -172,14 +173,14 @@ class TeamReview {
 
   std::optional<ContributionOutcome> ask(const Participant& agent, const json::Value& request) const {
     return context_.contributors.request_contribution(
-        agent, {scheduler_prompt("team_review"), request.dump(), /*scheduled=*/true},
-        context_.workers.stopping());
+        agent, {scheduler_prompt("team_review"), request.dump(), /*scheduled=*/true}, stop_);
   }
 
   const ReviewContext& context_;
   const DueReviewRow& review_;
   const CoordinationView& plan_;
   const std::span<const Participant> members_;  // never empty
+  const std::stop_token stop_;
 };
 
 }  // namespace
@@ -192,7 +193,14 @@ Result<> run_team_review(const ReviewContext& context, const DueReviewRow& revie
 
   const auto plan = TRY(load_announcement(context.announcements, review.plan_id));
   if (!plan.coordination) return fail("Missing plan");
-  return TeamReview(context, review, *plan.coordination, members).hold();
+  // The members are engaged before they are read again, so that a removal either stops the review, which then
+  // asks and stores nothing more, or was over before.
+  auto engagement = context.engagements.engage(ids_of(members));
+  if (!engagement) return {};
+  const auto present = TRY(team_members(context, review));
+  if (present.empty()) return {};
+  const LinkedStop stop(context.workers.stopping(), engagement->stop());
+  return TeamReview(context, review, *plan.coordination, present, stop.token()).hold();
 }
 
 }  // namespace tavix::announcements

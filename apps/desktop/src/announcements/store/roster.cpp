@@ -26,6 +26,12 @@ std::vector<Recipient> recipients_of(std::span<const Participant> participants) 
   return recipients;
 }
 
+std::vector<std::string> ids_of(std::span<const Participant> participants) {
+  std::vector<std::string> ids;
+  for (const auto& participant : participants) ids.push_back(participant.id);
+  return ids;
+}
+
 Participant participant_of(ChatStore& chat, const Bot& bot) {
   return {bot.id, bot.name, std::string(role_text(bot)), chat.bots().model_for_bot(bot).ok()};
 }

@@ -60,6 +60,7 @@ struct RosterView {
 std::string_view role_text(const Bot& bot);
 Recipient agent_ref(const Bot& bot);
 std::vector<Recipient> recipients_of(std::span<const Participant> participants);
+std::vector<std::string> ids_of(std::span<const Participant> participants);
 Participant participant_of(ChatStore& chat, const Bot& bot);
 
 enum class RosterScope { Configured, AllBots };

@@ -41,7 +41,7 @@ void add_vm_runtime_commands(ipc::CommandTable& table, ChatStore& store, vm::VmP
 
   table.add("chat_vm_runtime_ensure", {}, [&] {
     auto installed = pool.ensure_vm_runtime();
-    if (installed) prune_orphan_vms(store, pool).ignore();
+    if (installed) warn_on_failure("could not prune orphaned VMs", prune_orphan_vms(store, pool));
     events.emit(vm_event, VmReadiness{installed.has_value()});
     return installed;
   });

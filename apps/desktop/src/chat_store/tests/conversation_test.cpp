@@ -141,6 +141,31 @@ TEST_F(Conversation, AMessageIsStoredWithItsFilesOrNotAtAll) {
   EXPECT_EQ(count("messages"), 1);
 }
 
+// The reply outlives its outcome and its usage row, but not in silence.
+TEST_F(Conversation, AReplyIsStoredWhenItsOutcomeOrUsageIsRefusedAndTheLossIsLogged) {
+  const std::pair<std::string_view, std::string_view> refusals[] = {
+      {"BEFORE UPDATE OF last_outcome ON threads WHEN new.last_outcome = 'completed'",
+       "the thread's outcome was not stored with the reply"},
+      {"BEFORE INSERT ON usage", "the turn's usage was not stored with the reply"},
+  };
+  for (const auto& [when, logged] : refusals) {
+    SCOPED_TRACE(when);
+    execute(fmt::format("CREATE TRIGGER refuse {} BEGIN SELECT RAISE(ABORT, 'refused'); END", when));
+    ::testing::internal::CaptureStderr();
+    const auto reply = store->messages().append_reply("Done", {thread.id, bot.id, "small", 3, 4});
+    const auto log = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(reply) << reply.error().message();
+    EXPECT_THAT(column(fmt::format("SELECT content FROM messages WHERE id = '{}'", reply->id)),
+                ElementsAre("Done"));
+    EXPECT_THAT(log, AllOf(::testing::HasSubstr(logged), ::testing::HasSubstr("refused")));
+    execute("DROP TRIGGER refuse");
+    // The index is written on a thread of the store's; let it be done before the next capture.
+    ASSERT_TRUE(eventually([&] { return count("messages_unindexed") == 0; }));
+  }
+  EXPECT_THAT(column("SELECT last_outcome FROM threads"), ElementsAre("completed"));
+  EXPECT_EQ(count("usage"), 1);
+}
+
 TEST_F(Conversation, ARoutineIsFirstDueOneIntervalAfterItsCreation) {
   auto routines = store->routines();
   EXPECT_EQ(error_of(routines.create_routine({.bot_id = "x", .name = "", .prompt = ""})), "bot not found: x");

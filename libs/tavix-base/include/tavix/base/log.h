@@ -10,6 +10,8 @@
 
 #include <fmt/core.h>
 
+#include <tavix/base/result.h>
+
 namespace tavix {
 
 enum class LogLevel { Debug, Info, Warning, Error };
@@ -45,6 +47,11 @@ class Log {
   template <typename... Arguments>
   void warn(fmt::format_string<Arguments...> format, Arguments&&... arguments) const {
     write(LogLevel::Warning, format, fmt::make_format_args(arguments...));
+  }
+  // For what may fail without changing what comes after: the failure becomes a warning, "what: why".
+  template <typename T, typename E>
+  void warn_on_failure(std::string_view what, const Result<T, E>& result) const {
+    if (!result) warn("{}: {}", what, result.error().message());
   }
   template <typename... Arguments>
   void error(fmt::format_string<Arguments...> format, Arguments&&... arguments) const {

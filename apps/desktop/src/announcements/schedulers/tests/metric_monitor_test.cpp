@@ -5,6 +5,7 @@
 #include <tavix/net/http.h>
 
 #include "announcements/testing/coordination_fixture.h"
+#include "announcements/testing/engagements.h"
 #include "announcements/testing/scripted_contributors.h"
 #include "chat_store/mcp_servers.h"
 #include "mcp_state/mcp_state.h"
@@ -59,7 +60,8 @@ class MetricTest : public CoordinationFixture {
   ScriptedContributors contributors;
   net::HttpClient http;
   McpState mcp{http, workers.stopping()};
-  MetricMonitor monitor{{*announcements, *store, contributors, mcp, folder.path()}, workers};
+  TestEngagements engagements;
+  MetricMonitor monitor{{*announcements, *store, contributors, engagements, mcp, folder.path()}, workers};
 };
 
 TEST_F(MetricTest, MeasuresAReportOnceADay) {

@@ -66,7 +66,7 @@ class ReviewTest : public CoordinationFixture {
   Roundtable roundtable{*announcements, *store, contributors, workers.stopping()};
   TestEngagements engagements;
   Deliveries deliveries{*announcements, *store, second_brain, contributors, roundtable, engagements, workers};
-  ReviewContext context{*announcements, *store,       contributors, deliveries,
+  ReviewContext context{*announcements, *store,       contributors, deliveries,   engagements,
                         *this,          second_brain, workers,      folder.path()};
 };
 

@@ -5,6 +5,7 @@
 namespace tavix {
 namespace {
 
+// tavix-bindings makes the whole application, which does not start while an emitted event is undeclared.
 TEST(Bindings, AreThoseOfTheCommandTable) {
   const auto generated = test::must(os::run({.program = test::program_path("tavix-bindings")}));
   ASSERT_TRUE(generated.succeeded()) << generated.errors;
