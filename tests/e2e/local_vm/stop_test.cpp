@@ -56,8 +56,9 @@ class StopOnTheGuest : public testing::Test, protected ChatDriver {
 };
 
 // The command itself ends within a second (vm-guest-tests); the turn's end also pauses the VM, which flushes
-// the guest's disk first, and takes longer on a busy machine.
-constexpr Duration turn_end_limit = 2s;
+// the guest's disk first and took up to 2.3 s while every other test ran beside it. A Stop that waits for the
+// command takes its 600 s, and a removal that does gives up on the turn only after its 5 s.
+constexpr Duration turn_end_limit = 4s;
 
 TEST_F(StopOnTheGuest, StopAndRemovalEndTheCommandAtOnce) {
   const auto stopped = start_long_command();
