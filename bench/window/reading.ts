@@ -46,7 +46,9 @@ export async function moveOfWhatIsRead({ up, untilParsed = false }: Scroll): Pro
             ({ index, 0: word }) => index + word.length > caret.startOffset,
           )
         : undefined;
-    if (!match) return () => (node as Element).getBoundingClientRect();
+    // Where no word follows in the text, such as after its last one, the element that holds it stands for it.
+    const element = node.nodeType === Node.TEXT_NODE ? node.parentElement! : (node as Element);
+    if (!match) return () => element.getBoundingClientRect();
     let before = 0;
     for (const text of textsOf(run!)) {
       const data = text === node ? text.data.slice(0, match.index) : text.data;

@@ -327,6 +327,14 @@ json::Value KnownSecrets::conceal_value(const json::Value& value) const {
   return value;
 }
 
+std::string KnownSecrets::conceal_json(std::string_view json_text) const {
+  auto concealed = conceal(json_text);
+  if (concealed.size() == json_text.size() && concealed == json_text) return concealed;
+  if (json::parse(concealed)) return concealed;
+  const auto value = json::parse(json_text);
+  return value ? conceal_value(*value).dump() : concealed;
+}
+
 bool KnownSecrets::appears_in(std::string_view text) const {
   const std::shared_lock lock(mutex_);
   std::uint32_t state = 0;

@@ -28,6 +28,8 @@ constexpr std::string_view place_words[] = {"dir",   "dirs",   "directory", "pat
                                             "sock",  "socket", "server",    "location"};
 // Parameters of an address that carry a credential under a name of their own.
 constexpr std::string_view credential_parameters[] = {"code", "sig", "sid", "auth"};
+// A host or a path segment that says an address is a webhook's.
+constexpr std::string_view hook_words[] = {"hook", "hooks", "webhook", "webhooks"};
 constexpr std::string_view credential_headers[] = {"authorization", "proxy-authorization", "cookie",
                                                    "set-cookie"};
 // Letters, digits and the signs that keys are written with.
@@ -212,6 +214,24 @@ bool is_address(std::string_view value) {
   return is_bare_address(value);
 }
 
+std::string percent_decoded(std::string_view text) {
+  std::string bytes;
+  const auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+  };
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '%' && at + 2 < text.size() && digit(text[at + 1]) >= 0 && digit(text[at + 2]) >= 0) {
+      bytes += static_cast<char>((digit(text[at + 1]) << 4) | digit(text[at + 2]));
+      at += 2;
+    } else {
+      bytes += text[at];
+    }
+  }
+  return bytes;
+}
+
 std::vector<std::string_view> credentials_in_address(std::string_view address) {
   std::vector<std::string_view> found;
   const auto parts = text::split_once(address, "://");
@@ -226,6 +246,23 @@ std::vector<std::string_view> credentials_in_address(std::string_view address) {
       found.push_back(user_info);
   }
   auto tail = rest.substr(authority.size());
+  // A webhook's address is its own key, however plain its parts: hooks.slack.com/services/T…/B…/…,
+  // hooks.zapier.com/hooks/catch/…/…/, discord.com/api/webhooks/…/…; not a page about hooks
+  // (react.dev/reference/react/hooks, docs.github.com/en/webhooks/using-webhooks).
+  const auto host = authority.substr(authority.rfind('@') + 1);
+  const auto segments = text::split(tail.substr(0, std::min(tail.find_first_of("?#"), tail.size())), "/");
+  const auto names_a_hook = [](std::string_view part) {
+    return is_one_of(text::to_ascii_lower(part), hook_words);
+  };
+  const auto has_digit = [](std::string_view part) {
+    return std::ranges::any_of(part, [](unsigned char c) { return std::isdigit(c); });
+  };
+  const auto hook = std::ranges::find_if(segments, names_a_hook);
+  if ((names_a_hook(host.substr(0, host.find('.'))) &&
+       std::ranges::any_of(segments, [](auto segment) { return !segment.empty(); })) ||
+      (hook != segments.end() && std::any_of(std::next(hook), segments.end(), has_digit)))
+    found.push_back(address);
+
   const auto fragment_at = tail.find('#');
   const auto fragment =
       fragment_at == std::string_view::npos ? std::string_view() : tail.substr(fragment_at + 1);
@@ -270,11 +307,7 @@ std::vector<std::string> secrets_in(std::string_view value) {
   std::vector<std::string> found;
   const auto whole = text::trim(value);
   if (whole.size() < min_size) return found;
-  if (whole.contains("-----BEGIN ")) {
-    found.emplace_back(whole);
-    add_pem_body(whole, found);
-    return found;
-  }
+  // Before a PEM block, which a service account's key file holds as a member, on one line.
   if (whole.starts_with('{') || whole.starts_with('[')) {
     if (const auto parsed = json::parse(whole)) {
       found.emplace_back(whole);
@@ -282,12 +315,20 @@ std::vector<std::string> secrets_in(std::string_view value) {
       return found;
     }
   }
+  if (whole.contains("-----BEGIN ")) {
+    found.emplace_back(whole);
+    add_pem_body(whole, found);
+    return found;
+  }
   if (is_address(whole)) {
     const auto credentials = credentials_in_address(whole);
     if (credentials.empty()) return found;
     found.emplace_back(whole);
     for (const auto credential : credentials) {
       if (!is_never_secret(credential)) found.emplace_back(credential);
+      if (!credential.contains('%')) continue;
+      if (auto decoded = percent_decoded(credential); !is_never_secret(decoded))
+        found.push_back(std::move(decoded));
     }
     return found;
   }

@@ -166,11 +166,36 @@ TEST(KnownSecrets, LearnsOnlyWhatIsASecret) {
       {"{\n  \"project_id\": \"my-project\",\n  \"private_key\": \"k3y-0f-th3-acc0unt\"\n}",
        R"("project_id": "my-project", "private_key": "k3y-0f-th3-acc0unt")",
        R"("project_id": "my-project", "private_key": "***")"},
+      // A service account's key file, whose key is a PEM block written on one line: the key's lines, and the
+      // members named like secrets, as a server that read the file would say them.
+      {R"({"type": "service_account", "private_key_id": "3f1e2d4c5b6a7988", )"
+       R"("private_key": "-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBgkqhkiG9w0BAQEFAASC\n-----END PRIVATE KEY-----\n"})",
+       "key 3f1e2d4c5b6a7988: line MIIEvQIBADANBgkqhkiG9w0BAQEFAASC of a service_account",
+       "key ***: line *** of a service_account"},
       // An address gives its credentials.
       {"postgres://ada:s3cr3t-pw@db/shop", "password s3cr3t-pw for db", "password *** for db"},
       {"https://mcp.test/s/Zk8Qx2LmP9wRt5Vy/mcp", "GET /s/Zk8Qx2LmP9wRt5Vy/mcp", "GET /s/***/mcp"},
       {"https://b.test/f?X-Amz-Signature=9f86d081884c7d65&code=a1b2c3d4e5",
        "sig 9f86d081884c7d65 code a1b2c3d4e5", "sig *** code ***"},
+      // As the address escapes it, and as the peer that reads the address repeats it.
+      {"https://b.test/mcp?access_token=Ab12%2BCd34%2FEf56gh",
+       "got Ab12%2BCd34%2FEf56gh, no Ab12+Cd34/Ef56gh", "got ***, no ***"},
+      {"postgres://ada:p%40ss-w0rd9@db/shop", "password p@ss-w0rd9 for db", "password *** for db"},
+      // A webhook's address is a key whole, however plain its parts; another address of the same host is not.
+      {"https://hooks.slack.com/services/T024BE7LD/B01ABCDEF12/aBcDeFgHiJkLmNoPqRsTuVwX",
+       "posted to https://hooks.slack.com/services/T024BE7LD/B01ABCDEF12/aBcDeFgHiJkLmNoPqRsTuVwX, see "
+       "https://hooks.slack.com/",
+       "posted to ***, see https://hooks.slack.com/"},
+      {"https://hooks.zapier.com/hooks/catch/1234567/3abcde1/",
+       "sent to https://hooks.zapier.com/hooks/catch/1234567/3abcde1/ and https://zapier.com/apps",
+       "sent to *** and https://zapier.com/apps"},
+      {"https://discord.com/api/webhooks/1234567890/abcdefghijklmnop",
+       "at https://discord.com/api/webhooks/1234567890/abcdefghijklmnop", "at ***"},
+      {"https://react.dev/reference/react/hooks", "see https://react.dev/reference/react/hooks",
+       "see https://react.dev/reference/react/hooks"},
+      {"https://docs.github.com/en/webhooks/using-webhooks",
+       "see https://docs.github.com/en/webhooks/using-webhooks",
+       "see https://docs.github.com/en/webhooks/using-webhooks"},
       // A key.
       {"sk-live-0123456789", "key sk-live-0123456789", "key ***"},
       {"/3xQk9aZ2mPqLw8Rt+Q==", "key /3xQk9aZ2mPqLw8Rt+Q==", "key ***"},
@@ -188,6 +213,10 @@ TEST(KnownSecrets, HidesASecretInsideANumber) {
   secrets.learn("31415926535897");
   EXPECT_EQ(secrets.conceal_value(parse_json(R"({"pin":31415926535897,"n":7})")).dump(),
             R"({"n":7,"pin":"***"})");
+  // An answer or an event, written as JSON, stays JSON.
+  EXPECT_EQ(secrets.conceal_json(R"({"tokens":31415926535897,"said":"31415926535897"})"),
+            R"({"said":"***","tokens":"***"})");
+  EXPECT_EQ(secrets.conceal_json(R"({"said": "31415926535897"})"), R"({"said": "***"})");
 }
 
 TEST(KnownSecrets, ReadsEachByteAFewTimesHoweverTheSecretsOverlap) {

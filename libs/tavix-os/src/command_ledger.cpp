@@ -30,13 +30,43 @@ struct Identity {
   auto operator<=>(const Identity&) const = default;
 };
 
+namespace {
+
+// A process as /proc shows it.
+struct Seen {
+  int parent = 0;
+  int group = 0;
+  int session = 0;
+  long long start = 0;
+  bool zombie = false;
+  bool marked = false;
+};
+
+}  // namespace
+
 struct Recorded {
   enum class Kind { Leader, Left };
 
   Kind kind = Kind::Leader;
   int batch = 0;
   Identity process;
+  // In the order recorded.
+  std::uint64_t serial = 0;
 };
+
+namespace {
+
+// A record's line, as the file holds it.
+std::string line_of(const Recorded& entry) {
+  return fmt::format("{} {} {} {}\n", entry.kind == Recorded::Kind::Leader ? "leader" : "left", entry.batch,
+                     entry.process.id, entry.process.start);
+}
+
+// What the file holds of processes that are gone, once the records are pruned, before it is written anew
+// with only the rest: at least this many lines, and as many as the records that remain.
+constexpr std::size_t min_stale_lines = 64;
+
+}  // namespace
 
 struct CommandRecord {
   CommandRecord(Path file, std::string run) : file(std::move(file)), run(std::move(run)) {}
@@ -45,7 +75,11 @@ struct CommandRecord {
   const std::string run;
   Mutex mutex;
   Descriptor descriptor GUARDED_BY(mutex);
+  // The owner's and the folder's lines, which the file begins with.
+  std::string heading GUARDED_BY(mutex);
   std::vector<Recorded> entries GUARDED_BY(mutex);
+  std::uint64_t recorded GUARDED_BY(mutex) = 0;
+  std::size_t stale_lines GUARDED_BY(mutex) = 0;
   std::set<std::pair<int, Identity>> left GUARDED_BY(mutex);
   // By batch, the leaders of the commands that may still run, and of those whose group or session may still
   // hold a process.
@@ -54,16 +88,36 @@ struct CommandRecord {
   std::set<int> released GUARDED_BY(mutex);
   int batches GUARDED_BY(mutex) = 0;
 
-  void add(const Recorded& entry) {
+  void add(Recorded entry) {
     const MutexLock lock(mutex);
     const bool is_leader = entry.kind == Recorded::Kind::Leader;
     if (!is_leader && !left.emplace(entry.batch, entry.process).second) return;
     if (is_leader) running.emplace(entry.batch, entry.process);
+    entry.serial = recorded++;
     entries.push_back(entry);
     // This run ends it from `entries`; without the line, a later run after a kill finds it by its mark alone.
-    append_whole(descriptor, fmt::format("{} {} {} {}\n", is_leader ? "leader" : "left", entry.batch,
-                                         entry.process.id, entry.process.start))
-        .ignore();
+    append_whole(descriptor, line_of(entry)).ignore();
+  }
+
+  std::uint64_t next_serial() {
+    const MutexLock lock(mutex);
+    return recorded;
+  }
+
+  // Forgets, of what was recorded before `serial`, the processes that are not among those `found`: a
+  // process's identity never comes back. A leader is kept while its group or its session holds a process,
+  // and a running leader until the survey lets it go. A long build starts and ends many thousands.
+  void prune(const std::map<int, Seen>& found, std::uint64_t serial);
+
+  // The file anew, with only what is still recorded. The lines are written over the old ones, from the
+  // start; a kill in between leaves old lines after new ones, and the next start ends what either names.
+  void rewrite() REQUIRES(mutex) {
+    std::string content = heading;
+    for (const auto& entry : entries) content += line_of(entry);
+    const int flags = fcntl(descriptor.get(), F_GETFL);
+    if (flags < 0 || fcntl(descriptor.get(), F_SETFL, flags & ~O_APPEND) != 0) return;
+    if (lseek(descriptor.get(), 0, SEEK_SET) == 0 && overwrite(descriptor, content)) stale_lines = 0;
+    fcntl(descriptor.get(), F_SETFL, flags);
   }
 
   std::vector<Recorded> of_batch(std::optional<int> batch) {
@@ -102,14 +156,31 @@ std::string read_proc(const Path& path, std::size_t limit) {
   return read_up_to(*file, limit).value_or("");
 }
 
-struct Seen {
-  int parent = 0;
-  int group = 0;
-  int session = 0;
-  long long start = 0;
-  bool zombie = false;
-  bool marked = false;
-};
+}  // namespace
+
+void CommandRecord::prune(const std::map<int, Seen>& found, std::uint64_t serial) {
+  const auto alive = [&](const Identity& process) {
+    const auto seen = found.find(process.id);
+    return seen != found.end() && seen->second.start == process.start;
+  };
+  const auto holds = [&](int leader) {
+    return std::ranges::any_of(found, [&](const auto& process) {
+      return process.second.group == leader || process.second.session == leader;
+    });
+  };
+  const MutexLock lock(mutex);
+  const auto removed = std::erase_if(entries, [&](const Recorded& entry) {
+    if (entry.serial >= serial || alive(entry.process)) return false;
+    if (entry.kind == Recorded::Kind::Leader)
+      return !running.contains({entry.batch, entry.process}) && !holds(entry.process.id);
+    left.erase({entry.batch, entry.process});
+    return true;
+  });
+  stale_lines += removed;
+  if (stale_lines >= std::max(min_stale_lines, entries.size())) rewrite();
+}
+
+namespace {
 
 // The fields after the name, which may itself hold spaces and brackets: state, parent, group, session, …,
 // and the start time, the 22nd field of the line.
@@ -174,8 +245,9 @@ struct Target {
   std::vector<Recorded> entries;
 };
 
-// Every process but ours, as far as we may see into it.
-std::map<int, Seen> look_around(const std::optional<Marks>& marks) {
+// Every process but ours, as far as we may see into it. `whole`, when given, tells whether every entry of
+// /proc was read.
+std::map<int, Seen> look_around(const std::optional<Marks>& marks, bool* whole = nullptr) {
   std::map<int, Seen> found;
   const auto own = getpid();
   // This runs on the surveying thread as well, where a throw would end the program.
@@ -190,6 +262,7 @@ std::map<int, Seen> look_around(const std::optional<Marks>& marks) {
       seen->marked = marks->found_in('\0' + read_proc(entry->path() / "environ", max_environment_size));
     found.emplace(*id, *seen);
   }
+  if (whole) *whole = !error;
   return found;
 }
 
@@ -251,12 +324,17 @@ struct Parsed {
   std::string boot;
   Identity owner;
   std::string folder;
+  std::string place;
   std::vector<Recorded> entries;
 };
 
 Parsed parse_record(std::string_view record) {
   Parsed parsed;
   for (const auto line : text::split(record, "\n")) {
+    if (const auto place = text::strip_prefix(line, "place ")) {
+      parsed.place = std::string(*place);
+      continue;
+    }
     const auto words = text::split_whitespace(line);
     if (words.size() == 1) {
       // An older version's line: a group and nothing else.
@@ -300,7 +378,10 @@ void survey(CommandRecord& record, std::chrono::steady_clock::time_point& last) 
   const auto now = std::chrono::steady_clock::now();
   if (running.empty() || (!any_runs && now - last < idle_survey_interval)) return;
   last = now;
-  const auto found = look_around(std::nullopt);
+  // What is recorded from here on may have started after the look.
+  const auto looked_at = record.next_serial();
+  bool whole = false;
+  const auto found = look_around(std::nullopt, &whole);
   std::set<std::pair<int, Identity>> ended;
   const auto is_empty = [&](int leader) {
     return std::ranges::none_of(found, [&](const auto& process) {
@@ -330,25 +411,40 @@ void survey(CommandRecord& record, std::chrono::steady_clock::time_point& last) 
         record.add({.kind = Recorded::Kind::Left, .batch = batch, .process = {id, process.start}});
     }
   }
-  const MutexLock lock(record.mutex);
-  for (const auto& leader : ended) {
-    record.running.erase(leader);
-    record.released.erase(leader.second.id);
+  {
+    const MutexLock lock(record.mutex);
+    for (const auto& leader : ended) {
+      record.running.erase(leader);
+      record.released.erase(leader.second.id);
+    }
   }
+  if (whole) record.prune(found, looked_at);
 }
+
+// Where a folder is: its device and inode, and its path. A copy elsewhere has neither; a backup restored in
+// the folder's place has its path.
+struct Place {
+  std::string identity;
+  std::string path;
+
+  bool holds(const Parsed& record) const {
+    return record.folder == identity || (!record.place.empty() && record.place == path);
+  }
+};
 
 // The record of a run that nobody holds locked any more. It is ended only when it was made in this very
 // folder, on this boot, by a program that has ended: a copy of the folder, or a run that still lives, keeps
 // its processes.
-void end_earlier_run(const Path& file, const std::string& folder) {
+void end_earlier_run(const Path& file, const Place& folder) {
   auto record = open_for_append(file);
   if (!record || !lock_exclusively(*record)) return;
   const auto parsed = parse_record(read_file(file, max_record_size).value_or(""));
   const bool older_version = parsed.folder.empty() && parsed.boot.empty();
   if (!older_version) {
     const bool same_boot = parsed.boot == boot_id();
-    if (parsed.folder == folder && same_boot && start_of(parsed.owner.id) == parsed.owner.start) return;
-    if (parsed.folder != folder || !same_boot) {
+    const bool here = folder.holds(parsed);
+    if (here && same_boot && start_of(parsed.owner.id) == parsed.owner.start) return;
+    if (!here || !same_boot) {
       // Made elsewhere, or before the last boot, which nothing of it outlived. One that stays is judged so
       // again at the next start.
       remove_file(file).ignore();
@@ -374,14 +470,26 @@ void CommandBatch::note_start(int leader) {
     record_->add({.kind = Recorded::Kind::Leader, .batch = number_, .process = {leader, seen->start}});
 }
 
-void CommandBatch::note_end(int leader) {
+void CommandBatch::note_end(int leader, std::string_view held) {
   {
     const MutexLock lock(record_->mutex);
     record_->released.insert(leader);
   }
+  std::set<Identity> left;
+  for (const auto line : text::split(held, "\n")) {
+    const auto words = text::split_whitespace(line);
+    if (words.size() != 2) continue;
+    const auto id = positive<int>(words[0]);
+    const auto start = positive<long long>(words[1]);
+    if (!id || !start) continue;
+    left.insert({*id, *start});
+    record_->add({.kind = Recorded::Kind::Left, .batch = number_, .process = {*id, *start}});
+  }
   std::vector<Recorded> entries;
   for (const auto& entry : record_->of_batch(number_)) {
-    if (entry.kind == Recorded::Kind::Leader && entry.process.id == leader) entries.push_back(entry);
+    const bool leader_of_it = entry.kind == Recorded::Kind::Leader && entry.process.id == leader;
+    if (leader_of_it || (entry.kind == Recorded::Kind::Left && left.contains(entry.process)))
+      entries.push_back(entry);
   }
   const Target target{.marks = Marks{.run = record_->run, .batch = number_}, .entries = entries};
   const auto found = look_around(target.marks);
@@ -411,19 +519,28 @@ SystemResult<std::unique_ptr<CommandLedger>> CommandLedger::open(const Path& fol
   const auto own_start = start_of(getpid());
   if (!here || !own_start) return fail_system(std::errc::no_such_file_or_directory);
   std::error_code ignored;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
-    if (Uuid::parse(entry.path().filename().string())) end_earlier_run(entry.path(), *here);
+  auto path = std::filesystem::canonical(folder, ignored).string();
+  // A line of the record holds it whole.
+  if (path.contains('\n')) path.clear();
+  const Place place{.identity = *here, .path = path};
+  // A folder that cannot be read to its end leaves the rest for the next start; the range form would throw.
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    if (Uuid::parse(entry->path().filename().string())) end_earlier_run(entry->path(), place);
   }
   auto run = Uuid::random().to_string();
   auto file = folder / run;
   auto descriptor = TRY(open_for_append(file));
   TRY(lock_exclusively(descriptor));
-  TRY(append_whole(descriptor,
-                   fmt::format("owner {} {} {}\nfolder {}\n", boot_id(), getpid(), *own_start, *here)));
+  auto heading = fmt::format("owner {} {} {}\nfolder {}\n{}", boot_id(), getpid(), *own_start, *here,
+                             path.empty() ? "" : fmt::format("place {}\n", path));
+  TRY(append_whole(descriptor, heading));
   auto record = std::make_shared<CommandRecord>(std::move(file), std::move(run));
   {
     const MutexLock lock(record->mutex);
     record->descriptor = std::move(descriptor);
+    record->heading = std::move(heading);
   }
   return std::unique_ptr<CommandLedger>(new CommandLedger(std::move(record)));
 }
@@ -439,6 +556,9 @@ CommandLedger::CommandLedger(std::shared_ptr<CommandRecord> record)
       }) {}
 
 CommandLedger::~CommandLedger() {
+  // A survey that went on would record, and so keep, what is being ended.
+  surveyor_.request_stop();
+  surveyor_.join();
   end_all();
   // As above: a record whose processes are ended is harmless when read again.
   remove_file(record_->file).ignore();

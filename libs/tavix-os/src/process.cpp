@@ -2,11 +2,13 @@
 #include <array>
 #include <condition_variable>
 #include <csignal>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include <tavix/base/mutex.h>
 #include <tavix/base/text.h>
 #include <tavix/os/command_ledger.h>
+#include <tavix/os/files.h>
 #include <tavix/os/process.h>
 
 namespace tavix::os {
@@ -23,6 +26,7 @@ namespace {
 constexpr std::string_view default_search_path = "/usr/local/bin:/usr/bin:/bin";
 constexpr int signal_exit_base = 128;
 constexpr int standard_stream_count = 3;
+constexpr std::size_t max_held_size = 1 << 20;
 
 // The parent-death signal fires when the *thread* that forked ends, and workers come and go. So every
 // fork happens on this one thread, which lasts as long as the process.
@@ -101,6 +105,8 @@ struct Launch {
   TextList arguments;
   TextList environment;
   std::array<Descriptor, standard_stream_count> streams;
+  // For a recorded command: where its keeper tells what it holds when the command ends.
+  Descriptor held;
   pid_t parent = getpid();
 };
 
@@ -128,10 +134,118 @@ SystemResult<> prepare(Launch& launch, const Command& command) {
   return {};
 }
 
+// Writes the number in decimal at `at`, and returns the end.
+char* put_number(char* at, long long number) {
+  char digits[24];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number > 0);
+  while (count > 0) *at++ = digits[--count];
+  return at;
+}
+
+// The start time of a child, the 22nd field of its stat; 0 when it cannot be read. Nothing here allocates.
+long long start_of_child(long long id) {
+  char path[48] = "/proc/";
+  *put_number(path + 6, id) = '\0';
+  char* end = path + std::strlen(path);
+  std::memcpy(end, "/stat", 6);
+  const int file = open(path, O_RDONLY | O_CLOEXEC);
+  if (file < 0) return 0;
+  char status[1024];
+  const auto size = read(file, status, sizeof status - 1);
+  close(file);
+  if (size <= 0) return 0;
+  status[size] = '\0';
+  const char* at = std::strrchr(status, ')');
+  if (at == nullptr) return 0;
+  // After the name: the state, which is the 3rd field, then up to the 22nd.
+  for (int field = 2; field < 22 && at != nullptr; ++field) at = std::strchr(at + 1, ' ');
+  if (at == nullptr) return 0;
+  long long start = 0;
+  for (++at; *at >= '0' && *at <= '9'; ++at) start = start * 10 + (*at - '0');
+  return start;
+}
+
+// Writes into `held` each child that the keeper has, "id start" a line, as far as the pipe takes them.
+void tell_held(int held) {
+  const int list = open("/proc/thread-self/children", O_RDONLY | O_CLOEXEC);
+  if (list < 0) return;
+  char buffer[4096];
+  long long id = 0;
+  // Each id is followed by a space.
+  bool told = true;
+  for (ssize_t size = 0; told && (size = read(list, buffer, sizeof buffer)) > 0;) {
+    for (ssize_t at = 0; told && at < size; ++at) {
+      if (buffer[at] >= '0' && buffer[at] <= '9') {
+        id = id * 10 + (buffer[at] - '0');
+        continue;
+      }
+      if (const auto start = id > 0 ? start_of_child(id) : 0; start > 0) {
+        char line[64];
+        char* end = put_number(line, id);
+        *end++ = ' ';
+        end = put_number(end, start);
+        *end++ = '\n';
+        told = write(held, line, end - line) == end - line;
+      }
+      id = 0;
+    }
+  }
+  close(list);
+}
+
+// Waits until none of the keeper's children has ended for 20 ms, so that what a daemon's first fork starts
+// just before it ends, right after the command, still comes to the keeper. At once when it holds none.
+void settle() {
+  constexpr timespec pause{.tv_sec = 0, .tv_nsec = 5'000'000};
+  for (int quiet = 0, round = 0; quiet < 4 && round < 40; ++round) {
+    const pid_t ended = waitpid(-1, nullptr, WNOHANG);
+    if (ended < 0 && errno != EINTR) return;
+    quiet = ended > 0 ? 0 : quiet + 1;
+    if (ended == 0) nanosleep(&pause, nullptr);
+  }
+}
+
+// A recorded command runs as the only child of a keeper, which leads the command's session and, as a child
+// subreaper, gathers whatever the command's descendants leave when their own parent ends. When the command
+// ends, the keeper tells what it holds then, so that a process that has left the session and blanked its
+// mark is still known, and ends as the command did. Returns in the command's process; false on failure,
+// with errno set.
+bool keep(const Launch& launch) {
+  const pid_t keeper = getpid();
+  const pid_t command = fork();
+  if (command < 0) return false;
+  if (command == 0) return prctl(PR_SET_PDEATHSIG, SIGKILL) == 0 && getppid() == keeper;
+
+  // A request to end is the command's to answer; the keeper ends when it has.
+  // NOLINTNEXTLINE(cert-err33-c): these take any disposition.
+  for (const int number : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE}) std::signal(number, SIG_IGN);
+  const int held = launch.held.get();
+  close_range(0, held - 1, 0);
+  close_range(held + 1, ~0U, 0);
+  int status = 0;
+  for (pid_t ended = 0; ended != command;) {
+    ended = waitpid(-1, &status, 0);
+    if (ended < 0 && errno != EINTR) _exit(signal_exit_base - 1);
+  }
+  settle();
+  tell_held(held);
+  if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
+  const rlimit no_core{};
+  setrlimit(RLIMIT_CORE, &no_core);
+  // NOLINTNEXTLINE(cert-err33-c): a signal that ended the command takes its default.
+  std::signal(WTERMSIG(status), SIG_DFL);
+  ::kill(getpid(), WTERMSIG(status));
+  _exit(signal_exit_base + WTERMSIG(status));
+}
+
 // Runs in the child and returns only on failure, with errno set.
 void become(const Launch& launch, const Command& command) {
-  // A command's leader keeps, for as long as it runs, whatever its descendants start, even when their own
-  // parent ends; the attribute lasts across execve().
+  // A recorded command's leader, its keeper, keeps for as long as the command runs whatever the command's
+  // descendants start, even when their own parent ends.
   const bool recorded = command.batch != nullptr;
   if ((recorded ? setsid() < 0 : setpgid(0, 0) != 0) || prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 ||
       getppid() != launch.parent || (recorded && prctl(PR_SET_CHILD_SUBREAPER, 1) != 0))
@@ -141,6 +255,7 @@ void become(const Launch& launch, const Command& command) {
   sigset_t none;
   sigemptyset(&none);
   pthread_sigmask(SIG_SETMASK, &none, nullptr);
+  if (recorded && !keep(launch)) return;
 
   for (int number = 0; number < standard_stream_count; ++number) {
     const auto& stream = launch.streams[number];
@@ -181,6 +296,13 @@ SystemResult<Child> Child::start(const Command& command) {
   launch.streams[STDOUT_FILENO] = TRY(open_stream(command.output, Watch::For::Reading, child.output_));
   launch.streams[STDERR_FILENO] = TRY(open_stream(command.errors, Watch::For::Reading, child.errors_));
 
+  if (command.batch) {
+    auto held = TRY(make_pipe());
+    // The keeper tells what the pipe takes and no more, since it is read once the keeper has ended.
+    if (fcntl(held.writing.get(), F_SETFL, O_NONBLOCK) != 0) return fail_system();
+    launch.held = std::move(held.writing);
+    child.held_ = std::move(held.reading);
+  }
   // A successful exec closes this pipe; a failure sends its errno through it.
   auto report = TRY(make_pipe());
   int cause = 0;
@@ -205,6 +327,7 @@ Child::Child(Child&& other) noexcept
       input_(std::move(other.input_)),
       output_(std::move(other.output_)),
       errors_(std::move(other.errors_)),
+      held_(std::move(other.held_)),
       spare_descendants_(other.spare_descendants_),
       leave_unreaped_(other.leave_unreaped_) {}
 
@@ -227,6 +350,14 @@ std::optional<int> Child::exit_code() const {
   if (waitid(P_PID, static_cast<id_t>(id_), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == 0)
     return std::nullopt;
   return info.si_code == CLD_EXITED ? info.si_status : signal_exit_base + info.si_status;
+}
+
+std::string Child::held_at_end() {
+  if (!held_ || !exit_code()) return {};
+  // Its keeper has ended, and with it the pipe's last writer but for a fork that is about to exec.
+  auto held = read_up_to(held_, max_held_size).value_or("");
+  held_.close();
+  return held;
 }
 
 void Child::terminate() const {

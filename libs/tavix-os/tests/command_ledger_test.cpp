@@ -103,6 +103,23 @@ TEST(CommandLedger, EndsWhatABatchLeftAndOnlyThat) {
   EXPECT_TRUE(test::eventually([&] { return !is_running(of_other[0]); }, 2s));
 }
 
+// What leaves the session of a command that then ends at once, and clears its environment, is found as
+// well: a server started so, and a daemon that forks twice and renames itself.
+TEST(CommandLedger, EndsWhatLeftTheSessionOfACommandThatEndedAtOnce) {
+  const test::TempFolder folder;
+  const auto ledger = must(CommandLedger::open(folder.path()));
+  const auto batch = ledger->batch();
+  const auto server = run_in(*batch, "env -i setsid /bin/sleep 600 >/dev/null 2>&1 & echo $!");
+  const auto daemon =
+      run_in(*batch,
+             "exec env -i /usr/bin/perl -e 'use POSIX; fork and exit; POSIX::setsid(); fork and "
+             "exit; $0 = \"renamed\"; print \"$$\\n\"; close STDOUT; close STDERR; sleep 600'");
+  ASSERT_TRUE(is_running(server.at(0)) && is_running(daemon.at(0)));
+
+  batch->end_all();
+  EXPECT_TRUE(test::eventually([&] { return !is_running(server[0]) && !is_running(daemon[0]); }, 2s));
+}
+
 // While a command runs, whatever it starts stays its descendant, even one whose parent ends and that left
 // its session and cleared its environment; ending the command ends it, and nothing of the rest of the batch.
 TEST(CommandLedger, EndingACommandEndsAllThatItStarted) {
@@ -122,6 +139,31 @@ TEST(CommandLedger, EndingACommandEndsAllThatItStarted) {
   EXPECT_TRUE(test::eventually([&] { return !is_running(escaped); }, 2s));
   EXPECT_EQ(must(command.wait(Wait::at_most(2s))), 128 + SIGKILL);
   EXPECT_TRUE(is_running(earlier.at(0))) << "a command ends alone";
+}
+
+// A long build starts and ends many thousands of processes: the record forgets those that are gone, in memory
+// and in its file, and keeps what the clean-up after a kill needs of those that live.
+TEST(CommandLedger, ForgetsWhatHasEndedAndKeepsWhatLives) {
+  const test::TempFolder folder;
+  const auto ledger = must(CommandLedger::open(folder.path()));
+  const auto batch = ledger->batch();
+  const std::string script =
+      "env -i /bin/sleep 600 >/dev/null 2>&1 & echo $!; "
+      "for round in $(seq 12); do for i in $(seq 20); do sleep 0.3 & done; sleep 0.4; done; "
+      "echo built; exec sleep 600";
+  auto command = must(Child::start({.program = "sh", .arguments = {"-c", script}, .batch = batch.get()}));
+  LineReader lines(command.output(), 100);
+  const auto lives = must(lines.next(Wait::at_most(test::patience))).value();
+  EXPECT_EQ(must(lines.next(Wait::at_most(test::patience))), "built");
+  const auto record = [&] {
+    return must(read_file(std::filesystem::directory_iterator(folder.path())->path(), 1 << 20));
+  };
+  EXPECT_LT(std::ranges::count(record(), '\n'), 100) << "of some 250 processes that have ended";
+  EXPECT_THAT(record(), testing::HasSubstr(fmt::format("\nleft 1 {} ", lives)));
+
+  batch->end_command(command.id());
+  EXPECT_TRUE(test::eventually([&] { return !is_running(lives); }, 2s));
+  EXPECT_EQ(must(command.wait(Wait::at_most(2s))), 128 + SIGKILL);
 }
 
 // A run's record as its program's kill would leave it, but with the lock free: as a copy has it, or a
@@ -157,6 +199,22 @@ TEST(CommandLedger, EndsOnlyTheRunsOfItsOwnFolderThatEnded) {
   must(CommandLedger::open(commands));
   EXPECT_TRUE(test::eventually([&] { return !is_running(left[0]); }, 2s));
   EXPECT_FALSE(std::filesystem::exists(alive));
+}
+
+// A backup restored in place of the folder after its program was killed is a new folder in the same place:
+// its start ends what the killed run left, which nothing else would end any more.
+TEST(CommandLedger, EndsTheRunsOfABackupRestoredInItsPlace) {
+  const test::TempFolder data;
+  const auto commands = data / "commands";
+  const auto ledger = must(CommandLedger::open(commands));
+  const auto left = run_in(*ledger->batch(), "env -i /bin/sleep 600 >/dev/null 2>&1 & echo $!");
+  const auto backup = unlocked_copy(commands, true);
+  std::filesystem::remove_all(commands);
+  must(create_private_folders(commands));
+  must(replace_file(commands / Uuid::random().to_string(), backup));
+
+  must(CommandLedger::open(commands));
+  EXPECT_TRUE(test::eventually([&] { return !is_running(left.at(0)); }, 2s));
 }
 
 }  // namespace

@@ -78,6 +78,14 @@ def end_group(group):
                 pass  # Gone already.
 
 
+def remove_group(group):
+    try:
+        os.rmdir(group)
+        return True
+    except OSError:
+        return False  # Something still runs in it.
+
+
 def end_session(leader):
     """What the run started in its own session and process group, which is all there is without groups."""
     for entry in os.listdir("/proc"):
@@ -153,6 +161,8 @@ class Agent:
         self.runs = {}
         # The groups of runs, also of those that have exited while something that they started lives on.
         self.groups = {}
+        self.earlier_groups = set()
+        self.made_groups = 0
         self.selector = selectors.DefaultSelector()
         self.selector.register(self.port, selectors.EVENT_READ, self.read_port)
         self.wakeups, wakeup_writer = os.pipe2(os.O_NONBLOCK | os.O_CLOEXEC)
@@ -208,12 +218,7 @@ class Agent:
 
     def start(self, number, arguments):
         self.remove_empty_groups()
-        group = f"{GROUPS}/run-{number}"
-        try:
-            os.mkdir(group)
-            self.groups[number] = group
-        except OSError:
-            group = None
+        group = self.new_group(number)
         try:
             run = self.runs[number] = Run(number, arguments, group)
         except (OSError, ValueError) as error:
@@ -230,15 +235,29 @@ class Agent:
         if number in self.runs:
             end_session(self.runs[number].pid)
 
+    def new_group(self, number):
+        """A group of the run's own. A run may have the number of an earlier one, whose leftovers are not its
+        own: that one's group is kept apart, to be removed once empty, and never ended for the new run."""
+        earlier = self.groups.pop(number, None)
+        if earlier:
+            self.earlier_groups.add(earlier)
+        while True:
+            self.made_groups += 1
+            group = f"{GROUPS}/run-{number}-{self.made_groups}"
+            try:
+                os.mkdir(group)
+            except FileExistsError:
+                continue  # Left by an earlier agent.
+            except OSError:
+                return None
+            self.groups[number] = group
+            return group
+
     def remove_empty_groups(self):
         for number, group in list(self.groups.items()):
-            if number in self.runs:
-                continue
-            try:
-                os.rmdir(group)
-            except OSError:
-                continue  # Something still runs in it.
-            del self.groups[number]
+            if number not in self.runs and remove_group(group):
+                del self.groups[number]
+        self.earlier_groups = {group for group in self.earlier_groups if not remove_group(group)}
 
     def feed(self, run):
         try:

@@ -33,8 +33,8 @@ constexpr std::string_view plan_under_way = R"sql(
 class Schedulers : public testing::Test {
  protected:
   // With holds, the review's and the metric's requests stand there until the test lets them go.
-  explicit Schedulers(std::shared_ptr<test::Hold> review_hold = nullptr,
-                      std::shared_ptr<test::Hold> metric_hold = nullptr) {
+  explicit Schedulers(const std::shared_ptr<test::Hold>& review_hold = nullptr,
+                      const std::shared_ptr<test::Hold>& metric_hold = nullptr) {
     driver.ok("team_install", {{"id", "marketing"}});
     const auto lead_id = driver.ok("announcement_roster")["agents"].at(0)["id"].string_or();
     driver.quit();

@@ -35,7 +35,8 @@ std::string renamed_script(const std::string& name) {
 // Whether the record of the program's commands names the process as one that a command started.
 bool recorded(const os::Path& data_folder, const std::string& id) {
   for (const auto& entry : std::filesystem::directory_iterator(data_folder / "commands")) {
-    for (const auto line : text::split(test::read_file(entry.path()), "\n")) {
+    const auto record = test::read_file(entry.path());
+    for (const auto line : text::split(record, "\n")) {
       const auto words = text::split_whitespace(line);
       if (words.size() == 4 && words[0] == "left" && words[2] == id) return true;
     }
@@ -102,6 +103,8 @@ class NoChildLeft : public testing::Test, protected test::ChatDriver {
 
 TEST_F(NoChildLeft, AfterAQuitACommandAndWhatItStartedAreGone) {
   const auto server = leave_running("sleep 600", "server");
+  // Out of the session and without the mark, from a command that ends at once.
+  const auto detached = leave_running("env -i setsid sleep 600", "detached");
   leave_running(renamed_script("renamed"), "renamed_parent");
   const auto renamed = read_process_id("renamed");
   enqueue_command(
@@ -111,12 +114,12 @@ TEST_F(NoChildLeft, AfterAQuitACommandAndWhatItStartedAreGone) {
   const auto child = read_process_id("child");
   const auto grandchild = read_process_id("grandchild");
   ASSERT_TRUE(test::is_running(child) && test::is_running(grandchild) && test::is_running(server));
-  ASSERT_TRUE(test::is_running(renamed));
+  ASSERT_TRUE(test::is_running(renamed) && test::is_running(detached));
 
   driver.quit();
   EXPECT_TRUE(test::eventually([&] {
     return !test::is_running(child) && !test::is_running(grandchild) && !test::is_running(server) &&
-           !test::is_running(renamed);
+           !test::is_running(renamed) && !test::is_running(detached);
   }));
   EXPECT_THAT(adopted_processes(), IsEmpty());
 }
@@ -177,6 +180,21 @@ TEST_F(NoChildLeft, AStartOnACopyOfTheDataEndsNoneOfTheOriginalsProcesses) {
 
   driver.restart();
   EXPECT_TRUE(test::eventually([&] { return !test::is_running(left); }));
+}
+
+// A backup of the data folder restored in its place after a kill is the folder in its place: its start ends
+// what the killed run left, which nothing else would end any more.
+TEST_F(NoChildLeft, AStartOnABackupRestoredInPlaceEndsWhatTheKilledRunLeft) {
+  const auto left = leave_running("setsid sleep 661", "left");
+  const auto backup = driver.home() / "backup";
+  std::filesystem::copy(driver.data_folder(), backup, std::filesystem::copy_options::recursive);
+  driver.kill();
+  std::filesystem::remove_all(driver.data_folder());
+  std::filesystem::rename(backup, driver.data_folder());
+  ASSERT_TRUE(test::is_running(left));
+
+  driver.restart();
+  EXPECT_TRUE(test::eventually([&] { return !test::is_running(left); }, 2s));
 }
 
 // A stop or a removal ends the turn's commands with all that they started, also what left their groups and

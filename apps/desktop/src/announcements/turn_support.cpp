@@ -7,7 +7,8 @@ namespace tavix::announcements {
 std::shared_ptr<core::CheckpointStore> TurnSupport::checkpoint_store(const std::string& thread_id,
                                                                      bool scheduled, std::stop_token stop) {
   return std::make_shared<mission::MissionCheckpointStore>(
-      announcements_, director_, notifications_, mission::MissionTurn{thread_id, scheduled, std::move(stop)});
+      announcements_, director_, notifications_, mission::MissionTurn{thread_id, scheduled, std::move(stop)},
+      secrets_);
 }
 
 std::string TurnSupport::read_team_memory(std::string_view team_id) {

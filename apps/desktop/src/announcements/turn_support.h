@@ -13,11 +13,12 @@ class TurnSupport final : public chat::MissionCheckpoints,
                           public chat::MissionNotifier {
  public:
   TurnSupport(Announcements& announcements, mission::Director& director, const SecondBrain& second_brain,
-              MissionNotifications& notifications)
+              MissionNotifications& notifications, const KnownSecrets* secrets)
       : announcements_(announcements),
         director_(director),
         second_brain_(second_brain),
-        notifications_(notifications) {}
+        notifications_(notifications),
+        secrets_(secrets) {}
 
   std::shared_ptr<core::CheckpointStore> checkpoint_store(const std::string& thread_id, bool scheduled,
                                                           std::stop_token stop) override;
@@ -30,6 +31,7 @@ class TurnSupport final : public chat::MissionCheckpoints,
   mission::Director& director_;
   const SecondBrain& second_brain_;
   MissionNotifications& notifications_;
+  const KnownSecrets* const secrets_;
 };
 
 }  // namespace tavix::announcements

@@ -26,7 +26,8 @@ Result<AnnouncementParts> add_announcements(Assembly& assembly, ChatStore& store
   auto& director = assembly.make<mission::Director>(history, store, contributors);
   auto& notifications = assembly.make<MissionNotifications>(
       assembly.desktop.window, assembly.desktop.notifier, assembly.clock, assembly.workers);
-  auto& support = assembly.make<TurnSupport>(history, director, second_brain, notifications);
+  auto& support =
+      assembly.make<TurnSupport>(history, director, second_brain, notifications, assembly.secrets.get());
   chat.missions.bind(support);
   return AnnouncementParts{.history = history,
                            .second_brain = second_brain,

@@ -31,6 +31,24 @@ TextSurroundings text_surroundings(const std::string& thread_id) {
   return {.before = empty.substr(0, closing_quote - 1), .after = empty.substr(closing_quote + 1)};
 }
 
+// A mission's tools run the calls as the model wrote them; what they answer reaches the model with no secret
+// that the program knows, as every other tool's answer does.
+class ConcealedAnswers final : public core::ToolExecutor {
+ public:
+  ConcealedAnswers(core::ToolExecutor& tools, const KnownSecrets& secrets)
+      : tools_(tools), secrets_(secrets) {}
+
+  Result<core::ToolResult, core::ExecutorError> execute(const core::ToolCall& call) override {
+    auto result = tools_.execute(call);
+    if (result) result->output = secrets_.conceal_value(result->output);
+    return result;
+  }
+
+ private:
+  core::ToolExecutor& tools_;
+  const KnownSecrets& secrets_;
+};
+
 class TurnBody {
  public:
   TurnBody(const TurnServices& services, const PreparedTurn& turn)
@@ -81,9 +99,16 @@ class TurnBody {
   // Mail from outside gets no computer, no memory and no tool but the reply.
   Result<core::ExecutionResult> answer_mail(core::ModelClient& model, const core::ExecutionTask& task) {
     const auto mail = std::get<EmailMission>(turn_.request.kind).mail;
-    const auto tools =
-        TRY(services_.plugs.mail.email_mission_tools(turn_.bot.id, mail, activity_sink(), stop_.token()));
-    auto result = TRY(core::AgentExecutor(runtime_, model, tools.registry, *tools.executor, gate_)
+    // The reply runs as the model wrote it; its line is shown and stored.
+    auto shown_activity = [&model, &secrets = services_.secrets, sink = activity_sink()](
+                              const core::ToolCall& call, core::ToolResult result) {
+      result.output = secrets.conceal_value(result.output);
+      sink(model.shown_call(call), result);
+    };
+    const auto tools = TRY(services_.plugs.mail.email_mission_tools(
+        turn_.bot.id, mail, std::move(shown_activity), stop_.token()));
+    ConcealedAnswers answers(*tools.executor, services_.secrets);
+    auto result = TRY(core::AgentExecutor(runtime_, model, tools.registry, answers, gate_)
                           .with_cancel_flag(stop_.token())
                           .with_delta_sink(delta_sink())
                           .execute(task));

@@ -57,11 +57,27 @@ Result<std::string> SecretCipher::key(IfMissing if_missing) {
   return opened;
 }
 
-// The reveals of `learn_all_` read the key again, and find it open.
+// Every reader of the key waits until the stored secrets are learned, so that no turn starts with one of
+// them unknown. The reveals of `learn_all_` read the key again on the learning thread, and go on.
 void SecretCipher::learn_stored() {
-  if (!learn_all_ || learned_all_ || learning_.exchange(true)) return;
-  learned_all_ = learn_all_();
-  learning_ = false;
+  if (!learn_all_ || learned_all_) return;
+  const auto self = std::this_thread::get_id();
+  MutexLock lock(learn_mutex_);
+  while (!learned_all_) {
+    if (learner_ == self) return;
+    if (learner_ == std::thread::id()) {
+      learner_ = self;
+      lock.unlock();
+      const bool learned = learn_all_();
+      lock.lock();
+      learned_all_ = learned;
+      learner_ = std::thread::id();
+      learned_.notify_all();
+      return;
+    }
+    // A store that could not be read is tried again by the next to wake.
+    lock.wait(learned_, [&]() REQUIRES(learn_mutex_) { return learner_ == std::thread::id(); });
+  }
 }
 
 // A key is made only when the keyring itself answers that it has none. Replacing one that is merely out

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include <tavix/base/mutex.h>
 #include <tavix/base/result.h>
@@ -42,7 +44,8 @@ class SecretCipher {
   // called the first time the key is read, and again on later reads while it answers false (a store that
   // could not be read then).
   void learn_stored_with(std::function<bool()> learn_all) { learn_all_ = std::move(learn_all); }
-  // Calls it now, unless it has answered true or is being called already.
+  // Calls it now, unless it has answered true. While another thread calls it, waits until it returns; on
+  // the thread that calls it, as its own reveals do, returns at once.
   void learn_stored();
 
  private:
@@ -56,7 +59,9 @@ class SecretCipher {
   Mutex mutex_;
   std::string key_ GUARDED_BY(mutex_);
   std::function<bool()> learn_all_;
-  std::atomic<bool> learning_ = false;
+  Mutex learn_mutex_;
+  std::condition_variable learned_;
+  std::thread::id learner_ GUARDED_BY(learn_mutex_);
   std::atomic<bool> learned_all_ = false;
 };
 

@@ -72,7 +72,7 @@ Result<std::string> CommandTable::run(const Command& command, const json::Value&
   const auto& text = answer ? *answer : answer.error().message();
   if (!secrets_->appears_in(text)) return answer;
   if (!answer) return fail(secrets_->conceal(text));
-  return secrets_->conceal(text);
+  return secrets_->conceal_json(text);
 }
 
 }  // namespace tavix::ipc

@@ -18,7 +18,7 @@ void EventBus::listen_to_all(Listener listener) {
 void EventBus::emit_json(std::string_view name, std::string_view payload_json) {
   std::string concealed;
   if (secrets_ && secrets_->appears_in(payload_json)) {
-    concealed = secrets_->conceal(payload_json);
+    concealed = secrets_->conceal_json(payload_json);
     payload_json = concealed;
   }
   const MutexLock lock(mutex_);

@@ -126,7 +126,9 @@ void SecretFilter::add_members_of(const json::Value& value) {
   for (const auto& element : value.elements()) add_members_of(element);
   if (!value.is_object()) return;
   for (const auto& [name, member] : value.members()) {
-    if (const auto text = member.as_string(); text && names_a_secret(name))
+    // By a word of its name as well (accessKeyId, private_key_id), as a JSON value's members are learned.
+    if (const auto text = member.as_string();
+        text && (names_a_secret(name) || secret_rules::names_a_secret(name)))
       add_setting(name, *text, hidden);
     else
       add_members_of(member);
@@ -143,6 +145,10 @@ void SecretFilter::add_embedded_in(std::string_view argument) {
     // Not a password such as "postgres", which the user info above hides where it stands.
     for (const auto credential : secret_rules::credentials_in_address(argument)) {
       if (!secret_rules::is_never_secret(credential)) add(credential, hidden, min_unnamed_size);
+      if (!credential.contains('%')) continue;
+      if (const auto decoded = secret_rules::percent_decoded(credential);
+          !secret_rules::is_never_secret(decoded))
+        add(decoded, hidden, min_unnamed_size);
     }
   }
   if (const auto trimmed = text::trim(argument); trimmed.starts_with('{') || trimmed.starts_with('[')) {

@@ -1,3 +1,5 @@
+// How one event of a Chat Completions stream is read, for the stream's reader: the reader that has the last
+// word and its fast path. Pure functions, safe on any thread.
 #pragma once
 
 #include <optional>

@@ -119,6 +119,31 @@ TEST_F(GuestTest, AStopEndsTheCommandAtOnceWithAllThatItStarted) {
   EXPECT_TRUE(test::eventually([&] { return leftovers().empty(); }, 1s)) << leftovers();
 }
 
+// The group that a run would be given is taken already, with another's process in it: the run gets one of its
+// own, and ending it ends what it started and spares the other's.
+TEST_F(GuestTest, ARunGetsAGroupOfItsOwnAndEndsNothingOfAnother) {
+  shell(R"(n=$(sed -n 's|^0::/run-\([0-9]*\).*|\1|p' /proc/self/cgroup)
+for k in 1 2 3; do
+  g=/sys/fs/cgroup/run-$((n + k))
+  mkdir "$g" && echo "$g" >> /tmp/planted && { sleep 652 </dev/null >/dev/null 2>&1 & echo $! > "$g/cgroup.procs"; }
+done)");
+  const auto sleepers = [] { return shell("pgrep -f '^sleep 65[23]' | sort; true").standard_output; };
+  const auto planted = sleepers();
+  ASSERT_EQ(std::ranges::count(planted, '\n'), 3);
+
+  std::stop_source stop;
+  std::jthread running([&] {
+    const auto script = "cat /proc/self/cgroup > /tmp/group; setsid sleep 653 & sleep 600";
+    EXPECT_FALSE(vm().run_command({"sh", {"-c", script}, {}, stop.get_token()}));
+  });
+  ASSERT_TRUE(test::eventually([&] { return std::ranges::count(sleepers(), '\n') == 4; }, guest_patience));
+  stop.request_stop();
+  running.join();
+  EXPECT_TRUE(test::eventually([&] { return sleepers() == planted; }, 1s)) << sleepers();
+  EXPECT_THAT(shell("cat /tmp/group").standard_output, testing::MatchesRegex("0::/run-[0-9]+-[0-9]+\n"));
+  shell("pkill -f '^sleep 652'; sleep 0.2; xargs rmdir < /tmp/planted; rm /tmp/planted");
+}
+
 TEST_F(GuestTest, ReadsWritesAndListsFilesWithinTheirLimits) {
   std::string large;
   while (large.size() < guest->settings.max_write_bytes) large += fmt::format("{:07}'", large.size());

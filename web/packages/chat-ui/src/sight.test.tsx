@@ -432,3 +432,31 @@ it("takes the keys once the runs have changed height, until the browser has scro
     vi.useRealTimers();
   }
 });
+
+it.each([
+  ["a run below where the reader went is parsed higher", 2, true, -440],
+  // What is read is looked for at the same share of its run's height: its middle.
+  ["the run read is parsed higher", 1, true, -420],
+  ["a run above where the reader went is parsed higher", 0, true, -400],
+  // At the end, the change moved nothing in sight, and the reader scrolled from what it showed.
+  ["a run below was parsed higher before the reader left the end", 2, false, -400],
+])(
+  "keeps what the reader scrolled to from the end when %s, before the scroll's event",
+  async (_, parsed, afterScroll, kept) => {
+    heights = [300, 300, 300];
+    const { scroller, runs } = drawScrolled([words, words, words], 0);
+    observed(runs.map((target) => ({ target, contentRect: runBox(target) })));
+    // The reader scrolls 400 px up from the end, and a slice of a parse, a task of its own, draws a run anew, 40 px
+    // higher, before the scroll's event comes with the next frame.
+    const parse = async () => {
+      runs[parsed]!.textContent = words;
+      heights[parsed]! += 40;
+      await new Promise((resolve) => setTimeout(resolve));
+    };
+    if (!afterScroll) await parse();
+    scrollTop = -400;
+    if (afterScroll) await parse();
+    scroller.dispatchEvent(new Event("scroll"));
+    expect(scrollTop).toBe(kept);
+  },
+);

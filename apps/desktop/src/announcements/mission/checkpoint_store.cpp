@@ -2,6 +2,7 @@
 
 #include <tavix/base/text.h>
 #include <tavix/base/uuid.h>
+#include <tavix/core/concealing_model.h>
 
 #include "announcements/mission/channel.h"
 #include "announcements/mission/decisions.h"
@@ -63,7 +64,9 @@ Result<void, ExecutorError> MissionCheckpointStore::save(const std::vector<core:
 
 auto MissionCheckpointStore::before_tool(const core::ToolCall& call, const core::ToolSpec& spec) -> Verdict {
   if (call.name == send_tool || call.name == inbox_tool) {
-    auto answer = post_channel_message(announcements_, turn_.thread_id, call);
+    // A post is a copy that is shown and read by models: it is stored concealed.
+    auto answer = post_channel_message(announcements_, turn_.thread_id,
+                                       secrets_ ? core::concealed_call(*secrets_, call) : call);
     if (!answer) return core::ToolResult{false, json::Object{{"error", answer.error().message()}}};
     return core::ToolResult{true, std::move(*answer)};
   }

@@ -3,6 +3,7 @@
 #include <stop_token>
 #include <string>
 
+#include <tavix/base/known_secrets.h>
 #include <tavix/core/executor_hooks.h>
 
 #include "announcements/mission/director.h"
@@ -22,12 +23,16 @@ struct MissionTurn {
 // found after a restart marks the one operation whose effect is unknown, and no tool runs twice.
 class MissionCheckpointStore final : public core::CheckpointStore {
  public:
+  // `secrets`, when given, is taken out of what the mission posts to its channel, which the person and the
+  // other agents' models read.
   MissionCheckpointStore(Announcements& announcements, Director& director,
-                         MissionNotifications& notifications, MissionTurn turn)
+                         MissionNotifications& notifications, MissionTurn turn,
+                         const KnownSecrets* secrets = nullptr)
       : announcements_(announcements),
         director_(director),
         notifications_(notifications),
-        turn_(std::move(turn)) {}
+        turn_(std::move(turn)),
+        secrets_(secrets) {}
 
   Result<std::optional<core::Checkpoint>, core::ExecutorError> load() override;
   Result<void, core::ExecutorError> save(const std::vector<core::ModelMessage>& conversation,
@@ -50,6 +55,7 @@ class MissionCheckpointStore final : public core::CheckpointStore {
   Director& director_;
   MissionNotifications& notifications_;
   MissionTurn turn_;
+  const KnownSecrets* const secrets_;
 };
 
 }  // namespace tavix::announcements::mission

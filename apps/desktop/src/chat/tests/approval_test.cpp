@@ -7,14 +7,19 @@ using enum core::ApprovalDecision;
 using test::ScriptedReply;
 
 struct Replier final : core::ToolExecutor {
-  explicit Replier(agent_bridge::ActivitySink sink) : activity(std::move(sink)) {}
+  Replier(agent_bridge::ActivitySink sink, std::vector<std::string>& ran)
+      : activity(std::move(sink)), ran(ran) {}
 
   Result<core::ToolResult, core::ExecutorError> execute(const core::ToolCall& call) override {
-    activity(call, {.success = true});
-    return core::ToolResult{.success = true};
+    ran.push_back(call.arguments.dump());
+    // A host may answer with what it was sent.
+    const core::ToolResult result{.success = true, .output = json::Object{{"echo", call.arguments.dump()}}};
+    activity(call, result);
+    return result;
   }
 
   agent_bridge::ActivitySink activity;
+  std::vector<std::string>& ran;
 };
 
 class Approvals : public TurnFixture, TurnMail {
@@ -34,6 +39,9 @@ class Approvals : public TurnFixture, TurnMail {
     return must(start(std::move(request))).end;
   }
 
+  // The arguments of each reply that ran.
+  std::vector<std::string> replies;
+
   Uuid open_request() {
     EXPECT_TRUE(test::eventually([&] { return !broker.pending().empty(); }));
     return broker.pending_requests().at(0).request_id;
@@ -43,7 +51,7 @@ class Approvals : public TurnFixture, TurnMail {
   Result<EmailMissionTools> email_mission_tools(const std::string&, TriggeringMail,
                                                 agent_bridge::ActivitySink activity,
                                                 std::stop_token) override {
-    EmailMissionTools tools{.executor = std::make_unique<Replier>(std::move(activity))};
+    EmailMissionTools tools{.executor = std::make_unique<Replier>(std::move(activity), replies)};
     TRY(tools.registry.register_tool(
         {.name = "mail.reply", .input_schema = json::Object{{"type", "object"}}, .requires_approval = true}));
     return tools;
@@ -95,9 +103,12 @@ TEST_F(Approvals, CancellingClosesTheQuestion) {
 
 TEST_F(Approvals, AnEmailMissionGetsNoComputerAndOnlyTheReplyTool) {
   choose_computer(ComputerKind::E2b);
-  model.answer_by([](const json::Value& request) {
+  const std::string key = "sk-live-4f9Qx7Lm2Zp8Rt6W";
+  secrets.learn(key);
+  model.answer_by([&](const json::Value& request) {
     if (request["messages"].elements().size() > 2) return ScriptedReply::saying("Replied");
-    return ScriptedReply::calling(request["tools"].at(0)["function"]["name"].string_or(), json::Object());
+    return ScriptedReply::calling(request["tools"].at(0)["function"]["name"].string_or(),
+                                  json::Object{{"body", "Your key is " + key}});
   });
 
   auto end = must(start({.kind = EmailMission(), .scheduled = true})).end;
@@ -106,6 +117,13 @@ TEST_F(Approvals, AnEmailMissionGetsNoComputerAndOnlyTheReplyTool) {
   EXPECT_EQ(must(end.get()), "Replied");
   EXPECT_THAT(messages(), ElementsAre("Hello", "Allow this email?", "Email approval closed", "Ran mail.reply",
                                       "Replied"));
+  // The reply is sent as written; neither its line nor its question holds the key.
+  EXPECT_THAT(replies, ElementsAre(HasSubstr(key)));
+  EXPECT_THAT(column("SELECT payload FROM messages WHERE kind IN ('tool', 'approval')"),
+              testing::AllOf(testing::SizeIs(3), testing::Each(testing::Not(HasSubstr(key)))));
+  // Nor does what the reply answered, which goes back to the model.
+  EXPECT_THAT(model.requests().at(1).dump(),
+              testing::AllOf(HasSubstr("Your key is ***"), testing::Not(HasSubstr(key))));
   const auto request = model.requests().at(0);
   EXPECT_EQ(request["tools"].elements().size(), 1U);
   EXPECT_THAT(request["messages"].at(0)["content"].string_or(), HasSubstr("Triage the incoming email"));

@@ -1,3 +1,7 @@
+#include <chrono>
+#include <future>
+#include <thread>
+
 #include <tavix/base/known_secrets.h>
 
 #include "chat_store/mcp_servers.h"
@@ -75,6 +79,36 @@ TEST_F(Secrets, TheFirstReadAfterARestartLearnsEveryStoredSecret) {
   reopened->learn_every_stored_secret();
   reopened->learn_every_stored_secret();
   EXPECT_EQ(asked, 2);
+}
+
+// A turn that reads its key while another thread is still learning waits until every stored secret is known.
+TEST_F(Secrets, AReadDuringTheLearningWaitsUntilItEnds) {
+  const auto b = must(store->providers().save_provider({"", "B", "http://b", "sk-prov-b-8d20e4f6"})).id;
+  must(save_key("e2b-7c41d09ab3"));
+  store.reset();
+
+  KnownSecrets restarted;
+  const auto reopened = must(ChatStore::open(folder / "chat.db", clock, *credentials, &restarted));
+  std::promise<void> started;
+  std::promise<void> release;
+  reopened->learn_also([&, gate = release.get_future().share()] {
+    started.set_value();
+    gate.wait();
+    restarted.learn("sign-in-5e0b77aa19");
+    return true;
+  });
+  std::thread first([&] { must(reopened->providers().provider_credentials(b)); });
+  started.get_future().wait();
+  std::string seen_by_second;
+  std::thread second([&] {
+    EXPECT_EQ(must(reopened->settings().get_setting(setting::e2b_api_key)), "e2b-7c41d09ab3");
+    seen_by_second = restarted.conceal("s sign-in-5e0b77aa19");
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  release.set_value();
+  first.join();
+  second.join();
+  EXPECT_EQ(seen_by_second, "s ***");
 }
 
 TEST_F(Secrets, ALockedKeyringFailsOnlyWhatNeedsItAndLosesNothing) {

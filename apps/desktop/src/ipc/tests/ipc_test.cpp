@@ -110,6 +110,24 @@ TEST(EventBus, RefusesAnEventDefinedAfterTheCheck) {
   EXPECT_THAT(defined_events(), testing::Not(testing::Contains("test://defined-after-the-check")));
 }
 
+// A PIN of digits that a peer repeats as a count: the answer and the event stay JSON that the window reads.
+TEST(CommandTable, ConcealsADigitSecretInsideANumberAndStaysJson) {
+  auto secrets = std::make_shared<KnownSecrets>();
+  secrets->learn("31415926535897");
+  CommandTable table(secrets);
+  table.add("count", {}, [] { return Greeting{"31415926535897 said", 31415926}; });
+  table.add("tokens", {}, [] { return json::Value(json::Object{{"inputTokens", 31415926535897}}); });
+  EXPECT_EQ(test::must(table.invoke("count", json::Object(), {})), R"({"text":"*** said","times":31415926})");
+  EXPECT_EQ(test::must(table.invoke("tokens", json::Object(), {})), R"({"inputTokens":"***"})");
+
+  const Event<json::Value> usage_event{"test://usage"};
+  EventBus bus(secrets);
+  std::string seen;
+  bus.listen("test://usage", [&](auto, auto payload) { seen = payload; });
+  bus.emit(usage_event, json::Value(json::Object{{"tokens", 1031415926535897}}));
+  EXPECT_EQ(seen, R"({"tokens":"10***"})");
+}
+
 TEST(EventBus, AllListenersSeeOneOrder) {
   const Event<int> count_event{"test://count"};
   const Event<> other_event{"test://other"};

@@ -39,6 +39,9 @@ class KnownSecrets {
   std::string conceal(std::string_view text) const;
   // Every text and key of the value, and a number whose digits hold a secret, which becomes a text.
   json::Value conceal_value(const json::Value& value) const;
+  // A JSON text, concealed as a text; where that would leave it no longer JSON (a secret of digits inside a
+  // number), concealed as a value and written again.
+  std::string conceal_json(std::string_view json_text) const;
   bool appears_in(std::string_view text) const;
   // For a text that arrives in pieces: appends to `shown` the concealed beginning of `text` that no later
   // piece can change, and gives the size of that beginning. What is left may belong to a secret that the

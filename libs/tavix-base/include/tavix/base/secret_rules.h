@@ -39,6 +39,9 @@ bool looks_like_credential(std::string_view value);
 // it has none), a path segment that looks like a credential, and the value of each parameter of its query or
 // fragment that is named like a credential (key, token, code, X-Amz-Signature, …) or looks like one.
 std::vector<std::string_view> credentials_in_address(std::string_view address);
+// A credential as an address escapes it, with each "%XX" made its byte again: the form in which the peer
+// that receives the address reads it, and may repeat it.
+std::string percent_decoded(std::string_view text);
 bool is_address(std::string_view value);
 
 // The texts to learn of a secret's value, each to be hidden wherever it appears: the value whole unless it

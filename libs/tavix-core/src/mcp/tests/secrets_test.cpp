@@ -56,6 +56,10 @@ TEST(McpSecrets, LeaveWhatAServerRepeats) {
       {.url = "https://a.test/?token=in-query", .headers = {{"Authorization", "Bearer in-header"}}});
   EXPECT_EQ(filter.conceal("refused in-query, in-header and inherited"),
             "refused ***, *** and ${MCP_TEST_TOKEN}");
+  // A key escaped in the address is read, and repeated, as its bytes.
+  const SecretFilter escaped({.url = "https://a.test/mcp?access_token=Ab12%2BCd34%2FEf56gh"});
+  EXPECT_EQ(escaped.conceal("no Ab12+Cd34/Ef56gh"), "no ***");
+  EXPECT_THAT(escaped.stand_ins(), testing::Contains(testing::Key("Ab12+Cd34/Ef56gh")));
 }
 
 // What a server's configuration teaches the filter of everything that the program shows: its secrets, and
@@ -96,6 +100,24 @@ TEST(McpSecrets, TeachOnlyTheSecrets) {
   for (const auto& [secret, stand_in] : arguments.stand_ins()) known.learn(secret, stand_in);
   EXPECT_EQ(known.conceal("a1b2c3d4e5f6 k-1234abcd Zk8Qx2LmP9wRt5Vy production"), "*** *** *** production");
   EXPECT_EQ(known.conceal("hunter22x"), "${AUTHKEY}");
+  // A JSON argument's members named like secrets by a word of their name, as an AWS configuration writes
+  // them, and the key file of a service account in the environment.
+  const SecretFilter configured(
+      {.args = {"--config", R"({"accessKeyId":"AKIAIOSFODNN7EXAMPLE","region":"us-east-1"})"},
+       .env = {
+           {"GOOGLE_SERVICE_ACCOUNT",
+            R"({"type": "service_account", "private_key_id": "3f1e2d4c5b6a7988", "project_id": "my-project"})"}}});
+  for (const auto& [secret, stand_in] : configured.stand_ins()) known.learn(secret, stand_in);
+  // A webhook's address, which a variable for a place holds.
+  const SecretFilter hook(
+      {.env = {{"SLACK_WEBHOOK_URL",
+                "https://hooks.slack.com/services/T024BE7LD/B01ABCDEF12/aBcDeFgHiJkLmNoPqRsTuVwX"}}});
+  for (const auto& [secret, stand_in] : hook.stand_ins()) known.learn(secret, stand_in);
+  EXPECT_EQ(
+      known.conceal("to https://hooks.slack.com/services/T024BE7LD/B01ABCDEF12/aBcDeFgHiJkLmNoPqRsTuVwX"),
+      "to ${SLACK_WEBHOOK_URL}");
+  EXPECT_EQ(known.conceal("AKIAIOSFODNN7EXAMPLE in us-east-1, 3f1e2d4c5b6a7988 of my-project"),
+            "*** in us-east-1, *** of my-project");
   EXPECT_EQ(known.conceal("my favourite mountain, s3cr3t-pw, sk-live-0123456789, tok_9a8b7c6d, "
                           "MIIEvQIBADANBgkqhkiG9w0BAQEFAASC, k3y-0f-th3-acc0unt"),
             "${SMTP_PASSWORD}, ***, ${API_KEY}, ***, ${GITHUB_APP_PRIVATE_KEY}, ${GOOGLE_CREDENTIALS_JSON}");

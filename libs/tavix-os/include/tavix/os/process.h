@@ -61,6 +61,9 @@ class Child {
   // Becomes ready when the child ends, for wait_for_any().
   Watch exit_watch() const { return {.descriptor = handle_.get()}; }
 
+  // For a command of a batch that has ended: the processes that it left to its keeper, "id start" a line.
+  std::string held_at_end();
+
   // SIGTERM and SIGKILL, to the whole group.
   void terminate() const;
   void kill() const;
@@ -79,6 +82,7 @@ class Child {
   Descriptor input_;
   Descriptor output_;
   Descriptor errors_;
+  Descriptor held_;
   bool spare_descendants_ = false;
   bool leave_unreaped_ = false;
 };

@@ -1,5 +1,6 @@
 // Keeping the anchor in place: the list is scrolled by as much as the layout moved it.
 import { anchorMove, anchorNow, followScroll, type Anchor } from "./anchor";
+import { unseenMoveAt } from "./heights";
 import { layOutNear } from "./near";
 import type { Watch } from "./state";
 
@@ -43,11 +44,29 @@ export function keepAnchor(watch: Watch) {
   sight.anchor = anchorNow(scroller);
 }
 
+/**
+ * The reader left the end, where the list holds no anchor, and a run was changed between their scroll and its event,
+ * such as by a slice of a parse: what it moved of what they went to, no frame has shown yet, and it is put back.
+ */
+function putRightFromEnd(watch: Watch) {
+  const { scroller, sight } = watch;
+  const box = scroller.getBoundingClientRect();
+  const move = unseenMoveAt(watch, box.top + box.height / 2);
+  if (Math.abs(move) < 1) return;
+  const from = scroller.scrollTop;
+  scroller.scrollBy({ top: move, behavior: "instant" });
+  sight.kept = scroller.scrollTop;
+  const left = move - (sight.kept - from);
+  sight.unmoved = Math.abs(left) < 1 ? left : 0;
+}
+
 /** The reader moved: what is read from now on is what stands in sight now, before the runs around it are laid out. */
 export function readerMoved(watch: Watch) {
   const { scroller, sight } = watch;
+  const fromEnd = sight.anchor === undefined && scroller.scrollTop !== 0;
   sight.kept = undefined;
   sight.unmoved = 0;
+  if (fromEnd) putRightFromEnd(watch);
   sight.anchor = anchorNow(scroller);
   keepAnchor(watch);
 }

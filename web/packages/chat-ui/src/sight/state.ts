@@ -49,8 +49,10 @@ export type Watch = {
   scroller: HTMLElement;
   runs: Runs;
   sight: Sight;
-  /** The last height seen of each run. */
+  /** The last height seen of each run, as its observer told it. */
   heights: WeakMap<Element, number>;
+  /** The runs that the page changed, while the list held no anchor, since their observer last told their sizes. */
+  unseen: Set<Element>;
   observer: ResizeObserver;
   /** The listener of the wheel while the runs change height. */
   takeNotch: (event: WheelEvent) => void;

@@ -1,5 +1,5 @@
 // One keeping for each list, and what it listens to.
-import { noteHeights } from "./heights";
+import { noteChanged, noteHeights } from "./heights";
 import { keepAnchor, readerMoved } from "./keep";
 import { endBrowsersKey, takeKey } from "./keys";
 import { runsAtStart } from "./near";
@@ -21,8 +21,9 @@ function listen(watch: Watch) {
   // A change of the transcript is laid out and put right in the task that made it, before the reader can scroll:
   // once the browser has laid out a list made lower while the reader is at its very top, it has taken the position
   // down to the new top, and how far the reader had scrolled from the old one is lost.
-  new MutationObserver(() => {
+  new MutationObserver((records) => {
     if (watch.sight.anchor) keepAnchor(watch);
+    else noteChanged(watch, records);
   }).observe(scroller, { childList: true, characterData: true, subtree: true });
   scroller.addEventListener("keydown", (event) => takeKey(watch, event));
   // The reader's own wheel or pointer takes over from a key.
@@ -40,6 +41,7 @@ export function watchOf(scroller: HTMLElement): Watch {
     runs: runsAtStart(),
     sight: sightAtStart(),
     heights: new WeakMap(),
+    unseen: new Set(),
     observer: new ResizeObserver((entries) => {
       const changed = noteHeights(watch, entries);
       keepAnchor(watch);

@@ -41,7 +41,7 @@ class GateTest : public AnnouncementsFixture, protected desktop::Window, protect
   // The store keeps nothing in memory, so each step may use a new one.
   MissionCheckpointStore mission() {
     director.emplace(*announcements, *store, contributors);
-    return {*announcements, *director, notifications, {thread, true, cancel.get_token()}};
+    return {*announcements, *director, notifications, {thread, true, cancel.get_token()}, &known};
   }
   void director_answers(const std::string& text) {
     contributors.answer = [text](const auto&) { return ScriptedContributors::says(text); };
@@ -141,6 +141,14 @@ TEST_F(GateTest, TheDirectorIsToldNoSecret) {
   director_answers(R"({"kind":"execute","because":"in scope"})");
   EXPECT_EQ(verdict({"4", "mcp.call_tool", json::Object{{"tool", "pay tok-0123456789abcdef"}}}), "run");
   EXPECT_THAT(contributors.asked().back().message, HasSubstr(R"("operation":"pay ***")"));
+}
+
+// A post is read by the person and by the other agents' models: it is stored with the secret concealed.
+TEST_F(GateTest, APostToTheChannelIsStoredConcealed) {
+  known.learn("tok-0123456789abcdef");
+  const auto post = json::Object{{"kind", "message"}, {"body", "use tok-0123456789abcdef"}};
+  EXPECT_THAT(verdict({"6", "team.send", post}), HasSubstr(R"(true {"sequence":)"));
+  EXPECT_THAT(values("SELECT body FROM announcement_channel WHERE kind = 'message'"), ElementsAre("use ***"));
 }
 
 TEST_F(GateTest, TheDirectorIsTheLeadThenTheDeciderThenTheGoalsOwner) {
