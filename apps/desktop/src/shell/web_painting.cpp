@@ -84,10 +84,17 @@ bool gl_is_drawn_in_software() {
 // as a whole each time it changes; and WebKit puts the whole window together for every frame, however little
 // of it changed. On the processor, a canvas is painted only where it changed, and then only that part is put
 // together.
+//
+// A scrolling area that the compositor scrolls on its own is a layer of its own, and in software GL the
+// compositor draws such a layer's whole visible part again whenever anything inside it changed: one step of a
+// small label or one frame of the office's canvas in the page's scrolling area costs a frame of nearly the
+// whole page in llvmpipe. Scrolled by the page instead, the area is painted into the layer under it, and only
+// what changed is painted and put together again.
 std::vector<WebFeature> canvas_painting(bool in_software) {
   if (!in_software) return {};
   return {{.name = "CanvasUsesAcceleratedDrawing", .enabled = false},
-          {.name = "UseDamagingInformationForCompositing", .enabled = true}};
+          {.name = "UseDamagingInformationForCompositing", .enabled = true},
+          {.name = "AsyncOverflowScrolling", .enabled = false}};
 }
 
 void set_features(WebKitSettings* settings, const std::vector<WebFeature>& features) {

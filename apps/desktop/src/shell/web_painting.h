@@ -40,8 +40,9 @@ struct WebFeature {
 };
 
 // Where GL is drawn in software (`in_software`, as gl_is_drawn_in_software() answers): the page's 2-D
-// canvases are painted on the processor as the rest of the page is, and each frame is put together only where
-// something changed. Elsewhere none, and WebKit's own choice stands.
+// canvases are painted on the processor as the rest of the page is, its scrolling areas are scrolled by the
+// page rather than by the compositor, and each frame is put together only where something changed. Elsewhere
+// none, and WebKit's own choice stands.
 std::vector<WebFeature> canvas_painting(bool in_software);
 
 // Sets `features` in `settings`.

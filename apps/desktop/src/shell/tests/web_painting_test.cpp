@@ -52,7 +52,7 @@ TEST(WebPainting, PaintsCanvasesOnTheProcessorAndOnlyWhatChangedWhereGlIsDrawnIn
   for (gsize index = 0; index < webkit_feature_list_get_length(all); ++index)
     known.emplace_back(webkit_feature_get_identifier(webkit_feature_list_get(all, index)));
   const auto features = canvas_painting(true);
-  EXPECT_EQ(features.size(), 2U);
+  EXPECT_EQ(features.size(), 3U);
   for (const auto& [name, _] : features) EXPECT_NE(std::ranges::find(known, name), known.end()) << name;
   webkit_feature_list_unref(all);
 }
