@@ -169,13 +169,22 @@ void CommandRecord::prune(const std::map<int, Seen>& found, std::uint64_t serial
     });
   };
   const MutexLock lock(mutex);
-  const auto removed = std::erase_if(entries, [&](const Recorded& entry) {
-    if (entry.serial >= serial || alive(entry.process)) return false;
-    if (entry.kind == Recorded::Kind::Leader)
-      return !running.contains({entry.batch, entry.process}) && !holds(entry.process.id);
-    left.erase({entry.batch, entry.process});
-    return true;
-  });
+  // Compacted in this body rather than by a predicate, which the analysis would read without the lock.
+  std::size_t kept = 0;
+  for (std::size_t index = 0; index < entries.size(); ++index) {
+    const auto& entry = entries[index];
+    bool ended = entry.serial < serial && !alive(entry.process);
+    if (ended && entry.kind == Recorded::Kind::Leader) {
+      ended = !running.contains({entry.batch, entry.process}) && !holds(entry.process.id);
+    } else if (ended) {
+      left.erase({entry.batch, entry.process});
+    }
+    if (ended) continue;
+    if (kept != index) entries[kept] = entries[index];
+    ++kept;
+  }
+  const auto removed = entries.size() - kept;
+  entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(kept), entries.end());
   stale_lines += removed;
   if (stale_lines >= std::max(min_stale_lines, entries.size())) rewrite();
 }

@@ -13,7 +13,7 @@ struct Replier final : core::ToolExecutor {
   Result<core::ToolResult, core::ExecutorError> execute(const core::ToolCall& call) override {
     ran.push_back(call.arguments.dump());
     // A host may answer with what it was sent.
-    const core::ToolResult result{.success = true, .output = json::Object{{"echo", call.arguments.dump()}}};
+    core::ToolResult result{.success = true, .output = json::Object{{"echo", call.arguments.dump()}}};
     activity(call, result);
     return result;
   }
