@@ -48,19 +48,23 @@ class Schedulers : public testing::Test {
     }
     test::write_file(driver.data_folder() / "workspaces" / lead_id / "reports/leads.csv", "Leads: 32");
     chat.model.answer_by([review_hold, metric_hold](const json::Value& request) {
-      if (!is_review(request)) {
-        return test::ScriptedReply{
-            .chunks = {R"({"operation": "direct", "inputs": [{"quote": "Leads: 32", "number": "32"}]})"},
-            .hold = metric_hold};
+      if (is_review(request)) {
+        return test::ScriptedReply{.chunks = {R"({"meet": false, "reason": "On track"})"},
+                                   .hold = review_hold};
       }
-      return test::ScriptedReply{.chunks = {R"({"meet": false, "reason": "On track"})"}, .hold = review_hold};
+      return test::ScriptedReply{
+          .chunks = {R"({"operation": "direct", "inputs": [{"quote": "Leads: 32", "number": "32"}]})"},
+          .hold = is_metric(request) ? metric_hold : nullptr};
     });
     driver.restart();
   }
 
   static bool is_review(const json::Value& request) { return request.dump().contains("Team review rubric"); }
+  static bool is_metric(const json::Value& request) {
+    return request.dump().contains("KPI observation rubric");
+  }
   std::size_t review_requests() { return std::ranges::count_if(chat.model.requests(), is_review); }
-  std::size_t metric_requests() { return chat.model.requests().size() - review_requests(); }
+  std::size_t metric_requests() { return std::ranges::count_if(chat.model.requests(), is_metric); }
 
   json::Value view(const char* name) { return driver.ok("announcement_workspace", {{"view", name}}); }
   json::Value tasks() { return view("kanban")["meetings"].at(0)["coordination"]["tasks"]; }
@@ -101,14 +105,16 @@ class LeadRemoval : public Schedulers {
   LeadRemoval(const std::shared_ptr<test::Hold>& review, const std::shared_ptr<test::Hold>& metric)
       : Schedulers(review, metric), review_hold(review), metric_hold(metric) {}
 
-  // Removes the team while both requests stand; once the removal has answered, nothing more is asked or
-  // stored of either.
+  // Removes the team while both requests stand; neither is asked again, and once the removal has answered,
+  // nothing more is asked of anyone or stored of either. The lead's mission for the task that the roadmap
+  // readied may still send its first request while the removal ends it.
   void remove_the_team() {
     review_hold->wait_until_reached();
     metric_hold->wait_until_reached();
     const auto reviews_asked = review_requests();
     const auto metrics_asked = metric_requests();
     driver.ok("team_remove", {{"id", "marketing"}});
+    const auto asked = chat.model.requests().size();
     review_hold->release();
     metric_hold->release();
     // Time for what would have followed the answers.
@@ -117,6 +123,7 @@ class LeadRemoval : public Schedulers {
     driver.restart();
     EXPECT_EQ(review_requests(), reviews_asked);
     EXPECT_EQ(metric_requests(), metrics_asked);
+    EXPECT_EQ(chat.model.requests().size(), asked);
   }
 
   const std::shared_ptr<test::Hold> review_hold;

@@ -66,6 +66,11 @@ RunningThreads::Departure::Departure(RunningThreads& registry, std::vector<std::
                          [&]() REQUIRES(registry_.mutex_) { return !registry_.runs_any_of(bot_ids_); });
 }
 
+void RunningThreads::Departure::removed() {
+  const MutexLock lock(registry_.mutex_);
+  registry_.removed_.insert(bot_ids_.begin(), bot_ids_.end());
+}
+
 RunningThreads::Departure::~Departure() {
   const MutexLock lock(registry_.mutex_);
   for (const auto& bot_id : bot_ids_) registry_.leaving_.erase(registry_.leaving_.find(bot_id));
@@ -90,9 +95,14 @@ void RunningThreads::forget(std::uint64_t work_id) {
   ended_.notify_all();
 }
 
+Result<> RunningThreads::check_present(std::string_view bot_id) const {
+  if (leaving_.contains(bot_id) || removed_.contains(bot_id)) return fail("This agent is being removed.");
+  return {};
+}
+
 Result<RunningTurn> RunningThreads::start(std::string thread_id, std::string bot_id) {
   const MutexLock lock(mutex_);
-  if (leaving_.contains(bot_id)) return fail("This agent is being removed.");
+  TRY(check_present(bot_id));
   const auto [entry, added] =
       entries_.try_emplace(thread_id, Entry{.serial = ++next_serial_, .bot_id = std::move(bot_id)});
   if (!added) return fail("A turn is already running in this mission.");
@@ -101,10 +111,7 @@ Result<RunningTurn> RunningThreads::start(std::string thread_id, std::string bot
 
 Result<Engagement> RunningThreads::engage(std::vector<std::string> bot_ids) {
   const MutexLock lock(mutex_);
-  const auto leaving = [&](const std::string& bot_id) REQUIRES(mutex_) { return leaving_.contains(bot_id); };
-  if (std::ranges::any_of(bot_ids, leaving)) {
-    return fail("This agent is being removed.");
-  }
+  for (const auto& bot_id : bot_ids) TRY(check_present(bot_id));
   const auto id = ++next_serial_;
   const auto& work = works_.emplace(id, Work{std::move(bot_ids), std::stop_source()}).first->second;
   return Engagement(*this, id, work.stop);

@@ -73,6 +73,8 @@ class RunningThreads {
 
     // False when a turn or a work was still running at the end of `limit`.
     bool ended() const { return ended_; }
+    // The bots are gone: what loaded one of them before it went starts no turn and no work with it later.
+    void removed();
 
    private:
     friend class RunningThreads;
@@ -117,6 +119,7 @@ class RunningThreads {
   };
 
   bool runs_any_of(const std::vector<std::string>& bot_ids) const REQUIRES(mutex_);
+  Result<> check_present(std::string_view bot_id) const REQUIRES(mutex_);
   void forget(std::string_view thread_id);
   void forget(std::uint64_t work_id);
 
@@ -127,6 +130,7 @@ class RunningThreads {
   std::uint64_t next_serial_ GUARDED_BY(mutex_) = 0;
   // Bots being removed, once for each departure.
   std::multiset<std::string, std::less<>> leaving_ GUARDED_BY(mutex_);
+  std::set<std::string, std::less<>> removed_ GUARDED_BY(mutex_);
 };
 
 }  // namespace tavix::chat

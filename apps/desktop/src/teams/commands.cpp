@@ -31,8 +31,10 @@ void add_team_commands(ipc::CommandTable& table, ChatStore& store, chat::Running
         if (member.bot_id) members.push_back(*member.bot_id);
       }
     }
-    const auto departure = running.depart(std::move(members), turns_end_limit);
-    return store.teams().remove_team(id);
+    auto departure = running.depart(std::move(members), turns_end_limit);
+    auto removed = TRY(store.teams().remove_team(id));
+    departure.removed();
+    return removed;
   });
 }
 

@@ -88,9 +88,11 @@ void add_roster_commands(ipc::CommandTable& table, ChatStore& store, const Recru
   table.add("chat_bot_create_profile", {"botId"},
             [recruiter](const std::string& bot_id) { return recruiter.complete_profile(bot_id); });
 
-  table.add("chat_bot_remove", {"botId"}, [&store, &running](const std::string& bot_id) {
-    const auto departure = running.depart({bot_id}, turns_end_limit);
-    return store.bots().delete_bot(bot_id);
+  table.add("chat_bot_remove", {"botId"}, [&store, &running](const std::string& bot_id) -> Result<> {
+    auto departure = running.depart({bot_id}, turns_end_limit);
+    TRY(store.bots().delete_bot(bot_id));
+    departure.removed();
+    return {};
   });
   table.answer_as_stored({"chat_bots_list", "chat_bot_create", "chat_bot_create_profile"});
 }

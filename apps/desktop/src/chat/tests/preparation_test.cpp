@@ -9,6 +9,7 @@ namespace {
 
 using core::ModelMessage;
 using testing::EndsWith;
+using testing::SizeIs;
 using testing::StartsWith;
 
 const chat_attachments::MissionAttachment note{"n.txt", "text/plain", encode_base64("secret")};
@@ -54,6 +55,18 @@ TEST_F(Preparation, ARefusedMessageStoresNothingAndLeavesTheThreadFree) {
   EXPECT_THAT(messages(), IsEmpty());
   EXPECT_THAT(running.thread_ids(), IsEmpty());
   EXPECT_THAT(event_names(), IsEmpty());
+}
+
+// A turn that read its bot just before the bot's removal ended starts no later than the removal: the bot is
+// still in the store here, as it was when the turn read it.
+TEST_F(Preparation, ABotThatWasRemovedStartsNoTurn) {
+  running.depart({bot.id}, 1s);
+  must(run({.content = "After a removal that failed"}));
+
+  running.depart({bot.id}, 1s).removed();
+  EXPECT_EQ(error_of(start({.content = "After the removal"})), "This agent is being removed.");
+  EXPECT_EQ(error_of(running.engage({bot.id})), "This agent is being removed.");
+  EXPECT_THAT(messages(), SizeIs(2));
 }
 
 TEST_F(Preparation, TheHistoryLeavesOutFailuresAndActivityAndOnlyNamesFiles) {
