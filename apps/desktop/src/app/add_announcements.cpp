@@ -23,7 +23,7 @@ Result<AnnouncementParts> add_announcements(Assembly& assembly, ChatStore& store
   auto& access = assembly.make<ChatAccess>(chat.models, chat.turns, chat.running);
   auto& contributors = assembly.make<ModelContributors>(store, access);
 
-  auto& director = assembly.make<mission::Director>(history, store, contributors);
+  auto& director = assembly.make<mission::Director>(history, store, contributors, access);
   auto& notifications = assembly.make<MissionNotifications>(
       assembly.desktop.window, assembly.desktop.notifier, assembly.clock, assembly.workers);
   auto& support =

@@ -2,6 +2,7 @@
 
 #include <tavix/base/known_secrets.h>
 #include <tavix/base/text.h>
+#include <tavix/base/wait.h>
 #include <tavix/core/executor_hooks.h>
 
 #include "chat_store/secret_cipher.h"
@@ -72,6 +73,8 @@ Result<Director::Answer> Director::consult_director(std::string_view thread_id, 
       thread_id)));
   const auto brief = TRY(brief_of(task));
   const auto director_id = TRY(choose_director(database, chat_, task, brief));
+  const auto engagement = engagements_.engage({director_id});
+  if (!engagement) return fail("Director unavailable");
   const auto director = TRY(chat_.bots().get_bot(director_id));
 
   const json::Value context = json::Object{{"approvedChoices", task.approved_choices},
@@ -82,9 +85,11 @@ Result<Director::Answer> Director::consult_director(std::string_view thread_id, 
   const auto* const secrets = chat_.secrets().known();
   const auto told = secrets ? secrets->conceal_value(context).dump() : context.dump();
   const auto policy = text::trim_end(mission_prompts().at("director_policy.txt"));
+  const LinkedStop asked(std::move(stop), engagement->stop());
   const auto outcome = contributors_.request_contribution(participant_of(chat_, director),
-                                                          {policy, told, scheduled}, std::move(stop));
-  if (!outcome || !outcome->contributed()) return fail("Director unavailable");
+                                                          {policy, told, scheduled}, asked.token());
+  if (!outcome || !outcome->contributed() || engagement->stop().stop_requested())
+    return fail("Director unavailable");
   auto review = TRY(read_review(outcome->text));
   return Answer{director_id, std::move(review)};
 }

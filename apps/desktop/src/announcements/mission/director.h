@@ -7,6 +7,7 @@
 #include <tavix/core/conversation.h>
 
 #include "announcements/agents/contribution.h"
+#include "announcements/agents/ports.h"
 #include "announcements/mission/review.h"
 #include "announcements/store/announcements.h"
 
@@ -20,10 +21,12 @@ class Director {
     Review review;
   };
 
-  Director(Announcements& announcements, ChatStore& chat, Contributors& contributors)
-      : announcements_(announcements), chat_(chat), contributors_(contributors) {}
+  Director(Announcements& announcements, ChatStore& chat, Contributors& contributors,
+           Engagements& engagements)
+      : announcements_(announcements), chat_(chat), contributors_(contributors), engagements_(engagements) {}
 
-  // About a call of the running mission in `thread_id`: director.consult, or a tool that needs consent.
+  // About a call of the running mission in `thread_id`: director.consult, or a tool that needs consent. The
+  // Director is engaged while it is asked, so that its removal ends the consultation, which then fails.
   Result<Answer> consult_director(std::string_view thread_id, const core::ToolCall& call, bool scheduled,
                                   std::stop_token stop);
 
@@ -31,6 +34,7 @@ class Director {
   Announcements& announcements_;
   ChatStore& chat_;
   Contributors& contributors_;
+  Engagements& engagements_;
 };
 
 inline constexpr std::string_view consult_tool = "director.consult";

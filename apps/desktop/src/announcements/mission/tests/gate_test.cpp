@@ -4,6 +4,7 @@
 #include "announcements/mission/decisions.h"
 #include "announcements/store/coordination.h"
 #include "announcements/testing/announcements_fixture.h"
+#include "announcements/testing/engagements.h"
 #include "announcements/testing/scripted_contributors.h"
 
 namespace tavix::announcements::mission {
@@ -40,7 +41,7 @@ class GateTest : public AnnouncementsFixture, protected desktop::Window, protect
 
   // The store keeps nothing in memory, so each step may use a new one.
   MissionCheckpointStore mission() {
-    director.emplace(*announcements, *store, contributors);
+    director.emplace(*announcements, *store, contributors, engagements);
     return {*announcements, *director, notifications, {thread, true, cancel.get_token()}, &known};
   }
   void director_answers(const std::string& text) {
@@ -72,6 +73,7 @@ class GateTest : public AnnouncementsFixture, protected desktop::Window, protect
   std::stop_source cancel;
   std::promise<std::string> notification;
   ScriptedContributors contributors;
+  TestEngagements engagements;
   std::optional<Director> director;
   Workers workers;
   MissionNotifications notifications{*this, *this, clock, workers};
@@ -136,6 +138,20 @@ TEST_F(GateTest, TheDirectorDecidesOnConsultsAndOnToolsThatNeedConsent) {
 }
 
 // The call is the one that runs, as the model wrote it; the Director, a model, is told its concealed copy.
+// Removed while it is asked, or before, the Director decides nothing, and is asked nothing more.
+TEST_F(GateTest, ARemovedDirectorDecidesNothing) {
+  const std::string no_decision =
+      R"(false {"director":"No valid Director decision. Choose an in-scope alternative or retry the consultation."})";
+  contributors.answer = [&](const auto&) {
+    engagements.remove(lead.id);
+    return ScriptedContributors::says(R"({"kind":"advise","answer":"Wait"})");
+  };
+  EXPECT_EQ(verdict(consult), no_decision);
+  EXPECT_EQ(verdict(consult), no_decision);
+  EXPECT_EQ(contributors.asked().size(), 1);
+  EXPECT_EQ(engagements.engaged(), 0);
+}
+
 TEST_F(GateTest, TheDirectorIsToldNoSecret) {
   known.learn("tok-0123456789abcdef");
   director_answers(R"({"kind":"execute","because":"in scope"})");
