@@ -269,6 +269,30 @@ TEST_F(GoalToPlan, ARejectedProposalFailsItsTask) {
   EXPECT_THAT(final_tasks(), ElementsAre("failed: Business proposal rejected.", blocked));
 }
 
+// The lead, Ava's Director, is removed while it is asked: it proposes nothing, is not asked again, and Ava's
+// mission goes on without a decision.
+TEST_F(GoalToPlan, ARemovedDirectorDecidesNothingAndTheMissionGoesOn) {
+  script([held = ScriptedReply{.chunks = {R"({"kind":"business","category":"budget","question":"Spend?",)"
+                                          R"("recommendation":"Spend 5","impact":"5"})"},
+                               .hold = hold}](const Request& request) -> Reply {
+    if (request.instructions.starts_with("Director policy")) return held;
+    return request.task == "item1" && request.tool_results.size() < 2 ? Reply(consultation) : std::nullopt;
+  });
+  submit_and_approve();
+  hold->wait_until_reached();
+  driver.ok("chat_bot_remove", {{"botId", lead}});
+  hold->release();
+
+  expect_success();
+  EXPECT_EQ(requests_starting("Director policy"), 1);
+  std::vector<std::string> answers;
+  for (const auto& body : model.requests()) {
+    if (const Request request(body); request.task == "item1") answers = request.tool_results;
+  }
+  EXPECT_THAT(answers, ElementsAre(HasSubstr("No valid Director decision."),
+                                   HasSubstr("No valid Director decision.")));
+}
+
 TEST_F(GoalToPlan, ALeadHandsTheUsersGoalToTheTeam) {
   script([](const Request& request) {
     const bool is_first_step = request.text.contains("Please: Launch it") && request.tool_results.empty();

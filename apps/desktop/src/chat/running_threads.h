@@ -86,7 +86,7 @@ class RunningThreads {
   };
 
   Result<RunningTurn> start(std::string thread_id, std::string bot_id);
-  // Fails while one of the bots is being removed.
+  // Fails while one of the bots is being removed, and after it was.
   Result<Engagement> engage(std::vector<std::string> bot_ids);
 
   // For a Stop: cancels the thread's turn and waits until the thread is free, for `limit` at most. True when
@@ -130,6 +130,7 @@ class RunningThreads {
   std::uint64_t next_serial_ GUARDED_BY(mutex_) = 0;
   // Bots being removed, once for each departure.
   std::multiset<std::string, std::less<>> leaving_ GUARDED_BY(mutex_);
+  // Bots removed since the start, which the store no longer holds.
   std::set<std::string, std::less<>> removed_ GUARDED_BY(mutex_);
 };
 

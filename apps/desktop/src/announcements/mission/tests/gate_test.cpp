@@ -137,7 +137,6 @@ TEST_F(GateTest, TheDirectorDecidesOnConsultsAndOnToolsThatNeedConsent) {
                 history[1].content + R"(,"tool":"mcp.call_tool"})");
 }
 
-// The call is the one that runs, as the model wrote it; the Director, a model, is told its concealed copy.
 // Removed while it is asked, or before, the Director decides nothing, and is asked nothing more.
 TEST_F(GateTest, ARemovedDirectorDecidesNothing) {
   const std::string no_decision =
@@ -152,6 +151,7 @@ TEST_F(GateTest, ARemovedDirectorDecidesNothing) {
   EXPECT_EQ(engagements.engaged(), 0);
 }
 
+// The call is the one that runs, as the model wrote it; the Director, a model, is told its concealed copy.
 TEST_F(GateTest, TheDirectorIsToldNoSecret) {
   known.learn("tok-0123456789abcdef");
   director_answers(R"({"kind":"execute","because":"in scope"})");
