@@ -21,13 +21,18 @@ std::string fill_in(std::string_view word, std::string_view url) {
   return filled;
 }
 
+bool is_mail(std::string_view url) {
+  const auto scheme = text::split_once(url, ":");
+  return scheme && text::equals_ignoring_ascii_case(scheme->before, "mailto");
+}
+
 // For mail, the domain of the first recipient.
 std::string host_of(std::string_view url) {
   if (const auto parsed = net::Url::parse(url); parsed && parsed->is_web()) return parsed->host;
-  const auto scheme = text::split_once(url, ":");
-  if (!scheme || !text::equals_ignoring_ascii_case(scheme->before, "mailto")) return {};
-  const auto recipients = text::split_once(scheme->after, "?");
-  const auto first = text::split(recipients ? recipients->before : scheme->after, ",").front();
+  if (!is_mail(url)) return {};
+  const auto address = text::split_once(url, ":")->after;
+  const auto recipients = text::split_once(address, "?");
+  const auto first = text::split(recipients ? recipients->before : address, ",").front();
   const auto domain = text::split_once(first, "@");
   return domain ? text::to_ascii_lower(text::decode_lossy(domain->after)) : std::string();
 }
@@ -49,10 +54,12 @@ std::vector<std::vector<std::string>> browser_commands(std::string_view browsers
 
 std::string nothing_opens(std::string_view url) {
   const auto host = host_of(url);
+  const std::string_view program = is_mail(url) ? "mail program" : "browser";
   if (host.empty())
-    return "Nothing on this computer could open the link. Set a default browser, and try again.";
-  return fmt::format(
-      "Nothing on this computer could open the link to {}. Set a default browser, and try again.", host);
+    return fmt::format("Nothing on this computer could open the link. Set a default {}, and try again.",
+                       program);
+  return fmt::format("Nothing on this computer could open the link to {}. Set a default {}, and try again.",
+                     host, program);
 }
 
 }  // namespace tavix::system

@@ -13,7 +13,8 @@ namespace tavix::system {
 // always one argument of its own, never read by a shell. xdg-open itself is left out, as it is tried before.
 std::vector<std::vector<std::string>> browser_commands(std::string_view browsers, std::string_view url);
 
-// The sentence for an address that nothing on this computer could open. It names the address's host.
+// The sentence for an address that nothing on this computer could open. It names the address's host, and
+// asks for a default mail program for a mail link, a default browser for any other.
 std::string nothing_opens(std::string_view url);
 
 }  // namespace tavix::system

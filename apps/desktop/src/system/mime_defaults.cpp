@@ -31,12 +31,16 @@ std::optional<std::string_view> key_of(std::string_view line) {
 
 std::string with_default_application(std::string_view list, std::string_view type,
                                      std::string_view application) {
+  // The lines are split at "\n", so a line of a CRLF file keeps its "\r", and a line that we add gets one.
+  const auto first_end = list.find('\n');
+  const std::string_view cr =
+      first_end != std::string_view::npos && first_end > 0 && list[first_end - 1] == '\r' ? "\r" : "";
   const auto entry = fmt::format("{}={}", type, application);
   auto lines = list.empty() ? std::vector<std::string_view>() : text::split(list, "\n");
   const bool ended = !lines.empty() && lines.back().empty();
   if (ended) lines.pop_back();
 
-  std::vector<std::string_view> changed;
+  std::vector<std::string> changed;
   changed.reserve(lines.size() + 3);
   bool in_defaults = false;
   bool has_entry = false;
@@ -46,22 +50,31 @@ std::string with_default_application(std::string_view list, std::string_view typ
     if (is_group_header(line)) {
       in_defaults = text::trim(line) == defaults_group;
     } else if (in_defaults && key_of(line) == type) {
-      changed.push_back(entry);
+      changed.push_back(line.ends_with('\r') ? entry + "\r" : entry);
       has_entry = true;
       continue;
     }
-    changed.push_back(line);
+    changed.emplace_back(line);
     if (in_defaults && !text::is_blank(line)) insert_at = changed.size();
   }
 
+  // A last line without its end gets one when a line comes after it.
+  bool last_has_end = ended || changed.empty();
+  const auto append = [&](std::string line) {
+    if (!last_has_end) changed.back() += cr;
+    last_has_end = true;
+    changed.push_back(std::move(line) + std::string(cr));
+  };
   bool ends_with_new_line = false;
-  if (!has_entry && insert_at) {
-    changed.insert(changed.begin() + static_cast<std::ptrdiff_t>(*insert_at), entry);
-    ends_with_new_line = *insert_at == changed.size() - 1;
+  if (!has_entry && insert_at && *insert_at == changed.size()) {
+    append(entry);
+    ends_with_new_line = true;
+  } else if (!has_entry && insert_at) {
+    changed.insert(changed.begin() + static_cast<std::ptrdiff_t>(*insert_at), entry + std::string(cr));
   } else if (!has_entry) {
-    if (!changed.empty() && !text::is_blank(changed.back())) changed.emplace_back();
-    changed.push_back(defaults_group);
-    changed.push_back(entry);
+    if (!changed.empty() && !text::is_blank(changed.back())) append("");
+    append(std::string(defaults_group));
+    append(entry);
     ends_with_new_line = true;
   }
   auto result = text::join(changed, "\n");

@@ -29,16 +29,17 @@ TEST(BrowserCommands, ReadTheListAsXdgOpenDoes) {
     EXPECT_EQ(browser_commands(browsers, url), commands) << browsers;
 }
 
-TEST(NothingOpens, NamesTheHost) {
+TEST(NothingOpens, NamesTheHostAndWhatToSetUp) {
   const struct {
     std::string_view url;
     std::string_view named;
   } cases[] = {
-      {"https://Docs.Example.com:8443/guide?x=1", " to docs.example.com."},
-      {"http://user@[::1]/", " to [::1]."},
-      {"mailto:Ada@Example.org?subject=Hi", " to example.org."},
-      {"mailto:ada@one.example,bob@two.example", " to one.example."},
-      {"mailto:?subject=Hi", " link."},
+      {"https://Docs.Example.com:8443/guide?x=1", " to docs.example.com. Set a default browser,"},
+      {"http://user@[::1]/", " to [::1]. Set a default browser,"},
+      {"mailto:Ada@Example.org?subject=Hi", " to example.org. Set a default mail program,"},
+      {"MailTo:ada@one.example,bob@two.example", " to one.example. Set a default mail program,"},
+      {"mailto:?subject=Hi", " link. Set a default mail program,"},
+      {"tvix-other:thing", " link. Set a default browser,"},
   };
   for (const auto& [address, named] : cases) {
     const auto sentence = nothing_opens(address);

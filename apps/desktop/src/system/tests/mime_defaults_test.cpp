@@ -37,8 +37,18 @@ TEST(MimeDefaults, ChangesOnlyTheOneEntry) {
            "[Added Associations]\nx-scheme-handler/tvix=old.desktop;\n#x-scheme-handler/tvix=old.desktop\n"
            "x-scheme-handler/tvixx=other.desktop\n\n[Default Applications]\n{}\n",
            ours)},
+      // A file of CRLF lines gets CRLF lines.
       {"[Default Applications]\r\ntext/html=firefox.desktop\r\n\r\n[Added Associations]\r\n",
-       fmt::format("[Default Applications]\r\ntext/html=firefox.desktop\r\n{}\n\r\n[Added Associations]\r\n",
+       fmt::format(
+           "[Default Applications]\r\ntext/html=firefox.desktop\r\n{}\r\n\r\n[Added Associations]\r\n",
+           ours)},
+      {"[Default Applications]\r\ntext/html=firefox.desktop",
+       fmt::format("[Default Applications]\r\ntext/html=firefox.desktop\r\n{}\r\n", ours)},
+      {"[Default Applications]\r\nx-scheme-handler/tvix=old.desktop\r\n# mine\r\n",
+       fmt::format("[Default Applications]\r\n{}\r\n# mine\r\n", ours)},
+      {"# mine\r\n[Added Associations]\r\ntext/html=firefox.desktop;",
+       fmt::format("# mine\r\n[Added Associations]\r\ntext/html=firefox.desktop;\r\n\r\n"
+                   "[Default Applications]\r\n{}\r\n",
                    ours)},
   };
   for (const auto& [list, changed] : cases) {
