@@ -11,7 +11,8 @@ type Props = { open: boolean; onClose: () => void; children: ReactNode };
 
 export function SidePanel({ open, onClose, children }: Props) {
   const { pathname } = useLocation();
-  const panel = useRef<HTMLDivElement>(null);
+  // The focus stands in what scrolls, so that the keys scroll it as soon as the panel opens and after a click in it.
+  const scroller = useRef<HTMLDivElement>(null);
   const [expanded, setExpanded] = useState(false);
 
   function close() {
@@ -21,11 +22,7 @@ export function SidePanel({ open, onClose, children }: Props) {
 
   return (
     <Sheet open={open} onOpenChange={(next) => next || close()}>
-      <SheetContent
-        ref={panel}
-        initialFocus={panel}
-        className={cn(expanded ? "max-w-5xl" : "max-w-xl", BOTTOM_SHEET)}
-      >
+      <SheetContent initialFocus={scroller} className={cn(expanded ? "max-w-5xl" : "max-w-xl", BOTTOM_SHEET)}>
         <SheetTitle className="sr-only">{panelTitle(pathname)}</SheetTitle>
         <div className="flex h-11 shrink-0 items-end justify-end pr-11 pb-1">
           <Button
@@ -38,7 +35,12 @@ export function SidePanel({ open, onClose, children }: Props) {
             {expanded ? <Minimize2 /> : <Maximize2 />}
           </Button>
         </div>
-        <div key={pathname} className="relative min-h-0 flex-1 overflow-y-auto">
+        <div
+          key={pathname}
+          ref={scroller}
+          tabIndex={-1}
+          className="relative min-h-0 flex-1 overflow-y-auto outline-none"
+        >
           <Suspense fallback={<Spinner className="mx-auto mt-16" />}>{open && children}</Suspense>
         </div>
       </SheetContent>
