@@ -1,7 +1,7 @@
 import { render } from "@testing-library/react";
 import { useRef } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { useSightKept } from "./sight";
+import { scrollListForKey, useSightKept } from "./sight";
 
 // jsdom lays nothing out. The page here is a reversed column 100 px high whose end is at its bottom: the runs of one
 // message stand one above the other, the last at the end, each as high as `heights` says, and a word of a run stands
@@ -385,6 +385,20 @@ it.each([
   const field = runs[1]!.appendChild(document.createElement("textarea"));
   const press = new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true });
   (into === "field" ? field : scroller).dispatchEvent(press);
+  expect(press.defaultPrevented).toBe(taken);
+  expect(scroller.scrollTop).toBe(scrolled);
+});
+
+// The browser scrolls the list for no key pressed outside it, such as in the field under a thread.
+it.each([
+  ["PageUp at the end", () => 0, "PageUp", -80, true],
+  ["Home", () => -400, "Home", -800, true],
+  ["End at the end, which the list cannot follow", () => 0, "End", 0, false],
+  ["a key that scrolls nothing", () => -400, "a", -400, false],
+])("a key pressed outside the list: %s", (_, from, key, scrolled, taken) => {
+  const { scroller } = drawChanging(from, false);
+  const press = new KeyboardEvent("keydown", { key, cancelable: true });
+  expect(scrollListForKey(scroller, press)).toBe(taken);
   expect(press.defaultPrevented).toBe(taken);
   expect(scroller.scrollTop).toBe(scrolled);
 });

@@ -1,4 +1,5 @@
 import { useEffect, type RefObject } from "react";
+import { takeKeyFromOutside } from "./sight/keys";
 import { watchOf } from "./sight/watch";
 
 // What is read stays in place while the runs of a long message change height; docs/architecture.md tells how.
@@ -36,4 +37,13 @@ export function useSightKept(message: RefObject<HTMLElement | null>, watched: bo
       children.forEach((run) => observer.unobserve(run));
     };
   }, [message, watched]);
+}
+
+/**
+ * Scrolls the reversed list `scroller` for a scrolling key pressed outside it, such as in the field under a thread,
+ * by as much as the key scrolls it over the list. Answers whether it did: not for another key, nor one that the
+ * list cannot follow, such as End at its end.
+ */
+export function scrollListForKey(scroller: HTMLElement, event: KeyboardEvent): boolean {
+  return takeKeyFromOutside(watchOf(scroller), event);
 }

@@ -51,10 +51,13 @@ type Props = {
   onChange: (text: string) => void;
   onSend: () => void;
   onPaste: (event: ClipboardEvent) => void;
+  /** A key that the field and its menu leave alone. */
+  onOtherKey?: (event: KeyboardEvent<HTMLTextAreaElement>) => void;
 };
 
 /** The message field, with its keys and its "/" menu. */
-export function MissionMessageInput({ ref, value, hidden, readOnly, onChange, onSend, onPaste }: Props) {
+export function MissionMessageInput(props: Props) {
+  const { ref, value, hidden, readOnly, onChange, onSend, onPaste, onOtherKey } = props;
   const menuId = useId();
   const [caret, setCaret] = useState<number | null>(null);
   const [dismissedText, setDismissedText] = useState<string | null>(null);
@@ -90,7 +93,7 @@ export function MissionMessageInput({ ref, value, hidden, readOnly, onChange, on
     onChange(inserted.text);
   }
 
-  function handleKey(event: KeyboardEvent) {
+  function handleKey(event: KeyboardEvent<HTMLTextAreaElement>) {
     if (composing.current || event.nativeEvent.isComposing || event.keyCode === IME_KEY_CODE) return;
     if (event.key === "Enter" && !event.shiftKey) {
       if (highlighted) insert(highlighted);
@@ -100,6 +103,7 @@ export function MissionMessageInput({ ref, value, hidden, readOnly, onChange, on
     } else if (highlighted && (event.key === "ArrowDown" || event.key === "ArrowUp")) {
       setHighlight((highlight + (event.key === "ArrowDown" ? 1 : -1) + matches.length) % matches.length);
     } else {
+      onOtherKey?.(event);
       return;
     }
     event.preventDefault();

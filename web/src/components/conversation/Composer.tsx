@@ -1,7 +1,14 @@
 import { ChatMarkdown } from "@tavix/chat-ui";
 import { Button, IconButton } from "@tavix/ui-web";
 import { ArrowUp, Eye, Pencil } from "lucide-react";
-import { useImperativeHandle, useRef, useSyncExternalStore, type ClipboardEvent, type Ref } from "react";
+import {
+  useImperativeHandle,
+  useRef,
+  useSyncExternalStore,
+  type ClipboardEvent,
+  type KeyboardEvent,
+  type Ref,
+} from "react";
 import { flushSync } from "react-dom";
 import type { SuggestionRequest } from "@/lib/bridge/draft-suggestions";
 import { pastedFiles } from "../composer/attachments";
@@ -26,9 +33,11 @@ type Props = {
   optionsOpen: boolean;
   /** The reply to suggest follow-ups for. */
   followUp?: { replyId: string; request: SuggestionRequest };
+  /** A key in the message field that the field leaves alone, for the thread above it. */
+  onThreadKey?: (event: KeyboardEvent<HTMLTextAreaElement>) => void;
 };
 
-export function Composer({ ref, model, voice, ready, onRefused, optionsOpen, followUp }: Props) {
+export function Composer({ ref, model, voice, ready, onRefused, optionsOpen, followUp, onThreadKey }: Props) {
   const { text, attachments } = useSyncExternalStore(model.subscribe, model.draft);
   const { preview, activity } = model;
   const field = useRef<HTMLTextAreaElement>(null);
@@ -92,6 +101,7 @@ export function Composer({ ref, model, voice, ready, onRefused, optionsOpen, fol
           onChange={(next) => model.edit({ text: next })}
           onSend={send}
           onPaste={paste}
+          onOtherKey={onThreadKey}
         />
         {preview && (
           <div

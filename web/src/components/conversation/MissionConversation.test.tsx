@@ -10,6 +10,7 @@ import { MissionConversation } from "./MissionConversation";
 
 const drawn = vi.hoisted((): string[] => []);
 const prepared = vi.hoisted((): string[] => []);
+const scrolledFor = vi.hoisted((): string[] => []);
 vi.mock("@tavix/chat-ui", () => ({
   ChatMarkdown: ({ text }: { text: string }) => (drawn.push(text), text),
   holdsWideBlock: () => false,
@@ -17,6 +18,11 @@ vi.mock("@tavix/chat-ui", () => ({
   nextDrawnText: (drawn: string, text: string, limit: number) =>
     text.length - drawn.length <= limit ? text : text.slice(0, drawn.length + limit),
   prepareMarkdown: (text: string) => (prepared.push(text), text.length),
+  scrollListForKey: (list: HTMLElement, event: KeyboardEvent) => {
+    scrolledFor.push(`${list.getAttribute("aria-label")} ${event.key}`);
+    event.preventDefault();
+    return true;
+  },
 }));
 
 let backEnd: ReturnType<typeof installChatBackEnd>;
@@ -150,6 +156,32 @@ function later(milliseconds: number) {
   const now = performance.now.bind(performance);
   vi.spyOn(performance, "now").mockImplementation(() => now() + milliseconds);
 }
+
+it("scrolls the thread with PageUp, PageDown, Home and End from the composer, leaving it the keys of its text", async () => {
+  backEnd.store("user", "Earlier");
+  await open("t");
+  await screen.findByText("Earlier");
+  await userEvent.click(field());
+  const keys = async (typed: string) => {
+    scrolledFor.length = 0;
+    await userEvent.keyboard(typed);
+    return [...scrolledFor];
+  };
+  expect(await keys("{PageUp}{PageDown}{Home}{End}{ArrowUp}{ArrowDown}{Shift>}{PageUp}{/Shift}")).toEqual([
+    "Transcript PageUp",
+    "Transcript PageDown",
+    "Transcript Home",
+    "Transcript End",
+  ]);
+  // In a field that holds text, Home and End move the caret.
+  expect(await keys("Hi{Home}{End}{PageUp}")).toEqual(["Transcript PageUp"]);
+
+  // Right after a send, with the focus still in the emptied field.
+  await userEvent.keyboard("{Enter}");
+  await waitFor(() => expect(field().value).toBe(""));
+  expect(document.activeElement).toBe(field());
+  expect(await keys("{End}{PageUp}")).toEqual(["Transcript End", "Transcript PageUp"]);
+});
 
 it("offers a failed message's draft again only while the composer is idle and empty", async () => {
   const file = { name: "notes.txt", mimeType: "text/plain" };

@@ -1,5 +1,6 @@
+import { scrollListForKey } from "@tavix/chat-ui";
 import { Button, cn } from "@tavix/ui-web";
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import { chat, type Bot, type Screenshot } from "@/lib/bridge/chat";
 import { useLive } from "@/lib/use-live";
 import { AgentSetupDialog } from "../agent-setup/AgentSetupDialog";
@@ -11,6 +12,7 @@ import { EnvironmentRow } from "./EnvironmentRow";
 import { MissionOptions, ScreenshotCard } from "./MissionOptions";
 import type { OfficeChat } from "./office-chat";
 import { Transcript } from "./Transcript";
+import { threadTakesKey } from "./thread-keys";
 import { TranscriptStore, useTranscript } from "./transcript-store";
 import { useBot } from "./use-bot";
 import { useComposer } from "./use-composer";
@@ -42,6 +44,7 @@ export function MissionConversation({ botId, initialThreadId, office }: Props) {
   const [screenshot, setScreenshot] = useState<Screenshot>();
 
   const [transcript] = useState(() => new TranscriptStore(initialThreadId));
+  const transcriptList = useRef<HTMLDivElement>(null);
   useEffect(() => transcript.connect(setError), [transcript]);
   const threadId = useTranscript(transcript, (state) => state.threadId);
   const running = useTranscript(transcript, (state) => state.running);
@@ -73,6 +76,13 @@ export function MissionConversation({ botId, initialThreadId, office }: Props) {
   function addDictation(words: string) {
     const typed = composer.draft().text.trimEnd();
     composer.edit({ text: typed ? `${typed} ${words}` : words });
+  }
+
+  // The browser scrolls the thread for a key only when the focus is in it: from the composer below it, this does.
+  function threadKey(event: KeyboardEvent<HTMLTextAreaElement>) {
+    const list = transcriptList.current;
+    if (list && threadTakesKey(event.nativeEvent, event.currentTarget))
+      scrollListForKey(list, event.nativeEvent);
   }
 
   const name = bot?.name ?? office.name ?? "Mission";
@@ -135,7 +145,9 @@ export function MissionConversation({ botId, initialThreadId, office }: Props) {
           {screenshot && (
             <ScreenshotCard screenshot={screenshot} onDismiss={() => setScreenshot(undefined)} />
           )}
-          {hasTranscript && <Transcript store={transcript} composer={composer} onError={setError} />}
+          {hasTranscript && (
+            <Transcript ref={transcriptList} store={transcript} composer={composer} onError={setError} />
+          )}
           <div className="mx-auto mt-auto flex w-full max-w-3xl shrink-0 flex-col gap-2 px-3 pt-1 pb-3">
             <ErrorLine
               error={error || (enterRefused ? TURN_RUNNING : "")}
@@ -160,6 +172,7 @@ export function MissionConversation({ botId, initialThreadId, office }: Props) {
                 ready={bot !== undefined && !place.preparingVm && !running}
                 onRefused={running ? () => setEnterRefused(true) : undefined}
                 optionsOpen={optionsOpen}
+                onThreadKey={threadKey}
                 followUp={
                   bot && replyId && !sending && !running ? { replyId, request: followUpRequest } : undefined
                 }

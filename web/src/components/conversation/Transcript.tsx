@@ -74,7 +74,13 @@ function useRestoreAccess(composer: ComposerModel): RestoreAccess {
   return access.value;
 }
 
-type Props = { store: TranscriptStore; composer: ComposerModel; onError: (text: string) => void };
+type Props = {
+  /** The list that scrolls. */
+  ref: RefObject<HTMLDivElement | null>;
+  store: TranscriptStore;
+  composer: ComposerModel;
+  onError: (text: string) => void;
+};
 
 type RunningReply = { key: string; text: string };
 
@@ -197,7 +203,7 @@ function useRunningReply(store: TranscriptStore): RunningReply {
   return reply;
 }
 
-export function Transcript({ store, composer, onError }: Props) {
+export function Transcript({ ref: scroller, store, composer, onError }: Props) {
   // Each part is selected alone, so that a chunk of the running reply draws nothing here at once.
   const messages = useTranscript(store, (state) => state.messages);
   const running = useTranscript(store, (state) => state.running);
@@ -206,7 +212,6 @@ export function Transcript({ store, composer, onError }: Props) {
   // The finished reply is drawn at once.
   const finished = useTranscript(store, (state) => (state.running ? "" : state.streamed));
   const runningReply = useRunningReply(store);
-  const scroller = useRef<HTMLDivElement>(null);
   const hidden = useMemo(() => answeredRequests(messages), [messages]);
   const restoreAccess = useRestoreAccess(composer);
   // A reply of the turn before is never drawn in this one's place.

@@ -57,6 +57,21 @@ export function takeKey(watch: Watch, event: KeyboardEvent) {
 }
 
 /**
+ * A scrolling key pressed outside the list, such as in the field under it, which the browser would not scroll the list
+ * for: the list is scrolled at once by the key's amount, where it can follow it. Answers whether it was.
+ */
+export function takeKeyFromOutside(watch: Watch, event: KeyboardEvent): boolean {
+  const { scroller, sight } = watch;
+  if (event.defaultPrevented || event.isComposing) return false;
+  const pixels = keyPixels(event, scroller);
+  if (pixels === undefined || !listTakes(scroller, scroller, pixels > 0)) return false;
+  event.preventDefault();
+  sight.browsersKey = { phase: "none" };
+  scrollForReader(watch, pixels);
+  return true;
+}
+
+/**
  * A run changed height during the browser's smooth scroll of a key: the rest of the way is gone at once, to where
  * the key was going, before the browser can take the reader elsewhere.
  */
