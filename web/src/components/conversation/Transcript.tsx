@@ -222,7 +222,7 @@ export function Transcript({ ref: scroller, store, composer, onError }: Props) {
   const awayFromEnd = useRef(false);
   useLayoutEffect(() => {
     if (scroller.current && awayFromEnd.current) scroller.current.scrollTop = 0;
-  }, [messages, running, shown]);
+  }, [scroller, messages, running, shown]);
 
   // The running reply stands where its stored copy will, so that the end of a long reply is not drawn anew.
   const live = running || finished ? { key: liveKey, text: shown, running } : undefined;
