@@ -20,9 +20,9 @@ std::string as_in_json(std::string_view text) {
 
 }  // namespace
 
-void KnownSecrets::learn(std::string_view secret, std::string_view stand_in) {
+void KnownSecrets::learn(std::string_view secret, std::string_view stand_in, secret_rules::Form form) {
   if (secret.size() > max_secret_size) return;
-  const auto learned = secret_rules::secrets_in(secret);
+  const auto learned = secret_rules::secrets_in(secret, form);
   if (learned.empty()) return;
   const std::unique_lock lock(mutex_);
   bool is_new = false;
@@ -39,7 +39,7 @@ void KnownSecrets::learn_secrets_of(const json::Value& value) {
   if (!value.is_object()) return;
   for (const auto& [name, member] : value.members()) {
     const auto text = member.as_string();
-    if (text && secret_rules::names_a_secret(name)) learn(*text);
+    if (text && secret_rules::names_a_secret(name)) learn(*text, mark, secret_rules::form_of(name));
     learn_secrets_of(member);
   }
 }

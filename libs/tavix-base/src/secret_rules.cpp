@@ -3,7 +3,10 @@
 #include <bitset>
 #include <cctype>
 #include <iterator>
+#include <optional>
 #include <span>
+
+#include "embedded/word_lists.h"
 
 #include <tavix/base/secret_rules.h>
 #include <tavix/base/text.h>
@@ -18,6 +21,21 @@ constexpr std::string_view secret_words[] = {
     "passwd", "passphrase", "pass",    "pwd",    "auth",        "authorization", "credential",
     "cred",   "creds",      "private", "cookie", "credentials", "signature",     "session",
     "sessid", "sessionid",  "pat",     "bearer", "jwt"};
+// The head word of a name that says what a secret is, or how it is used, rather than holding it:
+// AUTH_MODE, TOKEN_TYPE, SSH_KEY_NAME, SESSION_TIMEOUT, PASSWORD_HASH.
+constexpr std::string_view describing_words[] = {
+    "mode",    "modes",  "type",      "types",     "kind",       "kinds",    "name",     "names",
+    "hash",    "alg",    "algo",      "algorithm", "method",     "scheme",   "format",   "version",
+    "timeout", "ttl",    "lifetime",  "expiry",    "expires",    "expiration", "age",    "length",
+    "len",     "size",   "count",     "limit",     "policy",     "strategy", "provider", "driver",
+    "enabled", "disabled", "required", "level",    "style",      "field",    "label",    "domain",
+    "samesite"};
+// The words of a name that mark its value as a password.
+constexpr std::string_view password_words[] = {"password", "passwords", "passwd", "passphrase", "pass", "pwd"};
+constexpr std::string_view password_endings[] = {"password", "passwd", "passphrase"};
+// Of a cookie's name, words and endings that mark a session: PHPSESSID, JSESSIONID, connect.sid, _gh_sess.
+constexpr std::string_view session_words[] = {"sid", "sess", "sessid", "ssid"};
+constexpr std::string_view session_endings[] = {"sessid", "sessionid", "session", "sid"};
 // Names that run a secret's word on at their end: APIKEY, MYTOKEN, refreshtoken.
 constexpr std::string_view run_on_endings[] = {"apikey",   "token",  "secret",
                                                "password", "passwd", "passphrase"};
@@ -41,6 +59,8 @@ constexpr std::size_t min_variety = 5;
 constexpr std::size_t max_word_letters = 20;
 constexpr std::size_t min_credential_size = 16;
 constexpr std::size_t min_plain_credential_size = 32;
+// Letters read as words while no more than one triple in this many is one that no English word uses.
+constexpr std::size_t letters_per_unknown_triple = 8;
 
 bool is_one_of(std::string_view word, std::span<const std::string_view> set) {
   return std::ranges::find(set, word) != set.end();
@@ -63,21 +83,105 @@ std::vector<std::string> words_of(std::string_view name) {
   return words;
 }
 
+bool ends_in_one_of(std::string_view lower, std::span<const std::string_view> endings) {
+  return std::ranges::any_of(endings, [&](auto ending) { return lower.ends_with(ending); });
+}
+
 bool marks_a_secret(std::string_view name, bool session_counts) {
   const auto lower = text::to_ascii_lower(text::trim(name));
-  if (std::ranges::any_of(run_on_endings, [&](auto ending) { return lower.ends_with(ending); })) return true;
-  return std::ranges::any_of(words_of(name), [&](const std::string& word) {
+  const auto words = words_of(name);
+  if (!words.empty() && is_one_of(words.back(), describing_words)) return false;
+  if (ends_in_one_of(lower, run_on_endings)) return true;
+  return std::ranges::any_of(words, [&](const std::string& word) {
     if (!session_counts && word.starts_with("sess")) return false;
     return is_one_of(word, secret_words);
   });
+}
+
+// The letter triples that English words use, by the index of `triple_at`.
+constexpr std::size_t triple_letters = 27;  // a word's edge, then a to z
+using Triples = std::bitset<triple_letters * triple_letters * triple_letters>;
+
+std::size_t letter_index(char c) {
+  return c == '^' || c == '$' ? 0 : static_cast<std::size_t>(c - 'a') + 1;
+}
+
+std::size_t triple_at(char a, char b, char c) {
+  return (letter_index(a) * triple_letters + letter_index(b)) * triple_letters + letter_index(c);
+}
+
+const Triples& english_triples() {
+  static const Triples triples = [] {
+    Triples read;
+    for (const auto line : text::lines(base::word_lists().at("english-letter-triples.txt"))) {
+      if (line.starts_with('#')) continue;
+      for (const auto triple : text::split_whitespace(line)) {
+        if (triple.size() == 3) read.set(triple_at(triple[0], triple[1], triple[2]));
+      }
+    }
+    return read;
+  }();
+  return triples;
+}
+
+// The triples of a run of ASCII letters, with its edges, that no English word uses.
+std::size_t unknown_triples(std::string_view letters) {
+  const auto& known = english_triples();
+  const auto word = "^" + text::to_ascii_lower(letters) + "$";
+  std::size_t unknown = 0;
+  for (std::size_t at = 0; at + 2 < word.size(); ++at)
+    unknown += known.test(triple_at(word[at], word[at + 1], word[at + 2])) ? 0 : 1;
+  return unknown;
+}
+
+bool is_ascii_letters(std::string_view piece) {
+  return std::ranges::all_of(piece, [](unsigned char c) { return c < 0x80 && std::isalpha(c); });
 }
 
 bool has_white_space(std::string_view value) {
   return std::ranges::any_of(value, [](unsigned char c) { return std::isspace(c); });
 }
 
-// A key in base64 may begin with "/" as well: no part of a path looks like one.
-bool is_path(std::string_view value) {
+// The pieces of a text between any of the signs.
+std::vector<std::string_view> pieces_of(std::string_view value, std::string_view signs) {
+  std::vector<std::string_view> pieces;
+  for (std::size_t begin = 0;;) {
+    const auto end = std::min(value.find_first_of(signs, begin), value.size());
+    pieces.push_back(value.substr(begin, end - begin));
+    if (end == value.size()) return pieces;
+    begin = end + 1;
+  }
+}
+
+bool is_digits(std::string_view piece) {
+  return !piece.empty() && std::ranges::all_of(piece, [](unsigned char c) { return std::isdigit(c); });
+}
+
+// Hexadecimal digits of one case, as a file's name holds a hash or a key's id.
+bool is_hex(std::string_view piece) {
+  const auto is_small = [](unsigned char c) { return std::isdigit(c) || (c >= 'a' && c <= 'f'); };
+  const auto is_capital = [](unsigned char c) { return std::isdigit(c) || (c >= 'A' && c <= 'F'); };
+  return !piece.empty() && (std::ranges::all_of(piece, is_small) || std::ranges::all_of(piece, is_capital));
+}
+
+bool is_ordinary_text(std::string_view value);
+
+// A part of a path whose pieces, between "-", "_" and ".", are words, numbers or hexadecimal:
+// my-project-123456-3f9a8b7c6d5e.json, 3f, known_hosts.
+bool is_file_name(std::string_view part) {
+  if (part.empty() || part == "~" || part == "." || part == "..") return true;
+  bool any_piece = false;
+  for (const auto piece : pieces_of(part, "-_.")) {
+    if (piece.empty()) continue;
+    if (!is_digits(piece) && !is_hex(piece) && !is_ordinary_text(piece)) return false;
+    any_piece = true;
+  }
+  return any_piece;
+}
+
+// A key in base64 may begin with "/" as well: no part of a path carries a credential, never for a hex piece of
+// a file's name. As a password, every part is a file's name (/run/secrets/db_password, not /Tr0ub4dor&3x).
+bool is_path(std::string_view value, Form form) {
   const bool is_drive = value.size() >= 3 && std::isalpha(static_cast<unsigned char>(value[0])) &&
                         value[1] == ':' && (value[2] == '\\' || value[2] == '/');
   if (!is_drive && !value.starts_with('/') && !value.starts_with("~/") && !value.starts_with("./") &&
@@ -85,7 +189,9 @@ bool is_path(std::string_view value) {
     return false;
   for (std::size_t begin = 0; begin < value.size();) {
     const auto end = std::min(value.find_first_of("/\\", begin), value.size());
-    if (looks_like_credential(value.substr(begin, end - begin))) return false;
+    const auto part = value.substr(begin, end - begin);
+    if (form == Form::Password ? !is_file_name(part) : looks_like_credential(part) && !is_file_name(part))
+      return false;
     begin = end + 1;
   }
   return true;
@@ -103,21 +209,21 @@ bool is_word(std::string_view piece) {
          std::ranges::all_of(piece, [](unsigned char c) { return std::isupper(c); });
 }
 
-// Words of ordinary text joined by "-", "/", "." or "'": production, Europe/Berlin, application/json,
-// my-project, -----BEGIN.
+// Words of ordinary text joined by "-", "_", "/", "." or "'" that read as English: production, Europe/Berlin,
+// application/json, my-project, service_account, -----BEGIN; not qwhxkzmtpfjrlbve or abcd-efgh-ijkl-mnop.
 bool is_ordinary_text(std::string_view value) {
-  bool any_word = false;
-  std::size_t begin = 0;
-  for (std::size_t at = 0; at <= value.size(); ++at) {
-    if (at < value.size() && !std::string_view("-/.'").contains(value[at])) continue;
-    const auto piece = value.substr(begin, at - begin);
-    if (!piece.empty()) {
-      if (!is_word(piece)) return false;
-      any_word = true;
-    }
-    begin = at + 1;
+  std::size_t letters = 0;
+  std::size_t unknown = 0;
+  for (const auto piece : pieces_of(value, "-_/.'")) {
+    if (piece.empty()) continue;
+    if (!is_word(piece)) return false;
+    // Letters beyond ASCII are not told apart.
+    if (!is_ascii_letters(piece)) continue;
+    letters += piece.size();
+    unknown += unknown_triples(piece);
   }
-  return any_word;
+  return letters > 0 ? unknown * letters_per_unknown_triple <= letters
+                     : std::ranges::any_of(value, [](unsigned char c) { return c >= 0x80; });
 }
 
 bool has_little_variety(std::string_view value) {
@@ -130,15 +236,22 @@ std::string_view core_of(std::string_view word) {
   return text::trim_end(text::trim_start(word, surrounding), surrounding);
 }
 
-// host:port, host:port/path, or an e-mail address.
+bool is_host(std::string_view host) {
+  return !host.empty() &&
+         std::ranges::all_of(host, [](unsigned char c) { return std::isalnum(c) || c == '.' || c == '-'; });
+}
+
+// host:port, host:port/path, or an e-mail address, whose domain ends in a name of letters (not P@ssw0rd.2024).
 bool is_bare_address(std::string_view value) {
   if (has_white_space(value)) return false;
-  const auto is_host = [](std::string_view host) {
-    return !host.empty() &&
-           std::ranges::all_of(host, [](unsigned char c) { return std::isalnum(c) || c == '.' || c == '-'; });
-  };
   if (const auto at = text::split_once(value, "@"); at && !at->before.contains(':')) {
-    return !at->before.empty() && is_host(at->after) && at->after.contains('.');
+    const auto& local = at->before;
+    const auto top = at->after.substr(at->after.rfind('.') + 1);
+    return !local.empty() &&
+           std::ranges::all_of(
+               local, [](unsigned char c) { return std::isalnum(c) || std::string_view("._%+-").contains(c); }) &&
+           is_host(at->after) && at->after.contains('.') && top.size() >= 2 &&
+           std::ranges::all_of(top, [](unsigned char c) { return std::isalpha(c); });
   }
   const auto colon = text::split_once(value, ":");
   if (!colon || !is_host(colon->before)) return false;
@@ -157,14 +270,52 @@ void add_parameters(std::string_view query, std::vector<std::string_view>& found
   }
 }
 
-void add_secrets_of(const json::Value& value, bool named, std::vector<std::string>& found) {
+// `form` is that of the member that holds the value, if its name marks a secret.
+void add_secrets_of(const json::Value& value, std::optional<Form> form, std::vector<std::string>& found) {
   if (const auto text = value.as_string()) {
-    if (named) std::ranges::move(secrets_in(*text), std::back_inserter(found));
+    if (form) std::ranges::move(secrets_in(*text, *form), std::back_inserter(found));
     return;
   }
-  for (const auto& element : value.elements()) add_secrets_of(element, named, found);
+  for (const auto& element : value.elements()) add_secrets_of(element, form, found);
   if (!value.is_object()) return;
-  for (const auto& [name, member] : value.members()) add_secrets_of(member, names_a_secret(name), found);
+  for (const auto& [name, member] : value.members())
+    add_secrets_of(member, names_a_secret(name) ? std::optional(form_of(name)) : std::nullopt, found);
+}
+
+// The value of a cookie, "name=value" or "name=\"value\"", as a secret where its name marks a session or a
+// secret, or it looks like a key; a server may say it decoded as well.
+void add_cookie(std::string_view cookie, std::vector<std::string>& found) {
+  const auto pair = text::split_once(text::trim(cookie), "=");
+  if (!pair) return;
+  auto value = text::trim(pair->after);
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+  const bool is_secret = names_a_secret_cookie(text::trim(pair->before)) ? !is_never_secret(value)
+                                                                         : looks_like_key(value);
+  if (!is_secret) return;
+  found.emplace_back(value);
+  if (auto decoded = percent_decoded(value); decoded != value && !is_never_secret(decoded))
+    found.push_back(std::move(decoded));
+}
+
+// A word "name=value" of a text: a setting, unless what follows "=" is only more of it (base64's padding).
+bool is_setting(std::string_view word) {
+  const auto equals = word.find('=');
+  return equals != std::string_view::npos && equals > 0 && word.find_first_not_of('=', equals) != word.npos;
+}
+
+// The authority of an address (its user info, host and port), as address parsers read it: up to the first
+// "/", "?" or "#", unless what comes before that is "user:" and no host and port, where a password with a
+// raw "/", "?" or "#" runs to the first "@" that a host follows.
+std::string_view authority_of(std::string_view rest) {
+  const auto strict = rest.substr(0, rest.find_first_of("/?#"));
+  const auto colon = strict.find(':');
+  if (strict.contains('@') || colon == std::string_view::npos || is_digits(strict.substr(colon + 1)))
+    return strict;
+  const auto at = rest.find('@', colon);
+  if (at == std::string_view::npos || has_white_space(rest.substr(0, at))) return strict;
+  const auto end = std::min(rest.find_first_of("/?#", at), rest.size());
+  const auto host = rest.substr(at + 1, end - at - 1);
+  return is_host(host.substr(0, host.find(':'))) ? rest.substr(0, end) : strict;
 }
 
 // The lines of a PEM block's bodies, without the armour ("-----BEGIN …-----") or the headers
@@ -192,6 +343,29 @@ bool names_a_secret_variable(std::string_view name) {
   const auto lower = text::to_ascii_lower(text::trim(name));
   if (lower == "pwd" || lower == "oldpwd") return false;
   return marks_a_secret(name, false);
+}
+
+bool names_a_secret_cookie(std::string_view name) {
+  const auto lower = text::to_ascii_lower(text::trim(name));
+  const auto words = words_of(name);
+  if (!words.empty() && is_one_of(words.back(), describing_words)) return false;
+  return names_a_secret(name) || ends_in_one_of(lower, session_endings) ||
+         std::ranges::any_of(words, [](const std::string& word) { return is_one_of(word, session_words); });
+}
+
+Form form_of(std::string_view name) {
+  const auto lower = text::to_ascii_lower(text::trim(name));
+  const auto words = words_of(name);
+  if (!words.empty() && (words.back() == "cookie" || words.back() == "cookies")) return Form::Cookie;
+  if (!names_a_secret(name)) return Form::Secret;
+  const bool is_password =
+      ends_in_one_of(lower, password_endings) ||
+      std::ranges::any_of(words, [](const std::string& word) { return is_one_of(word, password_words); });
+  return is_password ? Form::Password : Form::Secret;
+}
+
+bool reads_as_words(std::string_view letters) {
+  return is_ascii_letters(letters) && unknown_triples(letters) * letters_per_unknown_triple <= letters.size();
 }
 
 bool names_a_place(std::string_view name) {
@@ -237,7 +411,7 @@ std::vector<std::string_view> credentials_in_address(std::string_view address) {
   const auto parts = text::split_once(address, "://");
   if (!parts || !is_address(address)) return found;
   const auto rest = parts->after;
-  const auto authority = rest.substr(0, rest.find_first_of("/?#"));
+  const auto authority = authority_of(rest);
   if (const auto at = authority.rfind('@'); at != std::string_view::npos) {
     const auto user_info = authority.substr(0, at);
     if (const auto login = text::split_once(user_info, ":"); login && !login->after.empty())
@@ -277,10 +451,19 @@ std::vector<std::string_view> credentials_in_address(std::string_view address) {
   return found;
 }
 
-bool is_never_secret(std::string_view value) {
+std::string_view user_info_in(std::string_view address) {
+  const auto parts = text::split_once(address, "://");
+  if (!parts || !is_address(address)) return {};
+  const auto authority = authority_of(parts->after);
+  const auto at = authority.rfind('@');
+  return at == std::string_view::npos ? std::string_view() : authority.substr(0, at + 1);
+}
+
+bool is_never_secret(std::string_view value, Form form) {
   value = text::trim(value);
-  if (value.size() < min_size || is_path(value) || has_little_variety(value) || is_ordinary_text(value))
-    return true;
+  if (value.size() < min_size || has_little_variety(value) || is_path(value, form)) return true;
+  // A password of words joined by signs is a passphrase.
+  if (form == Form::Password ? is_word(value) && is_ordinary_text(value) : is_ordinary_text(value)) return true;
   return is_address(value) && credentials_in_address(value).empty();
 }
 
@@ -303,15 +486,19 @@ bool looks_like_credential(std::string_view value) {
          });
 }
 
-std::vector<std::string> secrets_in(std::string_view value) {
+std::vector<std::string> secrets_in(std::string_view value, Form form) {
   std::vector<std::string> found;
   const auto whole = text::trim(value);
   if (whole.size() < min_size) return found;
+  if (form == Form::Cookie) {
+    for (const auto cookie : text::split(whole, ";")) add_cookie(cookie, found);
+    return found;
+  }
   // Before a PEM block, which a service account's key file holds as a member, on one line.
   if (whole.starts_with('{') || whole.starts_with('[')) {
     if (const auto parsed = json::parse(whole)) {
       found.emplace_back(whole);
-      add_secrets_of(*parsed, false, found);
+      add_secrets_of(*parsed, std::nullopt, found);
       return found;
     }
   }
@@ -332,12 +519,16 @@ std::vector<std::string> secrets_in(std::string_view value) {
     }
     return found;
   }
-  if (is_never_secret(whole)) return found;
+  if (is_never_secret(whole, form)) return found;
   found.emplace_back(whole);
   const auto words = text::split_whitespace(whole);
   if (words.size() > 1) {
     for (const auto word : words) {
-      if (looks_like_key(word)) found.emplace_back(core_of(word));
+      // Of "session=VALUE; theme=dark", the value that a server echoes, and not a setting of ordinary words.
+      if (const auto core = core_of(word); is_setting(core) && !is_address(core))
+        add_cookie(core, found);
+      else if (looks_like_key(word))
+        found.emplace_back(core);
     }
   }
   return found;

@@ -1,5 +1,6 @@
 #include "chat_store/mcp_servers.h"
 
+#include <tavix/base/secret_rules.h>
 #include <tavix/mcp/secrets.h>
 #include <tavix/sql/database.h>
 
@@ -21,6 +22,11 @@ struct Sealed {
     if (variable != nullptr) return mcp::may_be_secret(*variable, clear) ? Yes : No;
     if (header != nullptr) return mcp::may_be_secret_header(*header, clear) ? Yes : No;
     return learn;
+  }
+  secret_rules::Form form() const {
+    if (variable != nullptr) return secret_rules::form_of(*variable);
+    if (header != nullptr) return secret_rules::form_of(*header);
+    return secret_rules::Form::Secret;
   }
 };
 
@@ -47,7 +53,7 @@ void reveal_secrets(McpServerConfig& server, SecretCipher& cipher) {
       for (const auto& other : secrets) other.text->clear();
       return;
     }
-    cipher.learn(*clear, secret.learn_of(*clear));
+    cipher.learn(*clear, secret.learn_of(*clear), secret.form());
     *secret.text = std::move(*clear);
   }
 }
@@ -89,8 +95,10 @@ Result<SealedMcpServer> McpServerStore::seal(const McpServerConfig& server) {
   // Writing such a record back would replace secrets that are only out of reach with nothing.
   if (server.unreadable) return fail(*server.unreadable);
   auto stored = server;
-  for (const auto& secret : secrets_of(stored))
-    *secret.text = TRY(store_.secrets().protect(*secret.text, secret.learn_of(*secret.text)));
+  for (const auto& secret : secrets_of(stored)) {
+    store_.secrets().learn(*secret.text, secret.learn_of(*secret.text), secret.form());
+    *secret.text = TRY(store_.secrets().protect(*secret.text, SecretCipher::Learn::No));
+  }
   return SealedMcpServer{std::move(stored)};
 }
 

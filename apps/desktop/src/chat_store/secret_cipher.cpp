@@ -47,8 +47,8 @@ Result<std::string> SecretCipher::reveal(std::string_view stored, Learn learn) {
   return secret;
 }
 
-void SecretCipher::learn(std::string_view secret, Learn learn) const {
-  if (known_ && learn == Learn::Yes) known_->learn(secret);
+void SecretCipher::learn(std::string_view secret, Learn learn, secret_rules::Form form) const {
+  if (known_ && learn == Learn::Yes) known_->learn(secret, KnownSecrets::mark, form);
 }
 
 Result<std::string> SecretCipher::key(IfMissing if_missing) {

@@ -9,6 +9,7 @@
 
 #include <tavix/base/mutex.h>
 #include <tavix/base/result.h>
+#include <tavix/base/secret_rules.h>
 
 namespace tavix {
 
@@ -38,8 +39,9 @@ class SecretCipher {
   Result<std::string> reveal(std::string_view stored, Learn learn = Learn::Yes);
   // What learns the secrets, if anything does.
   const KnownSecrets* known() const { return known_; }
-  // For a secret revealed as `Learn::No`, that is only known to be one once it is clear.
-  void learn(std::string_view secret, Learn learn) const;
+  // For a secret revealed as `Learn::No`, that is only known to be one once it is clear, in the form that
+  // its place says (a password's, a cookie's).
+  void learn(std::string_view secret, Learn learn, secret_rules::Form form = secret_rules::Form::Secret) const;
   // `learn_all` reveals every secret stored under the key, so that none is unknown once one is read. It is
   // called the first time the key is read, and again on later reads while it answers false (a store that
   // could not be read then).

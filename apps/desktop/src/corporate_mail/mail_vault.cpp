@@ -55,7 +55,7 @@ Result<std::string> MailVault::read(const std::string& account, std::string_view
 }
 
 std::string MailVault::learned(const std::string& secret) const {
-  if (known_) known_->learn(secret);
+  if (known_) known_->learn(secret, KnownSecrets::mark, secret_rules::Form::Password);
   return secret;
 }
 

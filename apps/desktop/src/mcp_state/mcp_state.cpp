@@ -119,8 +119,7 @@ Result<std::shared_ptr<McpState::Connection>> McpState::open_connection(const Mc
   const LinkedStop stop(ended.token(), abandon);
   const auto spec = connect_spec(server);
   if (known_) {
-    const mcp::SecretFilter secrets(spec);
-    for (const auto& [secret, stand_in] : secrets.stand_ins()) known_->learn(secret, stand_in);
+    mcp::SecretFilter(spec).teach(*known_);
   }
   auto client = TRY(mcp::McpClient::open(spec, http_, known_));
   TRY(client.initialize(stop.token()));

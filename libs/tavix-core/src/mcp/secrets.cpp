@@ -42,12 +42,15 @@ bool may_be_secret(std::string_view name, std::string_view value) {
     // PASSWORD_STORE_DIR=/home/ada/.password-store, AUTH_SERVER=localhost:8080.
     if (secret_rules::names_a_place(name)) return !secret_rules::credentials_in_address(value).empty();
     return value.size() >= min_named_size &&
-           (value.size() < secret_rules::min_size || !secret_rules::is_never_secret(value));
+           (value.size() < secret_rules::min_size ||
+            !secret_rules::is_never_secret(value, secret_rules::form_of(name)));
   }
   return secret_rules::looks_like_credential(value);
 }
 
 bool may_be_secret_header(std::string_view name, std::string_view value) {
+  if (secret_rules::form_of(name) == secret_rules::Form::Cookie)
+    return !secret_rules::secrets_in(value, secret_rules::Form::Cookie).empty();
   return secret_rules::is_credential_header(name) || secret_rules::looks_like_credential(value);
 }
 
@@ -61,9 +64,16 @@ SecretFilter::SecretFilter(const McpServerSpec& spec) {
     add_embedded_in(value);
   }
   // Whatever its name, a header's value is kept out of what the server says; one that carries a credential
-  // out of everything.
-  for (const auto& [name, value] : spec.headers)
+  // out of everything. Of cookies, only the values that are secrets.
+  for (const auto& [name, value] : spec.headers) {
+    if (secret_rules::form_of(name) == secret_rules::Form::Cookie) {
+      add_secret(value, hidden, Reach::OwnWords);
+      for (const auto& cookie : secret_rules::secrets_in(value, secret_rules::Form::Cookie))
+        add(cookie, hidden, min_unnamed_size);
+      continue;
+    }
     add_secret(value, hidden, may_be_secret_header(name, value) ? Reach::Everywhere : Reach::OwnWords);
+  }
   // A child inherits these. SSH_AUTH_SOCK and XAUTHORITY name where a secret is, and are not one.
   for (const auto& [name, value] : os::current_environment()) {
     if (secret_rules::names_a_secret_variable(name) && !secret_rules::names_a_place(name) &&
@@ -102,20 +112,31 @@ std::string SecretFilter::conceal(std::string_view text) const {
   return shown;
 }
 
+void SecretFilter::teach(KnownSecrets& known) const {
+  for (const auto& [secret, stand_in] : secrets_) {
+    const auto form = forms_.find(secret);
+    known.learn(secret, stand_in, form == forms_.end() ? secret_rules::Form::Secret : form->second);
+  }
+}
+
 void SecretFilter::add(std::string_view secret, std::string_view stand_in, std::size_t min_size,
-                       Reach reach) {
+                       Reach reach, secret_rules::Form form) {
   if (secret.size() < min_size) return;
   stand_ins_.emplace(secret, stand_in);
-  if (reach == Reach::Everywhere) secrets_.emplace(secret, stand_in);
+  if (reach != Reach::Everywhere) return;
+  secrets_.emplace(secret, stand_in);
+  if (form != secret_rules::Form::Secret) forms_.emplace(secret, form);
 }
 
 void SecretFilter::add_setting(std::string_view name, std::string_view value, std::string_view stand_in) {
   if (may_be_hidden(name, value))
-    add_secret(value, stand_in, may_be_secret(name, value) ? Reach::Everywhere : Reach::OwnWords);
+    add_secret(value, stand_in, may_be_secret(name, value) ? Reach::Everywhere : Reach::OwnWords,
+               secret_rules::form_of(name));
 }
 
-void SecretFilter::add_secret(std::string_view value, std::string_view stand_in, Reach reach) {
-  add(value, stand_in, min_named_size, reach);
+void SecretFilter::add_secret(std::string_view value, std::string_view stand_in, Reach reach,
+                              secret_rules::Form form) {
+  add(value, stand_in, min_named_size, reach, form);
   // Of "Bearer TOKEN", a server repeats only the token. Which words alone are secrets everywhere is for
   // `KnownSecrets` to tell, which learns the whole.
   for (const auto word : text::split_whitespace(value))
@@ -140,8 +161,8 @@ void SecretFilter::add_members_of(const json::Value& value) {
 // of a JSON argument named like secrets ({"apiKey": "…"}).
 void SecretFilter::add_embedded_in(std::string_view argument) {
   if (const auto address = text::split_once(argument, "://")) {
-    const auto authority = address->after.substr(0, address->after.find_first_of("/?#"));
-    add(authority.substr(0, authority.rfind('@') + 1), fmt::format("{}@", hidden), min_named_size);
+    // As address parsers read it, with a password's raw "/", "?" or "#".
+    add(secret_rules::user_info_in(argument), fmt::format("{}@", hidden), min_named_size);
     // Not a password such as "postgres", which the user info above hides where it stands.
     for (const auto credential : secret_rules::credentials_in_address(argument)) {
       if (!secret_rules::is_never_secret(credential)) add(credential, hidden, min_unnamed_size);

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include <tavix/base/secret_rules.h>
 #include <tavix/json/value.h>
 
 namespace tavix {
@@ -30,10 +31,12 @@ class KnownSecrets {
   // it is a path, an address without credentials, an ordinary word or too plain to be a key, and each of its
   // words that looks like a key alone, since of "Bearer TOKEN" a peer may repeat only the token. `stand_in`
   // takes the place of each. A secret once learned is kept until the program ends, and a stand-in other than
-  // `mark` replaces the one that it had.
-  void learn(std::string_view secret, std::string_view stand_in = mark);
+  // `mark` replaces the one that it had. `form` is what the value's place says of it: a password's, a
+  // cookie's (`secret_rules::Form`).
+  void learn(std::string_view secret, std::string_view stand_in = mark,
+             secret_rules::Form form = secret_rules::Form::Secret);
   // The texts of a JSON value, such as a saved sign-in, under every member whose name marks a secret
-  // (`secret_rules::names_a_secret`), at any depth.
+  // (`secret_rules::names_a_secret`), at any depth, each in the form that its name says.
   void learn_secrets_of(const json::Value& value);
 
   std::string conceal(std::string_view text) const;

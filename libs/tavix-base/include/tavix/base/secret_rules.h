@@ -10,11 +10,13 @@
 namespace tavix::secret_rules {
 
 // Whether a name marks its value as a secret: a whole word of it, in any case and spelling (API_KEY,
-// GITHUB_TOKEN, DB_PASSWORD, apiKey, X-Amz-Signature, session_id), or a name that runs such a word on at its
-// end (APIKEY, MYTOKEN). Not KEYBOARD_LAYOUT, TOKENIZER_NAME, COMPASS_ROOT or GIT_AUTHOR_NAME.
+// GITHUB_TOKEN, DB_PASSWORD, apiKey, X-Amz-Signature, X-Session-Id), or a name that runs such a word on at its
+// end (APIKEY, MYTOKEN, PGPASSWORD), unless its head word, the last, says what the secret is rather than
+// holding it: a mode, a type, a kind, a name, a timeout (AUTH_MODE, TOKEN_TYPE, SSH_KEY_NAME, SESSION_TIMEOUT,
+// PASSWORD_HASH). Not KEYBOARD_LAYOUT, TOKENIZER_NAME, COMPASS_ROOT or GIT_AUTHOR_NAME.
 bool names_a_secret(std::string_view name);
 // The same for a variable of the environment, where "session" marks a desktop's own settings
-// (XDG_SESSION_TYPE) and PWD and OLDPWD are the shell's directories.
+// (XDG_SESSION_ID) and PWD and OLDPWD are the shell's directories.
 bool names_a_secret_variable(std::string_view name);
 // Whether the name ends in a word for a place (_DIR, _PATH, _FILE, _URL, _HOST, …), whose value is a secret
 // only where it carries credentials.
@@ -22,11 +24,34 @@ bool names_a_place(std::string_view name);
 // A header that carries a credential: Authorization, Proxy-Authorization, Cookie, or one whose name marks a
 // secret (X-Api-Key, X-Auth-Token).
 bool is_credential_header(std::string_view name);
+// A cookie whose name marks a session or a secret: session, PHPSESSID, JSESSIONID, connect.sid, csrftoken,
+// __Secure-next-auth.session-token; not theme or _ga.
+bool names_a_secret_cookie(std::string_view name);
 
-// Values that are not secrets wherever they stand: a file path, an address without credentials, a word that
-// ordinary text uses (or words of it joined by "-", "/", "." or "'"), a value with too little variety to be a
-// key, and anything shorter than `min_size`.
-bool is_never_secret(std::string_view value);
+// What the place of a secret's value says of the forms that it may take.
+enum class Form {
+  Secret,
+  // A password's: a mailbox's, or under a name that marks one (SMTP_PASSWORD, PGPASSWORD, DB_PASS,
+  // MYSQL_PWD). Here a value of ordinary words joined by signs, or one that only looks like an address or a
+  // path, is a passphrase, and random letters are an app password.
+  Password,
+  // A Cookie or Set-Cookie header's, or a variable's or member's named a cookie: "name=value; …", whose
+  // values are secrets one by one.
+  Cookie,
+};
+// The form of a secret's value by the name of its variable, member or header.
+Form form_of(std::string_view name);
+
+
+// Values that are not secrets wherever they stand: a file path none of whose parts carries a credential, an
+// address without credentials, words that read as English (alone, or a few joined by "-", "_", "/", "." or
+// "'"), a value with too little variety to be a key, and anything shorter than `min_size`. As a password, only
+// a single word, a path of words and a real mail address are never secrets.
+bool is_never_secret(std::string_view value, Form form = Form::Secret);
+// Whether letters read as words that English uses (service, account, kubernetes) rather than random ones
+// (qwhxkzmtpfjrlbve): by the triples of letters that English words use, of which a random run has many
+// that none does.
+bool reads_as_words(std::string_view letters);
 // A word of a secret that is a secret alone, as the token of "Bearer TOKEN" is: not one that is never a
 // secret, nor an ordinary word inside punctuation ("-----BEGIN"), nor anything with white space.
 bool looks_like_key(std::string_view word);
@@ -38,7 +63,12 @@ bool looks_like_credential(std::string_view value);
 // The parts of an address that are credentials: the password of its user info (or the user info whole when
 // it has none), a path segment that looks like a credential, and the value of each parameter of its query or
 // fragment that is named like a credential (key, token, code, X-Amz-Signature, …) or looks like one.
+// A password with a raw "/", "?" or "#" is read as address parsers read it: the user info runs to the last
+// "@" before the host, where the authority cut at the first of those signs is no host and port.
 std::vector<std::string_view> credentials_in_address(std::string_view address);
+// The user info of an address with its "@" ("ada:p#ss@"), as `credentials_in_address` reads it; empty if
+// it has none.
+std::string_view user_info_in(std::string_view address);
 // A credential as an address escapes it, with each "%XX" made its byte again: the form in which the peer
 // that receives the address reads it, and may repeat it.
 std::string percent_decoded(std::string_view text);
@@ -47,8 +77,9 @@ bool is_address(std::string_view value);
 // The texts to learn of a secret's value, each to be hidden wherever it appears: the value whole unless it
 // is never a secret, and the words of it that look like keys. An address gives its credentials (and itself
 // whole when it has any); a PEM block its body's lines, never its armour; a JSON object or array itself and
-// the values of its members named like secrets, never its field names or punctuation.
-std::vector<std::string> secrets_in(std::string_view value);
+// the values of its members named like secrets, never its field names or punctuation; a cookie's value alone
+// where its name marks a session or a secret, or it looks like a key ("theme=dark" gives nothing).
+std::vector<std::string> secrets_in(std::string_view value, Form form = Form::Secret);
 
 constexpr std::size_t min_size = 8;
 

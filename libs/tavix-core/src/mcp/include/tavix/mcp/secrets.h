@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <string>
 #include <string_view>
 
+#include <tavix/base/known_secrets.h>
+#include <tavix/base/secret_rules.h>
 #include <tavix/json/value.h>
 #include <tavix/mcp/server_spec.h>
 
@@ -23,19 +26,23 @@ class SecretFilter {
   // that is hidden only because it is long enough stays in the server's own words (`conceal`), since a
   // word such as "production" would otherwise vanish from whatever else the program shows.
   const TextMap& stand_ins() const { return secrets_; }
+  // Teaches `known` those secrets, each in the form that its place says: a password's, a cookie's.
+  void teach(KnownSecrets& known) const;
 
  private:
   enum class Reach { OwnWords, Everywhere };
 
   void add(std::string_view secret, std::string_view stand_in, std::size_t min_size,
-           Reach reach = Reach::Everywhere);
+           Reach reach = Reach::Everywhere, secret_rules::Form form = secret_rules::Form::Secret);
   void add_setting(std::string_view name, std::string_view value, std::string_view stand_in);
-  void add_secret(std::string_view value, std::string_view stand_in, Reach reach = Reach::Everywhere);
+  void add_secret(std::string_view value, std::string_view stand_in, Reach reach = Reach::Everywhere,
+                  secret_rules::Form form = secret_rules::Form::Secret);
   void add_embedded_in(std::string_view argument);
   void add_members_of(const json::Value& value);
 
   TextMap stand_ins_;  // by secret: all that the server's own words are cleared of
   TextMap secrets_;    // by secret: those of them that are secrets everywhere
+  std::map<std::string, secret_rules::Form, std::less<>> forms_;  // of those, each not of Form::Secret
 };
 
 // Whether the value of a variable is to be kept from view: under a name that marks a secret by a whole word,
