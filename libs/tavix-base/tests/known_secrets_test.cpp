@@ -208,6 +208,74 @@ TEST(KnownSecrets, LearnsOnlyWhatIsASecret) {
   }
 }
 
+// The forms of secrets that people use, each as its place gives it, and what of a text that holds it is then
+// hidden.
+TEST(KnownSecrets, LearnsTheFormsThatPeopleUse) {
+  using enum secret_rules::Form;
+  const struct {
+    std::string_view value;
+    secret_rules::Form form;
+    std::string_view said, shown;
+  } cases[] = {
+      // A cookie's value alone, which servers echo, and not a cookie that carries no credential.
+      {"session=Zx81Qa7Lm2Rt9Vb4; theme=dark", Cookie, "sid Zx81Qa7Lm2Rt9Vb4, theme=dark",
+       "sid ***, theme=dark"},
+      {"session=Zx81Qa7Lm2Rt9Vb4; theme=dark", Secret, "sid Zx81Qa7Lm2Rt9Vb4, theme=dark",
+       "sid ***, theme=dark"},
+      {"PHPSESSID=k2j4h5g6f7d8s9a0q1w2; lang=en", Cookie, "id k2j4h5g6f7d8s9a0q1w2", "id ***"},
+      {"connect.sid=s%3AaBcDeF123.xyz", Cookie, "got s:aBcDeF123.xyz", "got ***"},
+      {"__Secure-next-auth.session-token=eyJhbGciOiJkaXIifQ..x9; Path=/; HttpOnly", Cookie,
+       "token eyJhbGciOiJkaXIifQ..x9 at Path=/", "token *** at Path=/"},
+      // App passwords: a Gmail one of 16 small letters, an Apple one; random letters under any secret's name.
+      {"qwhxkzmtpfjrlbve", Password, "pass qwhxkzmtpfjrlbve", "pass ***"},
+      {"qwhxkzmtpfjrlbve", Secret, "key qwhxkzmtpfjrlbve", "key ***"},
+      {"xkqv-mrzt-hbnw-plfj", Password, "pass xkqv-mrzt-hbnw-plfj", "pass ***"},
+      // A passphrase, and what only looks like an address or a path, as a password.
+      {"correct-horse-battery-staple", Password, "is correct-horse-battery-staple", "is ***"},
+      {"P@ssw0rd.2024", Password, "login P@ssw0rd.2024", "login ***"},
+      {"P@ssw0rd.2024", Secret, "login P@ssw0rd.2024", "login ***"},
+      {"/Tr0ub4dor&3x", Password, "login /Tr0ub4dor&3x", "login ***"},
+      // A password with a raw "#", "?" or "/", as address parsers read it.
+      {"postgres://ada:p#ss/w?rd9@db/shop", Secret, "password p#ss/w?rd9 for db", "password *** for db"},
+      {"redis://:s3cr#t-9x@cache:6379/0", Secret, "auth s3cr#t-9x", "auth ***"},
+  };
+  for (const auto& [value, form, said, shown] : cases) {
+    KnownSecrets secrets;
+    secrets.learn(value, KnownSecrets::mark, form);
+    EXPECT_EQ(secrets.conceal(said), shown) << value;
+  }
+}
+
+// Ordinary values that a place gives as secrets' values, and that no text may lose.
+TEST(KnownSecrets, LeavesOrdinaryValues) {
+  using enum secret_rules::Form;
+  const struct {
+    std::string_view value;
+    secret_rules::Form form;
+    std::string_view said;
+  } cases[] = {
+      {"service_account", Secret, R"("type": "service_account", service_account.txt)"},
+      {"client_credentials", Secret, "grant_type=client_credentials"},
+      {"authorization_code", Secret, "grant authorization_code"},
+      {"theme=dark", Cookie, "theme=dark"},
+      {"theme=dark; lang=en-GB", Cookie, "theme=dark; lang=en-GB"},
+      {"theme=dark lang=en-GB", Secret, "theme=dark, lang=en-GB"},
+      // A credentials file's path, with a hex piece in its name.
+      {"/keys/my-project-123456-3f9a8b7c6d5e.json", Secret, "test -r /keys/my-project-123456-3f9a8b7c6d5e.json"},
+      {"/home/ada/.git/objects/3f/9a8b7c6d5e4f3a2b1c0d9e8f7a6b5c4d3e2f1a0b", Secret,
+       "/home/ada/.git/objects/3f/9a8b7c6d5e4f3a2b1c0d9e8f7a6b5c4d3e2f1a0b"},
+      // As a password, a word alone, a path of words and a mail address.
+      {"sunshine", Password, "sunshine"},
+      {"/run/secrets/db_password", Password, "cat /run/secrets/db_password"},
+      {"ada@example.com", Password, "to ada@example.com"},
+  };
+  for (const auto& [value, form, said] : cases) {
+    KnownSecrets secrets;
+    secrets.learn(value, KnownSecrets::mark, form);
+    EXPECT_EQ(secrets.conceal(said), said) << value;
+  }
+}
+
 TEST(KnownSecrets, HidesASecretInsideANumber) {
   KnownSecrets secrets;
   secrets.learn("31415926535897");

@@ -1,5 +1,7 @@
 #include <cstdlib>
 
+#include <fmt/format.h>
+
 #include <tavix/base/known_secrets.h>
 #include <tavix/base/text.h>
 #include <tavix/mcp/secrets.h>
@@ -121,6 +123,59 @@ TEST(McpSecrets, TeachOnlyTheSecrets) {
   EXPECT_EQ(known.conceal("my favourite mountain, s3cr3t-pw, sk-live-0123456789, tok_9a8b7c6d, "
                           "MIIEvQIBADANBgkqhkiG9w0BAQEFAASC, k3y-0f-th3-acc0unt"),
             "${SMTP_PASSWORD}, ***, ${API_KEY}, ***, ${GITHUB_APP_PRIVATE_KEY}, ${GOOGLE_CREDENTIALS_JSON}");
+}
+
+// The forms that people use in a server's configuration, as they reach the filter of everything that the
+// program shows, and the ordinary values beside them that stay.
+TEST(McpSecrets, TeachTheFormsThatPeopleUseAndLeaveOrdinaryValues) {
+  const SecretFilter filter(
+      {.env = {{"SMTP_PASSWORD", "qwhxkzmtpfjrlbve"},
+               {"IMAP_PASSWORD", "xkqv-mrzt-hbnw-plfj"},
+               {"VAULT_PASSPHRASE", "correct-horse-battery-staple"},
+               {"PGPASSWORD", "P@ssw0rd.2024"},
+               {"ADMIN_PASSWORD", "/Tr0ub4dor&3x"},
+               {"AUTH_MODE", "service_account"},
+               {"GRANT_TYPE", "client_credentials"},
+               {"OAUTH_GRANT_TYPE", "client_credentials"},
+               {"SSH_KEY_NAME", "id_ed25519"},
+               {"PASSWORD_HASH", "argon2id"},
+               {"SESSION_TIMEOUT", "3600seconds"},
+               {"TOKEN_TYPE", "Bearer_token"},
+               {"GOOGLE_APPLICATION_CREDENTIALS", "/keys/my-project-123456-3f9a8b7c6d5e.json"}},
+       .headers = {{"Cookie", "session=Zx81Qa7Lm2Rt9Vb4; theme=dark"}, {"X-Session-Id", "a81b2c3d4e5f"}}});
+  KnownSecrets known;
+  filter.teach(known);
+  EXPECT_EQ(known.conceal("qwhxkzmtpfjrlbve xkqv-mrzt-hbnw-plfj correct-horse-battery-staple P@ssw0rd.2024 "
+                          "/Tr0ub4dor&3x Zx81Qa7Lm2Rt9Vb4 a81b2c3d4e5f"),
+            "${SMTP_PASSWORD} ${IMAP_PASSWORD} ${VAULT_PASSPHRASE} ${PGPASSWORD} ${ADMIN_PASSWORD} *** ***");
+  const std::string ordinary =
+      R"({"type": "service_account"} service_account.txt client_credentials id_ed25519 argon2id 3600seconds )"
+      "Bearer_token theme=dark; test -r /keys/my-project-123456-3f9a8b7c6d5e.json";
+  EXPECT_EQ(known.conceal(ordinary), ordinary);
+  // What the server itself says is cleared of the cookie's value as well.
+  EXPECT_EQ(filter.conceal("rejected Zx81Qa7Lm2Rt9Vb4"), "rejected ***");
+}
+
+// A password with a raw "#", "?" or "/", as address parsers read it: hidden in the server's arguments as the
+// list of servers shows them, and learned.
+TEST(McpSecrets, HideAPasswordWithTheSignsOfAnAddress) {
+  const struct {
+    std::string_view address, shown, password;
+  } cases[] = {
+      {"postgres://ada:p#ss/w?rd9@db:5432/shop", "postgres://***@db:5432/shop", "p#ss/w?rd9"},
+      {"mysql://root:s3cr?t#9x@127.0.0.1/app", "mysql://***@127.0.0.1/app", "s3cr?t#9x"},
+      {"redis://:a/b#c9x7z@cache:6379/0", "redis://***@cache:6379/0", "a/b#c9x7z"},
+      // Not an address with a port, nor one with "@" further on.
+      {"https://registry.test:8443/@scope/pkg", "https://registry.test:8443/@scope/pkg", ""},
+  };
+  for (const auto& [address, shown, password] : cases) {
+    const SecretFilter filter({.args = {std::string(address)}});
+    EXPECT_EQ(filter.conceal(address), shown);
+    KnownSecrets known;
+    filter.teach(known);
+    EXPECT_EQ(known.conceal(fmt::format("pw {}", password)), password.empty() ? "pw " : "pw ***") << address;
+    EXPECT_EQ(known.conceal(address), password.empty() ? address : shown) << address;
+  }
 }
 
 }  // namespace
