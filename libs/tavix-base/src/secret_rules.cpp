@@ -169,7 +169,8 @@ bool is_ordinary_text(std::string_view value);
 // A part of a path whose pieces, between "-", "_" and ".", are words, numbers or hexadecimal:
 // my-project-123456-3f9a8b7c6d5e.json, 3f, known_hosts.
 bool is_file_name(std::string_view part) {
-  if (part.empty() || part == "~" || part == "." || part == "..") return true;
+  if (part.empty() || part == "~" || part == "." || part == ".." || (part.size() == 2 && part[1] == ':'))
+    return true;
   bool any_piece = false;
   for (const auto piece : pieces_of(part, "-_.")) {
     if (piece.empty()) continue;
@@ -286,7 +287,11 @@ void add_secrets_of(const json::Value& value, std::optional<Form> form, std::vec
 // secret, or it looks like a key; a server may say it decoded as well.
 void add_cookie(std::string_view cookie, std::vector<std::string>& found) {
   const auto pair = text::split_once(text::trim(cookie), "=");
-  if (!pair) return;
+  if (!pair) {
+    // A value without a name, or an attribute (HttpOnly).
+    if (looks_like_key(cookie)) found.emplace_back(core_of(text::trim(cookie)));
+    return;
+  }
   auto value = text::trim(pair->after);
   if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
   const bool is_secret = names_a_secret_cookie(text::trim(pair->before)) ? !is_never_secret(value)
@@ -522,14 +527,12 @@ std::vector<std::string> secrets_in(std::string_view value, Form form) {
   if (is_never_secret(whole, form)) return found;
   found.emplace_back(whole);
   const auto words = text::split_whitespace(whole);
-  if (words.size() > 1) {
-    for (const auto word : words) {
-      // Of "session=VALUE; theme=dark", the value that a server echoes, and not a setting of ordinary words.
-      if (const auto core = core_of(word); is_setting(core) && !is_address(core))
-        add_cookie(core, found);
-      else if (looks_like_key(word))
-        found.emplace_back(core);
-    }
+  for (const auto word : words) {
+    // Of "session=VALUE; theme=dark", the value that a server echoes, and not a setting of ordinary words.
+    if (const auto core = core_of(word); is_setting(core) && !is_address(core))
+      add_cookie(core, found);
+    else if (words.size() > 1 && looks_like_key(word))
+      found.emplace_back(core);
   }
   return found;
 }
