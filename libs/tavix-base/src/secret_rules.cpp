@@ -6,11 +6,11 @@
 #include <optional>
 #include <span>
 
-#include "embedded/word_lists.h"
-
 #include <tavix/base/secret_rules.h>
 #include <tavix/base/text.h>
 #include <tavix/json/value.h>
+
+#include "embedded/word_lists.h"
 
 namespace tavix::secret_rules {
 namespace {
@@ -24,14 +24,14 @@ constexpr std::string_view secret_words[] = {
 // The head word of a name that says what a secret is, or how it is used, rather than holding it:
 // AUTH_MODE, TOKEN_TYPE, SSH_KEY_NAME, SESSION_TIMEOUT, PASSWORD_HASH.
 constexpr std::string_view describing_words[] = {
-    "mode",    "modes",  "type",      "types",     "kind",       "kinds",    "name",     "names",
-    "hash",    "alg",    "algo",      "algorithm", "method",     "scheme",   "format",   "version",
-    "timeout", "ttl",    "lifetime",  "expiry",    "expires",    "expiration", "age",    "length",
-    "len",     "size",   "count",     "limit",     "policy",     "strategy", "provider", "driver",
-    "enabled", "disabled", "required", "level",    "style",      "field",    "label",    "domain",
-    "samesite"};
+    "mode",     "modes",  "type",      "types",      "kind",    "kinds",   "name",     "names",    "hash",
+    "alg",      "algo",   "algorithm", "method",     "scheme",  "format",  "version",  "timeout",  "ttl",
+    "lifetime", "expiry", "expires",   "expiration", "age",     "length",  "len",      "size",     "count",
+    "limit",    "policy", "strategy",  "provider",   "driver",  "enabled", "disabled", "required", "level",
+    "style",    "field",  "label",     "domain",     "samesite"};
 // The words of a name that mark its value as a password.
-constexpr std::string_view password_words[] = {"password", "passwords", "passwd", "passphrase", "pass", "pwd"};
+constexpr std::string_view password_words[] = {"password",   "passwords", "passwd",
+                                               "passphrase", "pass",      "pwd"};
 constexpr std::string_view password_endings[] = {"password", "passwd", "passphrase"};
 // Of a cookie's name, words and endings that mark a session: PHPSESSID, JSESSIONID, connect.sid, _gh_sess.
 constexpr std::string_view session_words[] = {"sid", "sess", "sessid", "ssid"};
@@ -180,8 +180,8 @@ bool is_file_name(std::string_view part) {
   return any_piece;
 }
 
-// A key in base64 may begin with "/" as well: no part of a path carries a credential, never for a hex piece of
-// a file's name. As a password, every part is a file's name (/run/secrets/db_password, not /Tr0ub4dor&3x).
+// A key in base64 may begin with "/" as well: no part of a path carries a credential, never for a hex piece
+// of a file's name. As a password, every part is a file's name (/run/secrets/db_password, not /Tr0ub4dor&3x).
 bool is_path(std::string_view value, Form form) {
   const bool is_drive = value.size() >= 3 && std::isalpha(static_cast<unsigned char>(value[0])) &&
                         value[1] == ':' && (value[2] == '\\' || value[2] == '/');
@@ -242,7 +242,8 @@ bool is_host(std::string_view host) {
          std::ranges::all_of(host, [](unsigned char c) { return std::isalnum(c) || c == '.' || c == '-'; });
 }
 
-// host:port, host:port/path, or an e-mail address, whose domain ends in a name of letters (not P@ssw0rd.2024).
+// host:port, host:port/path, or an e-mail address, whose domain ends in a name of letters (not
+// P@ssw0rd.2024).
 bool is_bare_address(std::string_view value) {
   if (has_white_space(value)) return false;
   if (const auto at = text::split_once(value, "@"); at && !at->before.contains(':')) {
@@ -250,7 +251,8 @@ bool is_bare_address(std::string_view value) {
     const auto top = at->after.substr(at->after.rfind('.') + 1);
     return !local.empty() &&
            std::ranges::all_of(
-               local, [](unsigned char c) { return std::isalnum(c) || std::string_view("._%+-").contains(c); }) &&
+               local,
+               [](unsigned char c) { return std::isalnum(c) || std::string_view("._%+-").contains(c); }) &&
            is_host(at->after) && at->after.contains('.') && top.size() >= 2 &&
            std::ranges::all_of(top, [](unsigned char c) { return std::isalpha(c); });
   }
@@ -293,9 +295,10 @@ void add_cookie(std::string_view cookie, std::vector<std::string>& found) {
     return;
   }
   auto value = text::trim(pair->after);
-  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-  const bool is_secret = names_a_secret_cookie(text::trim(pair->before)) ? !is_never_secret(value)
-                                                                         : looks_like_key(value);
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+    value = value.substr(1, value.size() - 2);
+  const bool is_secret =
+      names_a_secret_cookie(text::trim(pair->before)) ? !is_never_secret(value) : looks_like_key(value);
   if (!is_secret) return;
   found.emplace_back(value);
   if (auto decoded = percent_decoded(value); decoded != value && !is_never_secret(decoded))
@@ -468,7 +471,8 @@ bool is_never_secret(std::string_view value, Form form) {
   value = text::trim(value);
   if (value.size() < min_size || has_little_variety(value) || is_path(value, form)) return true;
   // A password of words joined by signs is a passphrase.
-  if (form == Form::Password ? is_word(value) && is_ordinary_text(value) : is_ordinary_text(value)) return true;
+  if (form == Form::Password ? is_word(value) && is_ordinary_text(value) : is_ordinary_text(value))
+    return true;
   return is_address(value) && credentials_in_address(value).empty();
 }
 

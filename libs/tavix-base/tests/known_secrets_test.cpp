@@ -264,7 +264,8 @@ TEST(KnownSecrets, LeavesOrdinaryValues) {
       {"theme=dark; lang=en-GB", Cookie, "theme=dark; lang=en-GB"},
       {"theme=dark lang=en-GB", Secret, "theme=dark, lang=en-GB"},
       // A credentials file's path, with a hex piece in its name.
-      {"/keys/my-project-123456-3f9a8b7c6d5e.json", Secret, "test -r /keys/my-project-123456-3f9a8b7c6d5e.json"},
+      {"/keys/my-project-123456-3f9a8b7c6d5e.json", Secret,
+       "test -r /keys/my-project-123456-3f9a8b7c6d5e.json"},
       {"/home/ada/.git/objects/3f/9a8b7c6d5e4f3a2b1c0d9e8f7a6b5c4d3e2f1a0b", Secret,
        "/home/ada/.git/objects/3f/9a8b7c6d5e4f3a2b1c0d9e8f7a6b5c4d3e2f1a0b"},
       // As a password, a word alone, a path of words and a mail address.

@@ -15,24 +15,15 @@ TEST(SecretRules, TellASecretsNameByItsHeadWord) {
     bool marks_a_secret;
     Form form;
   } cases[] = {
-      {"AUTH_MODE", false, Form::Secret},
-      {"TOKEN_TYPE", false, Form::Secret},
-      {"SESSION_TIMEOUT", false, Form::Secret},
-      {"GRANT_TYPE", false, Form::Secret},
-      {"SSH_KEY_NAME", false, Form::Secret},
-      {"PASSWORD_HASH", false, Form::Secret},
-      {"authMode", false, Form::Secret},
-      {"X-Session-Id", true, Form::Secret},
-      {"private_key_id", true, Form::Secret},
-      {"GITHUB_TOKEN", true, Form::Secret},
-      {"PGPASSWORD", true, Form::Password},
-      {"SMTP_PASSWORD", true, Form::Password},
-      {"MYSQL_PWD", true, Form::Password},
-      {"DB_PASS", true, Form::Password},
-      {"mail_passphrase", true, Form::Password},
-      {"Cookie", true, Form::Cookie},
-      {"Set-Cookie", true, Form::Cookie},
-      {"SESSION_COOKIE", true, Form::Cookie},
+      {"AUTH_MODE", false, Form::Secret},        {"TOKEN_TYPE", false, Form::Secret},
+      {"SESSION_TIMEOUT", false, Form::Secret},  {"GRANT_TYPE", false, Form::Secret},
+      {"SSH_KEY_NAME", false, Form::Secret},     {"PASSWORD_HASH", false, Form::Secret},
+      {"authMode", false, Form::Secret},         {"X-Session-Id", true, Form::Secret},
+      {"private_key_id", true, Form::Secret},    {"GITHUB_TOKEN", true, Form::Secret},
+      {"PGPASSWORD", true, Form::Password},      {"SMTP_PASSWORD", true, Form::Password},
+      {"MYSQL_PWD", true, Form::Password},       {"DB_PASS", true, Form::Password},
+      {"mail_passphrase", true, Form::Password}, {"Cookie", true, Form::Cookie},
+      {"Set-Cookie", true, Form::Cookie},        {"SESSION_COOKIE", true, Form::Cookie},
   };
   for (const auto& [name, marks_a_secret, form] : cases) {
     EXPECT_EQ(names_a_secret(name), marks_a_secret) << name;
@@ -41,21 +32,24 @@ TEST(SecretRules, TellASecretsNameByItsHeadWord) {
   for (const auto name : {"session", "PHPSESSID", "JSESSIONID", "connect.sid", "_gh_sess", "laravel_session",
                           "csrftoken", "__Secure-next-auth.session-token"})
     EXPECT_TRUE(names_a_secret_cookie(name)) << name;
-  for (const auto name : {"theme", "_ga", "lang", "session_timeout"}) EXPECT_FALSE(names_a_secret_cookie(name)) << name;
+  for (const auto name : {"theme", "_ga", "lang", "session_timeout"})
+    EXPECT_FALSE(names_a_secret_cookie(name)) << name;
 }
 
 // Words, and the names and terms that configurations use, read as words; random letters, as app passwords
 // and keys are made, do not.
 TEST(SecretRules, TellWordsFromRandomLetters) {
   for (const auto word :
-       {"international", "production", "development", "service", "account", "credentials", "authorization",
-        "kubernetes", "localhost", "postgres", "sentencepiece", "implicit", "offline", "readonly", "europe",
-        "berlin", "application", "json", "github", "anthropic", "huggingface", "cloudflare", "memcached",
-        "webhooks", "serviceaccount", "keyboard", "layout", "favourite", "mountain", "strawberry", "correct",
-        "horse", "battery", "staple", "sunshine", "dragon", "football", "monkey", "shadow", "princess"})
+       {"international",  "production", "development", "service",    "account",       "credentials",
+        "authorization",  "kubernetes", "localhost",   "postgres",   "sentencepiece", "implicit",
+        "offline",        "readonly",   "europe",      "berlin",     "application",   "json",
+        "github",         "anthropic",  "huggingface", "cloudflare", "memcached",     "webhooks",
+        "serviceaccount", "keyboard",   "layout",      "favourite",  "mountain",      "strawberry",
+        "correct",        "horse",      "battery",     "staple",     "sunshine",      "dragon",
+        "football",       "monkey",     "shadow",      "princess"})
     EXPECT_TRUE(reads_as_words(word)) << word;
-  for (const auto letters : {"qwhxkzmtpfjrlbve", "xkqvmrzthbnwplfj", "zpdmqkwvtrlhcnbx", "ghtvbnjkmlopqwer",
-                             "ajdkwpqlmznxbcvy"})
+  for (const auto letters :
+       {"qwhxkzmtpfjrlbve", "xkqvmrzthbnwplfj", "zpdmqkwvtrlhcnbx", "ghtvbnjkmlopqwer", "ajdkwpqlmznxbcvy"})
     EXPECT_FALSE(reads_as_words(letters)) << letters;
 
   // As a Gmail app password is made: 16 small letters, each of them at random.

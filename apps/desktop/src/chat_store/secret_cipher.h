@@ -41,7 +41,8 @@ class SecretCipher {
   const KnownSecrets* known() const { return known_; }
   // For a secret revealed as `Learn::No`, that is only known to be one once it is clear, in the form that
   // its place says (a password's, a cookie's).
-  void learn(std::string_view secret, Learn learn, secret_rules::Form form = secret_rules::Form::Secret) const;
+  void learn(std::string_view secret, Learn learn,
+             secret_rules::Form form = secret_rules::Form::Secret) const;
   // `learn_all` reveals every secret stored under the key, so that none is unknown once one is read. It is
   // called the first time the key is read, and again on later reads while it answers false (a store that
   // could not be read then).

@@ -119,8 +119,8 @@ void SecretFilter::teach(KnownSecrets& known) const {
   }
 }
 
-void SecretFilter::add(std::string_view secret, std::string_view stand_in, std::size_t min_size,
-                       Reach reach, secret_rules::Form form) {
+void SecretFilter::add(std::string_view secret, std::string_view stand_in, std::size_t min_size, Reach reach,
+                       secret_rules::Form form) {
   if (secret.size() < min_size) return;
   stand_ins_.emplace(secret, stand_in);
   if (reach != Reach::Everywhere) return;

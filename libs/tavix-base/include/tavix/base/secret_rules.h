@@ -10,10 +10,10 @@
 namespace tavix::secret_rules {
 
 // Whether a name marks its value as a secret: a whole word of it, in any case and spelling (API_KEY,
-// GITHUB_TOKEN, DB_PASSWORD, apiKey, X-Amz-Signature, X-Session-Id), or a name that runs such a word on at its
-// end (APIKEY, MYTOKEN, PGPASSWORD), unless its head word, the last, says what the secret is rather than
-// holding it: a mode, a type, a kind, a name, a timeout (AUTH_MODE, TOKEN_TYPE, SSH_KEY_NAME, SESSION_TIMEOUT,
-// PASSWORD_HASH). Not KEYBOARD_LAYOUT, TOKENIZER_NAME, COMPASS_ROOT or GIT_AUTHOR_NAME.
+// GITHUB_TOKEN, DB_PASSWORD, apiKey, X-Amz-Signature, X-Session-Id), or a name that runs such a word on at
+// its end (APIKEY, MYTOKEN, PGPASSWORD), unless its head word, the last, says what the secret is rather than
+// holding it: a mode, a type, a kind, a name, a timeout (AUTH_MODE, TOKEN_TYPE, SSH_KEY_NAME,
+// SESSION_TIMEOUT, PASSWORD_HASH). Not KEYBOARD_LAYOUT, TOKENIZER_NAME, COMPASS_ROOT or GIT_AUTHOR_NAME.
 bool names_a_secret(std::string_view name);
 // The same for a variable of the environment, where "session" marks a desktop's own settings
 // (XDG_SESSION_ID) and PWD and OLDPWD are the shell's directories.
@@ -42,11 +42,10 @@ enum class Form {
 // The form of a secret's value by the name of its variable, member or header.
 Form form_of(std::string_view name);
 
-
 // Values that are not secrets wherever they stand: a file path none of whose parts carries a credential, an
 // address without credentials, words that read as English (alone, or a few joined by "-", "_", "/", "." or
-// "'"), a value with too little variety to be a key, and anything shorter than `min_size`. As a password, only
-// a single word, a path of words and a real mail address are never secrets.
+// "'"), a value with too little variety to be a key, and anything shorter than `min_size`. As a password,
+// only a single word, a path of words and a real mail address are never secrets.
 bool is_never_secret(std::string_view value, Form form = Form::Secret);
 // Whether letters read as words that English uses (service, account, kubernetes) rather than random ones
 // (qwhxkzmtpfjrlbve): by the triples of letters that English words use, of which a random run has many
