@@ -139,6 +139,13 @@ TEST(KnownSecrets, HoldsBackASecretSplitAtEveryPlace) {
   }
 }
 
+// What is left of a text once the value alone, in the form that its place says, is learned.
+std::string concealed_once_learned(std::string_view value, secret_rules::Form form, std::string_view said) {
+  KnownSecrets secrets;
+  secrets.learn(value, KnownSecrets::mark, form);
+  return secrets.conceal(said);
+}
+
 // The rules of docs/architecture.md ("What is learned"), a row each: a value as a place gives it, and what
 // of an ordinary text that holds it is then hidden.
 TEST(KnownSecrets, LearnsOnlyWhatIsASecret) {
@@ -201,11 +208,8 @@ TEST(KnownSecrets, LearnsOnlyWhatIsASecret) {
       {"/3xQk9aZ2mPqLw8Rt+Q==", "key /3xQk9aZ2mPqLw8Rt+Q==", "key ***"},
       {"31415926535897", R"({"pin":31415926535897})", R"({"pin":***})"},
   };
-  for (const auto& [value, said, shown] : cases) {
-    KnownSecrets secrets;
-    secrets.learn(value);
-    EXPECT_EQ(secrets.conceal(said), shown) << value;
-  }
+  for (const auto& [value, said, shown] : cases)
+    EXPECT_EQ(concealed_once_learned(value, secret_rules::Form::Secret, said), shown) << value;
 }
 
 // The forms of secrets that people use, each as its place gives it, and what of a text that holds it is then
@@ -242,11 +246,8 @@ TEST(KnownSecrets, LearnsTheFormsThatPeopleUse) {
       {"postgres://ada:p#ss/w?rd9@db/shop", Secret, "password p#ss/w?rd9 for db", "password *** for db"},
       {"redis://:s3cr#t-9x@cache:6379/0", Secret, "auth s3cr#t-9x", "auth ***"},
   };
-  for (const auto& [value, form, said, shown] : cases) {
-    KnownSecrets secrets;
-    secrets.learn(value, KnownSecrets::mark, form);
-    EXPECT_EQ(secrets.conceal(said), shown) << value;
-  }
+  for (const auto& [value, form, said, shown] : cases)
+    EXPECT_EQ(concealed_once_learned(value, form, said), shown) << value;
 }
 
 // Ordinary values that a place gives as secrets' values, and that no text may lose.
@@ -273,11 +274,8 @@ TEST(KnownSecrets, LeavesOrdinaryValues) {
       {"/run/secrets/db_password", Password, "cat /run/secrets/db_password"},
       {"ada@example.com", Password, "to ada@example.com"},
   };
-  for (const auto& [value, form, said] : cases) {
-    KnownSecrets secrets;
-    secrets.learn(value, KnownSecrets::mark, form);
-    EXPECT_EQ(secrets.conceal(said), said) << value;
-  }
+  for (const auto& [value, form, said] : cases)
+    EXPECT_EQ(concealed_once_learned(value, form, said), said) << value;
 }
 
 TEST(KnownSecrets, HidesASecretInsideANumber) {
