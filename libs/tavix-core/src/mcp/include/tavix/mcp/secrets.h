@@ -46,12 +46,13 @@ class SecretFilter {
 };
 
 // Whether the value of a variable is to be kept from view: under a name that marks a secret by a whole word,
-// any value but the shortest that is not one of those that never are secrets (`secret_rules`), or, where
-// the name ends in a word for a place, an address that carries credentials; under another name a value that
-// looks like a key or a token.
+// any value but the shortest that is not one of those that never are secrets (`secret_rules`), in the form
+// that the name says (a password's), or, where the name ends in a word for a place, an address that carries
+// credentials; under another name a value that looks like a key or a token.
 bool may_be_secret(std::string_view name, std::string_view value);
 // Whether a header's value is a secret: that of a credential header (`secret_rules::is_credential_header`),
-// or one that looks like a key or a token under any other name.
+// but a Cookie's only where one of its cookies carries a credential, or one that looks like a key or a token
+// under any other name.
 bool may_be_secret_header(std::string_view name, std::string_view value);
 // Whether the value is kept out of what the server itself says and of how its arguments are shown: a secret,
 // or any value of 8 bytes or more that is not a path.
