@@ -1,0 +1,24 @@
+#include "corporate_mail/mail_vault.h"
+
+#include <tavix/os/credential_store.h>
+
+#include "chat_store/testing/store_fixture.h"
+
+namespace tavix::corporate_mail {
+namespace {
+
+using MailVaultTest = test::StoreFixture;
+
+// A mailbox's password is learned as a password, in whatever form the keyring holds it: an app password, a
+// passphrase, or one that only looks like a path.
+TEST_F(MailVaultTest, LearnsAMailboxPasswordInTheFormsThatPeopleUse) {
+  const std::pair<std::string, std::string> mailboxes[] = {
+      {"bot-1", "qwhxkzmtpfjrlbve"}, {"bot-2", "correct-horse-battery-staple"}, {"bot-3", "/Tr0ub4dor&3x"}};
+  for (const auto& [bot, password] : mailboxes)
+    ASSERT_TRUE(credentials->write("tavix corporate mail", bot, password).has_value());
+  MailVault(*credentials, &known).learn_mailbox_passwords({"bot-1", "bot-2", "bot-3"});
+  EXPECT_EQ(known.conceal("qwhxkzmtpfjrlbve, correct-horse-battery-staple, /Tr0ub4dor&3x"), "***, ***, ***");
+}
+
+}  // namespace
+}  // namespace tavix::corporate_mail
