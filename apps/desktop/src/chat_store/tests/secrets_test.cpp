@@ -138,13 +138,17 @@ TEST_F(Secrets, AServerTeachesOnlyItsSecrets) {
                               .command = "serve",
                               .env = {{"DB_PASSWORD", "password"},
                                       {"PASSWORD_STORE_DIR", "/home/ada/store"},
-                                      {"API_KEY", "sk-live-0123456789"}},
+                                      {"API_KEY", "sk-live-0123456789"},
+                                      {"SMTP_PASSWORD", "correct-horse-battery-staple"},
+                                      {"AUTH_MODE", "service_account"}},
                               .headers = {{"Accept", "application/json"},
                                           {"X-Team", "Platform Engineering"},
                                           {"X-Tenant", "Zk8Qx2LmP9wRt5Vy0a"},
-                                          {"Authorization", "Bearer tok_9a8b7c6d"}}};
+                                          {"Authorization", "Bearer tok_9a8b7c6d"},
+                                          {"Cookie", "session=Zx81Qa7Lm2Rt9Vb4; theme=dark"}}};
   const std::string ordinary =
-      R"(the password field; ls /home/ada/store/docs; "application/json"; Platform Engineering)";
+      R"(the password field; ls /home/ada/store/docs; "application/json"; Platform Engineering; )"
+      "service_account; theme=dark";
   for (const bool saving : {true, false}) {
     KnownSecrets known;
     store.reset();
@@ -156,6 +160,8 @@ TEST_F(Secrets, AServerTeachesOnlyItsSecrets) {
     EXPECT_EQ(known.conceal(ordinary), ordinary);
     EXPECT_EQ(known.conceal("key sk-live-0123456789, token tok_9a8b7c6d, tenant Zk8Qx2LmP9wRt5Vy0a"),
               "key ***, token ***, tenant ***");
+    // A password's passphrase, and a cookie's value alone.
+    EXPECT_EQ(known.conceal("correct-horse-battery-staple Zx81Qa7Lm2Rt9Vb4"), "*** ***");
   }
 }
 
