@@ -335,6 +335,24 @@ std::string KnownSecrets::conceal_json(std::string_view json_text) const {
   return value ? conceal_value(*value).dump() : concealed;
 }
 
+std::vector<KnownSecrets::Place> KnownSecrets::places_in(std::string_view text) const {
+  const std::shared_lock lock(mutex_);
+  std::vector<Place> places;
+  for (const auto& [at, secret] : find_all(text, true).found)
+    places.push_back({.at = at, .size = secret->first.size(), .stand_in = secret->second});
+  return places;
+}
+
+std::vector<std::string> KnownSecrets::stand_ins() const {
+  const std::shared_lock lock(mutex_);
+  std::vector<std::string> found;
+  for (const auto& [secret, stand_in] : stand_ins_) found.push_back(stand_in);
+  std::ranges::sort(found);
+  const auto [first, last] = std::ranges::unique(found);
+  found.erase(first, last);
+  return found;
+}
+
 bool KnownSecrets::appears_in(std::string_view text) const {
   const std::shared_lock lock(mutex_);
   std::uint32_t state = 0;

@@ -6,6 +6,7 @@
 #include <tavix/core/concealing_model.h>
 
 #include "agent_bridge/call_app.h"
+#include "agent_bridge/file_round_trip.h"
 #include "agent_bridge/mcp_tools.h"
 #include "agent_bridge/routine_tools.h"
 #include "agent_bridge/skill_tools.h"
@@ -47,6 +48,12 @@ json::Value concealed_output(const KnownSecrets& secrets, const json::Value& out
   return shown;
 }
 
+// Tells the model, beside what the tool answered, that stand-ins went out as it wrote them.
+void add_note(ToolResult& result, const std::vector<std::string>& stand_ins) {
+  if (stand_ins.empty() || !result.output.is_object()) return;
+  result.output.set("note", sent_as_written(stand_ins));
+}
+
 }  // namespace
 
 Result<ToolResult, core::ExecutorError> ToolDispatcher::execute(const ToolCall& call) {
@@ -58,6 +65,9 @@ Result<ToolResult, core::ExecutorError> ToolDispatcher::execute(const ToolCall& 
   // other peer was given.
   if (!result) return fail(core::ExecutorError::tool(services_.secrets.conceal(result.error().message())));
   result->output = concealed_output(services_.secrets, result->output);
+  // A write tells of its own, since it may have put the values back.
+  if (call.name != "filesystem.write_file")
+    add_note(*result, stand_ins_in(services_.secrets, call.arguments.dump()));
   // The call ran as the model wrote it; the activity line is shown and stored.
   if (context_.activity_sink && !is_company_tool(call.name))
     context_.activity_sink(core::concealed_call(services_.secrets, call), *result);
@@ -76,14 +86,51 @@ ToolDispatcher::Outcome ToolDispatcher::dispatch_tool(const ToolCall& call) cons
   if (name == "skill.read") return read_skill(services_.plugs.skills, call);
   if (name == "memory.remember") return remember(call);
   if (name == "memory.recall") return recall(call);
-  if (name == "filesystem.read_file") return host_tools::workspace_read_file(context_.sandbox, call);
-  if (name == "filesystem.write_file") return host_tools::workspace_write_file(context_.sandbox, call);
+  if (name == "filesystem.read_file") return read_file(call);
+  if (name == "filesystem.write_file") return write_file(call);
   if (name == "filesystem.list_dir") return host_tools::workspace_list_dir(context_.sandbox, call);
   if (name == "computer.run")
     return host_tools::run_workspace_command(context_.sandbox, call, context_.cancel);
   if (name.starts_with("computer.")) return control_computer(call);
   if (name.starts_with("browser.")) return refuse_browser();
   return fail("handler not found: {}", name);
+}
+
+ToolDispatcher::Outcome ToolDispatcher::read_file(const ToolCall& call) const {
+  auto result = TRY(host_tools::workspace_read_file(context_.sandbox, call));
+  if (const auto content = result.output["content"].as_string())
+    result.output.set("content", shown_file(services_.secrets, *content));
+  return result;
+}
+
+// The file is read again just before it is written, so that a value goes back only where the file holds it
+// now, whatever the model read before, and from wherever.
+ToolDispatcher::Outcome ToolDispatcher::write_file(const ToolCall& call) const {
+  const auto path = call.arguments["path"].as_string();
+  const auto content = call.arguments["content"].as_string();
+  if (!path || !content || stand_ins_in(services_.secrets, *content).empty())
+    return host_tools::workspace_write_file(context_.sandbox, call);
+
+  const auto on_disk = context_.sandbox.read_file(*path);
+  if (!on_disk && on_disk.error().message().find("file exceeds limit") != std::string::npos) {
+    return host_tools::blocked_result(fmt::format(
+        "{} was not written, and is as it was: it is too large to be read, so its hidden values cannot be "
+        "kept; make the change with a command that edits the line in place (for example sed -i "
+        "'s/^OLD/NEW/' {})",
+        *path, *path));
+  }
+  const std::string_view held = on_disk ? std::string_view(*on_disk) : std::string_view();
+  auto restored = restored_file(services_.secrets, held, *content, *path);
+  if (!restored) return host_tools::blocked_result(restored.error().message());
+
+  auto written = call;
+  written.arguments.set("content", *restored);
+  auto result = TRY(host_tools::workspace_write_file(context_.sandbox, written));
+  // What the file held as text before is no stand-in that the model sent.
+  auto sent = stand_ins_in(services_.secrets, *restored);
+  std::erase_if(sent, [&](const std::string& stand_in) { return held.find(stand_in) != std::string_view::npos; });
+  if (result.success) add_note(result, sent);
+  return result;
 }
 
 ToolDispatcher::Outcome ToolDispatcher::run_team_tool(const ToolCall& call) const {

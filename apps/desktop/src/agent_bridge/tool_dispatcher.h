@@ -31,6 +31,9 @@ class ToolDispatcher final : public core::ToolExecutor {
 
   Outcome dispatch_tool(const core::ToolCall& call) const;
 
+  // A file's secrets are shown as stand-ins, and a write puts them back where the file still holds them.
+  Outcome read_file(const core::ToolCall& call) const;
+  Outcome write_file(const core::ToolCall& call) const;
   Outcome run_team_tool(const core::ToolCall& call) const;
   Outcome plan_with_team(const core::ToolCall& call) const;
   Outcome run_company_tool(const core::ToolCall& call) const;

@@ -46,6 +46,15 @@ class KnownSecrets {
   // number), concealed as a value and written again.
   std::string conceal_json(std::string_view json_text) const;
   bool appears_in(std::string_view text) const;
+  // Where `conceal` finds secrets in a text: each place, in order, with its secret's stand-in.
+  struct Place {
+    std::size_t at;
+    std::size_t size;
+    std::string stand_in;
+  };
+  std::vector<Place> places_in(std::string_view text) const;
+  // The stand-ins that the known secrets take, each once, in byte order.
+  std::vector<std::string> stand_ins() const;
   // For a text that arrives in pieces: appends to `shown` the concealed beginning of `text` that no later
   // piece can change, and gives the size of that beginning. What is left may belong to a secret that the
   // next piece completes (the beginning of one, or a whole one inside or at the start of a longer one), and
