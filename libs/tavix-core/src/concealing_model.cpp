@@ -1,3 +1,8 @@
+#include <algorithm>
+#include <map>
+
+#include <fmt/format.h>
+
 #include <tavix/core/concealing_model.h>
 
 namespace tavix::core {
@@ -7,6 +12,43 @@ ToolCall concealed_call(const KnownSecrets& secrets, ToolCall call) {
   call.name = secrets.conceal(call.name);
   call.arguments = secrets.conceal_value(call.arguments);
   return call;
+}
+
+std::vector<std::string> hidden_in_call(const KnownSecrets& secrets, const ToolCall& call) {
+  std::map<std::string, std::string> found;  // stand-ins by secret
+  for (const auto& text : {call.id, call.name, call.arguments.dump()}) {
+    for (const auto& place : secrets.places_in(text)) found.try_emplace(text.substr(place.at, place.size), place.stand_in);
+  }
+  std::vector<std::string> stand_ins;
+  for (auto& [secret, stand_in] : found) stand_ins.push_back(std::move(stand_in));
+  std::ranges::sort(stand_ins);
+  return stand_ins;
+}
+
+std::string sent_hidden_notice(const std::vector<std::string>& stand_ins) {
+  std::vector<std::string> named;
+  std::map<std::string, std::size_t> unnamed;  // by stand-in
+  for (const auto& stand_in : stand_ins) {
+    if (stand_in.starts_with("${") && stand_in.ends_with('}') && stand_in.size() > 3) {
+      auto name = stand_in.substr(2, stand_in.size() - 3);
+      if (std::ranges::find(named, name) == named.end()) named.push_back(std::move(name));
+    } else {
+      ++unnamed[stand_in];
+    }
+  }
+  std::vector<std::string> parts;
+  for (const auto& name : named) parts.push_back(fmt::format("the value of {}", name));
+  for (const auto& [stand_in, count] : unnamed)
+    parts.push_back(count == 1 ? fmt::format("a value shown as {}", stand_in)
+                               : fmt::format("{} values shown as {}", count, stand_in));
+  if (parts.empty()) return {};
+  std::string listed;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) listed += i + 1 == parts.size() ? " and " : ", ";
+    listed += parts[i];
+  }
+  return fmt::format("Allowing it sends {} in the clear, not the stand-in{} shown here.", listed,
+                     stand_ins.size() == 1 ? "" : "s");
 }
 
 Result<ModelResponse, ModelError> ConcealingModelClient::complete(const ModelRequest& request) {

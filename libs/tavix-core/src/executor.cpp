@@ -2,6 +2,7 @@
 #include <utility>
 
 #include <tavix/base/text.h>
+#include <tavix/core/concealing_model.h>
 #include <tavix/core/executor.h>
 #include <tavix/core/memory.h>
 #include <tavix/core/runtime.h>
@@ -144,19 +145,22 @@ class AgentExecutor::Run {
           shown.id, missing_tool_answer(fmt::format("tool not found: {}", shown.name), executor_.tools_)));
       return {};
     }
-    TRY(obtain_consent(shown, **spec));
+    TRY(obtain_consent(call, shown, **spec));
     auto answer = answer_from_output(TRY(carry_out(call, **spec)));
     if (answer.capture) capture_ = std::move(answer.capture);
     conversation().push_back(ModelMessage::tool(shown.id, std::move(answer.text)));
     return {};
   }
 
-  // The person consents to the copy that they are shown, and what they approve runs as the model wrote it.
-  Step<> obtain_consent(const ToolCall& shown, const ToolSpec& spec) {
+  // The person consents to the copy that they are shown, and what they approve runs as the model wrote it:
+  // the question names the values that go out as they are where the copy shows their stand-ins.
+  Step<> obtain_consent(const ToolCall& call, const ToolCall& shown, const ToolSpec& spec) {
     if (!spec.requires_approval || !executor_.approval_.needs_approval(shown, spec)) return {};
 
     TRY(set_status(TaskStatus::WaitingApproval));
-    const auto decision = executor_.approval_.request(task_.task_id, shown, spec);
+    const auto notice = sent_hidden_notice(executor_.model_.hidden_in(call));
+    const auto decision = notice.empty() ? executor_.approval_.request(task_.task_id, shown, spec)
+                                         : executor_.approval_.request_sending(task_.task_id, shown, spec, notice);
     TRY(check_cancel());
     if (!decision) {
       // The approval's failure is what the task ends with; a status that cannot be stored changes nothing of

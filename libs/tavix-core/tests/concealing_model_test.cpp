@@ -76,5 +76,26 @@ TEST(ConcealingModelClient, LeavesToolCallsAsWrittenAndConcealsTheirShownCopies)
   EXPECT_EQ(shown.arguments["text"], "key ***");
 }
 
+// A person who approves a call is told, by name, which values it sends that its shown copy hides.
+TEST(ConcealingModelClient, NamesTheHiddenValuesThatACallSendsAsTheyAre) {
+  KnownSecrets secrets;
+  secrets.learn("sk-0123456789");
+  secrets.learn("xoxb-99887766-abc", "***");
+  secrets.learn("ghp_0123456789abcdefABCDEF", "${GITHUB_TOKEN}");
+  ConcealingModelClient client(std::make_unique<Caller>(), secrets);
+  const std::pair<std::string, std::string> cases[] = {
+      {"nothing hidden ***", ""},
+      {"token ghp_0123456789abcdefABCDEF twice ghp_0123456789abcdefABCDEF",
+       "Allowing it sends the value of GITHUB_TOKEN in the clear, not the stand-in shown here."},
+      {"sk-0123456789 and xoxb-99887766-abc and ghp_0123456789abcdefABCDEF",
+       "Allowing it sends the value of GITHUB_TOKEN and 2 values shown as *** in the clear, not the stand-ins "
+       "shown here."},
+  };
+  for (const auto& [body, notice] : cases) {
+    const ToolCall call{.name = "mail.send", .arguments = json::Object{{"body", body}}};
+    EXPECT_EQ(sent_hidden_notice(client.hidden_in(call)), notice) << body;
+  }
+}
+
 }  // namespace
 }  // namespace tavix::core

@@ -3,10 +3,12 @@
 namespace tavix::approval {
 
 Result<core::ApprovalDecision, core::ExecutorError> ApprovalBroker::request_and_wait(
-    Uuid task_id, const core::ToolCall& call, std::stop_token stop, FunctionRef<void(Uuid)> on_registered) {
+    Uuid task_id, const core::ToolCall& call, std::stop_token stop, FunctionRef<void(Uuid)> on_registered,
+    std::string notice) {
   const auto request_id = Uuid::random();
   MutexLock lock(mutex_);
-  const auto [position, added] = entries_.try_emplace(task_id, Entry{.request = {request_id, call}});
+  const auto [position, added] =
+      entries_.try_emplace(task_id, Entry{.request = {request_id, call, std::move(notice)}});
   if (!added) return fail(core::ExecutorError::runtime("This task already has a pending approval."));
   const auto& entry = position->second;
 

@@ -15,6 +15,8 @@ namespace tavix::approval {
 struct PendingRequest {
   Uuid request_id;
   core::ToolCall call;
+  // What the question says beside the call, such as the hidden values that it sends as they are.
+  std::string notice;
 };
 
 // The one place where tool calls wait for a person's consent, which the window or the phone gives. Nothing
@@ -25,7 +27,7 @@ class ApprovalBroker {
   // a time. `on_registered` is given the request's id as soon as that can be answered.
   Result<core::ApprovalDecision, core::ExecutorError> request_and_wait(
       Uuid task_id, const core::ToolCall& call, std::stop_token stop,
-      FunctionRef<void(Uuid request_id)> on_registered = [](Uuid) {});
+      FunctionRef<void(Uuid request_id)> on_registered = [](Uuid) {}, std::string notice = {});
 
   // False when nothing undecided has that id.
   bool resolve(Uuid task_id, core::ApprovalDecision decision);

@@ -11,8 +11,13 @@ bool needs_approval(const core::ToolCall& call, const core::ToolSpec& spec) {
 Result<core::ApprovalDecision, core::ExecutorError> AskEveryToolGate::request(Uuid task_id,
                                                                               const core::ToolCall& call,
                                                                               const core::ToolSpec& spec) {
+  return request_sending(task_id, call, spec, {});
+}
+
+Result<core::ApprovalDecision, core::ExecutorError> AskEveryToolGate::request_sending(
+    Uuid task_id, const core::ToolCall& call, const core::ToolSpec& spec, const std::string& notice) {
   if (!needs_approval(call, spec)) return core::ApprovalDecision::Approve;
-  return broker_.request_and_wait(task_id, call, stop_);
+  return broker_.request_and_wait(task_id, call, stop_, [](Uuid) {}, notice);
 }
 
 }  // namespace tavix::approval

@@ -12,9 +12,9 @@ bool sends_mail(const core::ToolCall& call) {
   return call.name == "mail.send" || call.name == "mail.reply";
 }
 
-ActivityLine question_line(const core::ToolCall& call, Uuid request_id) {
+ActivityLine question_line(const core::ToolCall& call, Uuid request_id, const std::string& notice) {
   return {.kind = MessageKind::Approval,
-          .content = "Allow this email?",
+          .content = notice.empty() ? std::string("Allow this email?") : "Allow this email? " + notice,
           .payload = json::Object{{"arguments", call.arguments},
                                   {"requestId", request_id.to_string()},
                                   {"status", "requested"},
@@ -46,14 +46,20 @@ bool EmailApprovalGate::needs_approval(const core::ToolCall& call, const core::T
 Result<core::ApprovalDecision, core::ExecutorError> EmailApprovalGate::request(Uuid task_id,
                                                                                const core::ToolCall& call,
                                                                                const core::ToolSpec& spec) {
-  if (!sends_mail(call)) return inner_.request(task_id, call, spec);
+  return request_sending(task_id, call, spec, {});
+}
+
+Result<core::ApprovalDecision, core::ExecutorError> EmailApprovalGate::request_sending(
+    Uuid task_id, const core::ToolCall& call, const core::ToolSpec& spec, const std::string& notice) {
+  if (!sends_mail(call)) return inner_.request_sending(task_id, call, spec, notice);
   if (goes_to_approved_recipient(call)) return core::ApprovalDecision::Approve;
 
   std::optional<Uuid> asked;
-  auto decision = broker_.request_and_wait(task_id, call, stop_, [&](Uuid request_id) {
+  const auto register_question = [&](Uuid request_id) {
     asked = request_id;
-    activity_.record(question_line(call, request_id));
-  });
+    activity_.record(question_line(call, request_id, notice));
+  };
+  auto decision = broker_.request_and_wait(task_id, call, stop_, register_question, notice);
   if (asked) activity_.record(closing_line(call, *asked));
   return decision;
 }

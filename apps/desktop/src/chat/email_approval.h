@@ -29,6 +29,9 @@ class EmailApprovalGate final : public core::ApprovalGate {
   bool needs_approval(const core::ToolCall& call, const core::ToolSpec& spec) override;
   Result<core::ApprovalDecision, core::ExecutorError> request(Uuid task_id, const core::ToolCall& call,
                                                               const core::ToolSpec& spec) override;
+  Result<core::ApprovalDecision, core::ExecutorError> request_sending(Uuid task_id, const core::ToolCall& call,
+                                                                      const core::ToolSpec& spec,
+                                                                      const std::string& notice) override;
 
  private:
   bool goes_to_approved_recipient(const core::ToolCall& call) const;

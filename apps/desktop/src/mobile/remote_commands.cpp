@@ -48,9 +48,10 @@ json::Array mobile_bot_roster(const std::vector<Bot>& bots, const std::vector<Da
 
 json::Array mobile_approval_items(const std::vector<approval::PendingRequest>& pending) {
   json::Array items;
-  for (const auto& [request_id, call] : pending) {
-    items.push_back(
-        json::Object{{"id", request_id.to_string()}, {"tool", call.name}, {"arguments", call.arguments}});
+  for (const auto& [request_id, call, notice] : pending) {
+    json::Object item{{"id", request_id.to_string()}, {"tool", call.name}, {"arguments", call.arguments}};
+    if (!notice.empty()) item.insert_or_assign("notice", notice);
+    items.push_back(std::move(item));
   }
   return items;
 }

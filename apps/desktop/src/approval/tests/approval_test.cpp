@@ -48,5 +48,18 @@ TEST(BrokerGate, AsksOnlyAboutRiskyCallsAndRefusesThemOnceStopped) {
   EXPECT_THAT(broker.pending(), testing::IsEmpty());
 }
 
+// The phone lists the question with what it says of the hidden values that the call sends.
+TEST(BrokerGate, KeepsWhatTheQuestionSaysBesideTheCall) {
+  ApprovalBroker broker;
+  BrokerGate gate(broker, {});
+  auto decision = std::async(std::launch::async, [&] {
+    return gate.request_sending(Uuid::random(), {.name = "mcp.call_tool"}, {}, "It sends the value of X.");
+  });
+  ASSERT_TRUE(test::eventually([&] { return !broker.pending().empty(); }));
+  EXPECT_EQ(broker.pending_requests().at(0).notice, "It sends the value of X.");
+  broker.resolve_request(broker.pending_requests().at(0).request_id, Reject);
+  EXPECT_EQ(must(decision.get()), Reject);
+}
+
 }  // namespace
 }  // namespace tavix::approval

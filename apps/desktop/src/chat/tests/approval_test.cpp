@@ -115,8 +115,11 @@ TEST_F(Approvals, AnEmailMissionGetsNoComputerAndOnlyTheReplyTool) {
   broker.resolve_request(open_request(), Approve);
 
   EXPECT_EQ(must(end.get()), "Replied");
-  EXPECT_THAT(messages(), ElementsAre("Hello", "Allow this email?", "Email approval closed", "Ran mail.reply",
-                                      "Replied"));
+  // The question says that the key goes out as it is, though the person is shown its stand-in.
+  EXPECT_THAT(messages(), ElementsAre("Hello",
+                                      "Allow this email? Allowing it sends a value shown as *** in the clear, not "
+                                      "the stand-in shown here.",
+                                      "Email approval closed", "Ran mail.reply", "Replied"));
   // The reply is sent as written; neither its line nor its question holds the key.
   EXPECT_THAT(replies, ElementsAre(HasSubstr(key)));
   EXPECT_THAT(column("SELECT payload FROM messages WHERE kind IN ('tool', 'approval')"),

@@ -44,6 +44,12 @@ class ApprovalGate {
   // Blocks until the user has decided.
   virtual Result<ApprovalDecision, ExecutorError> request(Uuid task_id, const ToolCall& call,
                                                           const ToolSpec& spec) = 0;
+  // The same for a call that sends values as they are where `call`, the copy that the person is shown, has
+  // stand-ins: `notice` names them, for the question to say.
+  virtual Result<ApprovalDecision, ExecutorError> request_sending(Uuid task_id, const ToolCall& call,
+                                                                  const ToolSpec& spec, const std::string& /*notice*/) {
+    return request(task_id, call, spec);
+  }
 };
 
 // All that a run needs to go on where it stopped: the conversation, then the calls of the latest reply

@@ -93,6 +93,9 @@ class ModelClient {
   // A reply's tool calls are the model's own words, and run as it wrote them. This is the copy of one that
   // may be kept, shown or sent to a model again.
   virtual ToolCall shown_call(ToolCall call) const { return call; }
+  // The stand-ins that the shown copy of a call has in place of values that the call, as written, sends:
+  // one for each value.
+  virtual std::vector<std::string> hidden_in(const ToolCall&) const { return {}; }
 };
 
 }  // namespace tavix::core
