@@ -17,7 +17,8 @@ ToolCall concealed_call(const KnownSecrets& secrets, ToolCall call) {
 std::vector<std::string> hidden_in_call(const KnownSecrets& secrets, const ToolCall& call) {
   std::map<std::string, std::string> found;  // stand-ins by secret
   for (const auto& text : {call.id, call.name, call.arguments.dump()}) {
-    for (const auto& place : secrets.places_in(text)) found.try_emplace(text.substr(place.at, place.size), place.stand_in);
+    for (const auto& place : secrets.places_in(text))
+      found.try_emplace(text.substr(place.at, place.size), place.stand_in);
   }
   std::vector<std::string> stand_ins;
   for (auto& [secret, stand_in] : found) stand_ins.push_back(std::move(stand_in));

@@ -159,8 +159,9 @@ class AgentExecutor::Run {
 
     TRY(set_status(TaskStatus::WaitingApproval));
     const auto notice = sent_hidden_notice(executor_.model_.hidden_in(call));
-    const auto decision = notice.empty() ? executor_.approval_.request(task_.task_id, shown, spec)
-                                         : executor_.approval_.request_sending(task_.task_id, shown, spec, notice);
+    const auto decision = notice.empty()
+                              ? executor_.approval_.request(task_.task_id, shown, spec)
+                              : executor_.approval_.request_sending(task_.task_id, shown, spec, notice);
     TRY(check_cancel());
     if (!decision) {
       // The approval's failure is what the task ends with; a status that cannot be stored changes nothing of

@@ -88,7 +88,8 @@ TEST(ConcealingModelClient, NamesTheHiddenValuesThatACallSendsAsTheyAre) {
       {"token ghp_0123456789abcdefABCDEF twice ghp_0123456789abcdefABCDEF",
        "Allowing it sends the value of GITHUB_TOKEN in the clear, not the stand-in shown here."},
       {"sk-0123456789 and xoxb-99887766-abc and ghp_0123456789abcdefABCDEF",
-       "Allowing it sends the value of GITHUB_TOKEN and 2 values shown as *** in the clear, not the stand-ins "
+       "Allowing it sends the value of GITHUB_TOKEN and 2 values shown as *** in the clear, not the "
+       "stand-ins "
        "shown here."},
   };
   for (const auto& [body, notice] : cases) {

@@ -49,9 +49,8 @@ std::vector<Token> tokens_in(const FileView& view, std::string_view text, bool p
     for (auto at = text.find(stand_in); at != std::string_view::npos; at = text.find(stand_in, at + 1))
       found.push_back({at, stand_in.size(), secrets});
   }
-  std::ranges::sort(found, [](const Token& a, const Token& b) {
-    return a.at != b.at ? a.at < b.at : a.size > b.size;
-  });
+  std::ranges::sort(
+      found, [](const Token& a, const Token& b) { return a.at != b.at ? a.at < b.at : a.size > b.size; });
   std::vector<Token> taken;
   for (auto& token : found) {
     if (!taken.empty() && token.at < taken.back().at + taken.back().size) continue;
@@ -99,7 +98,8 @@ FileView view_of(const KnownSecrets& secrets, std::string_view content) {
 
   const auto read_back = tokens_in(view, view.text, false);
   view.readable = std::ranges::equal(read_back, view.tokens, [&](const Token& a, const Token& b) {
-    return a.at == b.at && a.size == b.size && view.shown[b.secrets.front()] == view.text.substr(a.at, a.size);
+    return a.at == b.at && a.size == b.size &&
+           view.shown[b.secrets.front()] == view.text.substr(a.at, a.size);
   });
   return view;
 }
@@ -155,7 +155,8 @@ std::string quoted(std::string_view line) {
 
 std::string refusal(std::string_view path, std::string_view why) {
   return fmt::format(
-      "{} was not written, and is as it was: {}; keep each stand-in in its line as the file shows it, or make "
+      "{} was not written, and is as it was: {}; keep each stand-in in its line as the file shows it, or "
+      "make "
       "the change with a command that edits the line in place (for example sed -i 's/^OLD/NEW/' {})",
       path, why, path);
 }
@@ -166,8 +167,8 @@ std::string shown_file(const KnownSecrets& secrets, std::string_view content) {
   return view_of(secrets, content).text;
 }
 
-Result<std::string> restored_file(const KnownSecrets& secrets, std::string_view on_disk, std::string_view content,
-                                  std::string_view path) {
+Result<std::string> restored_file(const KnownSecrets& secrets, std::string_view on_disk,
+                                  std::string_view content, std::string_view path) {
   const auto view = view_of(secrets, on_disk);
   if (view.secrets.empty()) return std::string(content);
   const auto written = tokens_in(view, content, true);
@@ -194,9 +195,10 @@ Result<std::string> restored_file(const KnownSecrets& secrets, std::string_view 
     std::vector<const Place*> places;
     for (const auto& [place, count] : held) {
       if (place.first != line.before) continue;
-      const bool fits = std::ranges::equal(line.tokens, place.second, [](const Token& token, std::size_t secret) {
-        return std::ranges::find(token.secrets, secret) != token.secrets.end();
-      });
+      const bool fits =
+          std::ranges::equal(line.tokens, place.second, [](const Token& token, std::size_t secret) {
+            return std::ranges::find(token.secrets, secret) != token.secrets.end();
+          });
       if (fits) places.push_back(&place);
     }
     if (places.size() > 1) {
@@ -224,9 +226,10 @@ Result<std::string> restored_file(const KnownSecrets& secrets, std::string_view 
   for (const auto& line : unplaced) {
     for (const auto& token : line.tokens) {
       if (std::ranges::none_of(token.secrets, [&](std::size_t secret) { return lost[secret]; })) continue;
-      return fail(refusal(path, fmt::format("the stand-in {} in the line {} is not where the file holds its "
-                                            "value, whose line was changed or removed",
-                                            content.substr(token.at, token.size), quoted(text_of(line.line)))));
+      return fail(
+          refusal(path, fmt::format("the stand-in {} in the line {} is not where the file holds its "
+                                    "value, whose line was changed or removed",
+                                    content.substr(token.at, token.size), quoted(text_of(line.line)))));
     }
   }
 
@@ -265,7 +268,8 @@ std::string sent_as_written(const std::vector<std::string>& stand_ins) {
     listed += stand_ins[i];
   }
   return fmt::format(
-      "This call carried {} and sent {} as written, not the hidden value {} for; to use a hidden value, have a "
+      "This call carried {} and sent {} as written, not the hidden value {} for; to use a hidden value, have "
+      "a "
       "command read it where it is kept (a file, the environment) instead of writing its stand-in.",
       listed, stand_ins.size() > 1 ? "them" : "it", stand_ins.size() > 1 ? "each stands" : "it stands");
 }

@@ -22,8 +22,8 @@ std::string shown_file(const KnownSecrets& secrets, std::string_view content);
 // moved or have text added after its last stand-in. The failure is the sentence that tells the model why
 // the write was refused and how to make the change: when a stand-in of a secret whose line is gone could
 // stand for it, or could stand for more than one secret.
-Result<std::string> restored_file(const KnownSecrets& secrets, std::string_view on_disk, std::string_view content,
-                                  std::string_view path);
+Result<std::string> restored_file(const KnownSecrets& secrets, std::string_view on_disk,
+                                  std::string_view content, std::string_view path);
 
 // The stand-ins of known secrets written in a text (numbered ones as their plain form), each once.
 std::vector<std::string> stand_ins_in(const KnownSecrets& secrets, std::string_view text);

@@ -128,7 +128,8 @@ ToolDispatcher::Outcome ToolDispatcher::write_file(const ToolCall& call) const {
   auto result = TRY(host_tools::workspace_write_file(context_.sandbox, written));
   // What the file held as text before is no stand-in that the model sent.
   auto sent = stand_ins_in(services_.secrets, *restored);
-  std::erase_if(sent, [&](const std::string& stand_in) { return held.find(stand_in) != std::string_view::npos; });
+  std::erase_if(sent,
+                [&](const std::string& stand_in) { return held.find(stand_in) != std::string_view::npos; });
   if (result.success) add_note(result, sent);
   return result;
 }

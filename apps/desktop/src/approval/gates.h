@@ -26,7 +26,8 @@ class AskEveryToolGate : public core::ApprovalGate {
   bool needs_approval(const core::ToolCall&, const core::ToolSpec&) override { return true; }
   Result<core::ApprovalDecision, core::ExecutorError> request(Uuid task_id, const core::ToolCall& call,
                                                               const core::ToolSpec& spec) override;
-  Result<core::ApprovalDecision, core::ExecutorError> request_sending(Uuid task_id, const core::ToolCall& call,
+  Result<core::ApprovalDecision, core::ExecutorError> request_sending(Uuid task_id,
+                                                                      const core::ToolCall& call,
                                                                       const core::ToolSpec& spec,
                                                                       const std::string& notice) override;
 

@@ -29,7 +29,8 @@ class EmailApprovalGate final : public core::ApprovalGate {
   bool needs_approval(const core::ToolCall& call, const core::ToolSpec& spec) override;
   Result<core::ApprovalDecision, core::ExecutorError> request(Uuid task_id, const core::ToolCall& call,
                                                               const core::ToolSpec& spec) override;
-  Result<core::ApprovalDecision, core::ExecutorError> request_sending(Uuid task_id, const core::ToolCall& call,
+  Result<core::ApprovalDecision, core::ExecutorError> request_sending(Uuid task_id,
+                                                                      const core::ToolCall& call,
                                                                       const core::ToolSpec& spec,
                                                                       const std::string& notice) override;
 

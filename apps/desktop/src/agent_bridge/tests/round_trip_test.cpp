@@ -52,8 +52,8 @@ TEST_F(RoundTrip, AnEditKeepsEachSecretWhereTheFileHoldsItAndNowhereElse) {
       {"one secret, a line added", one, "OPENAI_API_KEY=***\nREGION=eu\n", ".env",
        "OPENAI_API_KEY=***\nREGION=eu\nSTRIPE_SECRET_KEY=sk_test_new\n",
        "OPENAI_API_KEY=" + openai + "\nREGION=eu\nSTRIPE_SECRET_KEY=sk_test_new\n", false},
-      {"several, each its own stand-in, lines moved", two, "A=***1***\nB=***2***\n", ".env", "B=***2***\nA=***1***\n",
-       "B=" + slack + "\nA=" + openai + "\n", false},
+      {"several, each its own stand-in, lines moved", two, "A=***1***\nB=***2***\n", ".env",
+       "B=***2***\nA=***1***\n", "B=" + slack + "\nA=" + openai + "\n", false},
       {"several, as a command shows them", two, "A=***1***\nB=***2***\n", ".env", "A=***\nB=***\nC=1\n",
        two + "C=1\n", false},
       {"a variable's", "GITHUB_TOKEN=" + github + "\n", "GITHUB_TOKEN=${GITHUB_TOKEN}\n", ".env",
@@ -67,7 +67,10 @@ TEST_F(RoundTrip, AnEditKeepsEachSecretWhereTheFileHoldsItAndNowhereElse) {
       {"moved to a new file", "", "", "other.env", "OPENAI_API_KEY=***\n", "OPENAI_API_KEY=***\n", true},
       {"moved to a file that holds no secret", "hello\n", "hello\n", "notes.txt",
        "hello\nGITHUB_TOKEN=${GITHUB_TOKEN}\n", "hello\nGITHUB_TOKEN=${GITHUB_TOKEN}\n", true},
-      {"an ordinary file", "a = 1\n", "a = 1\n", "main.py", "a = 2\r\nb = '\xff'\n", "a = 2\r\nb = '\xff'\n", false},
+      {"an ordinary file", "a = 1\n", "a = 1\n", "main.py", "a = 2\r\nb = '\xff'\n", "a = 2\r\nb = '\xff'\n",
+       false},
+      {"an ordinary file that writes a stand-in's text", "# Notes\n", "# Notes\n", "README.md",
+       "# Notes\n\n***\n\nexport PATH=${HOME}/bin\n", "# Notes\n\n***\n\nexport PATH=${HOME}/bin\n", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -125,16 +128,19 @@ TEST_F(RoundTrip, PutsBackOnlyWhatTheFileHoldsNow) {
 }
 
 TEST_F(RoundTrip, ACallThatCarriedAStandInIsToldItWentOutSo) {
-  const auto command = run("computer.run", json::Object{{"program", "printf"}, {"args", json::Array{"%s", "***"}}});
+  const auto command =
+      run("computer.run", json::Object{{"program", "printf"}, {"args", json::Array{"%s", "***"}}});
   EXPECT_EQ(command.output["stdout"], "***");
-  EXPECT_EQ(command.output["note"],
-            "This call carried *** and sent it as written, not the hidden value it stands for; to use a hidden "
-            "value, have a command read it where it is kept (a file, the environment) instead of writing its "
-            "stand-in.");
+  EXPECT_EQ(
+      command.output["note"],
+      "This call carried *** and sent it as written, not the hidden value it stands for; to use a hidden "
+      "value, have a command read it where it is kept (a file, the environment) instead of writing its "
+      "stand-in.");
   const auto plain = run("computer.run", json::Object{{"program", "true"}});
   EXPECT_FALSE(plain.output["note"].as_string());
-  EXPECT_THAT(sent_as_written({"***", "${GITHUB_TOKEN}"}),
-              HasSubstr("carried *** and ${GITHUB_TOKEN} and sent them as written, not the hidden value each"));
+  EXPECT_THAT(
+      sent_as_written({"***", "${GITHUB_TOKEN}"}),
+      HasSubstr("carried *** and ${GITHUB_TOKEN} and sent them as written, not the hidden value each"));
 }
 
 }  // namespace

@@ -116,10 +116,11 @@ TEST_F(Approvals, AnEmailMissionGetsNoComputerAndOnlyTheReplyTool) {
 
   EXPECT_EQ(must(end.get()), "Replied");
   // The question says that the key goes out as it is, though the person is shown its stand-in.
-  EXPECT_THAT(messages(), ElementsAre("Hello",
-                                      "Allow this email? Allowing it sends a value shown as *** in the clear, not "
-                                      "the stand-in shown here.",
-                                      "Email approval closed", "Ran mail.reply", "Replied"));
+  EXPECT_THAT(messages(),
+              ElementsAre("Hello",
+                          "Allow this email? Allowing it sends a value shown as *** in the clear, not "
+                          "the stand-in shown here.",
+                          "Email approval closed", "Ran mail.reply", "Replied"));
   // The reply is sent as written; neither its line nor its question holds the key.
   EXPECT_THAT(replies, ElementsAre(HasSubstr(key)));
   EXPECT_THAT(column("SELECT payload FROM messages WHERE kind IN ('tool', 'approval')"),

@@ -30,7 +30,9 @@ class ConcealingModelClient final : public ModelClient {
   Result<ModelResponse, ModelError> complete_streaming(const ModelRequest& request,
                                                        TextCallback on_text) override;
   ToolCall shown_call(ToolCall call) const override { return concealed_call(secrets_, std::move(call)); }
-  std::vector<std::string> hidden_in(const ToolCall& call) const override { return hidden_in_call(secrets_, call); }
+  std::vector<std::string> hidden_in(const ToolCall& call) const override {
+    return hidden_in_call(secrets_, call);
+  }
 
  private:
   Result<ModelResponse, ModelError> concealed(Result<ModelResponse, ModelError> reply) const;

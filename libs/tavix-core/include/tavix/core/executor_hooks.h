@@ -47,7 +47,8 @@ class ApprovalGate {
   // The same for a call that sends values as they are where `call`, the copy that the person is shown, has
   // stand-ins: `notice` names them, for the question to say.
   virtual Result<ApprovalDecision, ExecutorError> request_sending(Uuid task_id, const ToolCall& call,
-                                                                  const ToolSpec& spec, const std::string& /*notice*/) {
+                                                                  const ToolSpec& spec,
+                                                                  const std::string& /*notice*/) {
     return request(task_id, call, spec);
   }
 };
