@@ -126,6 +126,36 @@ TEST_F(Turns, AToolWritesAWorkspaceFileAndLeavesItsLine) {
   EXPECT_EQ(parse_json(next_event("chat://activity", thread)["payload"].string_or())["success"], true);
 }
 
+// An edit is a read, a change and a write of the whole file: the key that the model saw as its stand-in is
+// still in the file afterwards, and goes nowhere else.
+TEST(RoundTrips, AnEditKeepsTheKeyThatTheModelSawAsItsStandIn) {
+  const std::string key = "sk-proj-Zq81mXw4Lp0vN7tR2s";
+  ChatDriver chat;
+  // The person connected the model with the key that the project's .env holds too.
+  chat.driver.ok("chat_provider_save", {{"id", chat.driver.ok("chat_providers_list").at(0)["id"]},
+                                        {"name", "Scripted"},
+                                        {"baseUrl", chat.model.base_url()},
+                                        {"apiKey", key},
+                                        {"models", Array{ScriptedModel::model_name}}});
+  const auto bot = chat.new_bot();
+  const auto thread = chat.new_thread(bot);
+  const auto workspace = chat.driver.data_folder() / "workspaces" / bot;
+  std::filesystem::create_directories(workspace);
+  write_file(workspace / ".env", "OPENAI_API_KEY=" + key + "\nREGION=eu\n");
+
+  EXPECT_THAT(chat.ask_with_tool(thread, "filesystem_read_file", Object{{"path", ".env"}}),
+              AllOf(HasSubstr(R"(OPENAI_API_KEY=***\nREGION=eu\n)"), Not(HasSubstr(key))));
+  const std::string edited = "OPENAI_API_KEY=***\nREGION=eu\nSTRIPE_SECRET_KEY=sk_test_1\n";
+  chat.ask_with_tool(thread, "filesystem_write_file", Object{{"path", ".env"}, {"content", edited}});
+  EXPECT_EQ(read_file(workspace / ".env"),
+            "OPENAI_API_KEY=" + key + "\nREGION=eu\nSTRIPE_SECRET_KEY=sk_test_1\n");
+
+  const auto moved =
+      chat.ask_with_tool(thread, "filesystem_write_file", Object{{"path", "copy.env"}, {"content", edited}});
+  EXPECT_EQ(read_file(workspace / "copy.env"), edited);
+  EXPECT_THAT(moved, HasSubstr("This call carried *** and sent it as written"));
+}
+
 TEST_F(Turns, ABusyThreadRefusesASecondSendWhileOthersRun) {
   send_and_hold(ScriptedReply::saying("First"));
   EXPECT_EQ(error_of(driver.call("chat_send", {{"threadId", thread}, {"content", "Again"}})),
