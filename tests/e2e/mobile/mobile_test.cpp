@@ -194,6 +194,28 @@ TEST_F(Mobile, DecidesApprovalsAndCancels) {
   EXPECT_EQ(command("cancel", {{"threadId", thread_id}})["requested"], false);
 }
 
+// The phone is shown the call's stand-ins, and told that the values behind them go out as they are.
+TEST_F(Mobile, AnApprovalSaysWhichHiddenValuesTheCallSends) {
+  const std::string key = "sk-proj-Zq81mXw4Lp0vN7tR2s";
+  driver.ok("chat_provider_save", {{"id", driver.ok("chat_providers_list").at(0)["id"]},
+                                   {"name", "Scripted"},
+                                   {"baseUrl", chat.model.base_url()},
+                                   {"apiKey", key},
+                                   {"models", Array{ScriptedModel::model_name}}});
+  const auto thread_id = chat.new_thread(bot_id);
+  chat.model.enqueue(ScriptedReply::calling(
+      "mcp_call_tool",
+      Object{{"serverId", "files"}, {"tool", "send"}, {"arguments", Object{{"token", key}}}}));
+  command("instruct", {{"threadId", thread_id}, {"content", "Send it."}});
+  json::Value approval;
+  EXPECT_TRUE(eventually([&] { return (approval = command("approvals").at(0)).is_object(); }));
+  EXPECT_EQ(approval["arguments"]["arguments"]["token"], "***");
+  EXPECT_EQ(approval["notice"],
+            "Allowing it sends a value shown as *** in the clear, not the stand-in shown here.");
+  EXPECT_EQ(command("decide", {{"approvalId", approval["id"]}, {"approved", false}})["applied"], true);
+  events_until("chat://error");
+}
+
 // The phone approves a tool and stops the turn as the model's answer to the tool arrives: the Stop either
 // cuts the turn short or says that it had finished, and the thread takes the next instruction at once.
 TEST_F(Mobile, AStopAsTheApprovedToolIsAnsweredSaysWhetherItCutTheTurn) {

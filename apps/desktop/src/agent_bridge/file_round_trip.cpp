@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include <tavix/base/text.h>
+
 namespace tavix::agent_bridge {
 namespace {
 
@@ -150,7 +152,7 @@ using Place = std::pair<std::vector<std::string>, std::vector<std::size_t>>;
 std::string quoted(std::string_view line) {
   while (line.ends_with('\n') || line.ends_with('\r')) line.remove_suffix(1);
   if (line.size() <= max_quoted_line) return fmt::format("\"{}\"", line);
-  return fmt::format("\"{}…\"", line.substr(0, max_quoted_line));
+  return fmt::format("\"{}…\"", text::first_bytes(line, max_quoted_line));
 }
 
 std::string refusal(std::string_view path, std::string_view why) {
