@@ -51,7 +51,7 @@ json::Value concealed_output(const KnownSecrets& secrets, const json::Value& out
 // Tells the model, beside what the tool answered, that stand-ins went out as it wrote them.
 void add_note(ToolResult& result, const std::vector<std::string>& stand_ins) {
   if (stand_ins.empty() || !result.output.is_object()) return;
-  result.output.set("note", sent_as_written(stand_ins));
+  result.output.set("stand_ins", sent_as_written(stand_ins));
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ TEST_F(RoundTrip, AnEditKeepsEachSecretWhereTheFileHoldsItAndNowhereElse) {
     const auto result = write(c.path, c.written);
     EXPECT_TRUE(result.success) << result.output.dump();
     EXPECT_EQ(test::read_file(workspace / c.path), c.after);
-    EXPECT_EQ(result.output["note"].as_string().has_value(), c.noted) << result.output.dump();
+    EXPECT_EQ(result.output["stand_ins"].as_string().has_value(), c.noted) << result.output.dump();
   }
 }
 
@@ -113,7 +113,7 @@ TEST_F(RoundTrip, PutsBackOnlyWhatTheFileHoldsNow) {
   EXPECT_EQ(shown(".env"), "OPENAI_API_KEY=***\n");
   std::filesystem::rename(workspace / ".env", workspace / ".env.bak");
 
-  EXPECT_TRUE(write(".env", "OPENAI_API_KEY=***\n").output["note"].as_string());
+  EXPECT_TRUE(write(".env", "OPENAI_API_KEY=***\n").output["stand_ins"].as_string());
   EXPECT_EQ(test::read_file(workspace / ".env"), "OPENAI_API_KEY=***\n");
   write(".env.bak", "OPENAI_API_KEY=***\nX=1\n");
   EXPECT_EQ(test::read_file(workspace / ".env.bak"), "OPENAI_API_KEY=" + openai + "\nX=1\n");
@@ -132,12 +132,12 @@ TEST_F(RoundTrip, ACallThatCarriedAStandInIsToldItWentOutSo) {
       run("computer.run", json::Object{{"program", "printf"}, {"args", json::Array{"%s", "***"}}});
   EXPECT_EQ(command.output["stdout"], "***");
   EXPECT_EQ(
-      command.output["note"],
+      command.output["stand_ins"],
       "This call carried *** and sent it as written, not the hidden value it stands for; to use a hidden "
       "value, have a command read it where it is kept (a file, the environment) instead of writing its "
       "stand-in.");
   const auto plain = run("computer.run", json::Object{{"program", "true"}});
-  EXPECT_FALSE(plain.output["note"].as_string());
+  EXPECT_FALSE(plain.output["stand_ins"].as_string());
   EXPECT_THAT(
       sent_as_written({"***", "${GITHUB_TOKEN}"}),
       HasSubstr("carried *** and ${GITHUB_TOKEN} and sent them as written, not the hidden value each"));
