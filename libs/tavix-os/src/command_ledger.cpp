@@ -9,15 +9,21 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <tavix/base/log.h>
 #include <tavix/base/mutex.h>
 #include <tavix/base/text.h>
 #include <tavix/base/uuid.h>
 #include <tavix/os/command_ledger.h>
+
+#include "command_groups.h"
 
 namespace tavix::os {
 
@@ -54,6 +60,18 @@ struct Recorded {
   std::uint64_t serial = 0;
 };
 
+// A command's control group, for as long as it may hold a process.
+struct KeptGroup {
+  int batch = 0;
+  int slot = 0;
+  int leader = 0;
+  Path path;
+  // Of its cgroup.events.
+  int watch = -1;
+  // Its command has ended: once empty, the group goes.
+  bool ended = false;
+};
+
 namespace {
 
 // A record's line, as the file holds it.
@@ -69,33 +87,41 @@ constexpr std::size_t min_stale_lines = 64;
 }  // namespace
 
 struct CommandRecord {
-  CommandRecord(Path file, std::string run) : file(std::move(file)), run(std::move(run)) {}
+  CommandRecord(Path file, std::string run, std::unique_ptr<RunGroup> group, std::string way)
+      : file(std::move(file)),
+        run(std::move(run)),
+        group(std::move(group)),
+        way(std::move(way)),
+        watches(this->group ? inotify_init1(IN_CLOEXEC | IN_NONBLOCK) : -1) {}
 
   const Path file;
   const std::string run;
+  // Nothing where the commands are kept on the record alone.
+  const std::unique_ptr<RunGroup> group;
+  const std::string way;
+  // Tells when the events of a command's group change.
+  const Descriptor watches;
   Mutex mutex;
   Descriptor descriptor GUARDED_BY(mutex);
-  // The owner's and the folder's lines, which the file begins with.
+  // The owner's, the folder's and the group's lines, which the file begins with.
   std::string heading GUARDED_BY(mutex);
   std::vector<Recorded> entries GUARDED_BY(mutex);
   std::uint64_t recorded GUARDED_BY(mutex) = 0;
   std::size_t stale_lines GUARDED_BY(mutex) = 0;
   std::set<std::pair<int, Identity>> left GUARDED_BY(mutex);
-  // By batch, the leaders of the commands that may still run, and of those whose group or session may still
-  // hold a process.
-  std::set<std::pair<int, Identity>> running GUARDED_BY(mutex);
-  // The leaders that have ended and are ours to reap.
-  std::set<int> released GUARDED_BY(mutex);
+  // The leaders of the commands that may still run.
+  std::set<Identity> running GUARDED_BY(mutex);
   int batches GUARDED_BY(mutex) = 0;
+  std::vector<KeptGroup> groups GUARDED_BY(mutex);
+  int slots GUARDED_BY(mutex) = 0;
 
   void add(Recorded entry) {
     const MutexLock lock(mutex);
     const bool is_leader = entry.kind == Recorded::Kind::Leader;
     if (!is_leader && !left.emplace(entry.batch, entry.process).second) return;
-    if (is_leader) running.emplace(entry.batch, entry.process);
+    if (is_leader) running.insert(entry.process);
     entry.serial = recorded++;
     entries.push_back(entry);
-    // This run ends it from `entries`; without the line, a later run after a kill finds it by its mark alone.
     append_whole(descriptor, line_of(entry)).ignore();
   }
 
@@ -104,10 +130,26 @@ struct CommandRecord {
     return recorded;
   }
 
-  // Forgets, of what was recorded before `serial`, the processes that are not among those `found`: a
-  // process's identity never comes back. A leader is kept while its group or its session holds a process,
-  // and a running leader until the survey lets it go. A long build starts and ends many thousands.
-  void prune(const std::map<int, Seen>& found, std::uint64_t serial);
+  // Forgets, of what was recorded before `serial`, the processes that are `gone`: a process's identity
+  // never comes back. A long build starts and ends many thousands.
+  void prune(const std::set<Identity>& gone, std::uint64_t serial) {
+    const MutexLock lock(mutex);
+    // Compacted in this body rather than by a predicate, which the analysis would read without the lock.
+    std::size_t kept = 0;
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+      const auto& entry = entries[index];
+      if (entry.serial < serial && gone.contains(entry.process)) {
+        if (entry.kind == Recorded::Kind::Left) left.erase({entry.batch, entry.process});
+        continue;
+      }
+      if (kept != index) entries[kept] = entries[index];
+      ++kept;
+    }
+    const auto removed = entries.size() - kept;
+    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(kept), entries.end());
+    stale_lines += removed;
+    if (stale_lines >= std::max(min_stale_lines, entries.size())) rewrite();
+  }
 
   // The file anew, with only what is still recorded. The lines are written over the old ones, from the
   // start; a kill in between leaves old lines after new ones, and the next start ends what either names.
@@ -128,12 +170,43 @@ struct CommandRecord {
     }
     return found;
   }
+
+  // The groups of one batch's commands, or of one command of it.
+  std::vector<Path> groups_of(int batch, std::optional<int> leader = std::nullopt) {
+    const MutexLock lock(mutex);
+    std::vector<Path> found;
+    for (const auto& kept : groups) {
+      if (kept.batch == batch && (!leader || kept.leader == *leader)) found.push_back(kept.path);
+    }
+    return found;
+  }
+
+  // Removes the groups of commands that have ended once nothing runs in them any more.
+  void remove_empty_groups() {
+    std::vector<KeptGroup> candidates;
+    {
+      const MutexLock lock(mutex);
+      for (const auto& kept : groups) {
+        if (kept.ended) candidates.push_back(kept);
+      }
+    }
+    std::set<int> removed;
+    for (const auto& kept : candidates) {
+      if (!is_group_empty(kept.path)) continue;
+      inotify_rm_watch(watches.get(), kept.watch);
+      remove_group(kept.path);
+      removed.insert(kept.slot);
+    }
+    const MutexLock lock(mutex);
+    std::erase_if(groups, [&](const KeptGroup& kept) { return removed.contains(kept.slot); });
+  }
 };
 
 namespace {
 
 constexpr std::size_t max_environment_size = 4 * 1024 * 1024;
 constexpr std::size_t max_status_size = 4096;
+constexpr std::size_t max_children_size = 1 << 20;
 constexpr std::size_t max_record_size = 16 * 1024 * 1024;
 // A process may fork while the others are being ended; each round catches what the last one missed.
 constexpr int max_rounds = 200;
@@ -141,6 +214,10 @@ constexpr auto pause_between_rounds = 5ms;
 constexpr auto survey_interval = 100ms;
 // When the commands have ended and only what they left runs on.
 constexpr auto idle_survey_interval = 2s;
+// How long an ended group may take to empty once killed, at the quit and at a start.
+constexpr auto emptying_patience = 1s;
+
+constexpr Log logger{"tavix_os::command_ledger"};
 
 template <typename Number>
 std::optional<Number> positive(std::string_view text) {
@@ -155,41 +232,6 @@ std::string read_proc(const Path& path, std::size_t limit) {
   if (!file) return {};
   return read_up_to(*file, limit).value_or("");
 }
-
-}  // namespace
-
-void CommandRecord::prune(const std::map<int, Seen>& found, std::uint64_t serial) {
-  const auto alive = [&](const Identity& process) {
-    const auto seen = found.find(process.id);
-    return seen != found.end() && seen->second.start == process.start;
-  };
-  const auto holds = [&](int leader) {
-    return std::ranges::any_of(found, [&](const auto& process) {
-      return process.second.group == leader || process.second.session == leader;
-    });
-  };
-  const MutexLock lock(mutex);
-  // Compacted in this body rather than by a predicate, which the analysis would read without the lock.
-  std::size_t kept = 0;
-  for (std::size_t index = 0; index < entries.size(); ++index) {
-    const auto& entry = entries[index];
-    bool ended = entry.serial < serial && !alive(entry.process);
-    if (ended && entry.kind == Recorded::Kind::Leader) {
-      ended = !running.contains({entry.batch, entry.process}) && !holds(entry.process.id);
-    } else if (ended) {
-      left.erase({entry.batch, entry.process});
-    }
-    if (ended) continue;
-    if (kept != index) entries[kept] = entries[index];
-    ++kept;
-  }
-  const auto removed = entries.size() - kept;
-  entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(kept), entries.end());
-  stale_lines += removed;
-  if (stale_lines >= std::max(min_stale_lines, entries.size())) rewrite();
-}
-
-namespace {
 
 // The fields after the name, which may itself hold spaces and brackets: state, parent, group, session, …,
 // and the start time, the 22nd field of the line.
@@ -219,6 +261,10 @@ std::optional<long long> start_of(int id) {
   return seen->start;
 }
 
+bool is_alive(const Identity& process) {
+  return process.start != 0 && start_of(process.id) == process.start;
+}
+
 std::string boot_id() {
   return std::string(text::trim(read_proc("/proc/sys/kernel/random/boot_id", max_status_size)));
 }
@@ -229,100 +275,117 @@ std::optional<std::string> identity_of_folder(const Path& folder) {
   return fmt::format("{} {}", status.st_dev, status.st_ino);
 }
 
-// The marks that a search looks for: those of one batch of a run, or of all its batches.
-struct Marks {
-  std::string run;
-  std::optional<int> batch;
+// The name of a run's control group, which carries its id and its owner's.
+std::string group_name(std::string_view run, const Identity& owner) {
+  return fmt::format("tavix-{}-{}-{}", run, owner.id, owner.start);
+}
 
-  bool found_in(std::string_view environment) const {
-    const auto entry = fmt::format("{}{}=", '\0', CommandLedger::variable);
-    for (auto at = environment.find(entry); at != std::string_view::npos;
-         at = environment.find(entry, at + 1)) {
-      auto value = environment.substr(at + entry.size());
-      value = value.substr(0, value.find('\0'));
-      // Older versions marked all the commands of a run alike.
-      if (value == run && !batch) return true;
-      const auto number = text::strip_prefix(value, run + '.');
-      if (number && (!batch || *number == std::to_string(*batch))) return true;
-    }
-    return false;
-  }
-};
-
-struct Target {
-  std::optional<Marks> marks;
-  std::vector<Recorded> entries;
-};
-
-// Every process but ours, as far as we may see into it. `whole`, when given, tells whether every entry of
-// /proc was read.
-std::map<int, Seen> look_around(const std::optional<Marks>& marks, bool* whole = nullptr) {
-  std::map<int, Seen> found;
-  const auto own = getpid();
-  // This runs on the surveying thread as well, where a throw would end the program.
+// The children of a process, as each of its threads lists those that it forked.
+std::vector<int> children_of(int id) {
+  std::vector<int> children;
   std::error_code error;
-  for (std::filesystem::directory_iterator entry("/proc", error), end; !error && entry != end;
-       entry.increment(error)) {
-    const auto id = positive<int>(entry->path().filename().native());
-    if (!id || *id == own) continue;
-    auto seen = status_of(entry->path());
-    if (!seen) continue;
-    if (marks && !seen->zombie)
-      seen->marked = marks->found_in('\0' + read_proc(entry->path() / "environ", max_environment_size));
-    found.emplace(*id, *seen);
+  for (std::filesystem::directory_iterator task(folder_of(id) / "task", error), end; !error && task != end;
+       task.increment(error)) {
+    for (const auto word : text::split_whitespace(read_proc(task->path() / "children", max_children_size))) {
+      if (const auto child = positive<int>(word)) children.push_back(*child);
+    }
   }
-  if (whole) *whole = !error;
+  return children;
+}
+
+// Those of `roots` that still live, and all that descends from them, as they are now: the cost of the look
+// is that of the commands' own processes, whatever else runs on the computer.
+std::set<Identity> with_descendants(const std::vector<Identity>& roots) {
+  std::set<Identity> found;
+  std::set<int> seen;
+  std::vector<int> next;
+  for (const auto& root : roots) {
+    if (is_alive(root) && seen.insert(root.id).second) {
+      found.insert(root);
+      next.push_back(root.id);
+    }
+  }
+  while (!next.empty()) {
+    const int id = next.back();
+    next.pop_back();
+    for (const int child : children_of(id)) {
+      if (!seen.insert(child).second) continue;
+      // A zombie forks no more, and takes no signal.
+      const auto start = start_of(child);
+      if (!start) continue;
+      found.insert({child, *start});
+      next.push_back(child);
+    }
+  }
   return found;
 }
 
-// The processes of the target's commands among those found.
-std::set<int> find_ours(const std::map<int, Seen>& found, const Target& target) {
-  std::set<int> ours;
-  std::set<int> groups;
-  std::set<int> sessions;
-  for (const auto& [id, process] : found) {
-    if (process.marked) ours.insert(id);
-  }
-  for (const auto& entry : target.entries) {
-    const auto process = found.find(entry.process.id);
-    const bool known = entry.process.start != 0;
-    if (known && process != found.end() && process->second.start == entry.process.start)
-      ours.insert(entry.process.id);
-    if (entry.kind != Recorded::Kind::Leader) continue;
-    groups.insert(entry.process.id);
-    // Leaders began sessions of their own only once their start was recorded as well.
-    if (known) sessions.insert(entry.process.id);
-  }
-  // A group or a session is the one a leader made for as long as it holds one of ours: its id is not free
-  // before it is empty.
-  for (std::size_t before = 0; !ours.empty() && ours.size() != before;) {
-    before = ours.size();
-    std::set<int> held;
-    for (const int id : ours) {
-      const auto& process = found.at(id);
-      if (groups.contains(process.group)) held.insert(process.group);
-      if (sessions.contains(process.session)) held.insert(process.session);
-    }
-    for (const auto& [id, process] : found) {
-      if (held.contains(process.group) || held.contains(process.session) || ours.contains(process.parent))
-        ours.insert(id);
-    }
-  }
-  return ours;
+// Signals the process that was looked at, and no other that has taken its id since.
+bool signal_process(const Identity& process, int number) {
+  const auto handle = Descriptor::adopt(static_cast<int>(syscall(SYS_pidfd_open, process.id, 0)));
+  if (!handle || start_of(process.id) != process.start) return false;
+  return syscall(SYS_pidfd_send_signal, handle->get(), number, nullptr, 0) == 0;
 }
 
-// Ends the target's processes until none is left. Each is looked at again once a pidfd holds it, so that the
-// signal goes to the process that was looked at, even if the one first seen under that id has gone since.
-void end_processes(const Target& target) {
+// Ends the processes and all that descends from them. Each is stopped first, so that it forks no more
+// while the rest are found, and none is lost to a parent that ends before it.
+void end_with_descendants(std::vector<Identity> roots) {
+  std::set<Identity> stopped;
   for (int round = 0; round < max_rounds; ++round) {
-    const auto found = look_around(target.marks);
     bool any = false;
-    for (const int id : find_ours(found, target)) {
-      // A zombie takes no signal but is still listed.
-      if (found.at(id).zombie) continue;
-      const auto handle = Descriptor::adopt(static_cast<int>(syscall(SYS_pidfd_open, id, 0)));
-      if (!handle || start_of(id) != found.at(id).start) continue;
-      if (syscall(SYS_pidfd_send_signal, handle->get(), SIGKILL, nullptr, 0) == 0) any = true;
+    for (const auto& process : with_descendants(roots)) {
+      if (stopped.contains(process) || !signal_process(process, SIGSTOP)) continue;
+      stopped.insert(process);
+      roots.push_back(process);
+      any = true;
+    }
+    if (!any) break;
+  }
+  for (const auto& process : stopped) signal_process(process, SIGKILL);
+}
+
+std::vector<Identity> processes_of(const std::vector<Recorded>& entries) {
+  std::vector<Identity> processes;
+  for (const auto& entry : entries) {
+    if (entry.process.start != 0) processes.push_back(entry.process);
+  }
+  return processes;
+}
+
+// The marks of the records of older versions, which listed groups alone: those of one run.
+bool is_marked(std::string_view environment, std::string_view run) {
+  const auto entry = fmt::format("{}{}=", '\0', CommandLedger::variable);
+  for (auto at = environment.find(entry); at != std::string_view::npos; at = environment.find(entry, at + 1)) {
+    auto value = environment.substr(at + entry.size());
+    value = value.substr(0, value.find('\0'));
+    if (value == run || value.starts_with(fmt::format("{}.", run))) return true;
+  }
+  return false;
+}
+
+// Ends what a record of an older version names, as that version did: each group that holds a process with
+// the run's mark, until none is left. Only such records need a look at every process.
+void end_older_groups(std::string_view run, const std::set<int>& groups) {
+  for (int round = 0; round < max_rounds; ++round) {
+    std::map<int, Seen> found;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry("/proc", error), end; !error && entry != end;
+         entry.increment(error)) {
+      const auto id = positive<int>(entry->path().filename().native());
+      if (!id || *id == getpid()) continue;
+      auto seen = status_of(entry->path());
+      if (!seen || seen->zombie) continue;
+      seen->marked = is_marked('\0' + read_proc(entry->path() / "environ", max_environment_size), run);
+      found.emplace(*id, *seen);
+    }
+    std::set<int> held;
+    for (const auto& [id, process] : found) {
+      if (process.marked && groups.contains(process.group)) held.insert(process.group);
+    }
+    bool any = false;
+    for (const auto& [id, process] : found) {
+      if ((process.marked || held.contains(process.group)) && signal_process({id, process.start}, SIGKILL))
+        any = true;
     }
     if (!any) return;
     std::this_thread::sleep_for(pause_between_rounds);
@@ -334,7 +397,9 @@ struct Parsed {
   Identity owner;
   std::string folder;
   std::string place;
+  std::string group;
   std::vector<Recorded> entries;
+  std::set<int> older_groups;
 };
 
 Parsed parse_record(std::string_view record) {
@@ -344,10 +409,14 @@ Parsed parse_record(std::string_view record) {
       parsed.place = std::string(*place);
       continue;
     }
+    if (const auto group = text::strip_prefix(line, "group ")) {
+      parsed.group = std::string(*group);
+      continue;
+    }
     const auto words = text::split_whitespace(line);
     if (words.size() == 1) {
       // An older version's line: a group and nothing else.
-      if (const auto group = positive<int>(words[0])) parsed.entries.push_back({.process = {.id = *group}});
+      if (const auto group = positive<int>(words[0])) parsed.older_groups.insert(*group);
       continue;
     }
     if (words.size() == 3 && words[0] == "folder") {
@@ -371,63 +440,63 @@ Parsed parse_record(std::string_view record) {
 }
 
 // Records what the commands that run have started so far, so that a process that then renames itself,
-// clears its environment and loses its group is still known after the program was killed.
+// clears its environment and loses its parent is still known after the program was killed. It looks at the
+// commands' own processes and their descendants only.
 void survey(CommandRecord& record, std::chrono::steady_clock::time_point& last) {
-  std::set<std::pair<int, Identity>> running;
-  std::set<int> released;
+  std::set<Identity> running;
   {
     const MutexLock lock(record.mutex);
     running = record.running;
-    released = record.released;
   }
-  const bool any_runs = std::ranges::any_of(running, [](const auto& leader) {
-    const auto seen = status_of(folder_of(leader.second.id));
-    return seen && !seen->zombie && seen->start == leader.second.start;
-  });
+  const bool any_runs = std::ranges::any_of(running, is_alive);
   const auto now = std::chrono::steady_clock::now();
-  if (running.empty() || (!any_runs && now - last < idle_survey_interval)) return;
-  last = now;
+  if (!any_runs && now - last < idle_survey_interval) return;
   // What is recorded from here on may have started after the look.
   const auto looked_at = record.next_serial();
-  bool whole = false;
-  const auto found = look_around(std::nullopt, &whole);
-  std::set<std::pair<int, Identity>> ended;
-  const auto is_empty = [&](int leader) {
-    return std::ranges::none_of(found, [&](const auto& process) {
-      return process.first != leader && (process.second.group == leader || process.second.session == leader);
-    });
-  };
-  std::set<int> batches;
-  for (const auto& [batch, leader] : running) {
-    const auto seen = found.find(leader.id);
-    if (seen == found.end() || seen->second.start != leader.start) {
-      ended.emplace(batch, leader);
-      continue;
+  const auto entries = record.of_batch(std::nullopt);
+  if (entries.empty()) return;
+  last = now;
+  std::map<int, std::vector<Identity>> by_batch;
+  for (const auto& entry : entries) by_batch[entry.batch].push_back(entry.process);
+  std::set<Identity> known;
+  for (const auto& entry : entries) known.insert(entry.process);
+  std::set<Identity> alive;
+  for (const auto& [batch, roots] : by_batch) {
+    for (const auto& process : with_descendants(roots)) {
+      alive.insert(process);
+      if (!known.contains(process))
+        record.add({.kind = Recorded::Kind::Left, .batch = batch, .process = process});
     }
-    // An ended leader is ours to reap; it is kept until the ids of its group and session can go.
-    if (seen->second.zombie && released.contains(leader.id) && is_empty(leader.id)) {
-      waitpid(leader.id, nullptr, WNOHANG);
-      ended.emplace(batch, leader);
-      continue;
-    }
-    batches.insert(batch);
   }
-  // What the batch has recorded so far leads to what it started since.
-  for (const int batch : batches) {
-    for (const int id : find_ours(found, {.entries = record.of_batch(batch)})) {
-      const auto& process = found.at(id);
-      if (!process.zombie)
-        record.add({.kind = Recorded::Kind::Left, .batch = batch, .process = {id, process.start}});
-    }
+  std::set<Identity> gone;
+  for (const auto& entry : entries) {
+    if (!alive.contains(entry.process)) gone.insert(entry.process);
   }
   {
     const MutexLock lock(record.mutex);
-    for (const auto& leader : ended) {
-      record.running.erase(leader);
-      record.released.erase(leader.second.id);
-    }
+    std::erase_if(record.running, [&](const Identity& leader) { return gone.contains(leader); });
   }
-  if (whole) record.prune(found, looked_at);
+  record.prune(gone, looked_at);
+}
+
+// Watches the groups of the commands through their events, and removes each once its command has ended
+// and nothing is left in it: no process is looked at.
+void watch_groups(CommandRecord& record, const std::stop_token& stop) {
+  const auto woken = Descriptor::adopt(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!woken) return;
+  const std::stop_callback wake(stop, [&] {
+    const std::uint64_t one = 1;
+    // NOLINTNEXTLINE(cert-err33-c): a full counter wakes the poll as well.
+    write(woken->get(), &one, sizeof one);
+  });
+  while (!stop.stop_requested()) {
+    std::array ready{pollfd{.fd = record.watches.get(), .events = POLLIN}, pollfd{.fd = woken->get(), .events = POLLIN}};
+    if (poll(ready.data(), ready.size(), -1) < 0 && errno != EINTR) return;
+    char drained[4096];
+    while (read(record.watches.get(), drained, sizeof drained) > 0) {
+    }
+    record.remove_empty_groups();
+  }
 }
 
 // Where a folder is: its device and inode, and its path. A copy elsewhere has neither; a backup restored in
@@ -443,11 +512,13 @@ struct Place {
 
 // The record of a run that nobody holds locked any more. It is ended only when it was made in this very
 // folder, on this boot, by a program that has ended: a copy of the folder, or a run that still lives, keeps
-// its processes.
-void end_earlier_run(const Path& file, const Place& folder) {
+// its processes. A run with groups of its own ends only a group named after the record's run and owner,
+// and nothing by a process id that a record gives, which anyone could have written there.
+void end_earlier_run(const Path& file, const Place& folder, bool keeps_groups) {
   auto record = open_for_append(file);
   if (!record || !lock_exclusively(*record)) return;
   const auto parsed = parse_record(read_file(file, max_record_size).value_or(""));
+  const auto run = file.filename().string();
   const bool older_version = parsed.folder.empty() && parsed.boot.empty();
   if (!older_version) {
     const bool same_boot = parsed.boot == boot_id();
@@ -460,9 +531,35 @@ void end_earlier_run(const Path& file, const Place& folder) {
       return;
     }
   }
-  end_processes({.marks = Marks{.run = file.filename().string()}, .entries = parsed.entries});
+  if (!parsed.group.empty() && is_group_named(parsed.group, group_name(run, parsed.owner))) {
+    kill_group(parsed.group);
+    wait_until_empty(parsed.group, emptying_patience);
+    remove_group(parsed.group);
+  }
+  if (!keeps_groups) {
+    end_with_descendants(processes_of(parsed.entries));
+    if (!parsed.older_groups.empty()) end_older_groups(run, parsed.older_groups);
+  }
   // Its processes are ended: read again at the next start, it ends nothing more.
   remove_file(file).ignore();
+}
+
+// Removes the empty groups that runs of the program, killed since, left beside the new run's; one that
+// still holds a process is its own folder's to end.
+void remove_groups_left_empty(const Path& beside) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(beside, error), end; !error && entry != end;
+       entry.increment(error)) {
+    const auto name = entry->path().filename().string();
+    const auto rest = text::strip_prefix(name, "tavix-");
+    if (!rest) continue;
+    const auto words = text::split(*rest, "-");
+    constexpr std::size_t uuid_words = 5;
+    if (words.size() != uuid_words + 2) continue;
+    const auto owner = positive<int>(words[uuid_words]);
+    const auto start = positive<long long>(words[uuid_words + 1]);
+    if (owner && start && start_of(*owner) != *start && is_group_empty(entry->path())) remove_group(entry->path());
+  }
 }
 
 }  // namespace
@@ -472,57 +569,82 @@ CommandBatch::CommandBatch(std::shared_ptr<CommandRecord> record, int number)
 
 CommandBatch::~CommandBatch() = default;
 
-void CommandBatch::note_start(int leader) {
+SystemResult<Descriptor> CommandBatch::make_group(int& slot) {
+  if (!record_->group) return Descriptor();
+  {
+    const MutexLock lock(record_->mutex);
+    slot = ++record_->slots;
+  }
+  const auto name = fmt::format("{}.{}", number_, slot);
+  auto procs = TRY(record_->group->add(name));
+  const auto path = record_->group->path() / name;
+  const int watch = inotify_add_watch(record_->watches.get(), (path / "cgroup.events").c_str(), IN_MODIFY);
+  const MutexLock lock(record_->mutex);
+  record_->groups.push_back({.batch = number_, .slot = slot, .path = path, .watch = watch});
+  return procs;
+}
+
+void CommandBatch::note_start(int leader, int slot) {
+  if (record_->group) {
+    const MutexLock lock(record_->mutex);
+    for (auto& kept : record_->groups) {
+      if (kept.slot == slot) kept.leader = leader;
+    }
+    return;
+  }
   // It may have ended already, but it is not reaped yet.
-  const auto seen = status_of(folder_of(leader));
-  if (seen)
+  if (const auto seen = status_of(folder_of(leader)))
     record_->add({.kind = Recorded::Kind::Leader, .batch = number_, .process = {leader, seen->start}});
 }
 
 void CommandBatch::note_end(int leader, std::string_view held) {
+  if (record_->group) {
+    {
+      const MutexLock lock(record_->mutex);
+      for (auto& kept : record_->groups) {
+        if (kept.batch == number_ && kept.leader == leader) kept.ended = true;
+      }
+    }
+    record_->remove_empty_groups();
+    return;
+  }
   {
     const MutexLock lock(record_->mutex);
-    record_->released.insert(leader);
+    std::erase_if(record_->running, [&](const Identity& running) { return running.id == leader; });
   }
-  std::set<Identity> left;
+  std::vector<Identity> roots;
   for (const auto line : text::split(held, "\n")) {
     const auto words = text::split_whitespace(line);
     if (words.size() != 2) continue;
     const auto id = positive<int>(words[0]);
     const auto start = positive<long long>(words[1]);
-    if (!id || !start) continue;
-    left.insert({*id, *start});
-    record_->add({.kind = Recorded::Kind::Left, .batch = number_, .process = {*id, *start}});
+    if (id && start) roots.push_back({*id, *start});
   }
-  std::vector<Recorded> entries;
-  for (const auto& entry : record_->of_batch(number_)) {
-    const bool leader_of_it = entry.kind == Recorded::Kind::Leader && entry.process.id == leader;
-    if (leader_of_it || (entry.kind == Recorded::Kind::Left && left.contains(entry.process)))
-      entries.push_back(entry);
-  }
-  const Target target{.marks = Marks{.run = record_->run, .batch = number_}, .entries = entries};
-  const auto found = look_around(target.marks);
-  for (const int id : find_ours(found, target)) {
-    const auto& process = found.at(id);
-    if (id != leader && !process.zombie)
-      record_->add({.kind = Recorded::Kind::Left, .batch = number_, .process = {id, process.start}});
-  }
+  for (const auto& process : with_descendants(roots))
+    record_->add({.kind = Recorded::Kind::Left, .batch = number_, .process = process});
 }
 
 void CommandBatch::end_command(int leader) {
-  Target target;
-  for (const auto& entry : record_->of_batch(number_)) {
-    if (entry.kind == Recorded::Kind::Leader && entry.process.id == leader) target.entries.push_back(entry);
+  if (record_->group) {
+    for (const auto& group : record_->groups_of(number_, leader)) kill_group(group);
+    return;
   }
-  end_processes(target);
+  std::vector<Recorded> entries;
+  for (const auto& entry : record_->of_batch(number_)) {
+    if (entry.kind == Recorded::Kind::Leader && entry.process.id == leader) entries.push_back(entry);
+  }
+  end_with_descendants(processes_of(entries));
 }
 
 void CommandBatch::end_all() {
-  end_processes(
-      {.marks = Marks{.run = record_->run, .batch = number_}, .entries = record_->of_batch(number_)});
+  if (record_->group) {
+    for (const auto& group : record_->groups_of(number_)) kill_group(group);
+    return;
+  }
+  end_with_descendants(processes_of(record_->of_batch(number_)));
 }
 
-SystemResult<std::unique_ptr<CommandLedger>> CommandLedger::open(const Path& folder) {
+SystemResult<std::unique_ptr<CommandLedger>> CommandLedger::open(const Path& folder, LedgerOptions options) {
   TRY(create_private_folders(folder));
   const auto here = identity_of_folder(folder);
   const auto own_start = start_of(getpid());
@@ -532,20 +654,31 @@ SystemResult<std::unique_ptr<CommandLedger>> CommandLedger::open(const Path& fol
   // A line of the record holds it whole.
   if (path.contains('\n')) path.clear();
   const Place place{.identity = *here, .path = path};
+  auto run = Uuid::random().to_string();
+  const Identity owner{getpid(), *own_start};
+  std::string way = "control groups are not asked for";
+  auto group = options.groups ? RunGroup::open(group_name(run, owner), way) : nullptr;
+  if (group && group->path().string().contains('\n')) group.reset();
   // A folder that cannot be read to its end leaves the rest for the next start; the range form would throw.
   std::error_code error;
   for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
        entry.increment(error)) {
-    if (Uuid::parse(entry->path().filename().string())) end_earlier_run(entry->path(), place);
+    if (Uuid::parse(entry->path().filename().string())) end_earlier_run(entry->path(), place, group != nullptr);
   }
-  auto run = Uuid::random().to_string();
+  if (group) remove_groups_left_empty(group->path().parent_path());
   auto file = folder / run;
   auto descriptor = TRY(open_for_append(file));
   TRY(lock_exclusively(descriptor));
-  auto heading = fmt::format("owner {} {} {}\nfolder {}\n{}", boot_id(), getpid(), *own_start, *here,
-                             path.empty() ? "" : fmt::format("place {}\n", path));
+  auto heading = fmt::format("owner {} {} {}\nfolder {}\n{}{}", boot_id(), owner.id, owner.start, *here,
+                             path.empty() ? "" : fmt::format("place {}\n", path),
+                             group ? fmt::format("group {}\n", group->path().string()) : "");
   TRY(append_whole(descriptor, heading));
-  auto record = std::make_shared<CommandRecord>(std::move(file), std::move(run));
+  if (group) {
+    logger.info("commands are kept in {}", way);
+  } else {
+    logger.info("commands are kept on their record, by process: {}", way);
+  }
+  auto record = std::make_shared<CommandRecord>(std::move(file), std::move(run), std::move(group), std::move(way));
   {
     const MutexLock lock(record->mutex);
     record->descriptor = std::move(descriptor);
@@ -556,6 +689,10 @@ SystemResult<std::unique_ptr<CommandLedger>> CommandLedger::open(const Path& fol
 
 CommandLedger::CommandLedger(std::shared_ptr<CommandRecord> record)
     : record_(std::move(record)), surveyor_([record = record_](const std::stop_token& stop) {
+        if (record->group) {
+          watch_groups(*record, stop);
+          return;
+        }
         std::mutex mutex;
         std::condition_variable_any never;
         std::unique_lock lock(mutex);
@@ -569,8 +706,17 @@ CommandLedger::~CommandLedger() {
   surveyor_.request_stop();
   surveyor_.join();
   end_all();
+  if (record_->group) wait_until_empty(record_->group->path(), emptying_patience);
   // As above: a record whose processes are ended is harmless when read again.
   remove_file(record_->file).ignore();
+}
+
+bool CommandLedger::keeps_groups() const {
+  return record_->group != nullptr;
+}
+
+const std::string& CommandLedger::way() const {
+  return record_->way;
 }
 
 std::shared_ptr<CommandBatch> CommandLedger::batch() {
@@ -583,7 +729,11 @@ std::shared_ptr<CommandBatch> CommandLedger::batch() {
 }
 
 void CommandLedger::end_all() {
-  end_processes({.marks = Marks{.run = record_->run}, .entries = record_->of_batch(std::nullopt)});
+  if (record_->group) {
+    kill_group(record_->group->path());
+    return;
+  }
+  end_with_descendants(processes_of(record_->of_batch(std::nullopt)));
 }
 
 }  // namespace tavix::os

@@ -105,7 +105,9 @@ struct Launch {
   TextList arguments;
   TextList environment;
   std::array<Descriptor, standard_stream_count> streams;
-  // For a recorded command: where its keeper tells what it holds when the command ends.
+  // For a recorded command: the cgroup.procs of its control group, which the keeper joins first, or where
+  // there is none, where its keeper tells what it holds when the command ends.
+  Descriptor group;
   Descriptor held;
   pid_t parent = getpid();
 };
@@ -231,8 +233,11 @@ bool keep(const Launch& launch) {
     ended = waitpid(-1, &status, 0);
     if (ended < 0 && errno != EINTR) _exit(signal_exit_base - 1);
   }
-  settle();
-  tell_held(held);
+  // In a control group, what the command left stays in it whoever its parent is: nothing to wait for.
+  if (held >= 0) {
+    settle();
+    tell_held(held);
+  }
   if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
   const rlimit no_core{};
   setrlimit(RLIMIT_CORE, &no_core);
@@ -247,6 +252,8 @@ void become(const Launch& launch, const Command& command) {
   // A recorded command's leader, its keeper, keeps for as long as the command runs whatever the command's
   // descendants start, even when their own parent ends.
   const bool recorded = command.batch != nullptr;
+  // Joined first, so that nothing that the command starts is ever outside its group.
+  if (launch.group && write(launch.group.get(), "0", 1) != 1) return;
   if ((recorded ? setsid() < 0 : setpgid(0, 0) != 0) || prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 ||
       getppid() != launch.parent || (recorded && prctl(PR_SET_CHILD_SUBREAPER, 1) != 0))
     return;
@@ -296,7 +303,9 @@ SystemResult<Child> Child::start(const Command& command) {
   launch.streams[STDOUT_FILENO] = TRY(open_stream(command.output, Watch::For::Reading, child.output_));
   launch.streams[STDERR_FILENO] = TRY(open_stream(command.errors, Watch::For::Reading, child.errors_));
 
-  if (command.batch) {
+  int slot = 0;
+  if (command.batch) launch.group = TRY(command.batch->make_group(slot));
+  if (command.batch && !launch.group) {
     auto held = TRY(make_pipe());
     // The keeper tells what the pipe takes and no more, since it is read once the keeper has ended.
     if (fcntl(held.writing.get(), F_SETFL, O_NONBLOCK) != 0) return fail_system();
@@ -313,7 +322,7 @@ SystemResult<Child> Child::start(const Command& command) {
     if (child.id_ == 0) _exit(write(report.writing.get(), &cause, sizeof cause) > 0 ? 127 : 126);
   });
   if (child.id_ < 0) return fail_system(cause);
-  if (command.batch) command.batch->note_start(child.id_);
+  if (command.batch) command.batch->note_start(child.id_, slot);
   report.writing.close();
   if (TEMP_FAILURE_RETRY(read(report.reading.get(), &cause, sizeof cause)) > 0) return fail_system(cause);
 
@@ -328,12 +337,11 @@ Child::Child(Child&& other) noexcept
       output_(std::move(other.output_)),
       errors_(std::move(other.errors_)),
       held_(std::move(other.held_)),
-      spare_descendants_(other.spare_descendants_),
-      leave_unreaped_(other.leave_unreaped_) {}
+      spare_descendants_(other.spare_descendants_) {}
 
 // The child is reaped only here. Until then its id cannot be reused, so a signal never hits a stranger.
 Child::~Child() {
-  if (id_ <= 0 || leave_unreaped_) return;
+  if (id_ <= 0) return;
   if (!spare_descendants_) kill();
   ::kill(id_, SIGKILL);
   TEMP_FAILURE_RETRY(waitpid(id_, nullptr, 0));

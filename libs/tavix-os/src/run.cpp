@@ -56,10 +56,7 @@ SystemResult<RunOutput> run(Command command, const RunOptions& options) {
     }
   }
   result.exit_code = TRY(child.wait());
-  if (command.batch) {
-    child.leave_unreaped();
-    command.batch->note_end(child.id(), child.held_at_end());
-  }
+  if (command.batch) command.batch->note_end(child.id(), child.held_at_end());
   return result;
 }
 

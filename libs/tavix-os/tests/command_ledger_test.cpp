@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <tavix/base/text.h>
 #include <tavix/base/uuid.h>
 #include <tavix/os/command_ledger.h>
@@ -35,6 +37,24 @@ bool any_running(const std::vector<std::string>& ids) {
   return std::ranges::any_of(ids, [](const std::string& id) { return is_running(id); });
 }
 
+// Where no control group can be had, the commands are kept on the record alone.
+constexpr LedgerOptions on_record{.groups = false};
+
+// The behaviours that hold whichever way the commands are kept: in control groups (true) or on the record.
+class EitherWay : public testing::TestWithParam<bool> {
+ protected:
+  std::unique_ptr<CommandLedger> open(const Path& folder) {
+    auto ledger = must(CommandLedger::open(folder, {.groups = GetParam()}));
+    if (GetParam() && !ledger->keeps_groups()) {
+      ADD_FAILURE() << "no control group for the commands: " << ledger->way();
+    }
+    return ledger;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(CommandLedger, EitherWay, testing::Bool(),
+                         [](const auto& way) { return way.param ? "InGroups" : "OnTheRecord"; });
+
 TEST(CommandLedger, EndsWhatAKilledRunLeftAndNothingElse) {
   const test::TempFolder folder;
   const auto killed_run = Uuid::random().to_string();
@@ -52,7 +72,7 @@ TEST(CommandLedger, EndsWhatAKilledRunLeftAndNothingElse) {
   ASSERT_EQ(killed.ids.size(), 3);
   ASSERT_TRUE(any_running(killed.ids));
 
-  const auto ledger = must(CommandLedger::open(folder.path()));
+  const auto ledger = must(CommandLedger::open(folder.path(), on_record));
   EXPECT_TRUE(test::eventually([&] { return !any_running(killed.ids); }, 2s));
   EXPECT_FALSE(std::filesystem::exists(folder / killed_run));
   EXPECT_TRUE(is_running(unmarked_group.ids.at(0))) << "a group without a marked process is not ours";
@@ -80,9 +100,9 @@ std::string parent_of(const std::string& id) {
 
 // What a batch's commands leave is found by their group, their session and their record, also once it
 // cleared its environment: the mark alone does not tell.
-TEST(CommandLedger, EndsWhatABatchLeftAndOnlyThat) {
+TEST_P(EitherWay, EndsWhatABatchLeftAndOnlyThat) {
   const test::TempFolder folder;
-  const auto ledger = must(CommandLedger::open(folder.path()));
+  const auto ledger = open(folder.path());
   const auto batch = ledger->batch();
   const auto other = ledger->batch();
   // Alone in the group of a command that has ended, without the mark.
@@ -105,9 +125,9 @@ TEST(CommandLedger, EndsWhatABatchLeftAndOnlyThat) {
 
 // What leaves the session of a command that then ends at once, and clears its environment, is found as
 // well: a server started so, and a daemon that forks twice and renames itself.
-TEST(CommandLedger, EndsWhatLeftTheSessionOfACommandThatEndedAtOnce) {
+TEST_P(EitherWay, EndsWhatLeftTheSessionOfACommandThatEndedAtOnce) {
   const test::TempFolder folder;
-  const auto ledger = must(CommandLedger::open(folder.path()));
+  const auto ledger = open(folder.path());
   const auto batch = ledger->batch();
   const auto server = run_in(*batch, "env -i setsid /bin/sleep 600 >/dev/null 2>&1 & echo $!");
   const auto daemon =
@@ -122,9 +142,9 @@ TEST(CommandLedger, EndsWhatLeftTheSessionOfACommandThatEndedAtOnce) {
 
 // While a command runs, whatever it starts stays its descendant, even one whose parent ends and that left
 // its session and cleared its environment; ending the command ends it, and nothing of the rest of the batch.
-TEST(CommandLedger, EndingACommandEndsAllThatItStarted) {
+TEST_P(EitherWay, EndingACommandEndsAllThatItStarted) {
   const test::TempFolder folder;
-  const auto ledger = must(CommandLedger::open(folder.path()));
+  const auto ledger = open(folder.path());
   const auto batch = ledger->batch();
   const auto earlier = run_in(*batch, "sleep 600 >/dev/null 2>&1 & echo $!");
   auto command = must(Child::start(
@@ -145,7 +165,7 @@ TEST(CommandLedger, EndingACommandEndsAllThatItStarted) {
 // and in its file, and keeps what the clean-up after a kill needs of those that live.
 TEST(CommandLedger, ForgetsWhatHasEndedAndKeepsWhatLives) {
   const test::TempFolder folder;
-  const auto ledger = must(CommandLedger::open(folder.path()));
+  const auto ledger = must(CommandLedger::open(folder.path(), on_record));
   const auto batch = ledger->batch();
   const std::string script =
       "env -i /bin/sleep 600 >/dev/null 2>&1 & echo $!; "
@@ -177,11 +197,12 @@ std::string unlocked_copy(const Path& folder, bool owner_ended) {
 }
 
 // A record is ended only in the folder that it was made in, once its program has ended, whatever was copied.
+// The owner's end is written into the record, which a run with groups would not take for its group's name.
 TEST(CommandLedger, EndsOnlyTheRunsOfItsOwnFolderThatEnded) {
   const test::TempFolder original;
   const test::TempFolder copy;
   const auto commands = original / "commands";
-  const auto ledger = must(CommandLedger::open(commands));
+  const auto ledger = must(CommandLedger::open(commands, on_record));
   const auto left = run_in(*ledger->batch(), "env -i /bin/sleep 600 >/dev/null 2>&1 & echo $!");
   ASSERT_TRUE(is_running(left.at(0)));
   must(create_private_folders(copy / "commands"));
@@ -189,14 +210,14 @@ TEST(CommandLedger, EndsOnlyTheRunsOfItsOwnFolderThatEnded) {
   const auto alive = commands / Uuid::random().to_string();
   must(replace_file(alive, unlocked_copy(commands, false)));
 
-  must(CommandLedger::open(copy / "commands"));
+  must(CommandLedger::open(copy / "commands", on_record));
   EXPECT_TRUE(is_running(left[0])) << "a copy's record names another folder's processes";
-  must(CommandLedger::open(commands));
+  must(CommandLedger::open(commands, on_record));
   EXPECT_TRUE(is_running(left[0])) << "the program that owns the record still runs";
   EXPECT_TRUE(std::filesystem::exists(alive));
 
   must(replace_file(alive, unlocked_copy(commands, true)));
-  must(CommandLedger::open(commands));
+  must(CommandLedger::open(commands, on_record));
   EXPECT_TRUE(test::eventually([&] { return !is_running(left[0]); }, 2s));
   EXPECT_FALSE(std::filesystem::exists(alive));
 }
@@ -206,15 +227,143 @@ TEST(CommandLedger, EndsOnlyTheRunsOfItsOwnFolderThatEnded) {
 TEST(CommandLedger, EndsTheRunsOfABackupRestoredInItsPlace) {
   const test::TempFolder data;
   const auto commands = data / "commands";
-  const auto ledger = must(CommandLedger::open(commands));
+  const auto ledger = must(CommandLedger::open(commands, on_record));
   const auto left = run_in(*ledger->batch(), "env -i /bin/sleep 600 >/dev/null 2>&1 & echo $!");
   const auto backup = unlocked_copy(commands, true);
   std::filesystem::remove_all(commands);
   must(create_private_folders(commands));
   must(replace_file(commands / Uuid::random().to_string(), backup));
 
-  must(CommandLedger::open(commands));
+  must(CommandLedger::open(commands, on_record));
   EXPECT_TRUE(test::eventually([&] { return !is_running(left.at(0)); }, 2s));
+}
+
+// Runs a command of the batch to its end, however it ends, and gives the ids that it printed, one a line.
+std::vector<std::string> ids_from(CommandBatch& batch, const std::string& script) {
+  const auto output =
+      must(run({.program = "sh", .arguments = {"-c", script}, .batch = &batch}, {.spare_descendants = true}));
+  std::vector<std::string> ids;
+  for (const auto line : text::split(text::trim(output.output), "\n")) ids.emplace_back(line);
+  return ids;
+}
+
+// A command that ends its own keeper (and so itself, which dies with it), and a server or a daemon that it
+// started in a session of its own with an empty environment and a new name, stay in the command's group: Stop
+// ends them all the same.
+TEST(CommandLedger, InGroupsACommandThatEndsItsKeeperIsEndedAllTheSame) {
+  const test::TempFolder folder;
+  const auto ledger = must(CommandLedger::open(folder.path()));
+  ASSERT_TRUE(ledger->keeps_groups()) << ledger->way();
+  const auto batch = ledger->batch();
+  const std::string daemon =
+      "env -i /usr/bin/perl -e 'use POSIX; fork and exit; POSIX::setsid(); fork and exit; $0 = \"renamed\"; "
+      "print \"$$\\n\"; close STDOUT; close STDERR; sleep 600'";
+  const std::vector<std::string> ids = {
+      ids_from(*batch, "setsid env -i /bin/sleep 600 </dev/null >/dev/null 2>&1 & echo $!; kill -9 $PPID").at(0),
+      ids_from(*batch, daemon + "; kill -9 $PPID").at(0)};
+  for (const auto& id : ids) {
+    ASSERT_TRUE(is_running(id));
+    EXPECT_EQ(parent_of(id), "1") << "nothing but its group ties it to the command any more";
+  }
+
+  batch->end_all();
+  EXPECT_TRUE(test::eventually([&] { return !any_running(ids); }, 2s));
+}
+
+// Started by the test below as a program of its own, which that test then kills: it runs the script of
+// TAVIX_TEST_SCRIPT as a command of a ledger in the folder of TAVIX_TEST_LEDGER.
+TEST(CommandLedgerHelper, RunsACommandUntilKilled) {
+  const auto folder = environment_variable("TAVIX_TEST_LEDGER");
+  const auto script = environment_variable("TAVIX_TEST_SCRIPT");
+  if (!folder || !script) GTEST_SKIP() << "started by another test only";
+  const auto ledger = must(CommandLedger::open(*folder));
+  const auto batch = ledger->batch();
+  auto command = must(Child::start({.program = "sh",
+                                    .arguments = {"-c", *script},
+                                    .output = Stream::Null,
+                                    .errors = Stream::Null,
+                                    .batch = batch.get()}));
+  std::this_thread::sleep_for(test::patience);
+}
+
+// After a kill, the next start in the folder ends what the killed run left, also a process that ended its
+// keeper and left the command's session, by the group that the record names; a start on a copy ends nothing.
+TEST(CommandLedger, InGroupsTheNextStartEndsWhatAKilledRunLeftAndACopyNothing) {
+  const test::TempFolder data;
+  const test::TempFolder copy;
+  const auto commands = data / "commands";
+  const auto left = data / "left";
+  auto environment = current_environment();
+  environment.insert_or_assign("TAVIX_TEST_LEDGER", commands.string());
+  environment.insert_or_assign(
+      "TAVIX_TEST_SCRIPT",
+      fmt::format("setsid env -i /bin/sleep 600 </dev/null >/dev/null 2>&1 & echo $! > {0}.new; "
+                  "mv {0}.new {0}; kill -9 $PPID",
+                  left.string()));
+  auto program = must(Child::start({.program = "/proc/self/exe",
+                                    .arguments = {"--gtest_filter=CommandLedgerHelper.*"},
+                                    .environment = environment,
+                                    .output = Stream::Null,
+                                    .errors = Stream::Null}));
+  ASSERT_TRUE(test::eventually([&] { return std::filesystem::exists(left); }, 20s));
+  const auto id = std::string(text::trim(must(read_file(left, 64))));
+  const auto record = std::filesystem::directory_iterator(commands)->path();
+  ASSERT_THAT(must(read_file(record, 1 << 20)), testing::HasSubstr("\ngroup "));
+  must(create_private_folders(copy / "commands"));
+  must(replace_file(copy / "commands" / record.filename(), must(read_file(record, 1 << 20))));
+  program.kill();
+  must(program.wait());
+  ASSERT_TRUE(is_running(id));
+
+  must(CommandLedger::open(copy / "commands"));
+  EXPECT_TRUE(is_running(id)) << "a copy's record names another folder's group";
+  must(CommandLedger::open(commands));
+  EXPECT_TRUE(test::eventually([&] { return !is_running(id); }, 2s));
+}
+
+// Whoever is given a copy of a running command's mark is not the command's for it.
+TEST_P(EitherWay, AStrangerWithACopyOfTheMarkIsNotEnded) {
+  const test::TempFolder folder;
+  const auto ledger = open(folder.path());
+  const auto batch = ledger->batch();
+  auto command = must(Child::start({.program = "sleep", .arguments = {"600"}, .batch = batch.get()}));
+  auto environment = current_environment();
+  environment.insert_or_assign(std::string(CommandLedger::variable), batch->mark());
+  auto stranger = must(Child::start({.program = "sleep", .arguments = {"600"}, .environment = environment}));
+
+  batch->end_all();
+  EXPECT_EQ(must(command.wait(Wait::at_most(2s))), 128 + SIGKILL);
+  ledger->end_all();
+  EXPECT_TRUE(is_running(std::to_string(stranger.id())));
+}
+
+// A record planted in the folder, as any of the agent's commands could write one, naming a stranger by its
+// id, start and group, and a real group that holds it: a run with groups ends nothing by what it says.
+TEST(CommandLedger, InGroupsARecordPlantedInTheFolderEndsNoStranger) {
+  const test::TempFolder folder;
+  const auto commands = folder / "commands";
+  std::string group;
+  {
+    const auto ledger = must(CommandLedger::open(commands));
+    ASSERT_TRUE(ledger->keeps_groups()) << ledger->way();
+    const auto own = must(read_file(std::filesystem::directory_iterator(commands)->path(), 1 << 20));
+    // The group that the run's group was made in, which holds the stranger as well.
+    group = Path(std::string(text::trim(text::split_once(own, "\ngroup ").value().after))).parent_path();
+  }
+  auto stranger = must(Child::start({.program = "sleep", .arguments = {"600"}}));
+  const auto id = std::to_string(stranger.id());
+  const auto status = must(read_file(Path("/proc") / id / "stat", 4096));
+  const auto start = text::split_whitespace(std::string_view(status).substr(status.rfind(')') + 1)).at(19);
+  struct stat here{};
+  ASSERT_EQ(::stat(commands.c_str(), &here), 0);
+  const auto boot = text::trim(must(read_file("/proc/sys/kernel/random/boot_id", 64)));
+  const auto planted = commands / Uuid::random().to_string();
+  must(replace_file(planted, fmt::format("owner {} 999999 1\nfolder {} {}\ngroup {}\nleader 1 {} {}\nleft 1 {} {}\n{}\n",
+                                         boot, here.st_dev, here.st_ino, group, id, start, id, start, id)));
+
+  const auto ledger = must(CommandLedger::open(commands));
+  EXPECT_FALSE(std::filesystem::exists(planted)) << "the record is judged and dropped";
+  EXPECT_TRUE(is_running(id));
 }
 
 }  // namespace

@@ -30,7 +30,8 @@ struct Command {
   // Stay open in the child under the same numbers.
   std::vector<int> shared_descriptors;
   // Marks the child and records it, so that neither it nor what it starts outlives the program. The child
-  // then leads a session of its own, and is the subreaper of what it starts.
+  // then leads a session of its own, in a control group of its own where the ledger has them, and is the
+  // subreaper of what it starts.
   CommandBatch* batch = nullptr;
 };
 
@@ -70,9 +71,6 @@ class Child {
 
   // What the child started and left running outlives this object.
   void spare_descendants() { spare_descendants_ = true; }
-  // For a child that has ended: another reaps it, the ledger of a command, which so keeps the id of its
-  // group and session from being taken for as long as they hold a process.
-  void leave_unreaped() { leave_unreaped_ = true; }
 
  private:
   Child() = default;
@@ -84,7 +82,6 @@ class Child {
   Descriptor errors_;
   Descriptor held_;
   bool spare_descendants_ = false;
-  bool leave_unreaped_ = false;
 };
 
 struct RunOptions {
