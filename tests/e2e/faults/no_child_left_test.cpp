@@ -32,13 +32,17 @@ std::string renamed_script(const std::string& name) {
       name);
 }
 
-// Whether the record of the program's commands names the process as one that a command started.
+// Whether the record of the program's commands names the process as one that a command started, or names
+// the control group that the process is in.
 bool recorded(const os::Path& data_folder, const std::string& id) {
+  const auto group = test::read_file(os::Path("/proc") / id / "cgroup");
   for (const auto& entry : std::filesystem::directory_iterator(data_folder / "commands")) {
     const auto record = test::read_file(entry.path());
     for (const auto line : text::split(record, "\n")) {
       const auto words = text::split_whitespace(line);
       if (words.size() == 4 && words[0] == "left" && words[2] == id) return true;
+      const auto run_group = text::strip_prefix(line, "group ");
+      if (run_group && group.contains(fmt::format("/{}/", os::Path(*run_group).filename().string()))) return true;
     }
   }
   return false;
