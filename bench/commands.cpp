@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -38,16 +39,20 @@ int processes_on_the_computer() {
 class IdleProcesses {
  public:
   explicit IdleProcesses(int total) {
-    const int more = std::max(0, total - processes_on_the_computer());
-    shell_.emplace(test::must(os::Child::start(
-        {.program = "sh",
-         .arguments = {"-c", fmt::format("for i in $(seq {}); do sleep 600 & done; echo started; wait", more)}})));
-    os::LineReader lines(shell_->output(), 100);
-    test::must(lines.next(os::Wait::at_most(test::patience)));
+    // Those of an earlier load may still be ending.
+    for (int round = 0; round < 5 && processes_on_the_computer() < total; ++round) {
+      const int more = total - processes_on_the_computer();
+      auto& shell = shells_.emplace_back(test::must(os::Child::start(
+          {.program = "sh",
+           .arguments = {"-c", fmt::format("for i in $(seq {}); do sleep 600 & done; echo started; wait", more)}})));
+      os::LineReader lines(shell.output(), 100);
+      test::must(lines.next(Wait::at_most(test::patience)));
+      std::this_thread::sleep_for(100ms);
+    }
   }
 
  private:
-  std::optional<os::Child> shell_;
+  std::vector<os::Child> shells_;
 };
 
 std::string note(int processes) {

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -27,6 +28,7 @@ constexpr std::string_view default_search_path = "/usr/local/bin:/usr/bin:/bin";
 constexpr int signal_exit_base = 128;
 constexpr int standard_stream_count = 3;
 constexpr std::size_t max_held_size = 1 << 20;
+constexpr std::size_t kept_stack_size = 64 * 1024;
 
 // The parent-death signal fires when the *thread* that forked ends, and workers come and go. So every
 // fork happens on this one thread, which lasts as long as the process.
@@ -109,6 +111,10 @@ struct Launch {
   // there is none, where its keeper tells what it holds when the command ends.
   Descriptor group;
   Descriptor held;
+  // Where the keeper's command tells why it could not start.
+  int report = -1;
+  // On which the keeper's command runs until it starts its program.
+  std::unique_ptr<char[]> stack;
   pid_t parent = getpid();
 };
 
@@ -211,16 +217,48 @@ void settle() {
   }
 }
 
-// A recorded command runs as the only child of a keeper, which leads the command's session and, as a child
-// subreaper, gathers whatever the command's descendants leave when their own parent ends. When the command
-// ends, the keeper tells what it holds then, so that a process that has left the session and blanked its
-// mark is still known, and ends as the command did. Returns in the command's process; false on failure,
+// The command's own start, in its process: its streams, its folder and its program. Returns only on failure,
 // with errno set.
-bool keep(const Launch& launch) {
-  const pid_t keeper = getpid();
-  const pid_t command = fork();
-  if (command < 0) return false;
-  if (command == 0) return prctl(PR_SET_PDEATHSIG, SIGKILL) == 0 && getppid() == keeper;
+void start_program(const Launch& launch, const Command& command) {
+  for (int number = 0; number < standard_stream_count; ++number) {
+    const auto& stream = launch.streams[number];
+    if (stream && (dup2(stream.get(), number) < 0 || fcntl(number, F_SETFD, 0) != 0)) return;
+  }
+  // Libraries do not always set close-on-exec on what they open.
+  close_range(standard_stream_count, ~0U, CLOSE_RANGE_CLOEXEC);
+  for (const int shared : command.shared_descriptors) {
+    if (fcntl(shared, F_SETFD, 0) != 0) return;
+  }
+  if (!command.working_folder.empty() && chdir(command.working_folder.c_str()) != 0) return;
+  execve(launch.program.c_str(), launch.arguments.get(), launch.environment.get());
+}
+
+struct KeptCommand {
+  const Launch* launch;
+  const Command* command;
+  pid_t keeper;
+};
+
+// Runs in the process of a keeper's command, which shares the keeper's memory until its program starts.
+int start_kept_command(void* argument) {
+  const auto& [launch, command, keeper] = *static_cast<const KeptCommand*>(argument);
+  if (prctl(PR_SET_PDEATHSIG, SIGKILL) == 0 && getppid() == keeper) start_program(*launch, *command);
+  const int cause = errno;
+  _exit(write(launch->report, &cause, sizeof cause) > 0 ? 127 : 126);
+}
+
+// A recorded command runs as the only child of a keeper, which leads the command's session and, as a child
+// subreaper, gathers whatever the command's descendants leave when their own parent ends. Where there is no
+// control group, when the command ends, the keeper tells what it holds then, so that a process that has left
+// the session and blanked its mark is still known. It ends as the command did. Returns only on failure, with
+// errno set.
+void keep(const Launch& launch, const Command& command) {
+  KeptCommand kept{.launch = &launch, .command = &command, .keeper = getpid()};
+  // The command shares the keeper's memory until its program starts, which the keeper waits for: so the
+  // program's memory is not copied once more for it.
+  const pid_t started =
+      clone(start_kept_command, launch.stack.get() + kept_stack_size, CLONE_VM | CLONE_VFORK | SIGCHLD, &kept);
+  if (started < 0) return;
 
   // A request to end is the command's to answer; the keeper ends when it has.
   // NOLINTNEXTLINE(cert-err33-c): these take any disposition.
@@ -229,7 +267,7 @@ bool keep(const Launch& launch) {
   close_range(0, held - 1, 0);
   close_range(held + 1, ~0U, 0);
   int status = 0;
-  for (pid_t ended = 0; ended != command;) {
+  for (pid_t ended = 0; ended != started;) {
     ended = waitpid(-1, &status, 0);
     if (ended < 0 && errno != EINTR) _exit(signal_exit_base - 1);
   }
@@ -262,19 +300,11 @@ void become(const Launch& launch, const Command& command) {
   sigset_t none;
   sigemptyset(&none);
   pthread_sigmask(SIG_SETMASK, &none, nullptr);
-  if (recorded && !keep(launch)) return;
-
-  for (int number = 0; number < standard_stream_count; ++number) {
-    const auto& stream = launch.streams[number];
-    if (stream && (dup2(stream.get(), number) < 0 || fcntl(number, F_SETFD, 0) != 0)) return;
+  if (recorded) {
+    keep(launch, command);
+    return;
   }
-  // Libraries do not always set close-on-exec on what they open.
-  close_range(standard_stream_count, ~0U, CLOSE_RANGE_CLOEXEC);
-  for (const int shared : command.shared_descriptors) {
-    if (fcntl(shared, F_SETFD, 0) != 0) return;
-  }
-  if (!command.working_folder.empty() && chdir(command.working_folder.c_str()) != 0) return;
-  execve(launch.program.c_str(), launch.arguments.get(), launch.environment.get());
+  start_program(launch, command);
 }
 
 }  // namespace
@@ -314,6 +344,8 @@ SystemResult<Child> Child::start(const Command& command) {
   }
   // A successful exec closes this pipe; a failure sends its errno through it.
   auto report = TRY(make_pipe());
+  launch.report = report.writing.get();
+  if (command.batch) launch.stack = std::make_unique<char[]>(kept_stack_size);
   int cause = 0;
   ForkingThread::run([&] {
     child.id_ = fork();
