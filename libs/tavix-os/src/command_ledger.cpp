@@ -363,21 +363,44 @@ bool is_marked(std::string_view environment, std::string_view run) {
   return false;
 }
 
+// Every process but ours, with whether it carries the run's mark. Only a start after a kill looks so.
+std::map<int, Seen> look_around(std::string_view run) {
+  std::map<int, Seen> found;
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry("/proc", error), end; !error && entry != end;
+       entry.increment(error)) {
+    const auto id = positive<int>(entry->path().filename().native());
+    if (!id || *id == getpid()) continue;
+    auto seen = status_of(entry->path());
+    if (!seen || seen->zombie) continue;
+    seen->marked = is_marked('\0' + read_proc(entry->path() / "environ", max_environment_size), run);
+    found.emplace(*id, *seen);
+  }
+  return found;
+}
+
+// What a killed run's commands started after the program last looked, and that lost its parent when the
+// command's keeper died with the program: it still carries the run's mark, and it is still in the session
+// that a leader made, whose id no other process can have taken while it holds one. The mark alone ends
+// nothing, as anyone may be given a copy of it.
+void end_marked_in_sessions(std::string_view run, const std::vector<Recorded>& entries) {
+  std::set<int> sessions;
+  for (const auto& entry : entries) {
+    if (entry.kind == Recorded::Kind::Leader) sessions.insert(entry.process.id);
+  }
+  if (sessions.empty()) return;
+  std::vector<Identity> roots;
+  for (const auto& [id, process] : look_around(run)) {
+    if (process.marked && sessions.contains(process.session)) roots.push_back({id, process.start});
+  }
+  end_with_descendants(roots);
+}
+
 // Ends what a record of an older version names, as that version did: each group that holds a process with
-// the run's mark, until none is left. Only such records need a look at every process.
+// the run's mark, until none is left.
 void end_older_groups(std::string_view run, const std::set<int>& groups) {
   for (int round = 0; round < max_rounds; ++round) {
-    std::map<int, Seen> found;
-    std::error_code error;
-    for (std::filesystem::directory_iterator entry("/proc", error), end; !error && entry != end;
-         entry.increment(error)) {
-      const auto id = positive<int>(entry->path().filename().native());
-      if (!id || *id == getpid()) continue;
-      auto seen = status_of(entry->path());
-      if (!seen || seen->zombie) continue;
-      seen->marked = is_marked('\0' + read_proc(entry->path() / "environ", max_environment_size), run);
-      found.emplace(*id, *seen);
-    }
+    const auto found = look_around(run);
     std::set<int> held;
     for (const auto& [id, process] : found) {
       if (process.marked && groups.contains(process.group)) held.insert(process.group);
@@ -538,6 +561,7 @@ void end_earlier_run(const Path& file, const Place& folder, bool keeps_groups) {
   }
   if (!keeps_groups) {
     end_with_descendants(processes_of(parsed.entries));
+    end_marked_in_sessions(run, parsed.entries);
     if (!parsed.older_groups.empty()) end_older_groups(run, parsed.older_groups);
   }
   // Its processes are ended: read again at the next start, it ends nothing more.

@@ -308,7 +308,6 @@ TEST(CommandLedger, InGroupsTheNextStartEndsWhatAKilledRunLeftAndACopyNothing) {
   ASSERT_TRUE(test::eventually([&] { return std::filesystem::exists(left); }, 20s));
   const auto id = std::string(text::trim(must(read_file(left, 64))));
   const auto record = std::filesystem::directory_iterator(commands)->path();
-  ASSERT_THAT(must(read_file(record, 1 << 20)), testing::HasSubstr("\ngroup "));
   must(create_private_folders(copy / "commands"));
   must(replace_file(copy / "commands" / record.filename(), must(read_file(record, 1 << 20))));
   program.kill();

@@ -65,10 +65,18 @@ std::vector<std::string> adopted_processes() {
   return running;
 }
 
-class NoChildLeft : public testing::Test, protected test::ChatDriver {
+// A driver that keeps its commands in control groups where it can (true), or on the record alone, as where no
+// group can be had.
+test::DriverOptions keeping(bool groups) {
+  test::DriverOptions options;
+  if (!groups) options.environment.insert_or_assign("TAVIX_COMMAND_GROUPS", "off");
+  return options;
+}
+
+class NoChildLeft : public testing::TestWithParam<bool>, protected test::ChatDriver {
  protected:
   // Orphans come to this process rather than to the system's first, so that they can be found.
-  NoChildLeft() { EXPECT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0); }
+  NoChildLeft() : test::ChatDriver(keeping(GetParam())) { EXPECT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0); }
   ~NoChildLeft() override { prctl(PR_SET_CHILD_SUBREAPER, 0); }
 
   std::string read_process_id(std::string_view name, const std::string& bot_id = {}) {
@@ -105,7 +113,10 @@ class NoChildLeft : public testing::Test, protected test::ChatDriver {
   const std::string thread = new_thread(bot);
 };
 
-TEST_F(NoChildLeft, AfterAQuitACommandAndWhatItStartedAreGone) {
+INSTANTIATE_TEST_SUITE_P(Commands, NoChildLeft, testing::Bool(),
+                         [](const auto& way) { return way.param ? "InGroups" : "OnTheRecord"; });
+
+TEST_P(NoChildLeft, AfterAQuitACommandAndWhatItStartedAreGone) {
   const auto server = leave_running("sleep 600", "server");
   // Out of the session and without the mark, from a command that ends at once.
   const auto detached = leave_running("env -i setsid sleep 600", "detached");
@@ -128,7 +139,7 @@ TEST_F(NoChildLeft, AfterAQuitACommandAndWhatItStartedAreGone) {
   EXPECT_THAT(adopted_processes(), IsEmpty());
 }
 
-TEST_F(NoChildLeft, AfterAKillTheNextStartEndsWhatCommandsLeftAndNothingElse) {
+TEST_P(NoChildLeft, AfterAKillTheNextStartEndsWhatCommandsLeftAndNothingElse) {
   std::vector<std::string> left{
       leave_running("sleep 600", "in_group"),
       // It leaves the command's process group, and its session too.
@@ -161,10 +172,10 @@ TEST_F(NoChildLeft, AfterAKillTheNextStartEndsWhatCommandsLeftAndNothingElse) {
 
 // A copy of the data folder, taken while the program runs or after it was killed, is a folder of its own: a
 // start on it ends none of the original's processes, which the original's next start still ends.
-TEST_F(NoChildLeft, AStartOnACopyOfTheDataEndsNoneOfTheOriginalsProcesses) {
+TEST_P(NoChildLeft, AStartOnACopyOfTheDataEndsNoneOfTheOriginalsProcesses) {
   const auto left = leave_running("setsid sleep 660", "left");
   const auto live = run_on(thread, "echo $$ > live.tmp; mv live.tmp live", {"live"}).at(0);
-  test::Driver copy;
+  test::Driver copy(keeping(GetParam()));
   const auto copy_data = [&] {
     copy.quit();
     std::filesystem::remove_all(copy.data_folder());
@@ -188,7 +199,7 @@ TEST_F(NoChildLeft, AStartOnACopyOfTheDataEndsNoneOfTheOriginalsProcesses) {
 
 // A backup of the data folder restored in its place after a kill is the folder in its place: its start ends
 // what the killed run left, which nothing else would end any more.
-TEST_F(NoChildLeft, AStartOnABackupRestoredInPlaceEndsWhatTheKilledRunLeft) {
+TEST_P(NoChildLeft, AStartOnABackupRestoredInPlaceEndsWhatTheKilledRunLeft) {
   const auto left = leave_running("setsid sleep 661", "left");
   const auto backup = driver.home() / "backup";
   std::filesystem::copy(driver.data_folder(), backup, std::filesystem::copy_options::recursive);
@@ -203,7 +214,7 @@ TEST_F(NoChildLeft, AStartOnABackupRestoredInPlaceEndsWhatTheKilledRunLeft) {
 
 // A stop or a removal ends the turn's commands with all that they started, also what left their groups and
 // sessions, and what a command that had already ended left running.
-TEST_F(NoChildLeft, StopAndRemovalEndAllThatTheTurnsCommandsStarted) {
+TEST_P(NoChildLeft, StopAndRemovalEndAllThatTheTurnsCommandsStarted) {
   const auto other_bot = new_bot("Grace");
   struct Case {
     const char* name;

@@ -1,5 +1,6 @@
 #include <tavix/base/log.h>
 #include <tavix/os/command_ledger.h>
+#include <tavix/os/environment.h>
 
 #include "agent_bridge/tool_turn_runner.h"
 #include "app/features.h"
@@ -14,9 +15,11 @@ namespace {
 
 constexpr Log logger{"tavix_desktop::agent_bridge"};
 
-// Ends what the commands of an earlier run left, and records those of this run until it quits.
+// Ends what the commands of an earlier run left, and records those of this run until it quits. With
+// TAVIX_COMMAND_GROUPS=off, they are kept on the record alone, as where no control group can be had.
 os::CommandLedger* open_command_ledger(Assembly& assembly) {
-  auto ledger = os::CommandLedger::open(assembly.data_folder / "commands");
+  const bool groups = os::environment_variable("TAVIX_COMMAND_GROUPS") != "off";
+  auto ledger = os::CommandLedger::open(assembly.data_folder / "commands", {.groups = groups});
   if (!ledger) {
     logger.error("commands will not be recorded: {}", ledger.error().message());
     return nullptr;
