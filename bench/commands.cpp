@@ -4,9 +4,8 @@
 #include <thread>
 #include <vector>
 
-#include <unistd.h>
-
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include <tavix/os/command_ledger.h>
 #include <tavix/os/process.h>
@@ -44,7 +43,8 @@ class IdleProcesses {
       const int more = total - processes_on_the_computer();
       auto& shell = shells_.emplace_back(test::must(os::Child::start(
           {.program = "sh",
-           .arguments = {"-c", fmt::format("for i in $(seq {}); do sleep 600 & done; echo started; wait", more)}})));
+           .arguments = {
+               "-c", fmt::format("for i in $(seq {}); do sleep 600 & done; echo started; wait", more)}})));
       os::LineReader lines(shell.output(), 100);
       test::must(lines.next(Wait::at_most(test::patience)));
       std::this_thread::sleep_for(100ms);
@@ -91,19 +91,20 @@ TEST(Commands, ACommandCostsWhatItCosts) {
       std::ranges::sort(direct);
       std::ranges::sort(through);
       const double floor = direct[direct.size() / 2];
-      report({fmt::format("command: `true` {}, {} processes", way.name, total == 700 ? "700" : "1,700"), through[through.size() / 2],
-              "ms", floor + added_at_most_ms, floor, note(processes)});
+      report({fmt::format("command: `true` {}, {} processes", way.name, total == 700 ? "700" : "1,700"),
+              through[through.size() / 2], "ms", floor + added_at_most_ms, floor, note(processes)});
     }
     // The program's own processor time while a command runs, whatever else runs on the computer.
     const IdleProcesses idle(1'700);
     const int processes = processes_on_the_computer();
     const double used = processor_milliseconds(getpid());
     const double wall = milliseconds_of([&] {
-      test::must(os::run({.program = "sleep", .arguments = {"2"}, .batch = batch.get()}, {.spare_descendants = true}));
+      test::must(os::run({.program = "sleep", .arguments = {"2"}, .batch = batch.get()},
+                         {.spare_descendants = true}));
     });
     report({fmt::format("command: the program's share of a core while one runs, {}", way.name),
-            100 * (processor_milliseconds(getpid()) - used) / wall, "%", share_of_a_core_at_most, std::nullopt,
-            note(processes)});
+            100 * (processor_milliseconds(getpid()) - used) / wall, "%", share_of_a_core_at_most,
+            std::nullopt, note(processes)});
   }
 }
 

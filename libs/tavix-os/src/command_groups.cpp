@@ -5,6 +5,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <gio/gio.h>
 #include <linux/magic.h>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -13,8 +14,6 @@
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
-
-#include <gio/gio.h>
 
 #include <tavix/base/scope_exit.h>
 #include <tavix/base/text.h>
@@ -65,7 +64,8 @@ std::optional<std::string> own_group() {
 bool is_delegated(const Path& group) {
   for (const char* name : {"trusted.delegate", "user.delegate"}) {
     char value[8] = {};
-    if (getxattr(group.c_str(), name, value, sizeof value - 1) > 0 && std::string_view(value) == "1") return true;
+    if (getxattr(group.c_str(), name, value, sizeof value - 1) > 0 && std::string_view(value) == "1")
+      return true;
   }
   return false;
 }
@@ -130,7 +130,8 @@ bool ask_for_scope(const std::string& address, const std::string& unit, pid_t pr
   g_variant_builder_init(&auxiliary, G_VARIANT_TYPE("a(sa(sv))"));
   GVariant* reply = g_dbus_connection_call_sync(
       bus, "org.freedesktop.systemd1", "/org/freedesktop/systemd1", "org.freedesktop.systemd1.Manager",
-      "StartTransientUnit", g_variant_new("(ssa(sv)a(sa(sv)))", unit.c_str(), "fail", &properties, &auxiliary),
+      "StartTransientUnit",
+      g_variant_new("(ssa(sv)a(sa(sv)))", unit.c_str(), "fail", &properties, &auxiliary),
       G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, call_timeout_ms, nullptr, &error);
   if (!reply) {
     why = fmt::format("no scope from the user's service manager: {}", error ? error->message : "unknown");
@@ -167,7 +168,8 @@ std::optional<Path> unified_hierarchy() {
     const auto mount = text::split_whitespace(halves->before);
     const auto kind = text::split_whitespace(halves->after);
     constexpr std::size_t root_field = 3, point_field = 4;
-    if (kind.empty() || kind[0] != "cgroup2" || mount.size() <= point_field || mount[root_field] != "/") continue;
+    if (kind.empty() || kind[0] != "cgroup2" || mount.size() <= point_field || mount[root_field] != "/")
+      continue;
     return Path(unescaped(mount[point_field]));
   }
   return std::nullopt;
@@ -201,8 +203,8 @@ std::unique_ptr<RunGroup> RunGroup::open(std::string_view name, std::string& way
     way = fmt::format("{}, and there is no session bus", why);
     return nullptr;
   }
-  auto holder = Child::start({.program = "sleep", .arguments = {"infinity"}, .output = Stream::Null,
-                              .errors = Stream::Null});
+  auto holder = Child::start(
+      {.program = "sleep", .arguments = {"infinity"}, .output = Stream::Null, .errors = Stream::Null});
   if (!holder) {
     way = fmt::format("{}, and no process could hold a scope: {}", why, holder.error().message());
     return nullptr;
@@ -222,7 +224,8 @@ std::unique_ptr<RunGroup> RunGroup::open(std::string_view name, std::string& way
   return std::unique_ptr<RunGroup>(new RunGroup(under(*hierarchy, *scope), std::move(*holder)));
 }
 
-RunGroup::RunGroup(Path path, std::optional<Child> holder) : path_(std::move(path)), holder_(std::move(holder)) {}
+RunGroup::RunGroup(Path path, std::optional<Child> holder)
+    : path_(std::move(path)), holder_(std::move(holder)) {}
 
 RunGroup::~RunGroup() {
   remove_group(path_);
@@ -265,7 +268,8 @@ bool wait_until_empty(const Path& group, std::chrono::milliseconds patience) {
   inotify_add_watch(watches->get(), (group / "cgroup.events").c_str(), IN_MODIFY);
   const auto give_up = std::chrono::steady_clock::now() + patience;
   while (!is_group_empty(group)) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(give_up - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(give_up - std::chrono::steady_clock::now());
     if (left <= 0ms) return false;
     pollfd ready{.fd = watches->get(), .events = POLLIN};
     poll(&ready, 1, static_cast<int>(left.count()));

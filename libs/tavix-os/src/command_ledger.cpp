@@ -355,7 +355,8 @@ std::vector<Identity> processes_of(const std::vector<Recorded>& entries) {
 // The marks of the records of older versions, which listed groups alone: those of one run.
 bool is_marked(std::string_view environment, std::string_view run) {
   const auto entry = fmt::format("{}{}=", '\0', CommandLedger::variable);
-  for (auto at = environment.find(entry); at != std::string_view::npos; at = environment.find(entry, at + 1)) {
+  for (auto at = environment.find(entry); at != std::string_view::npos;
+       at = environment.find(entry, at + 1)) {
     auto value = environment.substr(at + entry.size());
     value = value.substr(0, value.find('\0'));
     if (value == run || value.starts_with(fmt::format("{}.", run))) return true;
@@ -513,7 +514,8 @@ void watch_groups(CommandRecord& record, const std::stop_token& stop) {
     write(woken->get(), &one, sizeof one);
   });
   while (!stop.stop_requested()) {
-    std::array ready{pollfd{.fd = record.watches.get(), .events = POLLIN}, pollfd{.fd = woken->get(), .events = POLLIN}};
+    std::array ready{pollfd{.fd = record.watches.get(), .events = POLLIN},
+                     pollfd{.fd = woken->get(), .events = POLLIN}};
     if (poll(ready.data(), ready.size(), -1) < 0 && errno != EINTR) return;
     char drained[4096];
     while (read(record.watches.get(), drained, sizeof drained) > 0) {
@@ -582,7 +584,8 @@ void remove_groups_left_empty(const Path& beside) {
     if (words.size() != uuid_words + 2) continue;
     const auto owner = positive<int>(words[uuid_words]);
     const auto start = positive<long long>(words[uuid_words + 1]);
-    if (owner && start && start_of(*owner) != *start && is_group_empty(entry->path())) remove_group(entry->path());
+    if (owner && start && start_of(*owner) != *start && is_group_empty(entry->path()))
+      remove_group(entry->path());
   }
 }
 
@@ -687,7 +690,8 @@ SystemResult<std::unique_ptr<CommandLedger>> CommandLedger::open(const Path& fol
   std::error_code error;
   for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
        entry.increment(error)) {
-    if (Uuid::parse(entry->path().filename().string())) end_earlier_run(entry->path(), place, group != nullptr);
+    if (Uuid::parse(entry->path().filename().string()))
+      end_earlier_run(entry->path(), place, group != nullptr);
   }
   if (group) remove_groups_left_empty(group->path().parent_path());
   auto file = folder / run;
@@ -702,7 +706,8 @@ SystemResult<std::unique_ptr<CommandLedger>> CommandLedger::open(const Path& fol
   } else {
     logger.info("commands are kept on their record, by process: {}", way);
   }
-  auto record = std::make_shared<CommandRecord>(std::move(file), std::move(run), std::move(group), std::move(way));
+  auto record =
+      std::make_shared<CommandRecord>(std::move(file), std::move(run), std::move(group), std::move(way));
   {
     const MutexLock lock(record->mutex);
     record->descriptor = std::move(descriptor);

@@ -256,8 +256,8 @@ void keep(const Launch& launch, const Command& command) {
   KeptCommand kept{.launch = &launch, .command = &command, .keeper = getpid()};
   // The command shares the keeper's memory until its program starts, which the keeper waits for: so the
   // program's memory is not copied once more for it.
-  const pid_t started =
-      clone(start_kept_command, launch.stack.get() + kept_stack_size, CLONE_VM | CLONE_VFORK | SIGCHLD, &kept);
+  const pid_t started = clone(start_kept_command, launch.stack.get() + kept_stack_size,
+                              CLONE_VM | CLONE_VFORK | SIGCHLD, &kept);
   if (started < 0) return;
 
   // A request to end is the command's to answer; the keeper ends when it has.

@@ -259,7 +259,8 @@ TEST(CommandLedger, InGroupsACommandThatEndsItsKeeperIsEndedAllTheSame) {
       "env -i /usr/bin/perl -e 'use POSIX; fork and exit; POSIX::setsid(); fork and exit; $0 = \"renamed\"; "
       "print \"$$\\n\"; close STDOUT; close STDERR; sleep 600'";
   const std::vector<std::string> ids = {
-      ids_from(*batch, "setsid env -i /bin/sleep 600 </dev/null >/dev/null 2>&1 & echo $!; kill -9 $PPID").at(0),
+      ids_from(*batch, "setsid env -i /bin/sleep 600 </dev/null >/dev/null 2>&1 & echo $!; kill -9 $PPID")
+          .at(0),
       ids_from(*batch, daemon + "; kill -9 $PPID").at(0)};
   for (const auto& id : ids) {
     ASSERT_TRUE(is_running(id));
@@ -357,8 +358,9 @@ TEST(CommandLedger, InGroupsARecordPlantedInTheFolderEndsNoStranger) {
   ASSERT_EQ(::stat(commands.c_str(), &here), 0);
   const auto boot = text::trim(must(read_file("/proc/sys/kernel/random/boot_id", 64)));
   const auto planted = commands / Uuid::random().to_string();
-  must(replace_file(planted, fmt::format("owner {} 999999 1\nfolder {} {}\ngroup {}\nleader 1 {} {}\nleft 1 {} {}\n{}\n",
-                                         boot, here.st_dev, here.st_ino, group, id, start, id, start, id)));
+  must(replace_file(
+      planted, fmt::format("owner {} 999999 1\nfolder {} {}\ngroup {}\nleader 1 {} {}\nleft 1 {} {}\n{}\n",
+                           boot, here.st_dev, here.st_ino, group, id, start, id, start, id)));
 
   const auto ledger = must(CommandLedger::open(commands));
   EXPECT_FALSE(std::filesystem::exists(planted)) << "the record is judged and dropped";

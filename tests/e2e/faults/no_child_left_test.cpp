@@ -42,7 +42,8 @@ bool recorded(const os::Path& data_folder, const std::string& id) {
       const auto words = text::split_whitespace(line);
       if (words.size() == 4 && words[0] == "left" && words[2] == id) return true;
       const auto run_group = text::strip_prefix(line, "group ");
-      if (run_group && group.contains(fmt::format("/{}/", os::Path(*run_group).filename().string()))) return true;
+      if (run_group && group.contains(fmt::format("/{}/", os::Path(*run_group).filename().string())))
+        return true;
     }
   }
   return false;
