@@ -23,6 +23,7 @@ constexpr int runs = 100;
 // What a command through the ledger may add to the same command run directly.
 constexpr double added_at_most_ms = 2;
 constexpr double share_of_a_core_at_most = 1;
+constexpr double stop_at_most_ms = 100;
 
 int processes_on_the_computer() {
   int count = 0;
@@ -64,7 +65,7 @@ struct Way {
   std::string_view name;
 };
 
-constexpr Way ways[] = {{true, "in control groups"}, {false, "on the record"}};
+constexpr Way ways[] = {{true, "in groups"}, {false, "on the record"}};
 
 // A command of `true` through a batch of the ledger, as an agent's host command runs, beside the same command
 // run directly, in turns so that both meet the same load; with many idle processes on the computer, whose
@@ -94,6 +95,15 @@ TEST(Commands, ACommandCostsWhatItCosts) {
       report({fmt::format("command: `true` {}, {} processes", way.name, total == 700 ? "700" : "1,700"),
               through[through.size() / 2], "ms", floor + added_at_most_ms, floor, note(processes)});
     }
+    // A stop, until the command that it cut short has ended; what it started ends with it.
+    auto command = test::must(os::Child::start(
+        {.program = "sh", .arguments = {"-c", "sleep 600 & setsid sleep 600 & wait"}, .batch = batch.get()}));
+    std::this_thread::sleep_for(200ms);
+    report({fmt::format("command: a stop until the command has ended, {}", way.name), milliseconds_of([&] {
+              batch->end_all();
+              test::must(command.wait(Wait::at_most(test::patience)));
+            }),
+            "ms", stop_at_most_ms, std::nullopt, note(processes_on_the_computer())});
     // The program's own processor time while a command runs, whatever else runs on the computer.
     const IdleProcesses idle(1'700);
     const int processes = processes_on_the_computer();
@@ -102,7 +112,7 @@ TEST(Commands, ACommandCostsWhatItCosts) {
       test::must(os::run({.program = "sleep", .arguments = {"2"}, .batch = batch.get()},
                          {.spare_descendants = true}));
     });
-    report({fmt::format("command: the program's share of a core while one runs, {}", way.name),
+    report({fmt::format("command: its share of a core while one runs, {}", way.name),
             100 * (processor_milliseconds(getpid()) - used) / wall, "%", share_of_a_core_at_most,
             std::nullopt, note(processes)});
   }
