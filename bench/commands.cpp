@@ -112,7 +112,7 @@ TEST(Commands, ACommandCostsWhatItCosts) {
       test::must(os::run({.program = "sleep", .arguments = {"2"}, .batch = batch.get()},
                          {.spare_descendants = true}));
     });
-    report({fmt::format("command: its share of a core while one runs, {}", way.name),
+    report({fmt::format("command: the program's share of a core meanwhile, {}", way.name),
             100 * (processor_milliseconds(getpid()) - used) / wall, "%", share_of_a_core_at_most,
             std::nullopt, note(processes)});
   }
