@@ -220,6 +220,12 @@ std::unique_ptr<RunGroup> RunGroup::open(std::string_view name, std::string& way
     way = fmt::format("{}, and the scope {} may not be written", why, unit);
     return nullptr;
   }
+  // The scope's own group then holds no process, so that the commands' groups may have controllers.
+  const auto held = under(*hierarchy, *scope) / "holder";
+  if (mkdir(held.c_str(), 0755) == 0) {
+    const auto procs = Descriptor::adopt(::open((held / "cgroup.procs").c_str(), O_WRONLY | O_CLOEXEC));
+    if (procs) procs->write_some(std::to_string(holder->id())).ignore();
+  }
   way = fmt::format("control groups in the scope {} of the user's service manager", *scope);
   return std::unique_ptr<RunGroup>(new RunGroup(under(*hierarchy, *scope), std::move(*holder)));
 }
