@@ -275,9 +275,12 @@ std::optional<std::string> identity_of_folder(const Path& folder) {
   return fmt::format("{} {}", status.st_dev, status.st_ino);
 }
 
-// The name of a run's control group, which carries its id and its owner's.
-std::string group_name(std::string_view run, const Identity& owner) {
-  return fmt::format("tavix-{}-{}-{}", run, owner.id, owner.start);
+// The name of a run's control group, which carries its folder's device and inode, as the record's "folder"
+// line has them, the run's id and its owner's.
+std::string group_name(std::string_view folder, std::string_view run, const Identity& owner) {
+  auto place = std::string(folder);
+  std::ranges::replace(place, ' ', '.');
+  return fmt::format("tavix-{}-{}-{}-{}", place, run, owner.id, owner.start);
 }
 
 // The children of a process, as each of its threads lists those that it forked.
@@ -556,7 +559,7 @@ void end_earlier_run(const Path& file, const Place& folder, bool keeps_groups) {
       return;
     }
   }
-  if (!parsed.group.empty() && is_group_named(parsed.group, group_name(run, parsed.owner))) {
+  if (!parsed.group.empty() && is_group_named(parsed.group, group_name(parsed.folder, run, parsed.owner))) {
     kill_group(parsed.group);
     wait_until_empty(parsed.group, emptying_patience);
     remove_group(parsed.group);
@@ -570,22 +573,27 @@ void end_earlier_run(const Path& file, const Place& folder, bool keeps_groups) {
   remove_file(file).ignore();
 }
 
-// Removes the empty groups that runs of the program, killed since, left beside the new run's; one that
-// still holds a process is its own folder's to end.
-void remove_groups_left_empty(const Path& beside) {
+// Ends what the killed runs of this folder left in the groups beside the new run's, also one whose record is
+// gone, and removes the empty groups of other killed runs; one that still holds a process is its own folder's
+// to end.
+void end_groups_left_beside(const Path& beside, std::string_view folder) {
+  auto place = std::string(folder);
+  std::ranges::replace(place, ' ', '.');
   std::error_code error;
   for (std::filesystem::directory_iterator entry(beside, error), end; !error && entry != end;
        entry.increment(error)) {
     const auto name = entry->path().filename().string();
     const auto rest = text::strip_prefix(name, "tavix-");
     if (!rest) continue;
+    // The folder, the five parts of the run's id, the owner's id and start.
     const auto words = text::split(*rest, "-");
-    constexpr std::size_t uuid_words = 5;
-    if (words.size() != uuid_words + 2) continue;
-    const auto owner = positive<int>(words[uuid_words]);
-    const auto start = positive<long long>(words[uuid_words + 1]);
-    if (owner && start && start_of(*owner) != *start && is_group_empty(entry->path()))
-      remove_group(entry->path());
+    constexpr std::size_t word_count = 8;
+    if (words.size() != word_count) continue;
+    const auto owner = positive<int>(words[word_count - 2]);
+    const auto start = positive<long long>(words[word_count - 1]);
+    if (!owner || !start || start_of(*owner) == *start) continue;
+    if (words[0] == place && kill_group(entry->path())) wait_until_empty(entry->path(), emptying_patience);
+    if (is_group_empty(entry->path())) remove_group(entry->path());
   }
 }
 
@@ -684,7 +692,7 @@ SystemResult<std::unique_ptr<CommandLedger>> CommandLedger::open(const Path& fol
   auto run = Uuid::random().to_string();
   const Identity owner{getpid(), *own_start};
   std::string way = "control groups are not asked for";
-  auto group = options.groups ? RunGroup::open(group_name(run, owner), way) : nullptr;
+  auto group = options.groups ? RunGroup::open(group_name(*here, run, owner), way) : nullptr;
   if (group && group->path().string().contains('\n')) group.reset();
   // A folder that cannot be read to its end leaves the rest for the next start; the range form would throw.
   std::error_code error;
@@ -693,7 +701,7 @@ SystemResult<std::unique_ptr<CommandLedger>> CommandLedger::open(const Path& fol
     if (Uuid::parse(entry->path().filename().string()))
       end_earlier_run(entry->path(), place, group != nullptr);
   }
-  if (group) remove_groups_left_empty(group->path().parent_path());
+  if (group) end_groups_left_beside(group->path().parent_path(), *here);
   auto file = folder / run;
   auto descriptor = TRY(open_for_append(file));
   TRY(lock_exclusively(descriptor));

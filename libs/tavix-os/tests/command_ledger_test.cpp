@@ -288,7 +288,8 @@ TEST(CommandLedgerHelper, RunsACommandUntilKilled) {
 }
 
 // After a kill, the next start in the folder ends what the killed run left, also a process that ended its
-// keeper and left the command's session, by the group that the record names; a start on a copy ends nothing.
+// keeper and left the command's session, by the run's group, whose name carries the folder; a start on a
+// copy ends nothing.
 TEST(CommandLedger, InGroupsTheNextStartEndsWhatAKilledRunLeftAndACopyNothing) {
   const test::TempFolder data;
   const test::TempFolder copy;
@@ -317,6 +318,8 @@ TEST(CommandLedger, InGroupsTheNextStartEndsWhatAKilledRunLeftAndACopyNothing) {
 
   must(CommandLedger::open(copy / "commands"));
   EXPECT_TRUE(is_running(id)) << "a copy's record names another folder's group";
+  // Even without its record, which any of its commands could have removed, the group tells whose it is.
+  std::filesystem::remove(record);
   must(CommandLedger::open(commands));
   EXPECT_TRUE(test::eventually([&] { return !is_running(id); }, 2s));
 }
