@@ -1,3 +1,5 @@
+#include <cstdlib>
+
 #include <sys/stat.h>
 
 #include <tavix/base/text.h>
@@ -271,21 +273,25 @@ TEST(CommandLedger, InGroupsACommandThatEndsItsKeeperIsEndedAllTheSame) {
   EXPECT_TRUE(test::eventually([&] { return !any_running(ids); }, 2s));
 }
 
-// Started by the test below as a program of its own, which that test then kills: it runs the script of
-// TAVIX_TEST_SCRIPT as a command of a ledger in the folder of TAVIX_TEST_LEDGER.
-TEST(CommandLedgerHelper, RunsACommandUntilKilled) {
+// With TAVIX_TEST_LEDGER and TAVIX_TEST_SCRIPT set, this test program is the program that the test below
+// starts and kills: before any test, it runs the script as a command of a ledger in that folder, and waits to
+// be killed.
+[[maybe_unused]] const bool runs_as_the_killed_program = [] {
   const auto folder = environment_variable("TAVIX_TEST_LEDGER");
   const auto script = environment_variable("TAVIX_TEST_SCRIPT");
-  if (!folder || !script) GTEST_SKIP() << "started by another test only";
-  const auto ledger = must(CommandLedger::open(*folder));
-  const auto batch = ledger->batch();
-  auto command = must(Child::start({.program = "sh",
-                                    .arguments = {"-c", *script},
-                                    .output = Stream::Null,
-                                    .errors = Stream::Null,
-                                    .batch = batch.get()}));
+  if (!folder || !script) return false;
+  auto ledger = CommandLedger::open(*folder);
+  if (!ledger) std::_Exit(1);
+  const auto batch = (*ledger)->batch();
+  auto command = Child::start({.program = "sh",
+                               .arguments = {"-c", *script},
+                               .output = Stream::Null,
+                               .errors = Stream::Null,
+                               .batch = batch.get()});
+  if (!command) std::_Exit(1);
   std::this_thread::sleep_for(test::patience);
-}
+  std::_Exit(0);
+}();
 
 // After a kill, the next start in the folder ends what the killed run left, also a process that ended its
 // keeper and left the command's session, by the run's group, whose name carries the folder; a start on a
@@ -303,7 +309,6 @@ TEST(CommandLedger, InGroupsTheNextStartEndsWhatAKilledRunLeftAndACopyNothing) {
                   "mv {0}.new {0}; kill -9 $PPID",
                   left.string()));
   auto program = must(Child::start({.program = "/proc/self/exe",
-                                    .arguments = {"--gtest_filter=CommandLedgerHelper.*"},
                                     .environment = environment,
                                     .output = Stream::Null,
                                     .errors = Stream::Null}));
