@@ -47,9 +47,11 @@ class SecretCipher {
   // called the first time the key is read, and again on later reads while it answers false (a store that
   // could not be read then).
   void learn_stored_with(std::function<bool()> learn_all) { learn_all_ = std::move(learn_all); }
-  // Calls it now, unless it has answered true. While another thread calls it, waits until it returns; on
-  // the thread that calls it, as its own reveals do, returns at once.
-  void learn_stored();
+  // Calls it now, unless it has answered true, and tells whether it has. While another thread calls it,
+  // waits until it returns; on the thread that calls it, as its own reveals do, returns at once.
+  bool learn_stored();
+  // Whether the last attempt to read the key from the keyring failed, as a locked one does.
+  bool key_out_of_reach() const { return key_out_of_reach_; }
 
  private:
   enum class IfMissing { Create, Fail };
@@ -66,6 +68,7 @@ class SecretCipher {
   std::condition_variable learned_;
   std::thread::id learner_ GUARDED_BY(learn_mutex_);
   std::atomic<bool> learned_all_ = false;
+  std::atomic<bool> key_out_of_reach_ = false;
 };
 
 }  // namespace tavix
