@@ -89,26 +89,25 @@ KnownSecrets::Batch::Batch(KnownSecrets& secrets) : secrets_(secrets), outer_(op
   open_batch = this;
 }
 
+// Not with those of an outer batch: what waits for an inner one, such as every reader of the stored secrets'
+// key, goes on once it ends.
 KnownSecrets::Batch::~Batch() {
   open_batch = outer_;
-  if (learned_.empty()) return;
-  // An outer batch of the same filter learns them with its own.
-  for (auto* batch = outer_; batch != nullptr; batch = batch->outer_) {
-    if (&batch->secrets_ != &secrets_) continue;
-    std::ranges::move(learned_, std::back_inserter(batch->learned_));
-    return;
-  }
-  secrets_.learn_now(learned_);
+  if (!learned_.empty()) secrets_.learn_now(learned_);
 }
 
 void KnownSecrets::learn_secrets_of(const json::Value& value) {
   const Batch batch(*this);
-  for (const auto& element : value.elements()) learn_secrets_of(element);
+  learn_members_of(value);
+}
+
+void KnownSecrets::learn_members_of(const json::Value& value) {
+  for (const auto& element : value.elements()) learn_members_of(element);
   if (!value.is_object()) return;
   for (const auto& [name, member] : value.members()) {
     const auto text = member.as_string();
     if (text && secret_rules::names_a_secret(name)) learn(*text, mark, secret_rules::form_of(name));
-    learn_secrets_of(member);
+    learn_members_of(member);
   }
 }
 

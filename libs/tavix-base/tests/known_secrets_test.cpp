@@ -70,20 +70,23 @@ TEST(KnownSecrets, SearchesMeanwhileWhileASecretIsLearned) {
   streamed += stream.finish();
   EXPECT_EQ(streamed, "*** and ***.");
 
-  // What is learned in a batch is found once it ends, with one build for it all.
+  // What is learned in a batch is found once it ends, with one build for it all; an inner batch's once that
+  // ends.
   {
     const KnownSecrets::Batch batch(secrets);
     for (const auto* secret : {"Batch1secret-one", "Batch2secret-two", "Old7secret-value"})
       secrets.learn(secret);
-    const KnownSecrets::Batch inner(secrets);
-    secrets.learn("Batch3secret-three");
-    EXPECT_EQ(secrets.conceal("Batch1secret-one"), "Batch1secret-one");
+    {
+      const KnownSecrets::Batch inner(secrets);
+      secrets.learn("Batch3secret-three");
+    }
+    EXPECT_EQ(secrets.conceal("Batch1secret-one Batch3secret-three"), "Batch1secret-one ***");
   }
-  EXPECT_EQ(builds, 2);
+  EXPECT_EQ(builds, 3);
   EXPECT_EQ(secrets.conceal("Batch1secret-one Batch2secret-two Batch3secret-three"), "*** *** ***");
   // What is known already builds nothing.
   secrets.learn("Batch2secret-two");
-  EXPECT_EQ(builds, 2);
+  EXPECT_EQ(builds, 3);
 }
 
 TEST(KnownSecrets, LeavesAValueTooLongForAnySecret) {

@@ -3,17 +3,17 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 
+#include <tavix/base/known_secrets.h>
 #include <tavix/base/mutex.h>
 #include <tavix/base/result.h>
 #include <tavix/base/secret_rules.h>
 
 namespace tavix {
-
-class KnownSecrets;
 
 namespace os {
 class CredentialStore;
@@ -43,6 +43,16 @@ class SecretCipher {
   // its place says (a password's, a cookie's).
   void learn(std::string_view secret, Learn learn,
              secret_rules::Form form = secret_rules::Form::Secret) const;
+  // While one lives, what its thread learns through the cipher is learned at once, as `KnownSecrets::Batch`.
+  class Batch {
+   public:
+    explicit Batch(const SecretCipher& cipher) {
+      if (cipher.known_) batch_.emplace(*cipher.known_);
+    }
+
+   private:
+    std::optional<KnownSecrets::Batch> batch_;
+  };
   // `learn_all` reveals every secret stored under the key, so that none is unknown once one is read. It is
   // called the first time the key is read, and again on later reads while it answers false (a store that
   // could not be read then).

@@ -48,7 +48,7 @@ class KnownSecrets {
 
   // While one lives, what its thread teaches the filter is learned when it ends, with one new search for all
   // of it: learned one by one, each secret would build a search of all that is known. Until then, no search
-  // finds them, on this thread either.
+  // finds them, on this thread either. One inside another learns its own as it ends.
   class Batch {
    public:
     explicit Batch(KnownSecrets& secrets);
@@ -191,6 +191,7 @@ class KnownSecrets {
 
   // Builds the search for what is known and what is learned, when that is more, and puts it in place.
   void learn_now(const Learned& learned);
+  void learn_members_of(const json::Value& value);
   std::shared_ptr<const Tables> tables() const;
   // Leftmost first and, of those, the longest; none overlaps the one before. Unless `whole`, a secret that
   // begins where a following piece could still make a longer one is left undecided.
