@@ -259,7 +259,8 @@ void KnownSecrets::append_concealed(std::string_view text, const std::vector<Fou
 }
 
 std::string KnownSecrets::conceal(std::string_view text) const {
-  const auto found = find_all(*tables(), text, true).found;
+  const auto tables = this->tables();
+  const auto found = find_all(*tables, text, true).found;
   if (found.empty()) return std::string(text);
   std::string shown;
   append_concealed(text, found, shown);
@@ -267,14 +268,16 @@ std::string KnownSecrets::conceal(std::string_view text) const {
 }
 
 std::size_t KnownSecrets::conceal_finished(std::string_view text, std::string& shown) const {
-  const auto search = find_all(*tables(), text, false);
+  const auto tables = this->tables();
+  const auto search = find_all(*tables, text, false);
   append_concealed(text.substr(0, search.undecided), search.found, shown);
   return search.undecided;
 }
 
 std::string_view KnownSecrets::first_bytes(std::string_view text, std::size_t size) const {
   auto cut = text::first_bytes(text, size).size();
-  for (const auto& [at, secret] : find_all(*tables(), text, true).found) {
+  const auto tables = this->tables();
+  for (const auto& [at, secret] : find_all(*tables, text, true).found) {
     if (at >= cut) break;
     cut = std::max(cut, at + secret->first.size());
   }
@@ -283,7 +286,8 @@ std::string_view KnownSecrets::first_bytes(std::string_view text, std::size_t si
 
 std::string_view KnownSecrets::last_bytes(std::string_view text, std::size_t size) const {
   auto cut = text.size() - text::last_bytes(text, size).size();
-  for (const auto& [at, secret] : find_all(*tables(), text, true).found) {
+  const auto tables = this->tables();
+  for (const auto& [at, secret] : find_all(*tables, text, true).found) {
     if (at >= cut) break;
     if (at + secret->first.size() > cut) cut = at;
   }
@@ -351,7 +355,8 @@ std::string KnownSecrets::Stream::finish() {
 }
 
 std::size_t KnownSecrets::moves_to_conceal(std::string_view text) const {
-  return find_all(*tables(), text, false).moves;
+  const auto tables = this->tables();
+  return find_all(*tables, text, false).moves;
 }
 
 json::Value KnownSecrets::conceal_value(const json::Value& value) const {
@@ -384,17 +389,17 @@ std::string KnownSecrets::conceal_json(std::string_view json_text) const {
 }
 
 std::vector<KnownSecrets::Place> KnownSecrets::places_in(std::string_view text) const {
-  const std::shared_lock lock(mutex_);
   std::vector<Place> places;
-  for (const auto& [at, secret] : find_all(text, true).found)
+  const auto tables = this->tables();
+  for (const auto& [at, secret] : find_all(*tables, text, true).found)
     places.push_back({.at = at, .size = secret->first.size(), .stand_in = secret->second});
   return places;
 }
 
 std::vector<std::string> KnownSecrets::stand_ins() const {
-  const std::shared_lock lock(mutex_);
   std::vector<std::string> found;
-  for (const auto& [secret, stand_in] : stand_ins_) found.push_back(stand_in);
+  const auto tables = this->tables();
+  for (const auto& [secret, stand_in] : tables->stand_ins) found.push_back(stand_in);
   std::ranges::sort(found);
   const auto [first, last] = std::ranges::unique(found);
   found.erase(first, last);

@@ -192,6 +192,7 @@ class KnownSecrets {
   // Builds the search for what is known and what is learned, when that is more, and puts it in place.
   void learn_now(const Learned& learned);
   void learn_members_of(const json::Value& value);
+  // What a search reads, held for as long as it uses what it found, which points into them.
   std::shared_ptr<const Tables> tables() const;
   // Leftmost first and, of those, the longest; none overlaps the one before. Unless `whole`, a secret that
   // begins where a following piece could still make a longer one is left undecided.
