@@ -1,3 +1,8 @@
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <fmt/format.h>
 
 #include <tavix/base/known_secrets.h>
@@ -57,6 +62,79 @@ TEST(SecretFilter, ClearsAReplyInTimeThatGrowsWithItsLength) {
     shown += stream.finish().size();
   });
   report({"secret filter: the same, streamed in pieces of 8 bytes", streamed, "ms", 50, {}, note});
+  EXPECT_GT(shown, 0U);
+}
+
+std::string bench_secret(int index) {
+  return fmt::format("sk-bench-{:08x}{:04d}Q", index * 2654435761U, index);
+}
+
+// Connecting a server that brings 200 new secrets, as its connection learns them, with 2,000 known and, as
+// the floor, with none; and a small conceal on another thread while such learning goes on, beside the same
+// conceal with nothing learned meanwhile.
+TEST(SecretFilter, LearnsInTimeThatGrowsWithWhatItAdds) {
+  constexpr int known = 2000, added = 200;
+  const auto note = load_note();
+  const auto learn_added = [&](int known_count) {
+    return median_milliseconds(runs, [&] {
+      KnownSecrets secrets;
+      {
+        const KnownSecrets::Batch batch(secrets);
+        for (int index = 0; index < known_count; ++index) secrets.learn(bench_secret(index));
+      }
+      const auto start = std::chrono::steady_clock::now();
+      {
+        const KnownSecrets::Batch batch(secrets);
+        for (int index = known; index < known + added; ++index)
+          secrets.learn(bench_secret(index), "${TOKEN}");
+      }
+      return std::chrono::steady_clock::now() - start;
+    });
+  };
+  const double floor = learn_added(0);
+  report(
+      {fmt::format("secret filter: learning {} new secrets, none known", added), floor, "ms", 100, {}, note});
+  report({fmt::format("secret filter: learning {} new secrets, {} known", added, known), learn_added(known),
+          "ms", 100, floor, note});
+
+  // The slowest of the conceals of a turn's small text, alone and while another thread learns batch after
+  // batch.
+  KnownSecrets busy;
+  {
+    const KnownSecrets::Batch batch(busy);
+    for (int index = 0; index < known; ++index) busy.learn(bench_secret(index));
+  }
+  const auto small = repeated("ls -la /srv/app; cat notes.md; " + bench_secret(7) + "\n", 4096);
+  std::size_t shown = 0;
+  std::atomic<int> batches = 0;
+  // Of 50 at least, and meanwhile of as many as 20 batches take.
+  const auto slowest_conceal = [&] {
+    double slowest = 0;
+    for (int run = 0; run < 50 || (batches > 0 && batches < 20); ++run)
+      slowest = std::max(slowest, milliseconds_of([&] { shown += busy.conceal(small).size(); }));
+    return slowest;
+  };
+  const double alone = slowest_conceal();
+  std::atomic<bool> done = false;
+  double meanwhile = 0;
+  {
+    const std::jthread learner([&] {
+      for (int next = known; !done; ++batches) {
+        const KnownSecrets::Batch batch(busy);
+        for (int index = 0; index < added; ++index) busy.learn(bench_secret(next++));
+      }
+    });
+    while (batches == 0) std::this_thread::yield();
+    meanwhile = slowest_conceal();
+    done = true;
+  }
+  report({"secret filter: slowest conceal of 4 KiB, 2,000 secrets known", alone, "ms", 5, {}, note});
+  report({fmt::format("secret filter: the same while another thread learns {} at a time", added),
+          meanwhile,
+          "ms",
+          5,
+          {},
+          fmt::format("{}, {} batches learned meanwhile", note, batches.load())});
   EXPECT_GT(shown, 0U);
 }
 

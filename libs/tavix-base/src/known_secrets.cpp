@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <ranges>
@@ -18,52 +19,103 @@ std::string as_in_json(std::string_view text) {
   return written.substr(1, written.size() - 2);
 }
 
+// A stand-in that says what the secret is for is kept, whoever learns the secret later.
+bool changes(const std::map<std::string, std::string>& stand_ins, const std::string& secret,
+             std::string_view stand_in) {
+  const auto found = stand_ins.find(secret);
+  return found == stand_ins.end() || (stand_in != KnownSecrets::mark && found->second != stand_in);
+}
+
+void put(std::map<std::string, std::string>& stand_ins, std::string secret, std::string_view stand_in) {
+  auto [entry, added] = stand_ins.try_emplace(std::move(secret), stand_in);
+  if (!added && stand_in != KnownSecrets::mark) entry->second = stand_in;
+}
+
+// Learning on this thread goes to the innermost of these, if it is the filter's.
+thread_local KnownSecrets::Batch* open_batch = nullptr;
+
 }  // namespace
 
 void KnownSecrets::learn(std::string_view secret, std::string_view stand_in, secret_rules::Form form) {
   if (secret.size() > max_secret_size) return;
-  const auto learned = secret_rules::secrets_in(secret, form);
+  Learned learned;
+  for (auto& text : secret_rules::secrets_in(secret, form)) {
+    if (text.size() < min_secret_size) continue;
+    // Events and stored records carry texts as JSON, where a quote or a backslash is written otherwise.
+    if (auto escaped = as_in_json(text); escaped != text) learned.emplace_back(std::move(escaped), stand_in);
+    learned.emplace_back(std::move(text), stand_in);
+  }
   if (learned.empty()) return;
-  const std::unique_lock lock(mutex_);
-  bool is_new = false;
-  for (const auto& text : learned) is_new |= add(text, stand_in);
+  for (auto* batch = open_batch; batch != nullptr; batch = batch->outer_) {
+    if (&batch->secrets_ != this) continue;
+    std::ranges::move(learned, std::back_inserter(batch->learned_));
+    return;
+  }
+  learn_now(learned);
+}
+
+void KnownSecrets::learn_now(const Learned& learned) {
+  const std::scoped_lock one_learner(learning_);
+  std::vector<std::unique_ptr<const Tables>> unread;
+  {
+    const std::scoped_lock lock(unread_mutex_);
+    unread.swap(unread_);
+  }
+  const auto known = tables();
   // Most secrets are learned again each time they are read.
-  if (!is_new) return;
-  ++generation_;
-  forwards_.build(stand_ins_, false);
-  backwards_.build(stand_ins_, true);
+  if (std::ranges::none_of(
+          learned, [&](const auto& entry) { return changes(known->stand_ins, entry.first, entry.second); }))
+    return;
+  auto next = std::make_unique<Tables>();
+  next->stand_ins = known->stand_ins;
+  for (const auto& [secret, stand_in] : learned) put(next->stand_ins, secret, stand_in);
+  next->forwards.build(next->stand_ins, false);
+  next->backwards.build(next->stand_ins, true);
+  if (while_building_) while_building_();
+  std::shared_ptr<const Tables> built(next.release(), [this](const Tables* tables) {
+    const std::scoped_lock lock(unread_mutex_);
+    unread_.emplace_back(tables);
+  });
+  const std::unique_lock lock(mutex_);
+  tables_.swap(built);
+}
+
+std::shared_ptr<const KnownSecrets::Tables> KnownSecrets::tables() const {
+  const std::shared_lock lock(mutex_);
+  return tables_;
+}
+
+KnownSecrets::Batch::Batch(KnownSecrets& secrets) : secrets_(secrets), outer_(open_batch) {
+  open_batch = this;
+}
+
+// Not with those of an outer batch: what waits for an inner one, such as every reader of the stored secrets'
+// key, goes on once it ends.
+KnownSecrets::Batch::~Batch() {
+  open_batch = outer_;
+  if (!learned_.empty()) secrets_.learn_now(learned_);
 }
 
 void KnownSecrets::learn_secrets_of(const json::Value& value) {
-  for (const auto& element : value.elements()) learn_secrets_of(element);
+  const Batch batch(*this);
+  learn_members_of(value);
+}
+
+void KnownSecrets::learn_members_of(const json::Value& value) {
+  for (const auto& element : value.elements()) learn_members_of(element);
   if (!value.is_object()) return;
   for (const auto& [name, member] : value.members()) {
     const auto text = member.as_string();
     if (text && secret_rules::names_a_secret(name)) learn(*text, mark, secret_rules::form_of(name));
-    learn_secrets_of(member);
+    learn_members_of(member);
   }
-}
-
-bool KnownSecrets::add(std::string secret, std::string_view stand_in) {
-  if (secret.size() < min_secret_size) return false;
-  bool is_new = false;
-  // A stand-in that says what the secret is for is kept, whoever learns the secret later.
-  const auto put = [&](std::string text) {
-    auto [entry, added] = stand_ins_.try_emplace(std::move(text), stand_in);
-    if (!added && stand_in != mark && entry->second != stand_in) {
-      entry->second = stand_in;
-      added = true;
-    }
-    is_new |= added;
-  };
-  // Events and stored records carry texts as JSON, where a quote or a backslash is written otherwise.
-  if (auto escaped = as_in_json(secret); escaped != secret) put(std::move(escaped));
-  put(std::move(secret));
-  return is_new;
 }
 
 void KnownSecrets::Automaton::build(const std::map<std::string, std::string>& secrets, bool backwards) {
   states.assign(1, State{});
+  std::size_t bytes = 0;
+  for (const auto& entry : secrets) bytes += entry.first.size();
+  states.reserve(bytes + 1);
   const auto child = [&](std::uint32_t state, unsigned char byte) -> std::uint32_t* {
     auto& next = states[state].next;
     const auto found =
@@ -153,22 +205,24 @@ std::uint32_t KnownSecrets::Automaton::open_depth(std::uint32_t state) const {
 // the end begins that a later piece could make part of one. Only then the second, backwards, finds the
 // longest secret that begins at each place, so that the leftmost and longest are chosen without reading any
 // part of the text again, however the secrets overlap.
-KnownSecrets::Search KnownSecrets::find_all(std::string_view text, bool whole) const {
+KnownSecrets::Search KnownSecrets::find_all(const Tables& tables, std::string_view text, bool whole) {
+  const auto& forwards = tables.forwards;
+  const auto& backwards = tables.backwards;
   Search search;
   bool any = false;
   std::uint32_t state = 0;
   for (std::size_t at = 0; at < text.size(); ++at) {
     if (state == 0) {
-      at = forwards_.first_secret_byte(text, at);
+      at = forwards.first_secret_byte(text, at);
       if (at == text.size()) break;
     }
-    state = forwards_.step(state, static_cast<unsigned char>(text[at]), search.moves);
-    if (forwards_.states[state].ends != nullptr) {
+    state = forwards.step(state, static_cast<unsigned char>(text[at]), search.moves);
+    if (forwards.states[state].ends != nullptr) {
       any = true;
       if (whole) break;
     }
   }
-  const auto open = whole ? text.size() : text.size() - forwards_.open_depth(state);
+  const auto open = whole ? text.size() : text.size() - forwards.open_depth(state);
   search.undecided = open;
   if (!any) return search;
 
@@ -176,11 +230,11 @@ KnownSecrets::Search KnownSecrets::find_all(std::string_view text, bool whole) c
   state = 0;
   for (std::size_t at = text.size(); at-- > 0;) {
     if (state == 0) {
-      while (at > 0 && backwards_.first_moves[static_cast<unsigned char>(text[at])] == 0) --at;
-      if (backwards_.first_moves[static_cast<unsigned char>(text[at])] == 0) break;
+      while (at > 0 && backwards.first_moves[static_cast<unsigned char>(text[at])] == 0) --at;
+      if (backwards.first_moves[static_cast<unsigned char>(text[at])] == 0) break;
     }
-    state = backwards_.step(state, static_cast<unsigned char>(text[at]), search.moves);
-    if (const auto* ends = backwards_.states[state].ends) beginning.push_back({at, ends});
+    state = backwards.step(state, static_cast<unsigned char>(text[at]), search.moves);
+    if (const auto* ends = backwards.states[state].ends) beginning.push_back({at, ends});
   }
   std::size_t done = 0;
   for (const auto& found : beginning | std::views::reverse) {
@@ -195,7 +249,7 @@ KnownSecrets::Search KnownSecrets::find_all(std::string_view text, bool whole) c
 }
 
 void KnownSecrets::append_concealed(std::string_view text, const std::vector<Found>& found,
-                                    std::string& shown) const {
+                                    std::string& shown) {
   std::size_t done = 0;
   for (const auto& [at, secret] : found) {
     shown.append(text.substr(done, at - done)).append(secret->second);
@@ -205,8 +259,8 @@ void KnownSecrets::append_concealed(std::string_view text, const std::vector<Fou
 }
 
 std::string KnownSecrets::conceal(std::string_view text) const {
-  const std::shared_lock lock(mutex_);
-  const auto found = find_all(text, true).found;
+  const auto tables = this->tables();
+  const auto found = find_all(*tables, text, true).found;
   if (found.empty()) return std::string(text);
   std::string shown;
   append_concealed(text, found, shown);
@@ -214,16 +268,16 @@ std::string KnownSecrets::conceal(std::string_view text) const {
 }
 
 std::size_t KnownSecrets::conceal_finished(std::string_view text, std::string& shown) const {
-  const std::shared_lock lock(mutex_);
-  const auto search = find_all(text, false);
+  const auto tables = this->tables();
+  const auto search = find_all(*tables, text, false);
   append_concealed(text.substr(0, search.undecided), search.found, shown);
   return search.undecided;
 }
 
 std::string_view KnownSecrets::first_bytes(std::string_view text, std::size_t size) const {
   auto cut = text::first_bytes(text, size).size();
-  const std::shared_lock lock(mutex_);
-  for (const auto& [at, secret] : find_all(text, true).found) {
+  const auto tables = this->tables();
+  for (const auto& [at, secret] : find_all(*tables, text, true).found) {
     if (at >= cut) break;
     cut = std::max(cut, at + secret->first.size());
   }
@@ -232,8 +286,8 @@ std::string_view KnownSecrets::first_bytes(std::string_view text, std::size_t si
 
 std::string_view KnownSecrets::last_bytes(std::string_view text, std::size_t size) const {
   auto cut = text.size() - text::last_bytes(text, size).size();
-  const std::shared_lock lock(mutex_);
-  for (const auto& [at, secret] : find_all(text, true).found) {
+  const auto tables = this->tables();
+  for (const auto& [at, secret] : find_all(*tables, text, true).found) {
     if (at >= cut) break;
     if (at + secret->first.size() > cut) cut = at;
   }
@@ -241,7 +295,7 @@ std::string_view KnownSecrets::last_bytes(std::string_view text, std::size_t siz
 }
 
 void KnownSecrets::Stream::read_on() {
-  const auto& forwards = secrets_.forwards_;
+  const auto& forwards = tables_->forwards;
   for (std::size_t at = read_; at < held_.size(); ++at) {
     if (state_ == 0) {
       at = forwards.first_secret_byte(held_, at);
@@ -258,22 +312,21 @@ std::string KnownSecrets::Stream::add(std::string_view piece) {
   // Below this, what is held back is read again with each piece; above it, only once at least half of it
   // can be decided, so that each byte is read again a bounded number of times.
   constexpr std::size_t reread_size = 4096;
-  const std::shared_lock lock(secrets_.mutex_);
-  const auto& forwards = secrets_.forwards_;
-  if (generation_ != secrets_.generation_) {
-    generation_ = secrets_.generation_;
+  if (auto tables = secrets_.tables(); tables != tables_) {
+    tables_ = std::move(tables);
     read_ = 0;
     state_ = 0;
     first_found_ = std::string::npos;
   }
+  const auto& forwards = tables_->forwards;
   held_ += piece;
   read_on();
   const auto open = held_.size() - forwards.open_depth(state_);
   std::string shown;
   if (first_found_ < open && (held_.size() <= reread_size || 2 * open >= held_.size())) {
-    const auto search = secrets_.find_all(held_, false);
+    const auto search = find_all(*tables_, held_, false);
     moves_ += search.moves;
-    secrets_.append_concealed(std::string_view(held_).substr(0, search.undecided), search.found, shown);
+    append_concealed(std::string_view(held_).substr(0, search.undecided), search.found, shown);
     held_.erase(0, search.undecided);
     read_ = 0;
     state_ = 0;
@@ -302,8 +355,8 @@ std::string KnownSecrets::Stream::finish() {
 }
 
 std::size_t KnownSecrets::moves_to_conceal(std::string_view text) const {
-  const std::shared_lock lock(mutex_);
-  return find_all(text, false).moves;
+  const auto tables = this->tables();
+  return find_all(*tables, text, false).moves;
 }
 
 json::Value KnownSecrets::conceal_value(const json::Value& value) const {
@@ -336,17 +389,17 @@ std::string KnownSecrets::conceal_json(std::string_view json_text) const {
 }
 
 std::vector<KnownSecrets::Place> KnownSecrets::places_in(std::string_view text) const {
-  const std::shared_lock lock(mutex_);
   std::vector<Place> places;
-  for (const auto& [at, secret] : find_all(text, true).found)
+  const auto tables = this->tables();
+  for (const auto& [at, secret] : find_all(*tables, text, true).found)
     places.push_back({.at = at, .size = secret->first.size(), .stand_in = secret->second});
   return places;
 }
 
 std::vector<std::string> KnownSecrets::stand_ins() const {
-  const std::shared_lock lock(mutex_);
   std::vector<std::string> found;
-  for (const auto& [secret, stand_in] : stand_ins_) found.push_back(stand_in);
+  const auto tables = this->tables();
+  for (const auto& [secret, stand_in] : tables->stand_ins) found.push_back(stand_in);
   std::ranges::sort(found);
   const auto [first, last] = std::ranges::unique(found);
   found.erase(first, last);
@@ -354,16 +407,17 @@ std::vector<std::string> KnownSecrets::stand_ins() const {
 }
 
 bool KnownSecrets::appears_in(std::string_view text) const {
-  const std::shared_lock lock(mutex_);
+  const auto tables = this->tables();
+  const auto& forwards = tables->forwards;
   std::uint32_t state = 0;
   std::size_t moves = 0;
   for (std::size_t at = 0; at < text.size(); ++at) {
     if (state == 0) {
-      at = forwards_.first_secret_byte(text, at);
+      at = forwards.first_secret_byte(text, at);
       if (at == text.size()) break;
     }
-    state = forwards_.step(state, static_cast<unsigned char>(text[at]), moves);
-    if (forwards_.states[state].ends != nullptr) return true;
+    state = forwards.step(state, static_cast<unsigned char>(text[at]), moves);
+    if (forwards.states[state].ends != nullptr) return true;
   }
   return false;
 }

@@ -1,3 +1,5 @@
+#include <future>
+
 #include <tavix/base/known_secrets.h>
 #include <tavix/testing/testing.h>
 
@@ -39,6 +41,52 @@ TEST(KnownSecrets, LearnsTheSecretsOfAValueByTheirNames) {
       "expires_at": 12345678, "list": [{"Refresh_Token": "refresh-5678"}], "api_key": "key-00001"}})"));
   EXPECT_EQ(secrets.conceal("ada@example.com access-1234 refresh-5678 key-00001 12345678"),
             "ada@example.com *** *** *** 12345678");
+}
+
+// A search on another thread, or a stream that goes on, is not held up while a secret is learned: the new
+// search is built outside the lock that they take, and until it is in place they go on with what was known.
+TEST(KnownSecrets, SearchesMeanwhileWhileASecretIsLearned) {
+  KnownSecrets secrets;
+  secrets.learn("Old7secret-value");
+  const std::string text = "Old7secret-value New7secret-value";
+  KnownSecrets::Stream stream(secrets);
+  std::string streamed = stream.add("Old7secret-val");
+  std::string meanwhile;
+  int builds = 0;
+  secrets.while_building([&] {
+    ++builds;
+    if (builds > 1) return;
+    // A learner that held the lock would keep this search waiting until the end of the build, which waits
+    // for it: the guard below only keeps such a fault from hanging the tests.
+    auto search = std::async(std::launch::async, [&] { return secrets.conceal(text); });
+    ASSERT_EQ(search.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    meanwhile = search.get();
+    streamed += stream.add("ue and");
+  });
+  secrets.learn("New7secret-value");
+  EXPECT_EQ(meanwhile, "*** New7secret-value");
+  EXPECT_EQ(secrets.conceal(text), "*** ***");
+  streamed += stream.add(" New7secret-value.");
+  streamed += stream.finish();
+  EXPECT_EQ(streamed, "*** and ***.");
+
+  // What is learned in a batch is found once it ends, with one build for it all; an inner batch's once that
+  // ends.
+  {
+    const KnownSecrets::Batch batch(secrets);
+    for (const auto* secret : {"Batch1secret-one", "Batch2secret-two", "Old7secret-value"})
+      secrets.learn(secret);
+    {
+      const KnownSecrets::Batch inner(secrets);
+      secrets.learn("Batch3secret-three");
+    }
+    EXPECT_EQ(secrets.conceal("Batch1secret-one Batch3secret-three"), "Batch1secret-one ***");
+  }
+  EXPECT_EQ(builds, 3);
+  EXPECT_EQ(secrets.conceal("Batch1secret-one Batch2secret-two Batch3secret-three"), "*** *** ***");
+  // What is known already builds nothing.
+  secrets.learn("Batch2secret-two");
+  EXPECT_EQ(builds, 3);
 }
 
 TEST(KnownSecrets, LeavesAValueTooLongForAnySecret) {

@@ -53,15 +53,18 @@ std::string sent_hidden_notice(const std::vector<std::string>& stand_ins) {
 }
 
 Result<ModelResponse, ModelError> ConcealingModelClient::complete(const ModelRequest& request) {
+  secrets_.learn_kept();
   return concealed(client_->complete(request));
 }
 
 Result<ModelResponse, ModelError> ConcealingModelClient::complete_detached(const ModelRequest& request) {
+  secrets_.learn_kept();
   return concealed(client_->complete_detached(request));
 }
 
 Result<ModelResponse, ModelError> ConcealingModelClient::complete_streaming(const ModelRequest& request,
                                                                             TextCallback on_text) {
+  secrets_.learn_kept();
   KnownSecrets::Stream stream(secrets_);
   auto reply = client_->complete_streaming(request, [&](std::string_view fragment) {
     if (const auto shown = stream.add(fragment); !shown.empty()) on_text(shown);

@@ -4,6 +4,8 @@
 namespace tavix::core {
 namespace {
 
+using test::must;
+
 // Streams its fragments, and gives them whole as the reply.
 class Fragments final : public ModelClient {
  public:
@@ -41,6 +43,25 @@ TEST(ConcealingModelClient, StreamsNoSecretWhereverTheReplyIsCut) {
     ASSERT_TRUE(reply.has_value());
     EXPECT_EQ(reply->content, "a ${LONG} b *** c");
   }
+}
+
+// Whatever the road that asks a model, the kept secrets are known before its request goes: its reply, and
+// the tools that it calls, are concealed of them all.
+TEST(ConcealingModelClient, MakesTheKeptSecretsKnownBeforeEachRequest) {
+  KnownSecrets secrets;
+  int asked = 0;
+  secrets.learn_kept_with([&] {
+    ++asked;
+    secrets.learn("sk-kept-0123456789");
+  });
+  ConcealingModelClient client(std::make_unique<Fragments>(std::vector<std::string>{"a sk-kept-0123456789"}),
+                               secrets);
+  EXPECT_EQ(must(client.complete({})).content, "a ***");
+  EXPECT_EQ(must(client.complete_detached({})).content, "a ***");
+  std::string streamed;
+  must(client.complete_streaming({}, [&](std::string_view text) { streamed += text; }));
+  EXPECT_EQ(streamed, "a ***");
+  EXPECT_EQ(asked, 3);
 }
 
 // Gives one reply that calls a tool.

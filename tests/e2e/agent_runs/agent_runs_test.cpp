@@ -114,9 +114,11 @@ TEST_F(AgentRuns, KeepNoKeyThatTheProviderRepeats) {
   driver.options.environment["TAVIX_MODEL_API_KEY"] = key;
   driver.restart();
   model.enqueue({.chunks = {"Your key is env-key", "-4d2c91a7."}});
-  EXPECT_EQ(driver.ok("agent_execute", request())["content"], "Your key is ***.");
+  // A variable of the program's own environment, known as such from the start.
+  EXPECT_EQ(driver.ok("agent_execute", request())["content"], "Your key is ${TAVIX_MODEL_API_KEY}.");
   model.enqueue({.chunks = {"no such key: " + key}, .status = 401});
-  EXPECT_THAT(error_of(driver.call("agent_execute", request())), testing::EndsWith("no such key: ***"));
+  EXPECT_THAT(error_of(driver.call("agent_execute", request())),
+              testing::EndsWith("no such key: ${TAVIX_MODEL_API_KEY}"));
   driver.quit();
   EXPECT_THAT(driver.traces(), Not(HasSubstr(key)));
 }

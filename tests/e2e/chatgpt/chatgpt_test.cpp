@@ -1,5 +1,7 @@
 #include <atomic>
+#include <map>
 
+#include <tavix/base/encoding.h>
 #include <tavix/testing/issuer.h>
 #include <tavix/testing/testing.h>
 
@@ -219,6 +221,52 @@ TEST_F(ChatGpt, KeepsNoTokenThatTheServiceRepeats) {
   driver.quit();
   const auto traces = driver.traces();
   for (const auto& secret : issuer.secrets()) EXPECT_FALSE(traces.contains(secret)) << secret;
+}
+
+// After a restart, with the keyless scripted model as the default and no saved server, nothing reads a key
+// before the first turn: yet a tool that prints every key kept and the program's own secrets tells none of
+// them to the model, the events, the log or chat.db.
+TEST_F(ChatGpt, KnowsEveryKeptSecretBeforeTheFirstTurnOfARestart) {
+  const std::string provider_key = "sk-other-provider-5d81c3e2", e2b_key = "e2b_4f19a6c07b3e";
+  const std::string github_token = "ghp_Own7environment0Token", openai_key = "sk-proj-Own7environment1Key";
+  ASSERT_EQ(sign_in().dump(), R"({"error":null,"status":"ready"})");
+  driver.ok("chat_provider_save", {{"id", ""},
+                                   {"name", "Other"},
+                                   {"baseUrl", "https://other.example/v1"},
+                                   {"apiKey", provider_key},
+                                   {"models", json::Array{"other"}}});
+  driver.ok("chat_e2b_key_set", {{"apiKey", e2b_key}});
+  // The sign-in as the keyring keeps it, in its pieces.
+  std::map<int, std::string> pieces;
+  const auto vault = keyring()[vault_service];
+  for (const auto& [entry, piece] : vault.members()) {
+    if (const auto at = entry.rfind("-part-"); at != std::string::npos)
+      pieces[std::stoi(entry.substr(at + 6))] = must(decode_base64(piece.string_or()));
+  }
+  std::string sign_in_kept;
+  for (const auto& [index, piece] : pieces) sign_in_kept += piece;
+  std::vector<std::string> kept = {provider_key, e2b_key, github_token, openai_key};
+  for (const auto& secret : issuer.secrets()) {
+    if (sign_in_kept.contains(secret)) kept.push_back(secret);
+  }
+  ASSERT_GE(kept.size(), 6);  // the access, refresh and ID tokens among them
+  std::string printed;
+  for (const auto& secret : kept) printed += secret + "\n";
+  const auto file = driver.home() / "kept.txt";
+  write_file(file, printed);
+
+  driver.options.environment = {{"GITHUB_TOKEN", github_token}, {"OPENAI_API_KEY", openai_key}};
+  driver.restart();
+  const auto told = chat.ask_with_tool(
+      thread, "computer_run",
+      json::Object{{"program", "sh"}, {"args", json::Array{"-c", "cat " + file.string() + "; env"}}});
+  EXPECT_THAT(told, testing::AllOf(testing::HasSubstr("GITHUB_TOKEN=${GITHUB_TOKEN}"),
+                                   testing::HasSubstr("OPENAI_API_KEY=${OPENAI_API_KEY}")));
+  driver.ok("chat_messages_list", {{"threadId", thread}});
+  driver.quit();
+  std::string seen = driver.traces();
+  for (const auto& request : chat.model.requests()) seen += request.dump();
+  for (const auto& secret : kept) EXPECT_FALSE(seen.contains(secret)) << secret;
 }
 
 TEST_F(ChatGpt, WithdrawingRoutinesStopsOnlyTheScheduledStream) {

@@ -13,6 +13,7 @@ namespace {
 
 using json::Array;
 using json::Object;
+using testing::AllOf;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
@@ -154,6 +155,29 @@ TEST(RoundTrips, AnEditKeepsTheKeyThatTheModelSawAsItsStandIn) {
       chat.ask_with_tool(thread, "filesystem_write_file", Object{{"path", "copy.env"}, {"content", edited}});
   EXPECT_EQ(read_file(workspace / "copy.env"), edited);
   EXPECT_THAT(moved, HasSubstr("This call carried *** and sent it as written"));
+}
+
+// With the keyring locked after a restart, the log says that the kept keys are not known yet and the
+// program's own secrets are hidden meanwhile; once it opens, the next turn knows the kept ones as well.
+TEST_F(Turns, ALockedKeyringLeavesTheProgramsOwnSecretsHiddenUntilItOpens) {
+  const std::string kept = "sk-kept-provider-7e21b9c4", own = "ghp_Own7environment0Token";
+  driver.ok("chat_provider_save", {{"id", ""},
+                                   {"name", "Other"},
+                                   {"baseUrl", "https://other.example/v1"},
+                                   {"apiKey", kept},
+                                   {"models", Array{"other"}}});
+  const auto keyring = read_file(driver.credential_file());
+  write_file(driver.credential_file(), "locked");
+  driver.options.environment = {{"GITHUB_TOKEN", own}};
+  driver.restart();
+  const Object printing{{"program", "sh"}, {"args", Array{"-c", "echo " + kept + "; env"}}};
+  EXPECT_THAT(ask_with_tool(thread, "computer_run", printing),
+              AllOf(HasSubstr("GITHUB_TOKEN=${GITHUB_TOKEN}"), Not(HasSubstr(own))));
+  EXPECT_THAT(driver.log(), HasSubstr("the system keyring could not be read"));
+
+  write_file(driver.credential_file(), keyring);
+  EXPECT_THAT(ask_with_tool(new_thread(bot), "computer_run", printing),
+              AllOf(HasSubstr(R"("stdout":"***)"), Not(HasSubstr(kept)), Not(HasSubstr(own))));
 }
 
 TEST_F(Turns, ABusyThreadRefusesASecondSendWhileOthersRun) {

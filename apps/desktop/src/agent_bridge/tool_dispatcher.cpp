@@ -57,6 +57,7 @@ void add_note(ToolResult& result, const std::vector<std::string>& stand_ins) {
 }  // namespace
 
 Result<ToolResult, core::ExecutorError> ToolDispatcher::execute(const ToolCall& call) {
+  services_.secrets.learn_kept();
   auto result = dispatch_tool(call);
   // A cancel or quitting may have cut the tool short, and may reach the executor's own stop a moment later.
   if (context_.cancel.stop_requested() || services_.workers.stopping().stop_requested())

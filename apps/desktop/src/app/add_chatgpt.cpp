@@ -70,12 +70,15 @@ chatgpt::CredentialVault& add_vault(Assembly& assembly, ChatStore& store) {
   store.learn_also([&vault, &store] {
     const auto providers = store.providers().list_providers();
     if (!providers) return false;
+    bool read = true;
     for (const auto& provider : *providers) {
-      // Loading teaches the filter the tokens; a sign-in that cannot be read is not known, and says so when
-      // used.
-      if (provider.auth_kind == AuthKind::ChatGpt) vault.load(provider.id).ignore();
+      // Loading teaches the filter the tokens; a sign-in that is damaged is not known, and says so when used,
+      // and one that the keyring did not give is tried again.
+      if (provider.auth_kind != AuthKind::ChatGpt) continue;
+      const auto loaded = vault.load(provider.id);
+      if (!loaded && loaded.error().kind() == auth_chatgpt::VaultFailure::Unavailable) read = false;
     }
-    return true;
+    return read;
   });
   return vault;
 }

@@ -1,3 +1,5 @@
+#include <tavix/mcp/secrets.h>
+
 #include "agent_bridge/tool_plugs.h"
 #include "app/features.h"
 #include "assembly/assembly.h"
@@ -44,6 +46,11 @@ class SkillsForTurns final : public agent_bridge::SkillLibrary {
 }  // namespace
 
 IntegrationParts add_integrations(Assembly& assembly, ChatStore& store) {
+  // Every command that an agent runs inherits them, and no keyring is needed to know them from the start.
+  {
+    const KnownSecrets::Batch batch(*assembly.secrets);
+    for (const auto& [secret, stand_in] : mcp::inherited_secrets()) assembly.secrets->learn(secret, stand_in);
+  }
   auto& mcp = assembly.make<McpState>(assembly.http, assembly.workers.stopping(), assembly.secrets.get());
   auto& servers = assembly.make<SavedMcpServers>(store, mcp, assembly.events, assembly.workers);
   auto& composio = assembly.make<Composio>(

@@ -1,5 +1,9 @@
 #include "chat_store/add_chat_store.h"
 
+#include <atomic>
+#include <memory>
+
+#include <tavix/base/known_secrets.h>
 #include <tavix/base/log.h>
 
 #include "assembly/assembly.h"
@@ -17,6 +21,19 @@ Result<std::reference_wrapper<ChatStore>> add_chat_store(Assembly& assembly) {
   auto opened = ChatStore::open(assembly.data_folder / "chat.db", assembly.clock, *assembly.credentials,
                                 assembly.secrets.get());
   auto& store = assembly.keep(TRY(std::move(opened).context("chat store init failed: ")));
+  // Not at start-up, where reading the keyring may ask the person to unlock it, but before a model is first
+  // asked or a tool first answered, whether or not that reads a key. Until the keyring can be read, only the
+  // program's own secrets are known.
+  assembly.secrets->learn_kept_with([&store, told = std::make_shared<std::atomic<bool>>(false)] {
+    if (store.learn_every_stored_secret()) {
+      told->store(false);
+    } else if (!told->exchange(true)) {
+      logger.warn(
+          "the system keyring could not be read, so the keys and tokens saved in Tavix are not yet hidden "
+          "from "
+          "what agents and models read; it is tried again before each model request");
+    }
+  });
 
   assembly.on_start(StartStep::Skills, [&store] {
     const auto synced = store.plugins().sync_plugin_skills();

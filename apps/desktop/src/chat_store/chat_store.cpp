@@ -1,5 +1,6 @@
 #include "chat_store/chat_store.h"
 
+#include <tavix/base/known_secrets.h>
 #include <tavix/base/log.h>
 #include <tavix/sql/database.h>
 
@@ -34,13 +35,17 @@ ChatStore::ChatStore(std::unique_ptr<sql::Database> database, Clock& clock, os::
                      KnownSecrets* known)
     : database_(std::move(database)),
       secrets_(std::make_unique<SecretCipher>(credentials, known)),
+      known_(known),
       clock_(clock),
       search_indexer_(std::make_unique<SearchIndexer>(*this)) {
   if (known) secrets_->learn_stored_with([this] { return learn_stored_secrets(); });
 }
 
-// A value that cannot be decrypted is not known, and would not be the next time either.
+// A value that cannot be decrypted is not known, and would not be the next time either; one whose key the
+// keyring did not give may be the next time.
 bool ChatStore::learn_stored_secrets() {
+  // One new search for them all.
+  const KnownSecrets::Batch batch(*known_);
   const auto keys = database_->query<std::string>("SELECT api_key FROM model_providers WHERE api_key <> ''");
   if (!keys) return false;
   // Revealing teaches the filter the clear value, which is all that is wanted here.
@@ -53,11 +58,11 @@ bool ChatStore::learn_stored_secrets() {
   }
   bool read = mcp_servers().list_mcp_servers().has_value();
   for (const auto& learner : learners_) read = learner() && read;
-  return read;
+  return read && !secrets_->key_out_of_reach();
 }
 
-void ChatStore::learn_every_stored_secret() {
-  secrets_->learn_stored();
+bool ChatStore::learn_every_stored_secret() {
+  return secrets_->learn_stored();
 }
 
 ChatStore::~ChatStore() = default;

@@ -73,8 +73,9 @@ class ChatStore {
   // password, learned with those of this store the first time one is read. `learner` answers false when
   // they could not be read. Added at start-up.
   void learn_also(std::function<bool()> learner) { learners_.push_back(std::move(learner)); }
-  // For those others: their first read makes every stored secret known, if none was read before.
-  void learn_every_stored_secret();
+  // For those others, and for whatever must know them all before it goes on: makes every stored secret
+  // known, if that was not done before, and tells whether they are (not while the keyring is out of reach).
+  bool learn_every_stored_secret();
   Clock& clock() { return clock_; }
   // The present moment, as stored_time() writes it.
   std::string now();
@@ -88,6 +89,7 @@ class ChatStore {
 
   std::unique_ptr<sql::Database> database_;
   std::unique_ptr<SecretCipher> secrets_;
+  KnownSecrets* const known_;
   std::vector<std::function<bool()>> learners_;
   Clock& clock_;
   std::unique_ptr<SearchIndexer> search_indexer_;  // last: its thread uses the rest

@@ -83,6 +83,7 @@ Result<std::vector<McpServerConfig>> McpServerStore::list_mcp_servers() {
       "SELECT id, command, args, env, plugin_id, url, headers, env_uses FROM mcp_servers "
       "ORDER BY created_at",
       keep));
+  const SecretCipher::Batch batch(store_.secrets());
   for (auto& server : servers) reveal_secrets(server, store_.secrets());
   return servers;
 }
@@ -95,6 +96,7 @@ Result<SealedMcpServer> McpServerStore::seal(const McpServerConfig& server) {
   // Writing such a record back would replace secrets that are only out of reach with nothing.
   if (server.unreadable) return fail(*server.unreadable);
   auto stored = server;
+  const SecretCipher::Batch batch(store_.secrets());
   for (const auto& secret : secrets_of(stored)) {
     store_.secrets().learn(*secret.text, secret.learn_of(*secret.text), secret.form());
     *secret.text = TRY(store_.secrets().protect(*secret.text, SecretCipher::Learn::No));

@@ -59,12 +59,12 @@ Result<std::string> SecretCipher::key(IfMissing if_missing) {
 
 // Every reader of the key waits until the stored secrets are learned, so that no turn starts with one of
 // them unknown. The reveals of `learn_all_` read the key again on the learning thread, and go on.
-void SecretCipher::learn_stored() {
-  if (!learn_all_ || learned_all_) return;
+bool SecretCipher::learn_stored() {
+  if (!learn_all_ || learned_all_) return learned_all_;
   const auto self = std::this_thread::get_id();
   MutexLock lock(learn_mutex_);
   while (!learned_all_) {
-    if (learner_ == self) return;
+    if (learner_ == self) return false;
     if (learner_ == std::thread::id()) {
       learner_ = self;
       lock.unlock();
@@ -73,11 +73,12 @@ void SecretCipher::learn_stored() {
       learned_all_ = learned;
       learner_ = std::thread::id();
       learned_.notify_all();
-      return;
+      return learned;
     }
     // A store that could not be read is tried again by the next to wake.
     lock.wait(learned_, [&]() REQUIRES(learn_mutex_) { return learner_ == std::thread::id(); });
   }
+  return true;
 }
 
 // A key is made only when the keyring itself answers that it has none. Replacing one that is merely out
@@ -86,7 +87,9 @@ Result<std::string> SecretCipher::open_key(IfMissing if_missing) {
   const MutexLock lock(mutex_);
   if (!key_.empty()) return key_;
 
-  auto saved = TRY(credentials_.read(key_service, key_entry).context(keyring_unavailable));
+  auto read = credentials_.read(key_service, key_entry);
+  key_out_of_reach_ = !read;
+  auto saved = TRY(std::move(read).context(keyring_unavailable));
   if (!saved) {
     if (if_missing == IfMissing::Fail) return fail(undecryptable);
     saved = encode_base64(crypto::random_bytes(crypto::aes_key_size));

@@ -3,17 +3,17 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 
+#include <tavix/base/known_secrets.h>
 #include <tavix/base/mutex.h>
 #include <tavix/base/result.h>
 #include <tavix/base/secret_rules.h>
 
 namespace tavix {
-
-class KnownSecrets;
 
 namespace os {
 class CredentialStore;
@@ -43,13 +43,25 @@ class SecretCipher {
   // its place says (a password's, a cookie's).
   void learn(std::string_view secret, Learn learn,
              secret_rules::Form form = secret_rules::Form::Secret) const;
+  // While one lives, what its thread learns through the cipher is learned at once, as `KnownSecrets::Batch`.
+  class Batch {
+   public:
+    explicit Batch(const SecretCipher& cipher) {
+      if (cipher.known_) batch_.emplace(*cipher.known_);
+    }
+
+   private:
+    std::optional<KnownSecrets::Batch> batch_;
+  };
   // `learn_all` reveals every secret stored under the key, so that none is unknown once one is read. It is
   // called the first time the key is read, and again on later reads while it answers false (a store that
   // could not be read then).
   void learn_stored_with(std::function<bool()> learn_all) { learn_all_ = std::move(learn_all); }
-  // Calls it now, unless it has answered true. While another thread calls it, waits until it returns; on
-  // the thread that calls it, as its own reveals do, returns at once.
-  void learn_stored();
+  // Calls it now, unless it has answered true, and tells whether it has. While another thread calls it,
+  // waits until it returns; on the thread that calls it, as its own reveals do, returns at once.
+  bool learn_stored();
+  // Whether the last attempt to read the key from the keyring failed, as a locked one does.
+  bool key_out_of_reach() const { return key_out_of_reach_; }
 
  private:
   enum class IfMissing { Create, Fail };
@@ -66,6 +78,7 @@ class SecretCipher {
   std::condition_variable learned_;
   std::thread::id learner_ GUARDED_BY(learn_mutex_);
   std::atomic<bool> learned_all_ = false;
+  std::atomic<bool> key_out_of_reach_ = false;
 };
 
 }  // namespace tavix

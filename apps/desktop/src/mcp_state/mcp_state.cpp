@@ -4,6 +4,7 @@
 #include <thread>
 #include <utility>
 
+#include <tavix/base/known_secrets.h>
 #include <tavix/base/wait.h>
 
 #include "chat_store/mcp_servers.h"
@@ -119,6 +120,7 @@ Result<std::shared_ptr<McpState::Connection>> McpState::open_connection(const Mc
   const LinkedStop stop(ended.token(), abandon);
   const auto spec = connect_spec(server);
   if (known_) {
+    const KnownSecrets::Batch batch(*known_);
     mcp::SecretFilter(spec).teach(*known_);
   }
   auto client = TRY(mcp::McpClient::open(spec, http_, known_));

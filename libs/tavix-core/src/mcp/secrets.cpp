@@ -58,6 +58,17 @@ bool may_be_hidden(std::string_view name, std::string_view value) {
   return may_be_secret(name, value) || (value.size() >= min_unnamed_size && !value.starts_with('/'));
 }
 
+// SSH_AUTH_SOCK and XAUTHORITY name where a secret is, and are not one.
+TextMap inherited_secrets() {
+  TextMap secrets;
+  for (const auto& [name, value] : os::current_environment()) {
+    if (secret_rules::names_a_secret_variable(name) && !secret_rules::names_a_place(name) &&
+        !value.starts_with('/') && value.size() >= min_unnamed_size)
+      secrets.try_emplace(value, reference_to(name));
+  }
+  return secrets;
+}
+
 SecretFilter::SecretFilter(const McpServerSpec& spec) {
   for (const auto& [name, value] : spec.env) {
     add_setting(name, value, reference_to(name));
@@ -74,12 +85,7 @@ SecretFilter::SecretFilter(const McpServerSpec& spec) {
     }
     add_secret(value, hidden, may_be_secret_header(name, value) ? Reach::Everywhere : Reach::OwnWords);
   }
-  // A child inherits these. SSH_AUTH_SOCK and XAUTHORITY name where a secret is, and are not one.
-  for (const auto& [name, value] : os::current_environment()) {
-    if (secret_rules::names_a_secret_variable(name) && !secret_rules::names_a_place(name) &&
-        !value.starts_with('/'))
-      add(value, reference_to(name), min_unnamed_size);
-  }
+  for (const auto& [value, stand_in] : inherited_secrets()) add(value, stand_in, min_unnamed_size);
 
   add_embedded_in(spec.url);
   std::string_view previous;

@@ -131,6 +131,24 @@ TEST_F(Secrets, ALockedKeyringFailsOnlyWhatNeedsItAndLosesNothing) {
   EXPECT_THAT(must(store->mcp_servers().list_mcp_servers()), ElementsAre(server));
 }
 
+// Asked to make every stored secret known while the keyring is locked, the store says that it could not and
+// is asked again, until the keyring opens: nothing that needs no key counts as all of them.
+TEST_F(Secrets, ALockedKeyringLeavesTheStoredSecretsToLearnOnceItOpens) {
+  must(store->providers().save_provider({"", "A", "http://a", "sk-prov-a-3f9a27c1"}));
+  must(save_key("e2b-7c41d09ab3"));
+  const auto keyring = read_file(credential_file);
+  write_file(credential_file, "locked");
+  store.reset();
+
+  KnownSecrets restarted;
+  const auto reopened = must(ChatStore::open(folder / "chat.db", clock, *credentials, &restarted));
+  EXPECT_FALSE(reopened->learn_every_stored_secret());
+  EXPECT_EQ(restarted.conceal("sk-prov-a-3f9a27c1"), "sk-prov-a-3f9a27c1");
+  write_file(credential_file, keyring);
+  EXPECT_TRUE(reopened->learn_every_stored_secret());
+  EXPECT_EQ(restarted.conceal("a sk-prov-a-3f9a27c1 e e2b-7c41d09ab3"), "a *** e ***");
+}
+
 // Of a server's headers and environment, what is saved or read teaches the filter of everything that the
 // program shows the secrets alone.
 TEST_F(Secrets, AServerTeachesOnlyItsSecrets) {

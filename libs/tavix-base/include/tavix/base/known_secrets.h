@@ -6,7 +6,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
@@ -19,6 +22,8 @@
 namespace tavix {
 
 class KnownSecrets {
+  struct Tables;
+
  public:
   static constexpr std::string_view mark = "***";
   // Shorter values would be found all over an ordinary text, and are not taken out.
@@ -32,12 +37,45 @@ class KnownSecrets {
   // words that looks like a key alone, since of "Bearer TOKEN" a peer may repeat only the token. `stand_in`
   // takes the place of each. A secret once learned is kept until the program ends, and a stand-in other than
   // `mark` replaces the one that it had. `form` is what the value's place says of it: a password's, a
-  // cookie's (`secret_rules::Form`).
+  // cookie's (`secret_rules::Form`). Once it returns, every search finds the secret; a search that runs
+  // meanwhile, on another thread, goes on with what was known before and does not wait, since the new search
+  // is built aside and only then put in its place.
   void learn(std::string_view secret, std::string_view stand_in = mark,
              secret_rules::Form form = secret_rules::Form::Secret);
   // The texts of a JSON value, such as a saved sign-in, under every member whose name marks a secret
-  // (`secret_rules::names_a_secret`), at any depth, each in the form that its name says.
+  // (`secret_rules::names_a_secret`), at any depth, each in the form that its name says, in one batch.
   void learn_secrets_of(const json::Value& value);
+
+  // While one lives, what its thread teaches the filter is learned when it ends, with one new search for all
+  // of it: learned one by one, each secret would build a search of all that is known. Until then, no search
+  // finds them, on this thread either. One inside another learns its own as it ends.
+  class Batch {
+   public:
+    explicit Batch(KnownSecrets& secrets);
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    friend class KnownSecrets;
+
+    KnownSecrets& secrets_;
+    Batch* const outer_;
+    std::vector<std::pair<std::string, std::string>> learned_;  // secret, stand-in
+  };
+
+  // What makes every secret that the program keeps known, which may wait for the keyring. Set once, before
+  // any other thread uses the filter.
+  void learn_kept_with(std::function<void()> learn_kept) { learn_kept_ = std::move(learn_kept); }
+  // Calls it, if it is set. Each road that asks a model or answers a tool calls it first, so that no kept
+  // secret is unknown when what a peer says is concealed; it is not called by a search, which the log runs
+  // from the start.
+  void learn_kept() const {
+    if (learn_kept_) learn_kept_();
+  }
+  // Called on the learning thread while it builds a new search, outside the lock that searches take: for
+  // tests. Set before any other thread uses the filter.
+  void while_building(std::function<void()> hook) { while_building_ = std::move(hook); }
 
   std::string conceal(std::string_view text) const;
   // Every text and key of the value, and a number whose digits hold a secret, which becomes a text.
@@ -90,11 +128,12 @@ class KnownSecrets {
     void read_on();
 
     const KnownSecrets& secrets_;
+    // What the states below belong to; held, so that it is not another one at the same address.
+    std::shared_ptr<const Tables> tables_;
     std::string held_;
     std::size_t read_ = 0;  // of held_, by the forward reading
     std::uint32_t state_ = 0;
     std::size_t first_found_ = std::string::npos;  // where the earliest secret found in held_ begins
-    std::size_t generation_ = 0;
     std::size_t moves_ = 0;
   };
 
@@ -131,6 +170,13 @@ class KnownSecrets {
     // The length of the longest end of the state that a further byte could make a longer secret.
     std::uint32_t open_depth(std::uint32_t state) const;
   };
+  // What one search reads; never changed once it is in use.
+  struct Tables {
+    std::map<std::string, std::string> stand_ins;  // by secret
+    Automaton forwards;
+    // Read from a text's end, it tells the longest secret that begins at each place.
+    Automaton backwards;
+  };
   struct Found {
     std::size_t at;
     const Entry* secret;
@@ -141,18 +187,28 @@ class KnownSecrets {
     std::size_t moves = 0;
   };
 
-  bool add(std::string secret, std::string_view stand_in);
+  using Learned = std::vector<std::pair<std::string, std::string>>;  // secret, stand-in
+
+  // Builds the search for what is known and what is learned, when that is more, and puts it in place.
+  void learn_now(const Learned& learned);
+  void learn_members_of(const json::Value& value);
+  // What a search reads, held for as long as it uses what it found, which points into them.
+  std::shared_ptr<const Tables> tables() const;
   // Leftmost first and, of those, the longest; none overlaps the one before. Unless `whole`, a secret that
   // begins where a following piece could still make a longer one is left undecided.
-  Search find_all(std::string_view text, bool whole) const;
-  void append_concealed(std::string_view text, const std::vector<Found>& found, std::string& shown) const;
+  static Search find_all(const Tables& tables, std::string_view text, bool whole);
+  static void append_concealed(std::string_view text, const std::vector<Found>& found, std::string& shown);
 
+  std::mutex learning_;  // one learner builds at a time
+  // Tables that nothing reads any more. The next learner frees them, rather than a search that let them go
+  // last, whose caller would wait for it. Before `tables_`, which gives them here as it goes.
+  std::mutex unread_mutex_;
+  std::vector<std::unique_ptr<const Tables>> unread_;
+  // Guards only the pointer: a search takes the tables and reads them without it.
   mutable std::shared_mutex mutex_;
-  std::map<std::string, std::string> stand_ins_;  // by secret
-  std::size_t generation_ = 0;                    // counts the rebuilds
-  Automaton forwards_;
-  // Read from a text's end, it tells the longest secret that begins at each place.
-  Automaton backwards_;
+  std::shared_ptr<const Tables> tables_ = std::make_shared<const Tables>();
+  std::function<void()> learn_kept_;
+  std::function<void()> while_building_;
 };
 
 }  // namespace tavix

@@ -16,10 +16,11 @@ std::vector<std::string> hidden_in_call(const KnownSecrets& secrets, const ToolC
 std::string sent_hidden_notice(const std::vector<std::string>& stand_ins);
 
 // A model client whose replies, streamed text and failures hold no secret that the program knows: a provider
-// may repeat the key that it was sent, or anything else that it learned. Streamed text that may be the
-// beginning of a secret waits for the next fragment. The tool calls of a reply are left as the model wrote
-// them, since they are carried out; `shown_call` gives the concealed copy of one. For one thread at a time,
-// as the client it wraps.
+// may repeat the key that it was sent, or anything else that it learned. Each request first makes the kept
+// secrets known (`KnownSecrets::learn_kept`), so that none of them is unknown when a tool answers either.
+// Streamed text that may be the beginning of a secret waits for the next fragment. The tool calls of a reply
+// are left as the model wrote them, since they are carried out; `shown_call` gives the concealed copy of one.
+// For one thread at a time, as the client it wraps.
 class ConcealingModelClient final : public ModelClient {
  public:
   ConcealingModelClient(std::unique_ptr<ModelClient> client, const KnownSecrets& secrets)

@@ -45,6 +45,10 @@ class SecretFilter {
   std::map<std::string, secret_rules::Form, std::less<>> forms_;  // of those, each not of Form::Secret
 };
 
+// The secrets of the program's own environment, which each child inherits, by secret: the value of each
+// variable named like a secret but for a place or a path, as "${NAME}".
+TextMap inherited_secrets();
+
 // Whether the value of a variable is to be kept from view: under a name that marks a secret by a whole word,
 // any value but the shortest that is not one of those that never are secrets (`secret_rules`), in the form
 // that the name says (a password's), or, where the name ends in a word for a place, an address that carries
