@@ -178,5 +178,49 @@ TEST(McpSecrets, HideAPasswordWithTheSignsOfAnAddress) {
   }
 }
 
+// A generated password may hold "@" beside a raw "#", "?" or "/", and an address may name its host by an IPv6
+// address: the user info still runs to the "@" that the host follows.
+TEST(McpSecrets, HideAPasswordWithAnAtAndTheSignsOfAnAddress) {
+  const struct {
+    std::string_view address, shown, password;
+  } cases[] = {
+      {"postgres://app:pa#ss@w0rd99@db/shop", "postgres://***@db/shop", "pa#ss@w0rd99"},
+      {"postgres://app:pa?ss@w0rd99@db/shop", "postgres://***@db/shop", "pa?ss@w0rd99"},
+      {"postgres://app:pa/ss@w0rd99@db/shop", "postgres://***@db/shop", "pa/ss@w0rd99"},
+      {"postgres://app:p#ssw0rd99x@[::1]:5432/shop", "postgres://***@[::1]:5432/shop", "p#ssw0rd99x"},
+  };
+  for (const auto& [address, shown, password] : cases) {
+    const SecretFilter filter({.args = {std::string(address)}});
+    EXPECT_EQ(filter.conceal(address), shown);
+    KnownSecrets known;
+    filter.teach(known);
+    EXPECT_EQ(known.conceal(fmt::format("pw {}", password)), "pw ***") << address;
+  }
+}
+
+// The window shows "--db-password ***"; what the server echoes must not give the model more.
+TEST(McpSecrets, TeachAPasswordGivenAfterItsOption) {
+  for (const auto& args : {std::vector<std::string>{"--db-password", "correct-horse-battery-staple"},
+                           std::vector<std::string>{"--pass", "Tr0ub4dor&3x"}}) {
+    const SecretFilter filter({.args = args});
+    EXPECT_EQ(filter.conceal(fmt::format("{} {}", args[0], args[1])), fmt::format("{} ***", args[0]));
+    KnownSecrets known;
+    filter.teach(known);
+    EXPECT_EQ(known.conceal("denied " + args[1]), "denied ***") << args[0];
+  }
+}
+
+// Cookies and settings that carry no credential, and so stay in every text: a locale, a consent, a date.
+TEST(McpSecrets, LeaveCookiesAndSettingsThatCarryNoCredential) {
+  const SecretFilter filter(
+      {.env = {{"TOKEN_EXPIRES_AT", "2025-12-31"}},
+       .headers = {{"Cookie", "session=Zx81Qa7Lm2Rt9Vb4; locale=en_US.UTF-8; consent=accepted-2024-06-01"}}});
+  KnownSecrets known;
+  filter.teach(known);
+  const std::string ordinary = "LANG=en_US.UTF-8 consent accepted-2024-06-01; git log: 2025-12-31 release";
+  EXPECT_EQ(known.conceal(ordinary), ordinary);
+  EXPECT_EQ(known.conceal("Zx81Qa7Lm2Rt9Vb4"), "***");
+}
+
 }  // namespace
 }  // namespace tavix::mcp
