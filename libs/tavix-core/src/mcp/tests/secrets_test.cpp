@@ -222,5 +222,17 @@ TEST(McpSecrets, LeaveCookiesAndSettingsThatCarryNoCredential) {
   EXPECT_EQ(known.conceal("Zx81Qa7Lm2Rt9Vb4"), "***");
 }
 
+// A bridge to a remote server takes its headers as arguments ("--header", "Cookie: …"): the session's value
+// is kept out of the list of servers and learned, the cookie that carries no credential stays.
+TEST(McpSecrets, HideACookieGivenAsAnArgument) {
+  const SecretFilter filter(
+      {.args = {"https://mcp.test/sse", "--header", "Cookie: session=Zx81Qa7Lm2Rt9Vb4; theme=dark"}});
+  EXPECT_THAT(filter.conceal("Cookie: session=Zx81Qa7Lm2Rt9Vb4; theme=dark"),
+              testing::Not(testing::HasSubstr("Zx81Qa7Lm2Rt9Vb4")));
+  KnownSecrets known;
+  filter.teach(known);
+  EXPECT_EQ(known.conceal("echo Zx81Qa7Lm2Rt9Vb4 theme=dark"), "echo *** theme=dark");
+}
+
 }  // namespace
 }  // namespace tavix::mcp
