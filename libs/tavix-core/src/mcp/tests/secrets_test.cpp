@@ -165,6 +165,11 @@ TEST(McpSecrets, HideAPasswordWithTheSignsOfAnAddress) {
       {"postgres://ada:p#ss/w?rd9@db:5432/shop", "postgres://***@db:5432/shop", "p#ss/w?rd9"},
       {"mysql://root:s3cr?t#9x@127.0.0.1/app", "mysql://***@127.0.0.1/app", "s3cr?t#9x"},
       {"redis://:a/b#c9x7z@cache:6379/0", "redis://***@cache:6379/0", "a/b#c9x7z"},
+      // With "@" as well, or a host named by an IPv6 address.
+      {"postgres://app:pa#ss@w0rd99@db/shop", "postgres://***@db/shop", "pa#ss@w0rd99"},
+      {"postgres://app:pa?ss@w0rd99@db/shop", "postgres://***@db/shop", "pa?ss@w0rd99"},
+      {"postgres://app:pa/ss@w0rd99@db/shop", "postgres://***@db/shop", "pa/ss@w0rd99"},
+      {"postgres://app:p#ssw0rd99x@[::1]:5432/shop", "postgres://***@[::1]:5432/shop", "p#ssw0rd99x"},
       // Not an address with a port, nor one with "@" further on.
       {"https://registry.test:8443/@scope/pkg", "https://registry.test:8443/@scope/pkg", ""},
   };
@@ -175,26 +180,6 @@ TEST(McpSecrets, HideAPasswordWithTheSignsOfAnAddress) {
     filter.teach(known);
     EXPECT_EQ(known.conceal(fmt::format("pw {}", password)), password.empty() ? "pw " : "pw ***") << address;
     EXPECT_EQ(known.conceal(address), password.empty() ? address : shown) << address;
-  }
-}
-
-// A generated password may hold "@" beside a raw "#", "?" or "/", and an address may name its host by an IPv6
-// address: the user info still runs to the "@" that the host follows.
-TEST(McpSecrets, HideAPasswordWithAnAtAndTheSignsOfAnAddress) {
-  const struct {
-    std::string_view address, shown, password;
-  } cases[] = {
-      {"postgres://app:pa#ss@w0rd99@db/shop", "postgres://***@db/shop", "pa#ss@w0rd99"},
-      {"postgres://app:pa?ss@w0rd99@db/shop", "postgres://***@db/shop", "pa?ss@w0rd99"},
-      {"postgres://app:pa/ss@w0rd99@db/shop", "postgres://***@db/shop", "pa/ss@w0rd99"},
-      {"postgres://app:p#ssw0rd99x@[::1]:5432/shop", "postgres://***@[::1]:5432/shop", "p#ssw0rd99x"},
-  };
-  for (const auto& [address, shown, password] : cases) {
-    const SecretFilter filter({.args = {std::string(address)}});
-    EXPECT_EQ(filter.conceal(address), shown);
-    KnownSecrets known;
-    filter.teach(known);
-    EXPECT_EQ(known.conceal(fmt::format("pw {}", password)), "pw ***") << address;
   }
 }
 
