@@ -4,6 +4,7 @@
 #include <cctype>
 #include <iterator>
 #include <optional>
+#include <regex>
 #include <span>
 
 #include <tavix/base/secret_rules.h>
@@ -17,28 +18,32 @@ namespace {
 
 // The words of a name that mark its value as a secret.
 constexpr std::string_view secret_words[] = {
-    "key",    "keys",       "apikey",  "token",  "secret",      "secrets",       "password",
-    "passwd", "passphrase", "pass",    "pwd",    "auth",        "authorization", "credential",
-    "cred",   "creds",      "private", "cookie", "credentials", "signature",     "session",
-    "sessid", "sessionid",  "pat",     "bearer", "jwt"};
+    "key",        "keys",          "apikey",     "token", "secret",      "secrets",   "password", "passwd",
+    "passphrase", "passcode",      "pass",       "pwd",   "auth",        "authorization", "credential",
+    "cred",       "creds",         "private",    "cookie", "credentials", "signature", "session",
+    "sessid",     "sessionid",     "pat",        "bearer", "jwt"};
 // The head word of a name that says what a secret is, or how it is used, rather than holding it:
-// AUTH_MODE, TOKEN_TYPE, SSH_KEY_NAME, SESSION_TIMEOUT, PASSWORD_HASH.
+// AUTH_MODE, TOKEN_TYPE, SSH_KEY_NAME, SESSION_TIMEOUT, PASSWORD_HASH, JWT_ISSUER, TOKEN_EXPIRES_AT.
 constexpr std::string_view describing_words[] = {
-    "mode",     "modes",  "type",      "types",      "kind",    "kinds",   "name",     "names",    "hash",
-    "alg",      "algo",   "algorithm", "method",     "scheme",  "format",  "version",  "timeout",  "ttl",
-    "lifetime", "expiry", "expires",   "expiration", "age",     "length",  "len",      "size",     "count",
-    "limit",    "policy", "strategy",  "provider",   "driver",  "enabled", "disabled", "required", "level",
-    "style",    "field",  "label",     "domain",     "samesite"};
-// The words of a name that mark its value as a password.
-constexpr std::string_view password_words[] = {"password",   "passwords", "passwd",
-                                               "passphrase", "pass",      "pwd"};
-constexpr std::string_view password_endings[] = {"password", "passwd", "passphrase"};
+    "mode",     "modes",    "type",      "types",      "kind",     "kinds",    "name",     "names",
+    "hash",     "hasher",   "hashers",   "alg",        "algo",     "algorithm", "method",  "scheme",
+    "format",   "version",  "timeout",   "ttl",        "lifetime", "expiry",   "expires",  "expiration",
+    "at",       "created",  "updated",   "age",        "length",   "len",      "size",     "count",
+    "limit",    "policy",   "strategy",  "provider",   "driver",   "backend",  "engine",   "enabled",
+    "disabled", "required", "supported", "level",      "style",    "field",    "label",    "domain",
+    "samesite", "scope",    "scopes",    "prefix",     "issuer",   "audience", "realm",    "project",
+    "registry", "region"};
+// The words of a name that mark its value as a password; "pw" only as its head word (DB_PW, adminPw), where
+// Playwright's settings begin with it (PW_TEST_HTML_REPORT_OPEN).
+constexpr std::string_view password_words[] = {"password", "passwords", "passwd", "passphrase",
+                                               "passcode", "pass",      "pwd"};
+constexpr std::string_view password_endings[] = {"password", "passwd", "passphrase", "passcode"};
 // Of a cookie's name, words and endings that mark a session: PHPSESSID, JSESSIONID, connect.sid, _gh_sess.
 constexpr std::string_view session_words[] = {"sid", "sess", "sessid", "ssid"};
 constexpr std::string_view session_endings[] = {"sessid", "sessionid", "session", "sid"};
 // Names that run a secret's word on at their end: APIKEY, MYTOKEN, refreshtoken.
-constexpr std::string_view run_on_endings[] = {"apikey",   "token",  "secret",
-                                               "password", "passwd", "passphrase"};
+constexpr std::string_view run_on_endings[] = {"apikey", "token",      "secret",
+                                               "password", "passwd", "passphrase", "passcode"};
 // The last word of a name that says its value is a place.
 constexpr std::string_view place_words[] = {"dir",   "dirs",   "directory", "path",     "paths", "file",
                                             "files", "folder", "url",       "urls",     "uri",   "host",
@@ -58,6 +63,7 @@ constexpr std::string_view surrounding = "\"'`()[]{}<>,;:!?";
 constexpr std::size_t min_variety = 5;
 constexpr std::size_t max_word_letters = 20;
 constexpr std::size_t min_credential_size = 16;
+constexpr std::size_t min_passphrase_words = 3;
 constexpr std::size_t min_plain_credential_size = 32;
 // Letters read as words while no more than one triple in this many is one that no English word uses.
 constexpr std::size_t letters_per_unknown_triple = 8;
@@ -91,7 +97,7 @@ bool marks_a_secret(std::string_view name, bool session_counts) {
   const auto lower = text::to_ascii_lower(text::trim(name));
   const auto words = words_of(name);
   if (!words.empty() && is_one_of(words.back(), describing_words)) return false;
-  if (ends_in_one_of(lower, run_on_endings)) return true;
+  if (ends_in_one_of(lower, run_on_endings) || (!words.empty() && words.back() == "pw")) return true;
   return std::ranges::any_of(words, [&](const std::string& word) {
     if (!session_counts && word.starts_with("sess")) return false;
     return is_one_of(word, secret_words);
@@ -166,15 +172,46 @@ bool is_hex(std::string_view piece) {
 
 bool is_ordinary_text(std::string_view value);
 
+// A piece of a file's name that runs words and numbers together, in any case mix: MyProject2024Key,
+// backupJSON2. Its words, cut where a small letter meets a capital, a capital meets a capital and a small
+// letter (JSONKey), or a letter meets a digit, read as English together.
+bool is_words_and_numbers(std::string_view piece) {
+  if (!std::ranges::all_of(piece, [](unsigned char c) { return c < 0x80 && std::isalnum(c); })) return false;
+  std::string words;
+  for (std::size_t at = 0; at < piece.size(); ++at) {
+    const auto c = static_cast<unsigned char>(piece[at]);
+    if (std::isdigit(c)) {
+      if (!words.empty() && words.back() != '-') words += '-';
+      continue;
+    }
+    const auto before = at > 0 ? static_cast<unsigned char>(piece[at - 1]) : 0;
+    const auto after = at + 1 < piece.size() ? static_cast<unsigned char>(piece[at + 1]) : 0;
+    if (std::isupper(c) && !words.empty() && words.back() != '-' &&
+        (std::islower(before) || (std::isupper(before) && std::islower(after))))
+      words += '-';
+    words += static_cast<char>(c);
+  }
+  return words.find_first_not_of('-') == std::string::npos || is_ordinary_text(words);
+}
+
 // A part of a path whose pieces, between "-", "_" and ".", are words, numbers or hexadecimal:
-// my-project-123456-3f9a8b7c6d5e.json, 3f, known_hosts.
+// my-project-123456-3f9a8b7c6d5e.json, 3f, known_hosts; and with an extension, pieces that run words and
+// numbers together (MyProject2024Key.json).
 bool is_file_name(std::string_view part) {
   if (part.empty() || part == "~" || part == "." || part == ".." || (part.size() == 2 && part[1] == ':'))
     return true;
+  const auto dot = part.rfind('.');
+  const auto extension = dot == std::string_view::npos ? std::string_view() : part.substr(dot + 1);
+  const bool has_extension =
+      dot > 0 && !extension.empty() && extension.size() <= 5 &&
+      std::ranges::all_of(extension, [](unsigned char c) { return c < 0x80 && std::isalnum(c); }) &&
+      std::ranges::any_of(extension, [](unsigned char c) { return std::isalpha(c); });
   bool any_piece = false;
   for (const auto piece : pieces_of(part, "-_.")) {
     if (piece.empty()) continue;
-    if (!is_digits(piece) && !is_hex(piece) && !is_ordinary_text(piece)) return false;
+    if (!is_digits(piece) && !is_hex(piece) && !is_ordinary_text(piece) &&
+        !(has_extension && is_words_and_numbers(piece)))
+      return false;
     any_piece = true;
   }
   return any_piece;
@@ -225,6 +262,30 @@ bool is_ordinary_text(std::string_view value) {
   }
   return letters > 0 ? unknown * letters_per_unknown_triple <= letters
                      : std::ranges::any_of(value, [](unsigned char c) { return c >= 0x80; });
+}
+
+// Values that say when, how much, which release, which language or which machine, and are no one's secret:
+// 2025-12-31, 2025-12-31T10:00:00Z, 10:30:00, 20251231T235959Z, 3.14159, 1,000,000, v1.2.3-rc.1,
+// en_US.UTF-8, de_DE@euro, 192.168.1.10, [::1]:5432. A run of digits alone is not one of them: it may be a
+// PIN.
+bool is_datum(std::string_view value) {
+  constexpr std::size_t max_datum_size = 64;
+  if (value.size() > max_datum_size) return false;
+  // The character sets that a locale names.
+  constexpr std::string_view codeset = "(UTF-?8|utf-?8|ISO-?8859-\\d{1,2}|iso-?8859-?\\d{1,2}|GB18030|gb18030|EUC-(JP|KR)|"
+                                       "euc(jp|kr)|KOI8-[RU]|koi8[ru]|CP\\d{3,4}|cp\\d{3,4}|ASCII|ascii)";
+  static const std::regex datum(text::replace_all(
+      R"((\d{4}[-/.]\d{1,2}[-/.]\d{1,2}|\d{1,2}[-/.]\d{1,2}[-/.]\d{4})([T ]\d{1,2}:\d{2}(:\d{2}([.,]\d{1,9})?)?)?)"
+      R"((Z|[+-]\d{2}(:?\d{2})?)?)"
+      R"(|\d{1,2}:\d{2}:\d{2}([.,]\d{1,9})?(Z|[+-]\d{2}(:?\d{2})?)?)"
+      R"(|\d{8}T\d{6}Z?)"
+      R"(|[+-]?(\d+[.,]\d+|\d{1,3}([,_ ]\d{3})+(\.\d+)?)([eE][+-]?\d+)?|[+-]?\d+[eE][+-]?\d+)"
+      R"(|[vV]?\d+(\.\d+){1,3}([-+][0-9A-Za-z]{1,12}([.-][0-9A-Za-z]{1,12})*)?)"
+      R"(|([a-z]{2,3}[_-]([A-Z]{2}|[A-Z][a-z]{3}|\d{3})(\.CODESET)?|([a-z]{2,3}|C|POSIX)\.CODESET)(@[a-z]{1,16})?)"
+      R"(|\d{1,3}(\.\d{1,3}){3}(/\d{1,2}|:\d{1,5})?)"
+      R"(|\[?([0-9A-Fa-f]{0,4}:){2,7}[0-9A-Fa-f]{0,4}(%\w+)?(\]:\d{1,5}|\])?(/\d{1,3})?)",
+                                                  "CODESET", codeset));
+  return std::regex_match(value.begin(), value.end(), datum);
 }
 
 bool has_little_variety(std::string_view value) {
@@ -285,8 +346,8 @@ void add_secrets_of(const json::Value& value, std::optional<Form> form, std::vec
     add_secrets_of(member, names_a_secret(name) ? std::optional(form_of(name)) : std::nullopt, found);
 }
 
-// The value of a cookie, "name=value" or "name=\"value\"", as a secret where its name marks a session or a
-// secret, or it looks like a key; a server may say it decoded as well.
+// The value of a cookie, "name=value", "name=\"value\"" or "name='value'", as a secret where its name marks a
+// session or a secret, or it looks like a credential; a server may say it decoded as well.
 void add_cookie(std::string_view cookie, std::vector<std::string>& found) {
   const auto pair = text::split_once(text::trim(cookie), "=");
   if (!pair) {
@@ -294,15 +355,21 @@ void add_cookie(std::string_view cookie, std::vector<std::string>& found) {
     if (looks_like_key(cookie)) found.emplace_back(core_of(text::trim(cookie)));
     return;
   }
-  auto value = text::trim(pair->after);
-  if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-    value = value.substr(1, value.size() - 2);
-  const bool is_secret =
-      names_a_secret_cookie(text::trim(pair->before)) ? !is_never_secret(value) : looks_like_key(value);
+  // Of a word of a text, the punctuation around it may have taken one quote already.
+  const auto value = text::trim_end(text::trim_start(text::trim(pair->after), "\"'"), "\"'");
+  const bool is_secret = names_a_secret_cookie(text::trim(pair->before)) ? !is_never_secret(value)
+                                                                          : looks_like_credential(value);
   if (!is_secret) return;
   found.emplace_back(value);
   if (auto decoded = percent_decoded(value); decoded != value && !is_never_secret(decoded))
     found.push_back(std::move(decoded));
+}
+
+// Cookies as a header or a text joins them, by ";" or ",": no cookie's value holds either.
+void add_cookies(std::string_view cookies, std::vector<std::string>& found) {
+  for (const auto cookie : pieces_of(cookies, ";,")) {
+    if (!text::trim(cookie).empty()) add_cookie(cookie, found);
+  }
 }
 
 // A word "name=value" of a text: a setting, unless what follows "=" is only more of it (base64's padding).
@@ -311,19 +378,39 @@ bool is_setting(std::string_view word) {
   return equals != std::string_view::npos && equals > 0 && word.find_first_not_of('=', equals) != word.npos;
 }
 
+// A host and its port as an address names them: "db", "db:5432", "127.0.0.1", or an IPv6 address in brackets
+// ("[::1]:5432").
+bool is_host_and_port(std::string_view text) {
+  auto port = text;
+  if (text.starts_with('[')) {
+    const auto close = text.find(']');
+    if (close == std::string_view::npos || close == 1 ||
+        !std::ranges::all_of(text.substr(1, close - 1),
+                             [](unsigned char c) { return std::isxdigit(c) || c == ':' || c == '.'; }))
+      return false;
+    port = text.substr(close + 1);
+  } else {
+    const auto colon = text.find(':');
+    if (!is_host(text.substr(0, colon))) return false;
+    port = colon == std::string_view::npos ? std::string_view() : text.substr(colon);
+  }
+  return port.empty() || (port.starts_with(':') && (port.size() == 1 || is_digits(port.substr(1))));
+}
+
 // The authority of an address (its user info, host and port), as address parsers read it: up to the first
 // "/", "?" or "#", unless what comes before that is "user:" and no host and port, where a password with a
-// raw "/", "?" or "#" runs to the first "@" that a host follows.
+// raw "/", "?", "#" or "@" runs to the last "@" before the host and its path: the first "@" that a host and
+// port follow with no other "@" before the path.
 std::string_view authority_of(std::string_view rest) {
   const auto strict = rest.substr(0, rest.find_first_of("/?#"));
   const auto colon = strict.find(':');
-  if (strict.contains('@') || colon == std::string_view::npos || is_digits(strict.substr(colon + 1)))
-    return strict;
-  const auto at = rest.find('@', colon);
-  if (at == std::string_view::npos || has_white_space(rest.substr(0, at))) return strict;
-  const auto end = std::min(rest.find_first_of("/?#", at), rest.size());
-  const auto host = rest.substr(at + 1, end - at - 1);
-  return is_host(host.substr(0, host.find(':'))) ? rest.substr(0, end) : strict;
+  if (strict.contains('@') || colon == std::string_view::npos || is_host_and_port(strict)) return strict;
+  for (auto at = rest.find('@', colon); at != std::string_view::npos; at = rest.find('@', at + 1)) {
+    if (has_white_space(rest.substr(0, at))) return strict;
+    const auto end = std::min(rest.find_first_of("/?#", at), rest.size());
+    if (is_host_and_port(rest.substr(at + 1, end - at - 1))) return rest.substr(0, end);
+  }
+  return strict;
 }
 
 // The lines of a PEM block's bodies, without the armour ("-----BEGIN …-----") or the headers
@@ -367,7 +454,7 @@ Form form_of(std::string_view name) {
   if (!words.empty() && (words.back() == "cookie" || words.back() == "cookies")) return Form::Cookie;
   if (!names_a_secret(name)) return Form::Secret;
   const bool is_password =
-      ends_in_one_of(lower, password_endings) ||
+      ends_in_one_of(lower, password_endings) || (!words.empty() && words.back() == "pw") ||
       std::ranges::any_of(words, [](const std::string& word) { return is_one_of(word, password_words); });
   return is_password ? Form::Password : Form::Secret;
 }
@@ -469,11 +556,22 @@ std::string_view user_info_in(std::string_view address) {
 
 bool is_never_secret(std::string_view value, Form form) {
   value = text::trim(value);
-  if (value.size() < min_size || has_little_variety(value) || is_path(value, form)) return true;
+  if (value.size() < min_size || has_little_variety(value) || is_datum(value) || is_path(value, form))
+    return true;
   // A password of words joined by signs is a passphrase.
   if (form == Form::Password ? is_word(value) && is_ordinary_text(value) : is_ordinary_text(value))
     return true;
   return is_address(value) && credentials_in_address(value).empty();
+}
+
+bool is_passphrase(std::string_view value) {
+  value = text::trim(value);
+  const auto sign = value.find_first_of("-_ ");
+  if (sign == std::string_view::npos) return false;
+  const auto pieces = pieces_of(value, value.substr(sign, 1));
+  return pieces.size() >= min_passphrase_words &&
+         std::ranges::all_of(pieces, [](auto piece) { return is_word(piece) && is_ascii_letters(piece); }) &&
+         is_ordinary_text(text::replace_all(value, " ", "-"));
 }
 
 bool looks_like_key(std::string_view word) {
@@ -500,7 +598,7 @@ std::vector<std::string> secrets_in(std::string_view value, Form form) {
   const auto whole = text::trim(value);
   if (whole.size() < min_size) return found;
   if (form == Form::Cookie) {
-    for (const auto cookie : text::split(whole, ";")) add_cookie(cookie, found);
+    add_cookies(whole, found);
     return found;
   }
   // Before a PEM block, which a service account's key file holds as a member, on one line.
@@ -528,13 +626,16 @@ std::vector<std::string> secrets_in(std::string_view value, Form form) {
     }
     return found;
   }
-  if (is_never_secret(whole, form)) return found;
+  if (is_never_secret(whole, form) && !(form == Form::Secret && is_passphrase(whole))) return found;
   found.emplace_back(whole);
+  // A Gmail app password as Google shows it, in four groups, and as it is typed.
+  if (static const std::regex grouped("[a-z]{4}( [a-z]{4}){3}"); std::regex_match(whole.begin(), whole.end(), grouped))
+    found.push_back(text::replace_all(whole, " ", ""));
   const auto words = text::split_whitespace(whole);
   for (const auto word : words) {
     // Of "session=VALUE; theme=dark", the value that a server echoes, and not a setting of ordinary words.
     if (const auto core = core_of(word); is_setting(core) && !is_address(core))
-      add_cookie(core, found);
+      add_cookies(core, found);
     else if (words.size() > 1 && looks_like_key(word))
       found.emplace_back(core);
   }

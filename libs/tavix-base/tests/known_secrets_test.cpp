@@ -293,6 +293,19 @@ TEST(KnownSecrets, LearnsTheFormsThatPeopleUse) {
       // A password with a raw "#", "?" or "/", as address parsers read it.
       {"postgres://ada:p#ss/w?rd9@db/shop", Secret, "password p#ss/w?rd9 for db", "password *** for db"},
       {"redis://:s3cr#t-9x@cache:6379/0", Secret, "auth s3cr#t-9x", "auth ***"},
+      // With "@" as well, to the last "@" before the host; and a host named by an IPv6 address.
+      {"postgres://app:pa#ss@w0rd99@db/shop", Secret, "auth pa#ss@w0rd99", "auth ***"},
+      {"postgres://app:p#ssw0rd99x@[::1]:5432/db", Secret, "auth p#ssw0rd99x", "auth ***"},
+      // A passphrase under any name that marks a secret; a Gmail app password in groups, as typed too.
+      {"correct-horse-battery-staple", Secret, "is correct-horse-battery-staple", "is ***"},
+      {"qwhx kzmt pfjr lbve", Password, "typed qwhxkzmtpfjrlbve", "typed ***"},
+      // Cookies quoted with "'", or joined by ",".
+      {"session='Zx81Qa7Lm2Rt9Vb4'", Cookie, "sid Zx81Qa7Lm2Rt9Vb4", "sid ***"},
+      {"session=Zx81Qa7Lm2Rt9Vb4,theme=dark", Cookie, "sid Zx81Qa7Lm2Rt9Vb4, theme=dark",
+       "sid ***, theme=dark"},
+      {"session=Zx81Qa7Lm2Rt9Vb4,theme=dark", Secret, "sid Zx81Qa7Lm2Rt9Vb4", "sid ***"},
+      // A file's name that runs random letters and digits together is no name of words.
+      {"/keys/Zx81Qa7Lm2Rt9Vb4.json", Secret, "cat /keys/Zx81Qa7Lm2Rt9Vb4.json", "cat ***"},
   };
   for (const auto& [value, form, said, shown] : cases)
     EXPECT_EQ(concealed_once_learned(value, form, said), shown) << value;
@@ -321,6 +334,20 @@ TEST(KnownSecrets, LeavesOrdinaryValues) {
       {"sunshine", Password, "sunshine"},
       {"/run/secrets/db_password", Password, "cat /run/secrets/db_password"},
       {"ada@example.com", Password, "to ada@example.com"},
+      // Cookies that carry no credential, though they are not plain words.
+      {"locale=en_US.UTF-8; consent=accepted-2024-06-01", Cookie, "LANG=en_US.UTF-8 accepted-2024-06-01"},
+      // Dates, times, numbers, versions, locales and machines' addresses, in any form.
+      {"2025-12-31", Secret, "released 2025-12-31"},
+      {"2025-12-31T23:59:59Z", Password, "until 2025-12-31T23:59:59Z"},
+      {"20251231T235959Z", Secret, "X-Amz-Date: 20251231T235959Z"},
+      {"3.14159265", Secret, "pi is 3.14159265"},
+      {"v1.24.3-rc.1", Secret, "kubectl v1.24.3-rc.1"},
+      {"en_US.UTF-8", Password, "LANG=en_US.UTF-8"},
+      {"192.168.1.10", Secret, "ping 192.168.1.10"},
+      {"fe80::1ff:fe23:4567:890a", Secret, "inet6 fe80::1ff:fe23:4567:890a"},
+      // A credentials file's name of words and digits in any case mix.
+      {"/home/ada/keys/MyProject2024Key.json", Secret, "ls /home/ada/keys/MyProject2024Key.json"},
+      {"./secrets/ServiceAccount_prod-01.JSON", Secret, "read ./secrets/ServiceAccount_prod-01.JSON"},
   };
   for (const auto& [value, form, said] : cases)
     EXPECT_EQ(concealed_once_learned(value, form, said), said) << value;

@@ -1,5 +1,8 @@
 #include <algorithm>
 #include <cctype>
+#include <optional>
+#include <span>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -14,8 +17,14 @@ namespace {
 
 constexpr std::string_view hidden = "***";
 // The name of an option or a setting: "--api-key", "token=", "Authorization:".
-constexpr std::string_view secret_name_endings[] = {"key",      "token",      "secret",
-                                                    "password", "passphrase", "authorization"};
+constexpr std::string_view secret_name_endings[] = {"key",        "token",    "secret",       "password",
+                                                    "passphrase", "passcode", "authorization"};
+// Of an option, the endings that mark a password's: "--pass", "--db-pwd", "--admin-pw".
+constexpr std::string_view password_option_endings[] = {"-pass", "-pwd", "-passwd", "-pw", "_pass", "_pwd"};
+// Commands whose "-p" is a password's: "sshpass -p VALUE", and "mysql -pVALUE" written as one argument.
+constexpr std::string_view password_p_commands[] = {"sshpass"};
+constexpr std::string_view attached_password_p_commands[] = {"mysql", "mysqldump", "mysqladmin", "mariadb",
+                                                             "mariadb-dump"};
 // Shorter values would be found all over an ordinary text.
 constexpr std::size_t min_named_size = 4;
 constexpr std::size_t min_unnamed_size = 8;
@@ -25,10 +34,43 @@ bool names_a_secret(std::string_view name) {
   return std::ranges::any_of(secret_name_endings, [&](auto ending) { return lower.ends_with(ending); });
 }
 
+bool is_one_of(std::string_view word, std::span<const std::string_view> set) {
+  return std::ranges::find(set, word) != set.end();
+}
+
+std::string_view base_name(std::string_view command) {
+  return command.substr(command.find_last_of("/\\") + 1);
+}
+
+bool is_password_option(std::string_view argument, std::string_view command) {
+  const auto lower = text::to_ascii_lower(argument);
+  return (argument == "-p" && is_one_of(base_name(command), password_p_commands)) ||
+         (argument.starts_with('-') &&
+          std::ranges::any_of(password_option_endings, [&](auto ending) { return lower.ends_with(ending); }));
+}
+
 // "-k" is curl's and others' short option for a key.
-bool is_secret_option(std::string_view argument) {
-  return argument == "-k" ||
+bool is_secret_option(std::string_view argument, std::string_view command) {
+  return argument == "-k" || is_password_option(argument, command) ||
          (argument.starts_with('-') && !argument.contains('=') && names_a_secret(argument));
+}
+
+// A header given as an argument, "Cookie: …" or "--header=Authorization: …", as a bridge to a remote server
+// takes it: its name and value, where the name is a header's that carries a credential.
+std::optional<std::pair<std::string_view, std::string_view>> credential_header_in(std::string_view argument) {
+  if (argument.starts_with('-')) {
+    const auto equals = argument.find('=');
+    if (equals == std::string_view::npos) return std::nullopt;
+    argument = argument.substr(equals + 1);
+  }
+  const auto colon = argument.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  const auto name = argument.substr(0, colon);
+  const bool is_token = !name.empty() && std::ranges::all_of(name, [](unsigned char c) {
+    return std::isalnum(c) || c == '-' || c == '_';
+  });
+  if (!is_token || !secret_rules::is_credential_header(name)) return std::nullopt;
+  return std::pair(name, text::trim(argument.substr(colon + 1)));
 }
 
 std::string reference_to(std::string_view name) {
@@ -43,7 +85,8 @@ bool may_be_secret(std::string_view name, std::string_view value) {
     if (secret_rules::names_a_place(name)) return !secret_rules::credentials_in_address(value).empty();
     return value.size() >= min_named_size &&
            (value.size() < secret_rules::min_size ||
-            !secret_rules::is_never_secret(value, secret_rules::form_of(name)));
+            !secret_rules::is_never_secret(value, secret_rules::form_of(name)) ||
+            secret_rules::is_passphrase(value));
   }
   return secret_rules::looks_like_credential(value);
 }
@@ -74,28 +117,26 @@ SecretFilter::SecretFilter(const McpServerSpec& spec) {
     add_setting(name, value, reference_to(name));
     add_embedded_in(value);
   }
-  // Whatever its name, a header's value is kept out of what the server says; one that carries a credential
-  // out of everything. Of cookies, only the values that are secrets.
-  for (const auto& [name, value] : spec.headers) {
-    if (secret_rules::form_of(name) == secret_rules::Form::Cookie) {
-      add_secret(value, hidden, Reach::OwnWords);
-      for (const auto& cookie : secret_rules::secrets_in(value, secret_rules::Form::Cookie))
-        add(cookie, hidden, min_unnamed_size);
-      continue;
-    }
-    add_secret(value, hidden, may_be_secret_header(name, value) ? Reach::Everywhere : Reach::OwnWords);
-  }
+  for (const auto& [name, value] : spec.headers) add_header(name, value);
   for (const auto& [value, stand_in] : inherited_secrets()) add(value, stand_in, min_unnamed_size);
 
   add_embedded_in(spec.url);
   std::string_view previous;
   for (const auto& argument : spec.args) {
-    // The value of an option named like a key is one, unless it never is a secret.
-    if (is_secret_option(previous) && !argument.starts_with('-')) {
-      const bool is_secret =
-          argument.size() < secret_rules::min_size || !secret_rules::is_never_secret(argument);
-      add_secret(argument, hidden, is_secret ? Reach::Everywhere : Reach::OwnWords);
+    // The value of an option named like a key is one, unless it never is a secret; a password's in the form
+    // of a password.
+    if (is_secret_option(previous, spec.command) && !argument.starts_with('-')) {
+      const auto form = is_password_option(previous, spec.command) ? secret_rules::Form::Password
+                                                                    : secret_rules::form_of(previous);
+      const bool is_secret = argument.size() < secret_rules::min_size ||
+                             !secret_rules::is_never_secret(argument, form) ||
+                             secret_rules::is_passphrase(argument);
+      add_secret(argument, hidden, is_secret ? Reach::Everywhere : Reach::OwnWords, form);
     }
+    if (argument.size() > 2 && argument.starts_with("-p") &&
+        is_one_of(base_name(spec.command), attached_password_p_commands))
+      add_secret(std::string_view(argument).substr(2), hidden, Reach::Everywhere, secret_rules::Form::Password);
+    if (const auto header = credential_header_in(argument)) add_header(header->first, header->second);
     add_embedded_in(argument);
     // A key alone; an address, an option or a JSON text is searched for its secrets above.
     if (!secret_rules::is_address(argument) && !argument.starts_with('-') && !argument.starts_with('{') &&
@@ -160,6 +201,18 @@ void SecretFilter::add_members_of(const json::Value& value) {
     else
       add_members_of(member);
   }
+}
+
+// Whatever its name, a header's value is kept out of what the server says; one that carries a credential
+// out of everything. Of cookies, only the values that are secrets.
+void SecretFilter::add_header(std::string_view name, std::string_view value) {
+  if (secret_rules::form_of(name) == secret_rules::Form::Cookie) {
+    add_secret(value, hidden, Reach::OwnWords);
+    for (const auto& cookie : secret_rules::secrets_in(value, secret_rules::Form::Cookie))
+      add(cookie, hidden, min_unnamed_size);
+    return;
+  }
+  add_secret(value, hidden, may_be_secret_header(name, value) ? Reach::Everywhere : Reach::OwnWords);
 }
 
 // Finds "scheme://user:password@host", a key in an address's path or query ("/s/KEY/mcp",

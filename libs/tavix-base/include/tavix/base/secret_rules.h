@@ -47,6 +47,9 @@ Form form_of(std::string_view name);
 // "'"), a value with too little variety to be a key, and anything shorter than `min_size`. As a password,
 // only a single word, a path of words and a real mail address are never secrets.
 bool is_never_secret(std::string_view value, Form form = Form::Secret);
+// Three or more words that read as English, joined by one of "-", "_" or " " (correct-horse-battery-staple):
+// a secret under any name that marks one, as a password's words joined by any sign are.
+bool is_passphrase(std::string_view value);
 // Whether letters read as words that English uses (service, account, kubernetes) rather than random ones
 // (qwhxkzmtpfjrlbve): by the triples of letters that English words use, of which a random run has many
 // that none does.

@@ -141,16 +141,22 @@ TEST(McpSecrets, TeachTheFormsThatPeopleUseAndLeaveOrdinaryValues) {
                {"PASSWORD_HASH", "argon2id"},
                {"SESSION_TIMEOUT", "3600seconds"},
                {"TOKEN_TYPE", "Bearer_token"},
-               {"GOOGLE_APPLICATION_CREDENTIALS", "/keys/my-project-123456-3f9a8b7c6d5e.json"}},
+               {"GOOGLE_APPLICATION_CREDENTIALS", "/keys/my-project-123456-3f9a8b7c6d5e.json"},
+               {"JWT_SECRET", "correct-horse-battery-stapler"},
+               {"JWT_ISSUER", "acme-prod"},
+               {"PRIVATE_REGISTRY", "ghcr.io/acme-inc"},
+               {"GCP_CREDENTIALS", "/home/ada/keys/MyProject2024Key.json"}},
        .headers = {{"Cookie", "session=Zx81Qa7Lm2Rt9Vb4; theme=dark"}, {"X-Session-Id", "a81b2c3d4e5f"}}});
   KnownSecrets known;
   filter.teach(known);
   EXPECT_EQ(known.conceal("qwhxkzmtpfjrlbve xkqv-mrzt-hbnw-plfj correct-horse-battery-staple P@ssw0rd.2024 "
-                          "/Tr0ub4dor&3x Zx81Qa7Lm2Rt9Vb4 a81b2c3d4e5f"),
-            "${SMTP_PASSWORD} ${IMAP_PASSWORD} ${VAULT_PASSPHRASE} ${PGPASSWORD} ${ADMIN_PASSWORD} *** ***");
+                          "/Tr0ub4dor&3x Zx81Qa7Lm2Rt9Vb4 a81b2c3d4e5f correct-horse-battery-stapler"),
+            "${SMTP_PASSWORD} ${IMAP_PASSWORD} ${VAULT_PASSPHRASE} ${PGPASSWORD} ${ADMIN_PASSWORD} *** *** "
+            "${JWT_SECRET}");
   const std::string ordinary =
       R"({"type": "service_account"} service_account.txt client_credentials id_ed25519 argon2id 3600seconds )"
-      "Bearer_token theme=dark; test -r /keys/my-project-123456-3f9a8b7c6d5e.json";
+      "Bearer_token theme=dark; test -r /keys/my-project-123456-3f9a8b7c6d5e.json; iss acme-prod; pull "
+      "ghcr.io/acme-inc/app; cat /home/ada/keys/MyProject2024Key.json";
   EXPECT_EQ(known.conceal(ordinary), ordinary);
   // What the server itself says is cleared of the cookie's value as well.
   EXPECT_EQ(filter.conceal("rejected Zx81Qa7Lm2Rt9Vb4"), "rejected ***");
@@ -185,14 +191,29 @@ TEST(McpSecrets, HideAPasswordWithTheSignsOfAnAddress) {
 
 // The window shows "--db-password ***"; what the server echoes must not give the model more.
 TEST(McpSecrets, TeachAPasswordGivenAfterItsOption) {
-  for (const auto& args : {std::vector<std::string>{"--db-password", "correct-horse-battery-staple"},
-                           std::vector<std::string>{"--pass", "Tr0ub4dor&3x"}}) {
-    const SecretFilter filter({.args = args});
+  const struct {
+    std::string command;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"npx", {"--db-password", "correct-horse-battery-staple"}},
+      {"npx", {"--pass", "Tr0ub4dor&3x"}},
+      {"npx", {"--pwd", "hunter2x9"}},
+      {"npx", {"--admin-pw", "blue-river-stone"}},
+      {"/usr/bin/sshpass", {"-p", "Tr0ub4dor&3x"}},
+  };
+  for (const auto& [command, args] : cases) {
+    const SecretFilter filter({.command = command, .args = args});
     EXPECT_EQ(filter.conceal(fmt::format("{} {}", args[0], args[1])), fmt::format("{} ***", args[0]));
     KnownSecrets known;
     filter.teach(known);
     EXPECT_EQ(known.conceal("denied " + args[1]), "denied ***") << args[0];
   }
+  // MySQL's password is written on to its "-p"; elsewhere "-p" is a port or a path, and "--bypass" no password.
+  const SecretFilter mysql({.command = "mysql", .args = {"-uapp", "-pTr0ub4dor&3x", "shop"}});
+  EXPECT_EQ(mysql.conceal("-pTr0ub4dor&3x"), "-p***");
+  EXPECT_THAT(mysql.stand_ins(), testing::Contains(testing::Key("Tr0ub4dor&3x")));
+  const SecretFilter other({.command = "psql", .args = {"-p", "5432xyzw", "--bypass", "staging-db-01"}});
+  EXPECT_EQ(other.conceal("-p 5432xyzw --bypass staging-db-01"), "-p 5432xyzw --bypass staging-db-01");
 }
 
 // Cookies and settings that carry no credential, and so stay in every text: a locale, a consent, a date.
@@ -210,13 +231,14 @@ TEST(McpSecrets, LeaveCookiesAndSettingsThatCarryNoCredential) {
 // A bridge to a remote server takes its headers as arguments ("--header", "Cookie: …"): the session's value
 // is kept out of the list of servers and learned, the cookie that carries no credential stays.
 TEST(McpSecrets, HideACookieGivenAsAnArgument) {
-  const SecretFilter filter(
-      {.args = {"https://mcp.test/sse", "--header", "Cookie: session=Zx81Qa7Lm2Rt9Vb4; theme=dark"}});
-  EXPECT_THAT(filter.conceal("Cookie: session=Zx81Qa7Lm2Rt9Vb4; theme=dark"),
-              testing::Not(testing::HasSubstr("Zx81Qa7Lm2Rt9Vb4")));
-  KnownSecrets known;
-  filter.teach(known);
-  EXPECT_EQ(known.conceal("echo Zx81Qa7Lm2Rt9Vb4 theme=dark"), "echo *** theme=dark");
+  for (const auto* header : {"Cookie: session=Zx81Qa7Lm2Rt9Vb4; theme=dark",
+                             "--header=Cookie:session=Zx81Qa7Lm2Rt9Vb4; theme=dark"}) {
+    const SecretFilter filter({.args = {"https://mcp.test/sse", "--header", header}});
+    EXPECT_THAT(filter.conceal(header), testing::Not(testing::HasSubstr("Zx81Qa7Lm2Rt9Vb4")));
+    KnownSecrets known;
+    filter.teach(known);
+    EXPECT_EQ(known.conceal("echo Zx81Qa7Lm2Rt9Vb4 theme=dark"), "echo *** theme=dark") << header;
+  }
 }
 
 }  // namespace

@@ -37,6 +37,7 @@ class SecretFilter {
   void add_setting(std::string_view name, std::string_view value, std::string_view stand_in);
   void add_secret(std::string_view value, std::string_view stand_in, Reach reach = Reach::Everywhere,
                   secret_rules::Form form = secret_rules::Form::Secret);
+  void add_header(std::string_view name, std::string_view value);
   void add_embedded_in(std::string_view argument);
   void add_members_of(const json::Value& value);
 
