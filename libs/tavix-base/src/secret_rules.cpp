@@ -18,23 +18,23 @@ namespace {
 
 // The words of a name that mark its value as a secret.
 constexpr std::string_view secret_words[] = {
-    "key",        "keys",          "apikey",     "token", "secret",      "secrets",   "password", "passwd",
-    "passphrase", "passcode",      "pass",       "pwd",   "auth",        "authorization", "credential",
-    "cred",       "creds",         "private",    "cookie", "credentials", "signature", "session",
-    "sessid",     "sessionid",     "pat",        "bearer", "jwt"};
+    "key",        "keys",       "apikey",    "token",   "secret", "secrets",     "password",
+    "passwd",     "passphrase", "passcode",  "pass",    "pwd",    "auth",        "authorization",
+    "credential", "cred",       "creds",     "private", "cookie", "credentials", "signature",
+    "session",    "sessid",     "sessionid", "pat",     "bearer", "jwt"};
 // The head word of a name that says what a secret is, or how it is used, rather than holding it:
 // AUTH_MODE, TOKEN_TYPE, SSH_KEY_NAME, SESSION_TIMEOUT, PASSWORD_HASH, JWT_ISSUER, TOKEN_EXPIRES_AT.
 constexpr std::string_view describing_words[] = {
-    "mode",     "modes",    "type",      "types",      "kind",     "kinds",    "name",     "names",
-    "hash",     "hasher",   "hashers",   "alg",        "algo",     "algorithm", "method",  "scheme",
-    "format",   "version",  "timeout",   "ttl",        "lifetime", "expiry",   "expires",  "expiration",
-    "at",       "created",  "updated",   "age",        "length",   "len",      "size",     "count",
-    "limit",    "policy",   "strategy",  "provider",   "driver",   "backend",  "engine",   "enabled",
-    "disabled", "required", "supported", "level",      "style",    "field",    "label",    "domain",
-    "samesite", "scope",    "scopes",    "prefix",     "issuer",   "audience", "realm",    "project",
+    "mode",     "modes",    "type",      "types",    "kind",     "kinds",     "name",    "names",
+    "hash",     "hasher",   "hashers",   "alg",      "algo",     "algorithm", "method",  "scheme",
+    "format",   "version",  "timeout",   "ttl",      "lifetime", "expiry",    "expires", "expiration",
+    "at",       "created",  "updated",   "age",      "length",   "len",       "size",    "count",
+    "limit",    "policy",   "strategy",  "provider", "driver",   "backend",   "engine",  "enabled",
+    "disabled", "required", "supported", "level",    "style",    "field",     "label",   "domain",
+    "samesite", "scope",    "scopes",    "prefix",   "issuer",   "audience",  "realm",   "project",
     "registry", "region"};
 // The words of a name that mark its value as a password; "pw" only as its head word (DB_PW, adminPw), where
-// Playwright's settings begin with it (PW_TEST_HTML_REPORT_OPEN).
+// Playwright's settings begin with it (PW_TEST_REPORTER).
 constexpr std::string_view password_words[] = {"password", "passwords", "passwd", "passphrase",
                                                "passcode", "pass",      "pwd"};
 constexpr std::string_view password_endings[] = {"password", "passwd", "passphrase", "passcode"};
@@ -42,8 +42,8 @@ constexpr std::string_view password_endings[] = {"password", "passwd", "passphra
 constexpr std::string_view session_words[] = {"sid", "sess", "sessid", "ssid"};
 constexpr std::string_view session_endings[] = {"sessid", "sessionid", "session", "sid"};
 // Names that run a secret's word on at their end: APIKEY, MYTOKEN, refreshtoken.
-constexpr std::string_view run_on_endings[] = {"apikey", "token",      "secret",
-                                               "password", "passwd", "passphrase", "passcode"};
+constexpr std::string_view run_on_endings[] = {"apikey", "token",      "secret",  "password",
+                                               "passwd", "passphrase", "passcode"};
 // The last word of a name that says its value is a place.
 constexpr std::string_view place_words[] = {"dir",   "dirs",   "directory", "path",     "paths", "file",
                                             "files", "folder", "url",       "urls",     "uri",   "host",
@@ -272,19 +272,20 @@ bool is_datum(std::string_view value) {
   constexpr std::size_t max_datum_size = 64;
   if (value.size() > max_datum_size) return false;
   // The character sets that a locale names.
-  constexpr std::string_view codeset = "(UTF-?8|utf-?8|ISO-?8859-\\d{1,2}|iso-?8859-?\\d{1,2}|GB18030|gb18030|EUC-(JP|KR)|"
-                                       "euc(jp|kr)|KOI8-[RU]|koi8[ru]|CP\\d{3,4}|cp\\d{3,4}|ASCII|ascii)";
+  constexpr std::string_view codeset =
+      "(UTF-?8|utf-?8|ISO-?8859-\\d{1,2}|iso-?8859-?\\d{1,2}|GB18030|gb18030|EUC-(JP|KR)|"
+      "euc(jp|kr)|KOI8-[RU]|koi8[ru]|CP\\d{3,4}|cp\\d{3,4}|ASCII|ascii)";
   static const std::regex datum(text::replace_all(
       R"((\d{4}[-/.]\d{1,2}[-/.]\d{1,2}|\d{1,2}[-/.]\d{1,2}[-/.]\d{4})([T ]\d{1,2}:\d{2}(:\d{2}([.,]\d{1,9})?)?)?)"
       R"((Z|[+-]\d{2}(:?\d{2})?)?)"
       R"(|\d{1,2}:\d{2}:\d{2}([.,]\d{1,9})?(Z|[+-]\d{2}(:?\d{2})?)?)"
       R"(|\d{8}T\d{6}Z?)"
       R"(|[+-]?(\d+[.,]\d+|\d{1,3}([,_ ]\d{3})+(\.\d+)?)([eE][+-]?\d+)?|[+-]?\d+[eE][+-]?\d+)"
-      R"(|[vV]?\d+(\.\d+){1,3}([-+][0-9A-Za-z]{1,12}([.-][0-9A-Za-z]{1,12})*)?)"
+      R"(|[vV]?\d+(\.\d+){1,3}([-+][0-9A-Za-z]{1,12}([.-][0-9A-Za-z]{1,12}){0,3})?)"
       R"(|([a-z]{2,3}[_-]([A-Z]{2}|[A-Z][a-z]{3}|\d{3})(\.CODESET)?|([a-z]{2,3}|C|POSIX)\.CODESET)(@[a-z]{1,16})?)"
       R"(|\d{1,3}(\.\d{1,3}){3}(/\d{1,2}|:\d{1,5})?)"
       R"(|\[?([0-9A-Fa-f]{0,4}:){2,7}[0-9A-Fa-f]{0,4}(%\w+)?(\]:\d{1,5}|\])?(/\d{1,3})?)",
-                                                  "CODESET", codeset));
+      "CODESET", codeset));
   return std::regex_match(value.begin(), value.end(), datum);
 }
 
@@ -358,7 +359,7 @@ void add_cookie(std::string_view cookie, std::vector<std::string>& found) {
   // Of a word of a text, the punctuation around it may have taken one quote already.
   const auto value = text::trim_end(text::trim_start(text::trim(pair->after), "\"'"), "\"'");
   const bool is_secret = names_a_secret_cookie(text::trim(pair->before)) ? !is_never_secret(value)
-                                                                          : looks_like_credential(value);
+                                                                         : looks_like_credential(value);
   if (!is_secret) return;
   found.emplace_back(value);
   if (auto decoded = percent_decoded(value); decoded != value && !is_never_secret(decoded))
@@ -629,7 +630,8 @@ std::vector<std::string> secrets_in(std::string_view value, Form form) {
   if (is_never_secret(whole, form) && !(form == Form::Secret && is_passphrase(whole))) return found;
   found.emplace_back(whole);
   // A Gmail app password as Google shows it, in four groups, and as it is typed.
-  if (static const std::regex grouped("[a-z]{4}( [a-z]{4}){3}"); std::regex_match(whole.begin(), whole.end(), grouped))
+  if (static const std::regex grouped("[a-z]{4}( [a-z]{4}){3}");
+      std::regex_match(whole.begin(), whole.end(), grouped))
     found.push_back(text::replace_all(whole, " ", ""));
   const auto words = text::split_whitespace(whole);
   for (const auto word : words) {

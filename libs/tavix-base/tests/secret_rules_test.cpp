@@ -8,7 +8,8 @@
 namespace tavix::secret_rules {
 namespace {
 
-// A name marks a secret by its head word: not where that says what the secret is, or how it is used.
+// A name marks a secret by its head word: not where that says what the secret is, or how it is used, or
+// when (JWT_ISSUER, TOKEN_EXPIRES_AT); "pw" marks a password only as the head word (not PW_TEST_REPORTER).
 TEST(SecretRules, TellASecretsNameByItsHeadWord) {
   const struct {
     std::string_view name;
@@ -24,16 +25,14 @@ TEST(SecretRules, TellASecretsNameByItsHeadWord) {
       {"MYSQL_PWD", true, Form::Password},       {"DB_PASS", true, Form::Password},
       {"mail_passphrase", true, Form::Password}, {"Cookie", true, Form::Cookie},
       {"Set-Cookie", true, Form::Cookie},        {"SESSION_COOKIE", true, Form::Cookie},
-      // Head words that say what a secret is for, or when.
       {"JWT_ISSUER", false, Form::Secret},       {"PRIVATE_REGISTRY", false, Form::Secret},
       {"OAUTH_SCOPES", false, Form::Secret},     {"API_KEY_PREFIX", false, Form::Secret},
       {"TOKEN_EXPIRES_AT", false, Form::Secret}, {"KEY_CREATED_AT", false, Form::Secret},
       {"JWT_AUDIENCE", false, Form::Secret},     {"AUTH_REALM", false, Form::Secret},
       {"SECRET_PROJECT", false, Form::Secret},   {"PASSWORD_HASHERS", false, Form::Secret},
       {"SESSION_ENGINE", false, Form::Secret},   {"SECRETS_REGION", false, Form::Secret},
-      // "pw" as a head word, and "passcode".
       {"DB_PW", true, Form::Password},           {"adminPw", true, Form::Password},
-      {"PW_TEST_HTML_REPORT_OPEN", false, Form::Secret}, {"USER_PASSCODE", true, Form::Password},
+      {"PW_TEST_REPORTER", false, Form::Secret}, {"USER_PASSCODE", true, Form::Password},
       {"PASSCODE", true, Form::Password},
   };
   for (const auto& [name, marks_a_secret, form] : cases) {

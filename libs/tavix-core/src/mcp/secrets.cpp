@@ -45,7 +45,7 @@ std::string_view base_name(std::string_view command) {
 bool is_password_option(std::string_view argument, std::string_view command) {
   const auto lower = text::to_ascii_lower(argument);
   return (argument == "-p" && is_one_of(base_name(command), password_p_commands)) ||
-         (argument.starts_with('-') &&
+         (argument.starts_with('-') && !argument.contains('=') &&
           std::ranges::any_of(password_option_endings, [&](auto ending) { return lower.ends_with(ending); }));
 }
 
@@ -127,7 +127,7 @@ SecretFilter::SecretFilter(const McpServerSpec& spec) {
     // of a password.
     if (is_secret_option(previous, spec.command) && !argument.starts_with('-')) {
       const auto form = is_password_option(previous, spec.command) ? secret_rules::Form::Password
-                                                                    : secret_rules::form_of(previous);
+                                                                   : secret_rules::form_of(previous);
       const bool is_secret = argument.size() < secret_rules::min_size ||
                              !secret_rules::is_never_secret(argument, form) ||
                              secret_rules::is_passphrase(argument);
@@ -135,7 +135,8 @@ SecretFilter::SecretFilter(const McpServerSpec& spec) {
     }
     if (argument.size() > 2 && argument.starts_with("-p") &&
         is_one_of(base_name(spec.command), attached_password_p_commands))
-      add_secret(std::string_view(argument).substr(2), hidden, Reach::Everywhere, secret_rules::Form::Password);
+      add_secret(std::string_view(argument).substr(2), hidden, Reach::Everywhere,
+                 secret_rules::Form::Password);
     if (const auto header = credential_header_in(argument)) add_header(header->first, header->second);
     add_embedded_in(argument);
     // A key alone; an address, an option or a JSON text is searched for its secrets above.
@@ -234,11 +235,14 @@ void SecretFilter::add_embedded_in(std::string_view argument) {
   if (const auto trimmed = text::trim(argument); trimmed.starts_with('{') || trimmed.starts_with('[')) {
     if (const auto parsed = json::parse(trimmed)) add_members_of(*parsed);
   }
-  for (const auto setting : text::split(argument, "&")) {
+  // An option's value runs to its end ("--pass=a&b"); a query's settings are joined by "&".
+  const auto settings = argument.starts_with('-') ? std::vector{argument} : text::split(argument, "&");
+  for (const auto setting : settings) {
     for (auto at = setting.find_first_of("=:"); at != std::string_view::npos;
          at = setting.find_first_of("=:", at + 1)) {
       const auto name = setting.substr(0, at);
-      if (names_a_secret(name)) add_setting(name, text::trim(setting.substr(at + 1)), hidden);
+      if (names_a_secret(name) || is_password_option(name, {}))
+        add_setting(name, text::trim(setting.substr(at + 1)), hidden);
     }
   }
 }

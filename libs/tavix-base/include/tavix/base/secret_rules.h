@@ -12,8 +12,9 @@ namespace tavix::secret_rules {
 // Whether a name marks its value as a secret: a whole word of it, in any case and spelling (API_KEY,
 // GITHUB_TOKEN, DB_PASSWORD, apiKey, X-Amz-Signature, X-Session-Id), or a name that runs such a word on at
 // its end (APIKEY, MYTOKEN, PGPASSWORD), unless its head word, the last, says what the secret is rather than
-// holding it: a mode, a type, a kind, a name, a timeout (AUTH_MODE, TOKEN_TYPE, SSH_KEY_NAME,
-// SESSION_TIMEOUT, PASSWORD_HASH). Not KEYBOARD_LAYOUT, TOKENIZER_NAME, COMPASS_ROOT or GIT_AUTHOR_NAME.
+// holding it: a mode, a type, a kind, a name, a timeout, an issuer, a time (AUTH_MODE, TOKEN_TYPE,
+// SSH_KEY_NAME, SESSION_TIMEOUT, PASSWORD_HASH, JWT_ISSUER, TOKEN_EXPIRES_AT). Not KEYBOARD_LAYOUT,
+// TOKENIZER_NAME, COMPASS_ROOT or GIT_AUTHOR_NAME.
 bool names_a_secret(std::string_view name);
 // The same for a variable of the environment, where "session" marks a desktop's own settings
 // (XDG_SESSION_ID) and PWD and OLDPWD are the shell's directories.
@@ -32,11 +33,11 @@ bool names_a_secret_cookie(std::string_view name);
 enum class Form {
   Secret,
   // A password's: a mailbox's, or under a name that marks one (SMTP_PASSWORD, PGPASSWORD, DB_PASS,
-  // MYSQL_PWD). Here a value of ordinary words joined by signs, or one that only looks like an address or a
-  // path, is a passphrase, and random letters are an app password.
+  // MYSQL_PWD, DB_PW, USER_PASSCODE). Here a value of ordinary words joined by signs, or one that only looks
+  // like an address or a path, is a passphrase, and random letters are an app password.
   Password,
-  // A Cookie or Set-Cookie header's, or a variable's or member's named a cookie: "name=value; …", whose
-  // values are secrets one by one.
+  // A Cookie or Set-Cookie header's, or a variable's or member's named a cookie: "name=value; …" (or
+  // joined by ","), whose values are secrets one by one.
   Cookie,
 };
 // The form of a secret's value by the name of its variable, member or header.
@@ -44,7 +45,8 @@ Form form_of(std::string_view name);
 
 // Values that are not secrets wherever they stand: a file path none of whose parts carries a credential, an
 // address without credentials, words that read as English (alone, or a few joined by "-", "_", "/", "." or
-// "'"), a value with too little variety to be a key, and anything shorter than `min_size`. As a password,
+// "'"), a date, a time, a number with a point or groups, a version, a locale, an IP address, a value with
+// too little variety to be a key, and anything shorter than `min_size`. As a password,
 // only a single word, a path of words and a real mail address are never secrets.
 bool is_never_secret(std::string_view value, Form form = Form::Secret);
 // Three or more words that read as English, joined by one of "-", "_" or " " (correct-horse-battery-staple):
@@ -65,8 +67,9 @@ bool looks_like_credential(std::string_view value);
 // The parts of an address that are credentials: the password of its user info (or the user info whole when
 // it has none), a path segment that looks like a credential, and the value of each parameter of its query or
 // fragment that is named like a credential (key, token, code, X-Amz-Signature, …) or looks like one.
-// A password with a raw "/", "?" or "#" is read as address parsers read it: the user info runs to the last
-// "@" before the host, where the authority cut at the first of those signs is no host and port.
+// A password with a raw "/", "?", "#" or "@" is read as address parsers read it: the user info runs to the
+// last "@" before the host (a name, or an IPv6 address in brackets), where the authority cut at the first
+// of those signs is no host and port.
 std::vector<std::string_view> credentials_in_address(std::string_view address);
 // The user info of an address with its "@" ("ada:p#ss@"), as `credentials_in_address` reads it; empty if
 // it has none.
@@ -80,7 +83,9 @@ bool is_address(std::string_view value);
 // is never a secret, and the words of it that look like keys. An address gives its credentials (and itself
 // whole when it has any); a PEM block its body's lines, never its armour; a JSON object or array itself and
 // the values of its members named like secrets, never its field names or punctuation; a cookie's value alone
-// where its name marks a session or a secret, or it looks like a key ("theme=dark" gives nothing).
+// where its name marks a session or a secret, or it looks like a credential ("theme=dark" and
+// "locale=en_US.UTF-8" give nothing). Under a name that marks a secret a passphrase is learned; a Gmail app
+// password in its four groups also as it is typed, without spaces.
 std::vector<std::string> secrets_in(std::string_view value, Form form = Form::Secret);
 
 constexpr std::size_t min_size = 8;

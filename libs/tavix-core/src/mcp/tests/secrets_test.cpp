@@ -208,7 +208,12 @@ TEST(McpSecrets, TeachAPasswordGivenAfterItsOption) {
     filter.teach(known);
     EXPECT_EQ(known.conceal("denied " + args[1]), "denied ***") << args[0];
   }
-  // MySQL's password is written on to its "-p"; elsewhere "-p" is a port or a path, and "--bypass" no password.
+  // Or in the option itself, which takes no value after it.
+  const SecretFilter attached({.args = {"--pass=Tr0ub4dor&3x", "shop"}});
+  EXPECT_EQ(attached.conceal("--pass=Tr0ub4dor&3x shop"), "--pass=*** shop");
+  EXPECT_THAT(attached.stand_ins(), testing::Contains(testing::Key("Tr0ub4dor&3x")));
+  // MySQL's password is written on to its "-p"; elsewhere "-p" is a port or a path, and "--bypass" no
+  // password.
   const SecretFilter mysql({.command = "mysql", .args = {"-uapp", "-pTr0ub4dor&3x", "shop"}});
   EXPECT_EQ(mysql.conceal("-pTr0ub4dor&3x"), "-p***");
   EXPECT_THAT(mysql.stand_ins(), testing::Contains(testing::Key("Tr0ub4dor&3x")));
