@@ -336,6 +336,7 @@ TEST(KnownSecrets, LeavesOrdinaryValues) {
       {"ada@example.com", Password, "to ada@example.com"},
       // Cookies that carry no credential, though they are not plain words.
       {"locale=en_US.UTF-8; consent=accepted-2024-06-01", Cookie, "LANG=en_US.UTF-8 accepted-2024-06-01"},
+      {"_ga=GA1.2.1234567890.1234567890; theme=dark", Cookie, "_ga=GA1.2.1234567890.1234567890"},
       // Dates, times, numbers, versions, locales and machines' addresses, in any form.
       {"2025-12-31", Secret, "released 2025-12-31"},
       {"2025-12-31T23:59:59Z", Password, "until 2025-12-31T23:59:59Z"},
