@@ -52,8 +52,8 @@ TextMap inherited_secrets();
 
 // Whether the value of a variable is to be kept from view: under a name that marks a secret by a whole word,
 // any value but the shortest that is not one of those that never are secrets (`secret_rules`), in the form
-// that the name says (a password's), or, where the name ends in a word for a place, an address that carries
-// credentials; under another name a value that looks like a key or a token.
+// that the name says (a password's), and a passphrase, or, where the name ends in a word for a place, an
+// address that carries credentials; under another name a value that looks like a key or a token.
 bool may_be_secret(std::string_view name, std::string_view value);
 // Whether a header's value is a secret: that of a credential header (`secret_rules::is_credential_header`),
 // but a Cookie's only where one of its cookies carries a credential, or one that looks like a key or a token
