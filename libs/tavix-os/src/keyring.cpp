@@ -35,11 +35,16 @@ class ErrorSlot {
   GError* error_ = nullptr;
 };
 
+// Whether a locked collection or entry is unlocked, which may ask the person, or fails as locked.
+enum class Unlock { Ask, Never };
+
 // One conversation with the service about one entry. A new one for each call survives the service's restart.
 class EntryAccess {
  public:
-  EntryAccess(const std::string& service, const std::string& entry, GCancellable* cancellable)
-      : label_(service + ": " + entry),
+  EntryAccess(const std::string& service, const std::string& entry, GCancellable* cancellable,
+              Unlock unlock = Unlock::Ask)
+      : unlock_(unlock),
+        label_(service + ": " + entry),
         attributes_(g_hash_table_new(g_str_hash, g_str_equal)),
         cancellable_(cancellable) {
     g_hash_table_insert(attributes_.get(), const_cast<char*>("service"), const_cast<char*>(service.c_str()));
@@ -95,6 +100,7 @@ class EntryAccess {
   }
 
   Result<> unlock(gpointer object) {
+    if (unlock_ == Unlock::Never) return fail(locked_message);
     GList one{object, nullptr, nullptr};
     const auto unlocked =
         secret_service_unlock_sync(service_.get(), &one, cancellable_, nullptr, error_.out());
@@ -114,6 +120,7 @@ class EntryAccess {
     return items;
   }
 
+  Unlock unlock_;
   std::string label_;
   CHandle<GHashTable, g_hash_table_unref> attributes_;
   GCancellable* cancellable_;
@@ -127,6 +134,11 @@ class Keyring final : public CredentialStore {
 
   Result<std::optional<std::string>> read(const std::string& service, const std::string& entry) override {
     return access(service, entry, [](EntryAccess& access) { return access.read(); });
+  }
+
+  Result<std::optional<std::string>> read_without_prompt(const std::string& service,
+                                                         const std::string& entry) override {
+    return access(service, entry, [](EntryAccess& access) { return access.read(); }, Unlock::Never);
   }
 
   Result<> write(const std::string& service, const std::string& entry, const std::string& secret) override {
@@ -143,16 +155,18 @@ class Keyring final : public CredentialStore {
     void operator()() const { g_cancellable_cancel(cancellable); }
   };
 
-  // One call at a time, so that the user is asked to unlock only once.
+  // One call that may ask at a time, so that the user is asked to unlock only once. One that never asks
+  // does not wait for the person to answer another's question.
   template <typename Call>
   std::invoke_result_t<Call, EntryAccess&> access(const std::string& service, const std::string& entry,
-                                                  Call call) {
+                                                  Call call, Unlock unlock = Unlock::Ask) {
     if (!g_utf8_validate_len(service.data(), service.size(), nullptr) ||
         !g_utf8_validate_len(entry.data(), entry.size(), nullptr)) {
       return fail("invalid name of a credential");
     }
-    const std::scoped_lock lock(mutex_);
-    EntryAccess entry_access(service, entry, cancellable_.get());
+    std::unique_lock lock(mutex_, std::defer_lock);
+    if (unlock == Unlock::Ask) lock.lock();
+    EntryAccess entry_access(service, entry, cancellable_.get(), unlock);
     return call(entry_access);
   }
 

@@ -44,11 +44,14 @@ TEST(Keyring, TellsAMissingEntryFromALockedOrAbsentKeyring) {
   must(keyring->remove("tavix test", "other"));
   EXPECT_EQ(must(keyring->read("tavix test", "key")), "sécret");
   EXPECT_EQ(must(keyring->read("tavix test", "other")), std::nullopt);
+  EXPECT_EQ(must(keyring->read_without_prompt("tavix test", "key")), "sécret");
+  EXPECT_EQ(must(keyring->read_without_prompt("tavix test", "other")), std::nullopt);
 
   ASSERT_TRUE(
       call({"--dest=org.freedesktop.secrets", "/org/freedesktop/secrets",
             "org.freedesktop.Secret.Service.Lock", "array:objpath:/org/freedesktop/secrets/collection/login"})
           .succeeded());
+  EXPECT_FALSE(keyring->read_without_prompt("tavix test", "key"));
   EXPECT_FALSE(keyring->read("tavix test", "key"));
   EXPECT_FALSE(keyring->read("tavix test", "other"));
   EXPECT_FALSE(keyring->write("tavix test", "key", "new"));

@@ -180,6 +180,55 @@ TEST_F(Turns, ALockedKeyringLeavesTheProgramsOwnSecretsHiddenUntilItOpens) {
               AllOf(HasSubstr(R"("stdout":"***)"), Not(HasSubstr(kept)), Not(HasSubstr(own))));
 }
 
+std::size_t count_of(std::string_view text, std::string_view part) {
+  std::size_t count = 0;
+  for (auto at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+// Turns whose provider needs no key never ask to unlock the keyring, however many requests they make: the
+// log says once that the kept keys are not known yet. They are known at the next request after the keyring
+// opens, whether the person logs in or a read that needs the key asks (here, saving one).
+TEST_F(Turns, AKeylessTurnNeverAsksToUnlockTheKeyring) {
+  const std::string kept = "sk-kept-provider-7e21b9c4", own = "ghp_Own7environment0Token";
+  driver.ok("chat_provider_save", {{"id", ""},
+                                   {"name", "Other"},
+                                   {"baseUrl", "https://other.example/v1"},
+                                   {"apiKey", kept},
+                                   {"models", Array{"other"}}});
+  const auto keyring = read_file(driver.credential_file());
+  const auto prompts = os::Path(driver.credential_file()) += ".unlocks";
+  const std::string told = "the system keyring could not be read without asking";
+  driver.options.environment = {{"GITHUB_TOKEN", own}};
+  const Object printing{{"program", "sh"}, {"args", Array{"-c", "echo " + kept + "; env"}}};
+
+  for (const bool logs_in : {true, false}) {
+    write_file(driver.credential_file(), with_every_entry_locked(keyring));
+    driver.restart();
+    const auto logged_before = count_of(driver.log(), told);
+    for (int turn = 0; turn < 3; ++turn) {
+      EXPECT_THAT(ask_with_tool(new_thread(bot), "computer_run", printing),
+                  AllOf(HasSubstr("GITHUB_TOKEN=${GITHUB_TOKEN}"), Not(HasSubstr(own))));
+    }
+    EXPECT_FALSE(std::filesystem::exists(prompts)) << logs_in;
+    EXPECT_EQ(count_of(driver.log(), told), logged_before + 1) << logs_in;
+
+    if (logs_in) {
+      write_file(driver.credential_file(), keyring);
+    } else {
+      driver.ok("chat_provider_save", {{"id", ""},
+                                       {"name", "Third"},
+                                       {"baseUrl", "https://third.example/v1"},
+                                       {"apiKey", "sk-third-5d0c3e81"},
+                                       {"models", Array{"third"}}});
+      EXPECT_EQ(read_file(prompts), "com.tavix.desktop.chat-store: secrets-key\n");
+    }
+    EXPECT_THAT(ask_with_tool(new_thread(bot), "computer_run", printing),
+                AllOf(HasSubstr(R"("stdout":"***)"), Not(HasSubstr(kept)), Not(HasSubstr(own))))
+        << logs_in;
+  }
+}
+
 TEST_F(Turns, ABusyThreadRefusesASecondSendWhileOthersRun) {
   send_and_hold(ScriptedReply::saying("First"));
   EXPECT_EQ(error_of(driver.call("chat_send", {{"threadId", thread}, {"content", "Again"}})),

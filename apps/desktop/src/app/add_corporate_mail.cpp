@@ -62,8 +62,7 @@ MailParts add_corporate_mail(Assembly& assembly, ChatStore& store) {
   const MailVault vault(*assembly.credentials, assembly.secrets.get());
   store.learn_also([vault, &store] {
     const auto bots = MailStore(store).active_mailbox_bots();
-    if (bots) vault.learn_mailbox_passwords(*bots);
-    return bots.has_value();
+    return bots && vault.learn_mailbox_passwords(*bots);
   });
   auto& provisioner = assembly.make<Provisioner>(
       ProvisioningSettings{assembly.deployment.mail_provisioning_origin, assembly.deployment.mail_domain},

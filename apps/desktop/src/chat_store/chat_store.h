@@ -71,10 +71,11 @@ class ChatStore {
   SecretCipher& secrets() { return *secrets_; }
   // Secrets that others keep for what is stored here, such as a connection's sign-in or a mailbox's
   // password, learned with those of this store the first time one is read. `learner` answers false when
-  // they could not be read. Added at start-up.
+  // they could not be read. It reads the keyring only without a prompt. Added at start-up.
   void learn_also(std::function<bool()> learner) { learners_.push_back(std::move(learner)); }
   // For those others, and for whatever must know them all before it goes on: makes every stored secret
   // known, if that was not done before, and tells whether they are (not while the keyring is out of reach).
+  // Never asks to unlock the keyring: until something else opens it, answers false.
   bool learn_every_stored_secret();
   Clock& clock() { return clock_; }
   // The present moment, as stored_time() writes it.

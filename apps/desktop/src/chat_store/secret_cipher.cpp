@@ -61,6 +61,8 @@ Result<std::string> SecretCipher::key(IfMissing if_missing) {
 // them unknown. The reveals of `learn_all_` read the key again on the learning thread, and go on.
 bool SecretCipher::learn_stored() {
   if (!learn_all_ || learned_all_) return learned_all_;
+  // A key that the keyring has no entry for opens nothing stored, and is no reason to wait.
+  if (!open_key(IfMissing::Fail, Unlock::Never) && key_out_of_reach_) return false;
   const auto self = std::this_thread::get_id();
   MutexLock lock(learn_mutex_);
   while (!learned_all_) {
@@ -83,11 +85,12 @@ bool SecretCipher::learn_stored() {
 
 // A key is made only when the keyring itself answers that it has none. Replacing one that is merely out
 // of reach would lose every secret saved so far.
-Result<std::string> SecretCipher::open_key(IfMissing if_missing) {
+Result<std::string> SecretCipher::open_key(IfMissing if_missing, Unlock unlock) {
   const MutexLock lock(mutex_);
   if (!key_.empty()) return key_;
 
-  auto read = credentials_.read(key_service, key_entry);
+  auto read = unlock == Unlock::Ask ? credentials_.read(key_service, key_entry)
+                                    : credentials_.read_without_prompt(key_service, key_entry);
   key_out_of_reach_ = !read;
   auto saved = TRY(std::move(read).context(keyring_unavailable));
   if (!saved) {

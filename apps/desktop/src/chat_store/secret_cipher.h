@@ -55,19 +55,23 @@ class SecretCipher {
   };
   // `learn_all` reveals every secret stored under the key, so that none is unknown once one is read. It is
   // called the first time the key is read, and again on later reads while it answers false (a store that
-  // could not be read then).
+  // could not be read then). It reads the keyring only without a prompt.
   void learn_stored_with(std::function<bool()> learn_all) { learn_all_ = std::move(learn_all); }
   // Calls it now, unless it has answered true, and tells whether it has. While another thread calls it,
-  // waits until it returns; on the thread that calls it, as its own reveals do, returns at once.
+  // waits until it returns; on the thread that calls it, as its own reveals do, returns at once. Never asks
+  // to unlock the keyring: while the key is not open and the keyring gives it only after a prompt, answers
+  // false and calls nothing.
   bool learn_stored();
-  // Whether the last attempt to read the key from the keyring failed, as a locked one does.
+  // Whether the last attempt to read the key from the keyring failed, as a locked one does, or one that is
+  // read without a prompt.
   bool key_out_of_reach() const { return key_out_of_reach_; }
 
  private:
   enum class IfMissing { Create, Fail };
+  enum class Unlock { Ask, Never };
 
   Result<std::string> key(IfMissing if_missing);
-  Result<std::string> open_key(IfMissing if_missing);
+  Result<std::string> open_key(IfMissing if_missing, Unlock unlock = Unlock::Ask);
 
   os::CredentialStore& credentials_;
   KnownSecrets* const known_;

@@ -69,9 +69,11 @@ VaultResult<VaultManifest> read_vault_manifest(std::string_view text) {
 // The keyring entries of one connection.
 class Entries {
  public:
-  static VaultResult<Entries> of(os::CredentialStore& store, std::string_view connection_id) {
+  // Reads that may not ask fail where the keyring is locked.
+  static VaultResult<Entries> of(os::CredentialStore& store, std::string_view connection_id,
+                                 bool may_ask = true) {
     if (!auth_chatgpt::is_connection_id(connection_id)) return unavailable();
-    return Entries(store, connection_id);
+    return Entries(store, connection_id, may_ask);
   }
 
   VaultResult<std::optional<std::string>> manifest_text() const { return read(manifest_name()); }
@@ -110,8 +112,8 @@ class Entries {
   }
 
  private:
-  Entries(os::CredentialStore& store, std::string_view connection_id)
-      : store_(store), connection_id_(connection_id) {}
+  Entries(os::CredentialStore& store, std::string_view connection_id, bool may_ask)
+      : store_(store), connection_id_(connection_id), may_ask_(may_ask) {}
 
   std::string manifest_name() const { return fmt::format("connection-{}-manifest", connection_id_); }
 
@@ -120,26 +122,32 @@ class Entries {
   }
 
   VaultResult<std::optional<std::string>> read(const std::string& name) const {
-    auto text = store_.read(service, name);
+    auto text = may_ask_ ? store_.read(service, name) : store_.read_without_prompt(service, name);
     if (!text) return unavailable();
     return std::move(*text);
   }
 
   os::CredentialStore& store_;
   std::string_view connection_id_;
+  bool may_ask_;
 };
 
 }  // namespace
 
 VaultResult<std::optional<std::string>> CredentialVault::load(std::string_view connection_id) {
-  auto loaded = load_locked(connection_id);
+  auto loaded = load_locked(connection_id, true);
   if (learn_all_) learn_all_();
   return loaded;
 }
 
-VaultResult<std::optional<std::string>> CredentialVault::load_locked(std::string_view connection_id) {
+VaultResult<std::optional<std::string>> CredentialVault::load_without_prompt(std::string_view connection_id) {
+  return load_locked(connection_id, false);
+}
+
+VaultResult<std::optional<std::string>> CredentialVault::load_locked(std::string_view connection_id,
+                                                                    bool may_ask) {
   const std::scoped_lock lock(mutex_);
-  const auto entries = TRY(Entries::of(store_, connection_id));
+  const auto entries = TRY(Entries::of(store_, connection_id, may_ask));
   const auto text = TRY(entries.manifest_text());
   if (!text) return std::nullopt;
   const auto manifest = TRY(read_vault_manifest(*text));

@@ -29,11 +29,15 @@ class CredentialVault final : public auth_chatgpt::Vault {
   void learn_stored_with(std::function<void()> learn_all) { learn_all_ = std::move(learn_all); }
 
   auth_chatgpt::VaultResult<std::optional<std::string>> load(std::string_view connection_id) override;
+  // As load(), for the filter alone, where a keyring that is locked stays so: it fails as `Unavailable`
+  // rather than ask the person to unlock it, and does not call `learn_all`.
+  auth_chatgpt::VaultResult<std::optional<std::string>> load_without_prompt(std::string_view connection_id);
   auth_chatgpt::VaultResult<> save(std::string_view connection_id, std::string_view secret) override;
   auth_chatgpt::VaultResult<> remove(std::string_view connection_id) override;
 
  private:
-  auth_chatgpt::VaultResult<std::optional<std::string>> load_locked(std::string_view connection_id);
+  auth_chatgpt::VaultResult<std::optional<std::string>> load_locked(std::string_view connection_id,
+                                                                    bool may_ask);
   void learn(std::string_view secret) const;
 
   os::CredentialStore& store_;

@@ -36,9 +36,14 @@ Result<MailboxAccount> MailVault::load_mailbox_password(const std::string& bot_i
   return MailboxAccount{std::move(mailbox.address), std::move(mailbox.mail_host), std::move(password)};
 }
 
-void MailVault::learn_mailbox_passwords(const std::vector<std::string>& bot_ids) const {
-  // Reading teaches the filter each password; one that cannot be read fails when its mailbox is used.
-  for (const auto& bot_id : bot_ids) read(bot_id, "Mailbox credential unavailable").ignore();
+bool MailVault::learn_mailbox_passwords(const std::vector<std::string>& bot_ids) const {
+  bool read = true;
+  for (const auto& bot_id : bot_ids) {
+    const auto stored = credentials_.read_without_prompt(service, bot_id);
+    if (!stored) read = false;
+    if (stored && *stored) learned(**stored);
+  }
+  return read;
 }
 
 Result<std::string> MailVault::read_or_create(const std::string& account, const std::string& fresh) const {

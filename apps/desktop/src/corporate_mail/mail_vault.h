@@ -31,8 +31,10 @@ class MailVault {
 
   Result<std::string> installation_credential(const std::string& origin) const;
   Result<MailboxAccount> load_mailbox_password(const std::string& bot_id, ActiveMailbox mailbox) const;
-  // Reads the password of each of these bots' mailboxes, for `known` to learn.
-  void learn_mailbox_passwords(const std::vector<std::string>& bot_ids) const;
+  // Reads the password of each of these bots' mailboxes, for `known` to learn, where the keyring gives them
+  // without asking to unlock it. False when it did not give them all; a password that is missing is not
+  // known, and fails when its mailbox is used.
+  bool learn_mailbox_passwords(const std::vector<std::string>& bot_ids) const;
 
  private:
   Result<std::string> read_or_create(const std::string& account, const std::string& fresh) const;

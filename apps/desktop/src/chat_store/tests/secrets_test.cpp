@@ -149,6 +149,27 @@ TEST_F(Secrets, ALockedKeyringLeavesTheStoredSecretsToLearnOnceItOpens) {
   EXPECT_EQ(restarted.conceal("a sk-prov-a-3f9a27c1 e e2b-7c41d09ab3"), "a *** e ***");
 }
 
+// Learning never asks to unlock the keyring, however often it is asked; the first read that may ask, and
+// opens the key, learns them all.
+TEST_F(Secrets, LearningLeavesALockedKeyringLockedUntilAReadThatMayAsk) {
+  must(store->providers().save_provider({"", "A", "http://a", "sk-prov-a-3f9a27c1"}));
+  must(save_key("e2b-7c41d09ab3"));
+  write_file(credential_file, with_every_entry_locked(read_file(credential_file)));
+  store.reset();
+
+  KnownSecrets restarted;
+  const auto reopened = must(ChatStore::open(folder / "chat.db", clock, *credentials, &restarted));
+  const auto prompts = folder / "credentials.json.unlocks";
+  for (int request = 0; request < 3; ++request) EXPECT_FALSE(reopened->learn_every_stored_secret());
+  EXPECT_FALSE(std::filesystem::exists(prompts));
+  EXPECT_EQ(restarted.conceal("sk-prov-a-3f9a27c1"), "sk-prov-a-3f9a27c1");
+
+  EXPECT_EQ(must(reopened->settings().get_setting(setting::e2b_api_key)), "e2b-7c41d09ab3");
+  EXPECT_EQ(read_file(prompts), "com.tavix.desktop.chat-store: secrets-key\n");
+  EXPECT_EQ(restarted.conceal("a sk-prov-a-3f9a27c1"), "a ***");
+  EXPECT_TRUE(reopened->learn_every_stored_secret());
+}
+
 // Of a server's headers and environment, what is saved or read teaches the filter of everything that the
 // program shows the secrets alone.
 TEST_F(Secrets, AServerTeachesOnlyItsSecrets) {
@@ -188,6 +209,10 @@ class UnreadableKeyring final : public os::CredentialStore {
  public:
   Result<std::optional<std::string>> read(const std::string&, const std::string&) override {
     return fail("the keyring is locked");
+  }
+  Result<std::optional<std::string>> read_without_prompt(const std::string& service,
+                                                         const std::string& entry) override {
+    return read(service, entry);
   }
   Result<> write(const std::string&, const std::string&, const std::string&) override {
     ++writes;

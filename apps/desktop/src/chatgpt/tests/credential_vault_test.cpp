@@ -21,6 +21,10 @@ struct Keyring final : os::CredentialStore {
     TRY(call([] {}));
     return entries.contains(entry) ? std::optional(entries[entry]) : std::nullopt;
   }
+  Result<std::optional<std::string>> read_without_prompt(const std::string& service,
+                                                         const std::string& entry) override {
+    return read(service, entry);
+  }
   Result<> write(const std::string&, const std::string& entry, const std::string& secret) override {
     return call([&] { entries[entry] = secret; });
   }

@@ -20,5 +20,19 @@ TEST_F(MailVaultTest, LearnsAMailboxPasswordInTheFormsThatPeopleUse) {
   EXPECT_EQ(known.conceal("qwhxkzmtpfjrlbve, correct-horse-battery-staple, /Tr0ub4dor&3x"), "***, ***, ***");
 }
 
+// Learning never asks to unlock the keyring: a locked password is left for later, and said to be; a missing
+// one is not.
+TEST_F(MailVaultTest, LearnsNoPasswordThatTheKeyringGivesOnlyAfterAPrompt) {
+  test::write_file(credential_file, R"({"tavix corporate mail":{"bot-1":{"locked":"qwhxkzmtpfjrlbve"}}})");
+  const MailVault vault(*credentials, &known);
+  EXPECT_FALSE(vault.learn_mailbox_passwords({"bot-1", "bot-2"}));
+  EXPECT_EQ(known.conceal("qwhxkzmtpfjrlbve"), "qwhxkzmtpfjrlbve");
+  EXPECT_FALSE(std::filesystem::exists(folder / "credentials.json.unlocks"));
+
+  test::write_file(credential_file, R"({"tavix corporate mail":{"bot-1":"qwhxkzmtpfjrlbve"}})");
+  EXPECT_TRUE(vault.learn_mailbox_passwords({"bot-1", "bot-2"}));
+  EXPECT_EQ(known.conceal("qwhxkzmtpfjrlbve"), "***");
+}
+
 }  // namespace
 }  // namespace tavix::corporate_mail

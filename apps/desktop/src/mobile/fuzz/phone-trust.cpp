@@ -39,6 +39,10 @@ class MemoryCredentials final : public os::CredentialStore {
     const auto found = entries_.find({service, entry});
     return found == entries_.end() ? std::nullopt : std::optional(found->second);
   }
+  Result<std::optional<std::string>> read_without_prompt(const std::string& service,
+                                                         const std::string& entry) override {
+    return read(service, entry);
+  }
   Result<> write(const std::string& service, const std::string& entry, const std::string& secret) override {
     entries_.insert_or_assign({service, entry}, secret);
     return {};

@@ -36,6 +36,9 @@ std::string error_of(const Result<T, E>& result) {
 }
 
 json::Value parse_json(std::string_view text);
+// Of a credential file, {service: {entry: secret}}, the same with every entry locked, as a keyring is
+// after a restart until the person logs in.
+std::string with_every_entry_locked(std::string_view credentials);
 
 // Polls until `condition` holds; false when it still does not after `limit`.
 [[nodiscard]] bool eventually(FunctionRef<bool()> condition, Duration limit = patience);
