@@ -13,17 +13,19 @@ namespace {
 using auth_chatgpt::VaultFailure;
 using test::must;
 
-// Fails at one call, or from that call on.
+// Fails at one call, or from that call on. While locked, a read asks to unlock it, which the person grants.
 struct Keyring final : os::CredentialStore {
   enum class Fault { Once, AfterTakingEffect, ForGood };
 
-  Result<std::optional<std::string>> read(const std::string&, const std::string& entry) override {
+  Result<std::optional<std::string>> read(const std::string& service, const std::string& entry) override {
+    prompts += locked;
+    locked = false;
+    return read_without_prompt(service, entry);
+  }
+  Result<std::optional<std::string>> read_without_prompt(const std::string&, const std::string& entry) override {
+    if (locked) return fail("locked");
     TRY(call([] {}));
     return entries.contains(entry) ? std::optional(entries[entry]) : std::nullopt;
-  }
-  Result<std::optional<std::string>> read_without_prompt(const std::string& service,
-                                                         const std::string& entry) override {
-    return read(service, entry);
   }
   Result<> write(const std::string&, const std::string& entry, const std::string& secret) override {
     return call([&] { entries[entry] = secret; });
@@ -44,6 +46,8 @@ struct Keyring final : os::CredentialStore {
   int calls = 0;
   std::optional<int> failing_call;
   Fault fault = Fault::Once;
+  bool locked = false;
+  int prompts = 0;
 };
 
 class Vault : public testing::Test {
@@ -154,6 +158,28 @@ TEST_F(Vault, EachLoadLetsEveryStoredSignInBeLearned) {
   must(restarted.load("a"));
   EXPECT_EQ(after_restart.conceal("tok-first-0123456789 tok-second-0123456789"), "*** ***");
   EXPECT_EQ(calls, 2);
+}
+
+// Loading for the filter alone never asks to unlock the keyring, nor has every other sign-in learned; an
+// ordinary load still asks.
+TEST_F(Vault, ALoadWithoutAPromptLeavesALockedKeyringLocked) {
+  must(vault.save("a", R"({"access_token":"tok-first-0123456789"})"));
+  keyring.locked = true;
+  KnownSecrets known;
+  CredentialVault restarted(keyring, &known);
+  int learned_all = 0;
+  restarted.learn_stored_with([&] { ++learned_all; });
+
+  const auto loaded = restarted.load_without_prompt("a");
+  EXPECT_TRUE(!loaded && loaded.error().kind() == VaultFailure::Unavailable);
+  EXPECT_EQ(known.conceal("tok-first-0123456789"), "tok-first-0123456789");
+  EXPECT_EQ(keyring.prompts, 0);
+
+  must(restarted.load("a"));
+  must(restarted.load_without_prompt("a"));
+  EXPECT_EQ(known.conceal("tok-first-0123456789"), "***");
+  EXPECT_EQ(keyring.prompts, 1);
+  EXPECT_EQ(learned_all, 1);
 }
 
 }  // namespace
