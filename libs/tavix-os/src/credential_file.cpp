@@ -33,7 +33,8 @@ class CredentialFile final : public CredentialStore {
   }
 
   Result<> write(const std::string& service, const std::string& entry, const std::string& secret) override {
-    return change([&](json::Object& services) { entries_of(services, service)[entry] = json::Value(secret); });
+    return change(
+        [&](json::Object& services) { entries_of(services, service)[entry] = json::Value(secret); });
   }
 
   Result<> remove(const std::string& service, const std::string& entry) override {

@@ -182,7 +182,8 @@ TEST_F(Turns, ALockedKeyringLeavesTheProgramsOwnSecretsHiddenUntilItOpens) {
 
 std::size_t count_of(std::string_view text, std::string_view part) {
   std::size_t count = 0;
-  for (auto at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size())) ++count;
+  for (auto at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size()))
+    ++count;
   return count;
 }
 

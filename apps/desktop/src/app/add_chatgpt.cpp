@@ -72,8 +72,8 @@ chatgpt::CredentialVault& add_vault(Assembly& assembly, ChatStore& store) {
     if (!providers) return false;
     bool read = true;
     for (const auto& provider : *providers) {
-      // Loading teaches the filter the tokens, and never asks to unlock the keyring; a sign-in that is damaged
-      // is not known, and says so when used, and one that the keyring did not give is tried again.
+      // Loading teaches the filter the tokens, and never asks to unlock the keyring; a sign-in that is
+      // damaged is not known, and says so when used, and one that the keyring did not give is tried again.
       if (provider.auth_kind != AuthKind::ChatGpt) continue;
       const auto loaded = vault.load_without_prompt(provider.id);
       if (!loaded && loaded.error().kind() == auth_chatgpt::VaultFailure::Unavailable) read = false;

@@ -145,7 +145,7 @@ VaultResult<std::optional<std::string>> CredentialVault::load_without_prompt(std
 }
 
 VaultResult<std::optional<std::string>> CredentialVault::load_locked(std::string_view connection_id,
-                                                                    bool may_ask) {
+                                                                     bool may_ask) {
   const std::scoped_lock lock(mutex_);
   const auto entries = TRY(Entries::of(store_, connection_id, may_ask));
   const auto text = TRY(entries.manifest_text());

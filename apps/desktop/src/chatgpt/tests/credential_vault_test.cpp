@@ -22,7 +22,8 @@ struct Keyring final : os::CredentialStore {
     locked = false;
     return read_without_prompt(service, entry);
   }
-  Result<std::optional<std::string>> read_without_prompt(const std::string&, const std::string& entry) override {
+  Result<std::optional<std::string>> read_without_prompt(const std::string&,
+                                                         const std::string& entry) override {
     if (locked) return fail("locked");
     TRY(call([] {}));
     return entries.contains(entry) ? std::optional(entries[entry]) : std::nullopt;
