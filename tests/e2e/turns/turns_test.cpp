@@ -49,6 +49,16 @@ class Turns : public testing::Test, protected ChatDriver {
 
   ThreadOutcome outcome() { return must(store->threads().thread_outcomes(bot)).at(thread); }
 
+  // Saves a provider whose key the keyring keeps, and gives what the keyring's file then holds.
+  std::string save_keyed_provider(const std::string& name, const std::string& key) {
+    driver.ok("chat_provider_save", {{"id", ""},
+                                     {"name", name},
+                                     {"baseUrl", "https://" + name + ".example/v1"},
+                                     {"apiKey", key},
+                                     {"models", Array{name}}});
+    return read_file(driver.credential_file());
+  }
+
   const std::string bot = new_bot();
   const std::string thread = new_thread(bot);
   const std::shared_ptr<Hold> hold = std::make_shared<Hold>();
@@ -161,12 +171,7 @@ TEST(RoundTrips, AnEditKeepsTheKeyThatTheModelSawAsItsStandIn) {
 // program's own secrets are hidden meanwhile; once it opens, the next turn knows the kept ones as well.
 TEST_F(Turns, ALockedKeyringLeavesTheProgramsOwnSecretsHiddenUntilItOpens) {
   const std::string kept = "sk-kept-provider-7e21b9c4", own = "ghp_Own7environment0Token";
-  driver.ok("chat_provider_save", {{"id", ""},
-                                   {"name", "Other"},
-                                   {"baseUrl", "https://other.example/v1"},
-                                   {"apiKey", kept},
-                                   {"models", Array{"other"}}});
-  const auto keyring = read_file(driver.credential_file());
+  const auto keyring = save_keyed_provider("other", kept);
   write_file(driver.credential_file(), "locked");
   driver.options.environment = {{"GITHUB_TOKEN", own}};
   driver.restart();
@@ -192,12 +197,7 @@ std::size_t count_of(std::string_view text, std::string_view part) {
 // opens, whether the person logs in or a read that needs the key asks (here, saving one).
 TEST_F(Turns, AKeylessTurnNeverAsksToUnlockTheKeyring) {
   const std::string kept = "sk-kept-provider-7e21b9c4", own = "ghp_Own7environment0Token";
-  driver.ok("chat_provider_save", {{"id", ""},
-                                   {"name", "Other"},
-                                   {"baseUrl", "https://other.example/v1"},
-                                   {"apiKey", kept},
-                                   {"models", Array{"other"}}});
-  const auto keyring = read_file(driver.credential_file());
+  const auto keyring = save_keyed_provider("other", kept);
   const auto prompts = os::Path(driver.credential_file()) += ".unlocks";
   const std::string told = "the system keyring could not be read without asking";
   driver.options.environment = {{"GITHUB_TOKEN", own}};
@@ -217,11 +217,7 @@ TEST_F(Turns, AKeylessTurnNeverAsksToUnlockTheKeyring) {
     if (logs_in) {
       write_file(driver.credential_file(), keyring);
     } else {
-      driver.ok("chat_provider_save", {{"id", ""},
-                                       {"name", "Third"},
-                                       {"baseUrl", "https://third.example/v1"},
-                                       {"apiKey", "sk-third-5d0c3e81"},
-                                       {"models", Array{"third"}}});
+      save_keyed_provider("third", "sk-third-5d0c3e81");
       EXPECT_EQ(read_file(prompts), "com.tavix.desktop.chat-store: secrets-key\n");
     }
     EXPECT_THAT(ask_with_tool(new_thread(bot), "computer_run", printing),
