@@ -61,7 +61,8 @@ Result<std::string> SecretCipher::key(IfMissing if_missing) {
 // them unknown. The reveals of `learn_all_` read the key again on the learning thread, and go on.
 bool SecretCipher::learn_stored() {
   if (!learn_all_ || learned_all_) return learned_all_;
-  // A key that the keyring has no entry for opens nothing stored, and is no reason to wait.
+  // Never with a prompt: a key that only a prompt would give leaves them all for a later call. One that the
+  // keyring has no entry for opens nothing stored, and stops nothing.
   if (!open_key(IfMissing::Fail, Unlock::Never) && key_out_of_reach_) return false;
   const auto self = std::this_thread::get_id();
   MutexLock lock(learn_mutex_);
