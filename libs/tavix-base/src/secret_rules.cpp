@@ -312,9 +312,11 @@ bool is_bare_address(std::string_view value) {
     const auto& local = at->before;
     const auto top = at->after.substr(at->after.rfind('.') + 1);
     return !local.empty() &&
-           std::ranges::all_of(
-               local,
-               [](unsigned char c) { return std::isalnum(c) || std::string_view("._%+-").contains(c); }) &&
+           std::ranges::all_of(local,
+                               [](unsigned char c) {
+                                 return std::isalnum(c) ||
+                                        std::string_view("._%+-").contains(static_cast<char>(c));
+                               }) &&
            is_host(at->after) && at->after.contains('.') && top.size() >= 2 &&
            std::ranges::all_of(top, [](unsigned char c) { return std::isalpha(c); });
   }
@@ -376,7 +378,8 @@ void add_cookies(std::string_view cookies, std::vector<std::string>& found) {
 // A word "name=value" of a text: a setting, unless what follows "=" is only more of it (base64's padding).
 bool is_setting(std::string_view word) {
   const auto equals = word.find('=');
-  return equals != std::string_view::npos && equals > 0 && word.find_first_not_of('=', equals) != word.npos;
+  return equals != std::string_view::npos && equals > 0 &&
+         word.find_first_not_of('=', equals) != std::string_view::npos;
 }
 
 // A host and its port as an address names them: "db", "db:5432", "127.0.0.1", or an IPv6 address in brackets
@@ -627,7 +630,7 @@ std::vector<std::string> secrets_in(std::string_view value, Form form) {
     }
     return found;
   }
-  if (is_never_secret(whole, form) && !(form == Form::Secret && is_passphrase(whole))) return found;
+  if (is_never_secret(whole, form) && (form != Form::Secret || !is_passphrase(whole))) return found;
   found.emplace_back(whole);
   // A Gmail app password as Google shows it, in four groups, and as it is typed.
   if (static const std::regex grouped("[a-z]{4}( [a-z]{4}){3}");

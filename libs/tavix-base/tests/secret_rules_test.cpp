@@ -63,7 +63,7 @@ TEST(SecretRules, TellWordsFromRandomLetters) {
     EXPECT_FALSE(reads_as_words(letters)) << letters;
 
   // As a Gmail app password is made: 16 small letters, each of them at random.
-  std::mt19937 random(20240229);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same letters each run
+  std::mt19937 random(20240229);  // NOLINT(bugprone-random-generator-seed): the same letters each run
   int read_as_words = 0;
   constexpr int tries = 2000;
   for (int at = 0; at < tries; ++at) {

@@ -84,7 +84,7 @@ FileView view_of(const KnownSecrets& secrets, std::string_view content) {
   for (const auto& stand_in : view.plain) ++sharing[stand_in];
   std::map<std::string, std::size_t> numbers;
   for (const auto& stand_in : view.plain) {
-    const bool ambiguous = sharing[stand_in] > 1 || content.find(stand_in) != std::string_view::npos;
+    const bool ambiguous = sharing[stand_in] > 1 || content.contains(stand_in);
     view.shown.push_back(ambiguous ? numbered(stand_in, ++numbers[stand_in]) : stand_in);
   }
 
@@ -250,13 +250,13 @@ Result<std::string> restored_file(const KnownSecrets& secrets, std::string_view 
 
 std::vector<std::string> stand_ins_in(const KnownSecrets& secrets, std::string_view text) {
   std::vector<std::string> found;
-  if (text.find("***") == std::string_view::npos && text.find("${") == std::string_view::npos) return found;
+  if (!text.contains("***") && !text.contains("${")) return found;
   for (const auto& stand_in : secrets.stand_ins()) {
-    bool written = text.find(stand_in) != std::string_view::npos;
+    bool written = text.contains(stand_in);
     // A numbered one of a variable's: ${NAME#2}
     if (!written && stand_in.size() > 1 && stand_in.ends_with('}')) {
       const auto head = std::string(stand_in.substr(0, stand_in.size() - 1)) + "#";
-      written = text.find(head) != std::string_view::npos;
+      written = text.contains(head);
     }
     if (written) found.push_back(stand_in);
   }

@@ -113,7 +113,7 @@ ToolDispatcher::Outcome ToolDispatcher::write_file(const ToolCall& call) const {
     return host_tools::workspace_write_file(context_.sandbox, call);
 
   const auto on_disk = context_.sandbox.read_file(*path);
-  if (!on_disk && on_disk.error().message().find("file exceeds limit") != std::string::npos) {
+  if (!on_disk && on_disk.error().message().contains("file exceeds limit")) {
     return host_tools::blocked_result(fmt::format(
         "{} was not written, and is as it was: it is too large to be read, so its hidden values cannot be "
         "kept; make the change with a command that edits the line in place (for example sed -i "
@@ -129,8 +129,7 @@ ToolDispatcher::Outcome ToolDispatcher::write_file(const ToolCall& call) const {
   auto result = TRY(host_tools::workspace_write_file(context_.sandbox, written));
   // What the file held as text before is no stand-in that the model sent.
   auto sent = stand_ins_in(services_.secrets, *restored);
-  std::erase_if(sent,
-                [&](const std::string& stand_in) { return held.find(stand_in) != std::string_view::npos; });
+  std::erase_if(sent, [&](const std::string& stand_in) { return held.contains(stand_in); });
   if (result.success) add_note(result, sent);
   return result;
 }
