@@ -149,5 +149,25 @@ TEST(KeptSecrets, ASavedServersTokenAndTheComposioKeyStayHiddenAfterARestart) {
   for (const auto& secret : {server_token, composio_key}) EXPECT_FALSE(seen.contains(secret)) << secret;
 }
 
+// The program's own environment holds the same secrets as a server's does, and they are known alike: an
+// address's password, a passphrase and a password that begins with `/` under a password's name. Each of these
+// is hidden when a saved server's environment holds it.
+TEST(KeptSecrets, TheProgramsOwnEnvironmentKnowsWhatAServersWould) {
+  const std::vector<std::pair<std::string, std::string>> variables = {
+      {"DATABASE_URL", "postgres://shop:Hunter2Hunter2@db.internal:5432/shop"},
+      {"REDIS_URL", "redis://:s3cr3tRedisPass@cache:6379/0"},
+      {"PGPASSWORD", "correct-horse-battery-staple"},
+      {"DB_PASSWORD", "/Tr0ub4dor&3x"},
+  };
+  const std::vector<std::string> secrets = {"Hunter2Hunter2", "s3cr3tRedisPass", "correct-horse-battery-staple",
+                                            "/Tr0ub4dor&3x"};
+  ChatDriver chat;
+  for (const auto& [name, value] : variables) chat.driver.options.environment[name] = value;
+  chat.driver.restart();
+  const auto shown = chat.ask_with_tool(chat.new_thread(chat.new_bot()), "computer_run",
+                                        Object{{"program", "env"}, {"args", Array{}}});
+  for (const auto& secret : secrets) EXPECT_THAT(shown, Not(HasSubstr(secret))) << secret;
+}
+
 }  // namespace
 }  // namespace tavix::test
