@@ -117,6 +117,38 @@ TEST_F(Mail, KeepsNoPasswordThatAMailRepeats) {
   EXPECT_THAT(seen, Not(HasSubstr(password)));
 }
 
+// After a restart with the keyless model, a mail that arrives before any turn has run and repeats another
+// kept key is stored and shown with the key hidden, as it is once a turn has run.
+TEST_F(Mail, KeepsNoOtherKeptKeyThatAMailRepeatsBeforeAnyTurn) {
+  const std::string provider_key = "sk-other-provider-5d81c3e2", e2b_key = "e2b_4f19a6c07b3e9d21";
+  driver.ok("chat_provider_save", {{"id", ""},
+                                   {"name", "Other"},
+                                   {"baseUrl", "https://other.example/v1"},
+                                   {"apiKey", provider_key},
+                                   {"models", Array{"other"}}});
+  driver.ok("chat_e2b_key_set", {{"apiKey", e2b_key}});
+  host.deliver(bot, mail_about("key " + provider_key) + e2b_key + "\n");
+  chat.model.enqueue(ScriptedReply::saying("Seen."));
+
+  check_inboxes();
+  const auto mail = next_mail();
+  chat.next_event("chat://done", mail["threadId"].string_or());
+  driver.quit();
+  std::string requests, database;
+  for (const auto& request : chat.model.requests()) requests += request.dump();
+  for (const auto* suffix : {"", "-wal"}) {
+    const auto path = driver.data_folder() / (std::string("chat.db") + suffix);
+    if (std::filesystem::exists(path)) database += read_file(path);
+  }
+  const std::pair<const char*, std::string> places[] = {
+      {"the mail's line", mail.dump()}, {"the events and the log", driver.traces()},
+      {"the model's requests", requests}, {"chat.db", database}};
+  for (const auto& [place, held] : places) {
+    EXPECT_FALSE(held.contains(provider_key)) << place;
+    EXPECT_FALSE(held.contains(e2b_key)) << place;
+  }
+}
+
 TEST_F(Mail, StopEndsAnOpenApprovalAndSendsNothing) {
   chat.model.enqueue(ScriptedReply::calling("mail_send", draft("Hello.")));
   const auto thread = chat.new_thread(bot);
