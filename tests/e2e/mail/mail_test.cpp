@@ -140,9 +140,10 @@ TEST_F(Mail, KeepsNoOtherKeptKeyThatAMailRepeatsBeforeAnyTurn) {
     const auto path = driver.data_folder() / (std::string("chat.db") + suffix);
     if (std::filesystem::exists(path)) database += read_file(path);
   }
-  const std::pair<const char*, std::string> places[] = {
-      {"the mail's line", mail.dump()}, {"the events and the log", driver.traces()},
-      {"the model's requests", requests}, {"chat.db", database}};
+  const std::pair<const char*, std::string> places[] = {{"the mail's line", mail.dump()},
+                                                        {"the events and the log", driver.traces()},
+                                                        {"the model's requests", requests},
+                                                        {"chat.db", database}};
   for (const auto& [place, held] : places) {
     EXPECT_FALSE(held.contains(provider_key)) << place;
     EXPECT_FALSE(held.contains(e2b_key)) << place;

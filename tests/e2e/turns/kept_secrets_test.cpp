@@ -40,18 +40,20 @@ TEST(KeptSecrets, NoRoadTellsThemBeforeATurnHasRun) {
       {"draft suggestions echoing the key",
        [](ChatDriver& chat, const std::string& bot, const std::string&) {
          chat.model.enqueue(ScriptedReply::saying("[\"Use " + provider_key + "\", \"" + e2b_key + "\"]"));
-         const Object draft{{"field", "message"}, {"draft", ""}, {"context", nullptr},
-                            {"botId", bot},       {"threadId", chat.new_thread(bot)}};
+         const Object draft{{"field", "message"},
+                            {"draft", ""},
+                            {"context", nullptr},
+                            {"botId", bot},
+                            {"threadId", chat.new_thread(bot)}};
          return chat.driver.ok("draft_suggestions", {{"request", draft}}).dump();
        }},
       {"an agent run echoing the key and running a command",
        [](ChatDriver& chat, const std::string&, const std::string& printing) {
-         chat.model.enqueue(
-             ScriptedReply::calling("computer_run", Object{{"program", "sh"}, {"args", Array{"-c", printing}}}));
+         chat.model.enqueue(ScriptedReply::calling(
+             "computer_run", Object{{"program", "sh"}, {"args", Array{"-c", printing}}}));
          chat.model.enqueue(ScriptedReply::saying("The key is " + provider_key + " and " + e2b_key));
-         const auto task =
-             chat.driver.ok("agent_start", {{"request", Object{{"model", "scripted"}, {"prompt", "Say"}}}})
-                 ["taskId"];
+         const auto task = chat.driver.ok(
+             "agent_start", {{"request", Object{{"model", "scripted"}, {"prompt", "Say"}}}})["taskId"];
          const auto await_event = [&](std::string_view type) {
            chat.driver.next_event("tavix://runtime-event", [&](const json::Value& event) {
              return event["type"] == type && event["data"]["task_id"] == task;
@@ -159,8 +161,8 @@ TEST(KeptSecrets, TheProgramsOwnEnvironmentKnowsWhatAServersWould) {
       {"PGPASSWORD", "correct-horse-battery-staple"},
       {"DB_PASSWORD", "/Tr0ub4dor&3x"},
   };
-  const std::vector<std::string> secrets = {"Hunter2Hunter2", "s3cr3tRedisPass", "correct-horse-battery-staple",
-                                            "/Tr0ub4dor&3x"};
+  const std::vector<std::string> secrets = {"Hunter2Hunter2", "s3cr3tRedisPass",
+                                            "correct-horse-battery-staple", "/Tr0ub4dor&3x"};
   ChatDriver chat;
   for (const auto& [name, value] : variables) chat.driver.options.environment[name] = value;
   chat.driver.restart();
