@@ -33,6 +33,8 @@ void put(std::map<std::string, std::string>& stand_ins, std::string secret, std:
 
 // Learning on this thread goes to the innermost of these, if it is the filter's.
 thread_local KnownSecrets::Batch* open_batch = nullptr;
+// The filter whose kept secrets this thread is learning, whose conceals meanwhile do not learn them again.
+thread_local const KnownSecrets* learning_kept = nullptr;
 
 }  // namespace
 
@@ -258,7 +260,27 @@ void KnownSecrets::append_concealed(std::string_view text, const std::vector<Fou
   shown.append(text.substr(done));
 }
 
+void KnownSecrets::learn_kept() const {
+  if (!learn_kept_ || kept_learned_ || learning_kept == this) return;
+  const auto* const outer = learning_kept;
+  learning_kept = this;
+  const bool learned = learn_kept_();
+  learning_kept = outer;
+  if (learned) kept_learned_ = true;
+  kept_tried_ = true;
+}
+
+void KnownSecrets::learn_kept_first() const {
+  if (kept_tried_ || kept_learned_ || !learn_kept_ || learning_kept == this) return;
+  learn_kept();
+}
+
 std::string KnownSecrets::conceal(std::string_view text) const {
+  learn_kept_first();
+  return conceal_known(text);
+}
+
+std::string KnownSecrets::conceal_known(std::string_view text) const {
   const auto tables = this->tables();
   const auto found = find_all(*tables, text, true).found;
   if (found.empty()) return std::string(text);
@@ -268,6 +290,7 @@ std::string KnownSecrets::conceal(std::string_view text) const {
 }
 
 std::size_t KnownSecrets::conceal_finished(std::string_view text, std::string& shown) const {
+  learn_kept_first();
   const auto tables = this->tables();
   const auto search = find_all(*tables, text, false);
   append_concealed(text.substr(0, search.undecided), search.found, shown);
@@ -309,6 +332,7 @@ void KnownSecrets::Stream::read_on() {
 }
 
 std::string KnownSecrets::Stream::add(std::string_view piece) {
+  secrets_.learn_kept_first();
   // Below this, what is held back is read again with each piece; above it, only once at least half of it
   // can be decided, so that each byte is read again a bounded number of times.
   constexpr std::size_t reread_size = 4096;
@@ -360,6 +384,7 @@ std::size_t KnownSecrets::moves_to_conceal(std::string_view text) const {
 }
 
 json::Value KnownSecrets::conceal_value(const json::Value& value) const {
+  learn_kept_first();
   if (const auto text = value.as_string()) return appears_in(*text) ? json::Value(conceal(*text)) : value;
   // A PIN of digits is read as a number.
   if (value.as_double()) {
@@ -389,6 +414,7 @@ std::string KnownSecrets::conceal_json(std::string_view json_text) const {
 }
 
 std::vector<KnownSecrets::Place> KnownSecrets::places_in(std::string_view text) const {
+  learn_kept_first();
   std::vector<Place> places;
   const auto tables = this->tables();
   for (const auto& [at, secret] : find_all(*tables, text, true).found)
@@ -407,6 +433,7 @@ std::vector<std::string> KnownSecrets::stand_ins() const {
 }
 
 bool KnownSecrets::appears_in(std::string_view text) const {
+  learn_kept_first();
   const auto tables = this->tables();
   const auto& forwards = tables->forwards;
   std::uint32_t state = 0;

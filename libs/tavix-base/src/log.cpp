@@ -81,7 +81,7 @@ void Log::write(LogLevel level, fmt::string_view format, fmt::format_args argume
   const MutexLock lock(shared.mutex);
   if (!shared.logger.should_log(to_spdlog(level))) return;
   auto line = fmt::vformat(format, arguments);
-  if (shared.secrets) line = shared.secrets->conceal(line);
+  if (shared.secrets) line = shared.secrets->conceal_known(line);
   shared.logger.log(to_spdlog(level), "[{}] {}", target_, line);
 }
 

@@ -53,6 +53,7 @@ TEST(ConcealingModelClient, MakesTheKeptSecretsKnownBeforeEachRequest) {
   secrets.learn_kept_with([&] {
     ++asked;
     secrets.learn("sk-kept-0123456789");
+    return false;  // tried again by the next request
   });
   ConcealingModelClient client(std::make_unique<Fragments>(std::vector<std::string>{"a sk-kept-0123456789"}),
                                secrets);

@@ -21,7 +21,8 @@ Result<std::reference_wrapper<ChatStore>> add_chat_store(Assembly& assembly) {
   auto opened = ChatStore::open(assembly.data_folder / "chat.db", assembly.clock, *assembly.credentials,
                                 assembly.secrets.get());
   auto& store = assembly.keep(TRY(std::move(opened).context("chat store init failed: ")));
-  // Not at start-up, but before a model is first asked or a tool first answered, whether or not that reads a
+  // Not at start-up, but before what a peer says is first concealed (a mail that arrives before any turn, a
+  // server's notice) and before a model is first asked or a tool first answered, whether or not that reads a
   // key; and never with a prompt to unlock the keyring, which a keyless turn has no reason to show, and
   // which would come back at each request once dismissed. Until the keyring opens (a turn that needs a key
   // asks as it always did, or the person logs in), only the program's own secrets are known, and the log
@@ -29,12 +30,15 @@ Result<std::reference_wrapper<ChatStore>> add_chat_store(Assembly& assembly) {
   assembly.secrets->learn_kept_with([&store, told = std::make_shared<std::atomic<bool>>(false)] {
     if (store.learn_every_stored_secret()) {
       told->store(false);
-    } else if (!told->exchange(true)) {
+      return true;
+    }
+    if (!told->exchange(true)) {
       logger.warn(
           "the system keyring could not be read without asking to unlock it, so the keys and tokens saved in "
           "Tavix are not yet hidden from what agents and models read (those of its own environment are); "
           "they are learned at the first request after it opens");
     }
+    return false;
   });
 
   assembly.on_start(StartStep::Skills, [&store] {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -64,15 +65,19 @@ class KnownSecrets {
     std::vector<std::pair<std::string, std::string>> learned_;  // secret, stand-in
   };
 
-  // What makes every secret that the program keeps known, which may wait for the keyring. Set once, before
-  // any other thread uses the filter.
-  void learn_kept_with(std::function<void()> learn_kept) { learn_kept_ = std::move(learn_kept); }
-  // Calls it, if it is set. Each road that asks a model or answers a tool calls it first, so that no kept
-  // secret is unknown when what a peer says is concealed; it is not called by a search, which the log runs
-  // from the start.
-  void learn_kept() const {
-    if (learn_kept_) learn_kept_();
-  }
+  // What makes every secret that the program keeps known, which may wait for the keyring but never asks to
+  // unlock it, and tells whether they all are. Set once, before any other thread uses the filter.
+  void learn_kept_with(std::function<bool()> learn_kept) { learn_kept_ = std::move(learn_kept); }
+  // Calls it, if it is set, unless it has answered true. Each road that asks a model or answers a tool calls
+  // it first, so that one that could not learn them all before tries again. Every conceal calls it too, once,
+  // before its first search, so that what a peer says before any turn (a mail, a server's notice) is
+  // concealed with them known: a conceal on another thread meanwhile waits for that learning, where the
+  // keyring gives the key, and one that the learning itself runs, on its own thread, goes on with what is
+  // known. Once that first attempt has ended, a conceal no longer calls it.
+  void learn_kept() const;
+  // `conceal` without learning what is kept first: for the log, whose lines are written under others' locks,
+  // and by the learning itself.
+  std::string conceal_known(std::string_view text) const;
   // Called on the learning thread while it builds a new search, outside the lock that searches take: for
   // tests. Set before any other thread uses the filter.
   void while_building(std::function<void()> hook) { while_building_ = std::move(hook); }
@@ -207,7 +212,12 @@ class KnownSecrets {
   // Guards only the pointer: a search takes the tables and reads them without it.
   mutable std::shared_mutex mutex_;
   std::shared_ptr<const Tables> tables_ = std::make_shared<const Tables>();
-  std::function<void()> learn_kept_;
+  // Before the search of each conceal: the first attempt to learn what is kept, unless it has ended.
+  void learn_kept_first() const;
+
+  std::function<bool()> learn_kept_;
+  mutable std::atomic<bool> kept_learned_ = false;  // the hook has answered true
+  mutable std::atomic<bool> kept_tried_ = false;    // an attempt by a conceal has ended
   std::function<void()> while_building_;
 };
 
