@@ -440,7 +440,7 @@ bool names_a_secret(std::string_view name) {
 
 bool names_a_secret_variable(std::string_view name) {
   const auto lower = text::to_ascii_lower(text::trim(name));
-  if (lower == "pwd" || lower == "oldpwd") return false;
+  if (lower == "pwd" || lower == "oldpwd" || lower == "session_manager") return false;
   return marks_a_secret(name, false);
 }
 

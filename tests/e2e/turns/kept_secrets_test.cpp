@@ -1,5 +1,6 @@
 #include <functional>
 
+#include <tavix/os/environment.h>
 #include <tavix/testing/testing.h>
 
 #include "chat_store/routines.h"
@@ -152,23 +153,63 @@ TEST(KeptSecrets, ASavedServersTokenAndTheComposioKeyStayHiddenAfterARestart) {
 }
 
 // The program's own environment holds the same secrets as a server's does, and they are known alike: an
-// address's password, a passphrase and a password that begins with `/` under a password's name. Each of these
-// is hidden when a saved server's environment holds it.
+// address's password under any name, a passphrase and a password that begins with `/` under a password's
+// name. Each of these is hidden when a saved server's environment holds it. The ordinary variables of a
+// desktop session, paths and places without credentials among them, stay as they are.
 TEST(KeptSecrets, TheProgramsOwnEnvironmentKnowsWhatAServersWould) {
-  const std::vector<std::pair<std::string, std::string>> variables = {
-      {"DATABASE_URL", "postgres://shop:Hunter2Hunter2@db.internal:5432/shop"},
-      {"REDIS_URL", "redis://:s3cr3tRedisPass@cache:6379/0"},
-      {"PGPASSWORD", "correct-horse-battery-staple"},
-      {"DB_PASSWORD", "/Tr0ub4dor&3x"},
+  struct Variable {
+    std::string name, value;
+    std::string secret;  // what `env` may not show; none where the variable is shown as it is
   };
-  const std::vector<std::string> secrets = {"Hunter2Hunter2", "s3cr3tRedisPass",
-                                            "correct-horse-battery-staple", "/Tr0ub4dor&3x"};
+  const std::vector<Variable> variables = {
+      {"DATABASE_URL", "postgres://shop:Hunter2Hunter2@db.internal:5432/shop", "Hunter2Hunter2"},
+      {"REDIS_URL", "redis://:s3cr3tRedisPass@cache:6379/0", "s3cr3tRedisPass"},
+      {"MONGODB_URI", "mongodb+srv://app:Mong0Atlas7Pass@cluster0.ab1cd.mongodb.net/shop?retryWrites=true",
+       "Mong0Atlas7Pass"},
+      {"PGPASSWORD", "correct-horse-battery-staple", "correct-horse-battery-staple"},
+      {"DB_PASSWORD", "/Tr0ub4dor&3x", "/Tr0ub4dor&3x"},
+      {"LANG", "en_US.UTF-8", ""},
+      {"LANGUAGE", "en_US:en", ""},
+      {"EDITOR", "/usr/bin/nvim", ""},
+      {"DISPLAY", ":0", ""},
+      {"XDG_SESSION_ID", "c2", ""},
+      {"XDG_SESSION_TYPE", "wayland", ""},
+      {"XDG_CURRENT_DESKTOP", "GNOME", ""},
+      {"XDG_RUNTIME_DIR", "/run/user/1000", ""},
+      {"XDG_CONFIG_DIRS", "/etc/xdg/xdg-gnome:/etc/xdg", ""},
+      {"XDG_DATA_DIRS", "/usr/share/gnome:/usr/local/share/:/usr/share/", ""},
+      {"DESKTOP_SESSION", "gnome", ""},
+      {"SESSION_MANAGER", "local/ada-laptop:@/tmp/.ICE-unix/1734,unix/ada-laptop:/tmp/.ICE-unix/1734", ""},
+      {"SHELL", "/bin/bash", ""},
+      {"USER", "ada", ""},
+      {"LOGNAME", "ada", ""},
+      {"OLDPWD", "/home/ada/projects", ""},
+      {"TERM", "xterm-256color", ""},
+      {"COLORTERM", "truecolor", ""},
+      {"NODE_ENV", "production", ""},
+      {"AWS_REGION", "eu-west-1", ""},
+      {"AWS_PROFILE", "shop-production", ""},
+      {"SSH_AUTH_SOCK", "/tmp/ssh-XXXXq8Zk2v/agent.4242", ""},
+      {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/user/1000/bus", ""},
+      {"XAUTHORITY", "/run/user/1000/.mutter-Xwaylandauth.8FQ2Z1", ""},
+      {"LS_COLORS", "rs=0:di=01;34:ln=01;36:mh=00:pi=40;33:so=01;35:do=01;35:bd=40;33;01:ex=01;32:*.tar=01;31", ""},
+  };
   ChatDriver chat;
-  for (const auto& [name, value] : variables) chat.driver.options.environment[name] = value;
+  for (const auto& [name, value, secret] : variables) chat.driver.options.environment[name] = value;
   chat.driver.restart();
   const auto shown = chat.ask_with_tool(chat.new_thread(chat.new_bot()), "computer_run",
                                         Object{{"program", "env"}, {"args", Array{}}});
-  for (const auto& secret : secrets) EXPECT_THAT(shown, Not(HasSubstr(secret))) << secret;
+  for (const auto& [name, value, secret] : variables) {
+    if (secret.empty())
+      EXPECT_THAT(shown, HasSubstr(name + "=" + value)) << name;
+    else
+      EXPECT_THAT(shown, Not(HasSubstr(secret))) << name;
+  }
+  // Those that the program is started with: the home folder, and the commands' path.
+  EXPECT_THAT(shown, HasSubstr("HOME=" + chat.driver.home().string()));
+  const auto path = os::environment_variable("PATH");
+  ASSERT_TRUE(path);
+  EXPECT_THAT(shown, HasSubstr("PATH=" + *path));
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ IntegrationParts add_integrations(Assembly& assembly, ChatStore& store) {
   // Every command that an agent runs inherits them, and no keyring is needed to know them from the start.
   {
     const KnownSecrets::Batch batch(*assembly.secrets);
-    for (const auto& [secret, stand_in] : mcp::inherited_secrets()) assembly.secrets->learn(secret, stand_in);
+    mcp::inherited_secrets().teach(*assembly.secrets);
   }
   auto& mcp = assembly.make<McpState>(assembly.http, assembly.workers.stopping(), assembly.secrets.get());
   auto& servers = assembly.make<SavedMcpServers>(store, mcp, assembly.events, assembly.workers);

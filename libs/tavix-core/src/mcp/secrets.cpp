@@ -101,15 +101,23 @@ bool may_be_hidden(std::string_view name, std::string_view value) {
   return may_be_secret(name, value) || (value.size() >= min_unnamed_size && !value.starts_with('/'));
 }
 
-// SSH_AUTH_SOCK and XAUTHORITY name where a secret is, and are not one.
-TextMap inherited_secrets() {
-  TextMap secrets;
-  for (const auto& [name, value] : os::current_environment()) {
-    if (secret_rules::names_a_secret_variable(name) && !secret_rules::names_a_place(name) &&
-        !value.starts_with('/') && value.size() >= min_unnamed_size)
-      secrets.try_emplace(value, reference_to(name));
+SecretFilter inherited_secrets() {
+  const auto environment = os::current_environment();
+  return {TextMap(environment.begin(), environment.end()), SecretFilter::Inherited{}};
+}
+
+// As a server's environment is judged, but only what is a secret everywhere: an ordinary value of the
+// program's own environment ("production", "en_US.UTF-8") is no secret of any server's. Nor is a value with
+// a "/" under a name that marks none: that is a path or a list of places, however random its file's name
+// (HOME=/tmp/tmp.Q8zUv2xKr1, XAUTHORITY=/run/user/1000/.mutter-Xwaylandauth.8FQ2Z1, SESSION_MANAGER,
+// SSH_AUTH_SOCK), which a server's environment, rarely holding one, would take for a key by its looks.
+SecretFilter::SecretFilter(const TextMap& environment, Inherited) {
+  for (const auto& [name, value] : environment) {
+    const bool named = names_a_secret(name) || secret_rules::names_a_secret_variable(name);
+    if ((named || !value.contains('/')) && may_be_secret(name, value))
+      add_secret(value, reference_to(name), Reach::Everywhere, secret_rules::form_of(name));
+    add_embedded_in(value);
   }
-  return secrets;
 }
 
 SecretFilter::SecretFilter(const McpServerSpec& spec) {
@@ -118,7 +126,12 @@ SecretFilter::SecretFilter(const McpServerSpec& spec) {
     add_embedded_in(value);
   }
   for (const auto& [name, value] : spec.headers) add_header(name, value);
-  for (const auto& [value, stand_in] : inherited_secrets()) add(value, stand_in, min_unnamed_size);
+  const auto inherited = inherited_secrets();
+  for (const auto& [value, stand_in] : inherited.secrets_) {
+    const auto form = inherited.forms_.find(value);
+    add(value, stand_in, min_unnamed_size, Reach::Everywhere,
+        form == inherited.forms_.end() ? secret_rules::Form::Secret : form->second);
+  }
 
   add_embedded_in(spec.url);
   std::string_view previous;

@@ -17,7 +17,7 @@ namespace tavix::secret_rules {
 // TOKENIZER_NAME, COMPASS_ROOT or GIT_AUTHOR_NAME.
 bool names_a_secret(std::string_view name);
 // The same for a variable of the environment, where "session" marks a desktop's own settings
-// (XDG_SESSION_ID) and PWD and OLDPWD are the shell's directories.
+// (XDG_SESSION_ID, SESSION_MANAGER) and PWD and OLDPWD are the shell's directories.
 bool names_a_secret_variable(std::string_view name);
 // Whether the name ends in a word for a place (_DIR, _PATH, _FILE, _URL, _HOST, …), whose value is a secret
 // only where it carries credentials.

@@ -30,7 +30,11 @@ class SecretFilter {
   void teach(KnownSecrets& known) const;
 
  private:
+  friend SecretFilter inherited_secrets();
   enum class Reach { OwnWords, Everywhere };
+  struct Inherited {};
+
+  SecretFilter(const TextMap& environment, Inherited);
 
   void add(std::string_view secret, std::string_view stand_in, std::size_t min_size,
            Reach reach = Reach::Everywhere, secret_rules::Form form = secret_rules::Form::Secret);
@@ -46,9 +50,11 @@ class SecretFilter {
   std::map<std::string, secret_rules::Form, std::less<>> forms_;  // of those, each not of Form::Secret
 };
 
-// The secrets of the program's own environment, which each child inherits, by secret: the value of each
-// variable named like a secret but for a place or a path, as "${NAME}".
-TextMap inherited_secrets();
+// The secrets of the program's own environment, which each child inherits, by the rules of a server's
+// environment (`may_be_secret`), each where it is a secret everywhere: the value of a variable that may be a
+// secret, as "${NAME}", in the form that its name says (a password's), and an address's credentials under
+// any name, as "***". An ordinary value, a path and a place without credentials are none.
+SecretFilter inherited_secrets();
 
 // Whether the value of a variable is to be kept from view: under a name that marks a secret by a whole word,
 // any value but the shortest that is not one of those that never are secrets (`secret_rules`), in the form
