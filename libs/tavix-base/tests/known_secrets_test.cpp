@@ -43,6 +43,37 @@ TEST(KnownSecrets, LearnsTheSecretsOfAValueByTheirNames) {
             "ada@example.com *** *** *** 12345678");
 }
 
+// What the program keeps is learned before the first conceal of any road, so that what a peer says before
+// any turn is concealed of it; the conceals that the learning runs itself go on with what is known. A first
+// attempt that could not learn it all is tried again only by the roads that ask (`learn_kept`), and one
+// that has learned it all is not tried again.
+TEST(KnownSecrets, LearnsWhatIsKeptBeforeTheFirstConceal) {
+  KnownSecrets secrets;
+  int asked = 0;
+  bool learned_all = false;
+  std::string during;
+  secrets.learn_kept_with([&] {
+    ++asked;
+    during = secrets.conceal("read sk-kept-0123456789");
+    secrets.learn("sk-kept-0123456789");
+    return learned_all;
+  });
+  EXPECT_EQ(secrets.conceal("mail: sk-kept-0123456789"), "mail: ***");
+  EXPECT_EQ(during, "read sk-kept-0123456789");
+  const auto value = parse_json(R"({"text": "sk-kept-0123456789"})");
+  for (int conceal = 0; conceal < 3; ++conceal) {
+    EXPECT_EQ(secrets.conceal_value(value).dump(), R"({"text":"***"})");
+    EXPECT_FALSE(secrets.appears_in("nothing"));
+  }
+  EXPECT_EQ(asked, 1);
+  secrets.learn_kept();
+  EXPECT_EQ(asked, 2);
+  learned_all = true;
+  secrets.learn_kept();
+  secrets.learn_kept();
+  EXPECT_EQ(asked, 3);
+}
+
 // A search on another thread, or a stream that goes on, is not held up while a secret is learned: the new
 // search is built outside the lock that they take, and until it is in place they go on with what was known.
 TEST(KnownSecrets, SearchesMeanwhileWhileASecretIsLearned) {

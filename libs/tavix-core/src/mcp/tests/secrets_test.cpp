@@ -53,10 +53,11 @@ TEST(McpSecrets, LeaveTheArgumentsAndAllElseStays) {
 }
 
 TEST(McpSecrets, LeaveWhatAServerRepeats) {
-  setenv("MCP_TEST_TOKEN", "inherited", 1);  // NOLINT(concurrency-mt-unsafe): no other thread yet
+  // A word alone under a token's name is no secret, in the program's environment as in a server's.
+  setenv("MCP_TEST_TOKEN", "inh3rited-9f3a", 1);  // NOLINT(concurrency-mt-unsafe): no other thread yet
   const SecretFilter filter(
       {.url = "https://a.test/?token=in-query", .headers = {{"Authorization", "Bearer in-header"}}});
-  EXPECT_EQ(filter.conceal("refused in-query, in-header and inherited"),
+  EXPECT_EQ(filter.conceal("refused in-query, in-header and inh3rited-9f3a"),
             "refused ***, *** and ${MCP_TEST_TOKEN}");
   // A key escaped in the address is read, and repeated, as its bytes.
   const SecretFilter escaped({.url = "https://a.test/mcp?access_token=Ab12%2BCd34%2FEf56gh"});
