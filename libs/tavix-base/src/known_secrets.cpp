@@ -271,7 +271,7 @@ void KnownSecrets::learn_kept() const {
 }
 
 void KnownSecrets::learn_kept_first() const {
-  if (kept_tried_ || kept_learned_ || !learn_kept_ || learning_kept == this) return;
+  if (!conceals_learn_kept_ || kept_tried_ || kept_learned_ || !learn_kept_ || learning_kept == this) return;
   learn_kept();
 }
 

@@ -58,6 +58,10 @@ TEST(KnownSecrets, LearnsWhatIsKeptBeforeTheFirstConceal) {
     secrets.learn("sk-kept-0123456789");
     return learned_all;
   });
+  // Not while the program is put together.
+  EXPECT_EQ(secrets.conceal("early sk-kept-0123456789"), "early sk-kept-0123456789");
+  EXPECT_EQ(asked, 0);
+  secrets.learn_kept_before_conceals();
   EXPECT_EQ(secrets.conceal("mail: sk-kept-0123456789"), "mail: ***");
   EXPECT_EQ(during, "read sk-kept-0123456789");
   const auto value = parse_json(R"({"text": "sk-kept-0123456789"})");

@@ -69,12 +69,14 @@ class KnownSecrets {
   // unlock it, and tells whether they all are. Set once, before any other thread uses the filter.
   void learn_kept_with(std::function<bool()> learn_kept) { learn_kept_ = std::move(learn_kept); }
   // Calls it, if it is set, unless it has answered true. Each road that asks a model or answers a tool calls
-  // it first, so that one that could not learn them all before tries again. Every conceal calls it too, once,
-  // before its first search, so that what a peer says before any turn (a mail, a server's notice) is
-  // concealed with them known: a conceal on another thread meanwhile waits for that learning, where the
-  // keyring gives the key, and one that the learning itself runs, on its own thread, goes on with what is
-  // known. Once that first attempt has ended, a conceal no longer calls it.
+  // it first, so that one that could not learn them all before tries again.
   void learn_kept() const;
+  // From now on, every conceal calls it too, before its search, until a first attempt has ended, so that what
+  // a peer says before any turn (a mail, a server's notice) is concealed with them known: a conceal on another
+  // thread meanwhile waits for that learning, where the keyring gives the key, and one that the learning
+  // itself runs, on its own thread, goes on with what is known. Not while the program is put together, when
+  // not all that teaches the hook is in place yet.
+  void learn_kept_before_conceals() { conceals_learn_kept_ = true; }
   // `conceal` without learning what is kept first: for the log, whose lines are written under others' locks,
   // and by the learning itself.
   std::string conceal_known(std::string_view text) const;
@@ -217,7 +219,8 @@ class KnownSecrets {
 
   std::function<bool()> learn_kept_;
   mutable std::atomic<bool> kept_learned_ = false;  // the hook has answered true
-  mutable std::atomic<bool> kept_tried_ = false;    // an attempt by a conceal has ended
+  mutable std::atomic<bool> kept_tried_ = false;    // an attempt has ended
+  std::atomic<bool> conceals_learn_kept_ = false;
   std::function<void()> while_building_;
 };
 
