@@ -192,7 +192,8 @@ TEST(KeptSecrets, TheProgramsOwnEnvironmentKnowsWhatAServersWould) {
       {"SSH_AUTH_SOCK", "/tmp/ssh-XXXXq8Zk2v/agent.4242", ""},
       {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/user/1000/bus", ""},
       {"XAUTHORITY", "/run/user/1000/.mutter-Xwaylandauth.8FQ2Z1", ""},
-      {"LS_COLORS", "rs=0:di=01;34:ln=01;36:mh=00:pi=40;33:so=01;35:do=01;35:bd=40;33;01:ex=01;32:*.tar=01;31", ""},
+      {"LS_COLORS",
+       "rs=0:di=01;34:ln=01;36:mh=00:pi=40;33:so=01;35:do=01;35:bd=40;33;01:ex=01;32:*.tar=01;31", ""},
   };
   ChatDriver chat;
   for (const auto& [name, value, secret] : variables) chat.driver.options.environment[name] = value;

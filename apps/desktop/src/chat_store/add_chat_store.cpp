@@ -43,7 +43,8 @@ Result<std::reference_wrapper<ChatStore>> add_chat_store(Assembly& assembly) {
 
   // The first of the start actions, before any loop that hears a peer begins: by then every learner that the
   // store calls has been added.
-  assembly.on_start(StartStep::Skills, [&secrets = *assembly.secrets] { secrets.learn_kept_before_conceals(); });
+  assembly.on_start(StartStep::Skills,
+                    [&secrets = *assembly.secrets] { secrets.learn_kept_before_conceals(); });
   assembly.on_start(StartStep::Skills, [&store] {
     const auto synced = store.plugins().sync_plugin_skills();
     if (!synced) logger.warn("could not read the installed plugins: {}", synced.error().message());

@@ -72,10 +72,10 @@ class KnownSecrets {
   // it first, so that one that could not learn them all before tries again.
   void learn_kept() const;
   // From now on, every conceal calls it too, before its search, until a first attempt has ended, so that what
-  // a peer says before any turn (a mail, a server's notice) is concealed with them known: a conceal on another
-  // thread meanwhile waits for that learning, where the keyring gives the key, and one that the learning
-  // itself runs, on its own thread, goes on with what is known. Not while the program is put together, when
-  // not all that teaches the hook is in place yet.
+  // a peer says before any turn (a mail, a server's notice) is concealed with them known: a conceal on
+  // another thread meanwhile waits for that learning, where the keyring gives the key, and one that the
+  // learning itself runs, on its own thread, goes on with what is known. Not while the program is put
+  // together, when not all that teaches the hook is in place yet.
   void learn_kept_before_conceals() { conceals_learn_kept_ = true; }
   // `conceal` without learning what is kept first: for the log, whose lines are written under others' locks,
   // and by the learning itself.
