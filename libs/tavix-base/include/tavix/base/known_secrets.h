@@ -77,8 +77,8 @@ class KnownSecrets {
   // learning itself runs, on its own thread, goes on with what is known. Not while the program is put
   // together, when not all that teaches the hook is in place yet.
   void learn_kept_before_conceals() { conceals_learn_kept_ = true; }
-  // `conceal` without learning what is kept first: for the log, whose lines are written under others' locks,
-  // and by the learning itself.
+  // `conceal` without learning what is kept first: for the log, whose lines are written under its own lock
+  // and others', and to which the learning itself writes.
   std::string conceal_known(std::string_view text) const;
   // Called on the learning thread while it builds a new search, outside the lock that searches take: for
   // tests. Set before any other thread uses the filter.
