@@ -406,6 +406,20 @@ std::vector<std::string> KnownSecrets::stand_ins() const {
   return found;
 }
 
+std::size_t KnownSecrets::number_of(std::string_view secret, std::string_view stand_in) const {
+  const std::scoped_lock lock(numbers_mutex_);
+  if (const auto found = numbers_.find(secret); found != numbers_.end()) return found->second;
+  auto last = last_numbers_.find(stand_in);
+  if (last == last_numbers_.end()) last = last_numbers_.emplace(std::string(stand_in), 0).first;
+  return numbers_.emplace(std::string(secret), ++last->second).first->second;
+}
+
+std::size_t KnownSecrets::number_given(std::string_view secret) const {
+  const std::scoped_lock lock(numbers_mutex_);
+  const auto found = numbers_.find(secret);
+  return found == numbers_.end() ? 0 : found->second;
+}
+
 bool KnownSecrets::appears_in(std::string_view text) const {
   const auto tables = this->tables();
   const auto& forwards = tables->forwards;

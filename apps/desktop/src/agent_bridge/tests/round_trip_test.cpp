@@ -64,6 +64,15 @@ TEST_F(RoundTrip, AnEditKeepsEachSecretWhereTheFileHoldsItAndNowhereElse) {
        "A=" + openai + "\nB=***\n", true},
       {"the file's literal stand-in", "# ***\nA=" + openai + "\n", "# ***\nA=***1***\n", "notes.md",
        "# ***\nA=***1***\n## ***\n", "# ***\nA=" + openai + "\n## ***\n", false},
+      {"the secret's line removed, the file's literal stand-in kept",
+       "Provider key:\n" + openai + "\n***\nNext section\n", "Provider key:\n***1***\n***\nNext section\n",
+       "notes.md", "Provider key: (removed)\n***\nNext section\n",
+       "Provider key: (removed)\n***\nNext section\n", false},
+      {"a variable's line removed, its name kept as text",
+       "export GITHUB_TOKEN=" + github + "\n\nIn CI:\nexport GITHUB_TOKEN=${GITHUB_TOKEN}\n",
+       "export GITHUB_TOKEN=${GITHUB_TOKEN#1}\n\nIn CI:\nexport GITHUB_TOKEN=${GITHUB_TOKEN}\n", "README.md",
+       "In CI:\nexport GITHUB_TOKEN=${GITHUB_TOKEN}\n", "In CI:\nexport GITHUB_TOKEN=${GITHUB_TOKEN}\n",
+       false},
       {"moved to a new file", "", "", "other.env", "OPENAI_API_KEY=***\n", "OPENAI_API_KEY=***\n", true},
       {"moved to a file that holds no secret", "hello\n", "hello\n", "notes.txt",
        "hello\nGITHUB_TOKEN=${GITHUB_TOKEN}\n", "hello\nGITHUB_TOKEN=${GITHUB_TOKEN}\n", true},
@@ -83,6 +92,9 @@ TEST_F(RoundTrip, AnEditKeepsEachSecretWhereTheFileHoldsItAndNowhereElse) {
     EXPECT_TRUE(result.success) << result.output.dump();
     EXPECT_EQ(test::read_file(workspace / c.path), c.after);
     EXPECT_EQ(result.output["stand_ins"].as_string().has_value(), c.noted) << result.output.dump();
+    // Whenever a value went back, the model is told so.
+    EXPECT_EQ(result.output["put_back"].as_string().has_value(), c.after != c.written)
+        << result.output.dump();
   }
 }
 
@@ -93,6 +105,7 @@ TEST_F(RoundTrip, RefusesAWriteWhoseStandInsCannotGoBackWithoutDoubt) {
       {"the line of the secret renamed", one, "OPENAI_KEY=***\n"},
       {"more lines than the file holds", one, "OPENAI_API_KEY=***\nOPENAI_API_KEY=***\n"},
       {"one stand-in for two values on like lines", "A=" + openai + "\nA=" + slack + "\n", "A=***\nA=***\n"},
+      {"text written right after the stand-in", one, "OPENAI_API_KEY=***-old\n"},
   };
   for (const auto& [what, on_disk, written] : cases) {
     SCOPED_TRACE(what);
@@ -125,6 +138,31 @@ TEST_F(RoundTrip, PutsBackOnlyWhatTheFileHoldsNow) {
   std::filesystem::create_symlink(".env.bak", workspace / "link.env");
   write("link.env", "OPENAI_API_KEY=***\n");
   EXPECT_EQ(test::read_file(workspace / ".env.bak"), "OPENAI_API_KEY=" + slack + "\n");
+}
+
+// A numbered stand-in names the same value whenever the model read it: an old read still puts each value in
+// its own line, and a number of a value that the file does not hold in that line stays a stand-in.
+TEST_F(RoundTrip, ANumberNamesOneValueWheneverItWasRead) {
+  test::write_file(workspace / "app.ini",
+                   "[staging]\napi_key = " + openai + "\n[production]\napi_key = " + slack + "\n");
+  EXPECT_EQ(shown("app.ini"), "[staging]\napi_key = ***1***\n[production]\napi_key = ***2***\n");
+  test::write_file(workspace / "app.ini",
+                   "[production]\napi_key = " + slack + "\n[staging]\napi_key = " + openai + "\n");
+  auto result =
+      write("app.ini", "[staging]\napi_key = ***1***\n[production]\napi_key = ***2***\ntimeout = 5\n");
+  EXPECT_EQ(test::read_file(workspace / "app.ini"),
+            "[staging]\napi_key = " + openai + "\n[production]\napi_key = " + slack + "\ntimeout = 5\n");
+  EXPECT_THAT(result.output["put_back"].string_or(),
+              HasSubstr("put back the values that the file held for ***1*** and ***2***: they were written"));
+
+  // Alone in the file it is shown as ***, and its number still names it.
+  test::write_file(workspace / ".env", "A=" + slack + "\n");
+  EXPECT_EQ(shown(".env"), "A=***\n");
+  write(".env", "A=***2***\nB=1\n");
+  EXPECT_EQ(test::read_file(workspace / ".env"), "A=" + slack + "\nB=1\n");
+  result = write(".env", "A=***\nC=***1***\n");
+  EXPECT_EQ(test::read_file(workspace / ".env"), "A=" + slack + "\nC=***1***\n");
+  EXPECT_TRUE(result.output["stand_ins"].as_string());
 }
 
 TEST_F(RoundTrip, ACallThatCarriedAStandInIsToldItWentOutSo) {

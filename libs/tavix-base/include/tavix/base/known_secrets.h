@@ -93,6 +93,12 @@ class KnownSecrets {
   std::vector<Place> places_in(std::string_view text) const;
   // The stand-ins that the known secrets take, each once, in byte order.
   std::vector<std::string> stand_ins() const;
+  // The number of a secret's numbered stand-in (`***3***`, `${NAME#3}`), given the first time it is asked
+  // for, from 1 on among the secrets of its stand-in, and the same for as long as the program runs: so a
+  // numbered stand-in that the model read long ago still names its own value.
+  std::size_t number_of(std::string_view secret, std::string_view stand_in) const;
+  // The number given to the secret, 0 while it has none.
+  std::size_t number_given(std::string_view secret) const;
   // For a text that arrives in pieces: appends to `shown` the concealed beginning of `text` that no later
   // piece can change, and gives the size of that beginning. What is left may belong to a secret that the
   // next piece completes (the beginning of one, or a whole one inside or at the start of a longer one), and
@@ -209,6 +215,9 @@ class KnownSecrets {
   std::shared_ptr<const Tables> tables_ = std::make_shared<const Tables>();
   std::function<void()> learn_kept_;
   std::function<void()> while_building_;
+  mutable std::mutex numbers_mutex_;
+  mutable std::map<std::string, std::size_t, std::less<>> numbers_;       // by secret
+  mutable std::map<std::string, std::size_t, std::less<>> last_numbers_;  // by stand-in
 };
 
 }  // namespace tavix
