@@ -236,8 +236,10 @@ Result<Restored> restored_file(const KnownSecrets& secrets, std::string_view on_
   // line of the new content is looked up once.
   std::unordered_map<std::string, std::vector<Held>> held;
   {
+    auto lines_held = shaped_lines(view.text, view.tokens);
+    held.reserve(lines_held.size());
     std::size_t next = 0;
-    for (auto& line : shaped_lines(view.text, view.tokens)) {
+    for (auto& line : lines_held) {
       std::vector<std::size_t> in_line;
       for (std::size_t i = 0; i < line.tokens.size(); ++i) in_line.push_back(view.of_token[next++]);
       auto& alike = held[std::move(line.shape)];
