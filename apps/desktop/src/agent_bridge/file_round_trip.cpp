@@ -1,6 +1,7 @@
 #include "agent_bridge/file_round_trip.h"
 
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <ranges>
 #include <set>
@@ -164,12 +165,27 @@ std::vector<Line> lines_of(std::string_view text) {
 
 // A line that holds stand-ins: its tokens, and the shape that tells it from other lines, which is the text
 // before each stand-in, the stand-in's plain form and the character after the last (a line's end, however
-// it ends, as one).
+// it ends, as one); and the same shape but for spaces and tabs and an `export ` that begins the line, so
+// that a line re-indented, or written with spaces around its `=` or with `export `, is still known.
 struct Shaped {
   std::size_t line;
   std::string shape;
+  std::string loose;
   std::vector<Token> tokens;
 };
+
+std::string without_spaces(std::string_view part, bool begins_line) {
+  if (begins_line) {
+    while (part.starts_with(' ') || part.starts_with('\t')) part.remove_prefix(1);
+    if (part.starts_with("export ") || part.starts_with("export\t"))
+      part.remove_prefix(std::string_view("export").size());
+  }
+  std::string kept;
+  for (const char c : part) {
+    if (c != ' ' && c != '\t') kept += c;
+  }
+  return kept;
+}
 
 std::vector<Shaped> shaped_lines(std::string_view text, const std::vector<Token>& tokens) {
   std::vector<Shaped> shaped;
@@ -182,14 +198,18 @@ std::vector<Shaped> shaped_lines(std::string_view text, const std::vector<Token>
     std::size_t done = lines[line].begin;
     Shaped current{.line = line};
     for (; next < tokens.size() && tokens[next].at < lines[line].end; ++next) {
-      add(current.shape, text.substr(done, tokens[next].at - done));
+      const auto before = text.substr(done, tokens[next].at - done);
+      add(current.shape, before);
       add(current.shape, tokens[next].plain);
+      add(current.loose, without_spaces(before, current.tokens.empty()));
+      add(current.loose, tokens[next].plain);
       current.tokens.push_back(tokens[next]);
       done = tokens[next].at + tokens[next].size;
     }
     if (current.tokens.empty()) continue;
     const bool ends = done >= lines[line].end || text[done] == '\n' || text[done] == '\r';
     add(current.shape, ends ? std::string_view("\n") : text.substr(done, 1));
+    add(current.loose, ends ? std::string_view("\n") : text.substr(done, 1));
     shaped.push_back(std::move(current));
   }
   return shaped;
@@ -234,7 +254,9 @@ Result<Restored> restored_file(const KnownSecrets& secrets, std::string_view on_
 
   // The lines of the file by their shape, each with the secrets that it holds: an index, so that each
   // line of the new content is looked up once.
-  std::unordered_map<std::string, std::vector<Held>> held;
+  std::deque<Held> kinds;
+  std::unordered_map<std::string, std::vector<Held*>> held;
+  std::unordered_map<std::string, std::vector<Held*>> loosely;  // by the shape but for spaces
   {
     auto lines_held = shaped_lines(view.text, view.tokens);
     held.reserve(lines_held.size());
@@ -243,9 +265,14 @@ Result<Restored> restored_file(const KnownSecrets& secrets, std::string_view on_
       std::vector<std::size_t> in_line;
       for (std::size_t i = 0; i < line.tokens.size(); ++i) in_line.push_back(view.of_token[next++]);
       auto& alike = held[std::move(line.shape)];
-      auto same = std::ranges::find(alike, in_line, &Held::secrets);
-      if (same == alike.end()) same = alike.insert(alike.end(), Held{.secrets = std::move(in_line)});
-      ++same->count;
+      auto same = std::ranges::find_if(alike, [&](const Held* kind) { return kind->secrets == in_line; });
+      if (same == alike.end()) {
+        kinds.push_back({.secrets = std::move(in_line)});
+        same = alike.insert(alike.end(), &kinds.back());
+      }
+      ++(*same)->count;
+      auto& loose = loosely[std::move(line.loose)];
+      if (std::ranges::find(loose, *same) == loose.end()) loose.push_back(*same);
     }
   }
   // A numbered stand-in names its secret by its number; a plain one may be any of the file's secrets of that
@@ -258,25 +285,31 @@ Result<Restored> restored_file(const KnownSecrets& secrets, std::string_view on_
   const auto text_of = [&](std::size_t line) {
     return content.substr(lines[line].begin, lines[line].end - lines[line].begin);
   };
+  // The one line of the file, of those of a shape, that a written line may be: none, or the failure when
+  // it may be more than one.
+  const auto one_of = [&](const Shaped& line, const auto& index, const std::string& shape) -> Result<Held*> {
+    const auto alike = index.find(shape);
+    if (alike == index.end()) return nullptr;
+    Held* fits = nullptr;
+    for (auto* candidate : alike->second) {
+      bool fit = true;
+      for (std::size_t i = 0; fit && i < line.tokens.size(); ++i)
+        fit = may_be(line.tokens[i], candidate->secrets[i]);
+      if (!fit) continue;
+      if (fits != nullptr) {
+        return fail(refusal(
+            path, fmt::format("a stand-in in the line {} could stand for more than one of its hidden values",
+                              quoted(text_of(line.line)))));
+      }
+      fits = candidate;
+    }
+    return fits;
+  };
   std::vector<std::pair<Shaped, const Held*>> restored;
   std::vector<Shaped> unplaced;
   for (auto& line : shaped_lines(content, written)) {
-    Held* fits = nullptr;
-    if (const auto alike = held.find(line.shape); alike != held.end()) {
-      for (auto& candidate : alike->second) {
-        bool fit = true;
-        for (std::size_t i = 0; fit && i < line.tokens.size(); ++i)
-          fit = may_be(line.tokens[i], candidate.secrets[i]);
-        if (!fit) continue;
-        if (fits != nullptr) {
-          return fail(refusal(
-              path,
-              fmt::format("a stand-in in the line {} could stand for more than one of its hidden values",
-                          quoted(text_of(line.line)))));
-        }
-        fits = &candidate;
-      }
-    }
+    Held* fits = TRY(one_of(line, held, line.shape));
+    if (fits == nullptr) fits = TRY(one_of(line, loosely, line.loose));
     if (fits == nullptr) {
       unplaced.push_back(std::move(line));
       continue;
@@ -290,11 +323,9 @@ Result<Restored> restored_file(const KnownSecrets& secrets, std::string_view on_
 
   // A stand-in that is not where its secret was may still be meant for it, where that secret's line is gone.
   std::vector<bool> lost(view.secrets.size(), false);
-  for (const auto& [shape, alike] : held) {
-    for (const auto& line : alike) {
-      if (line.kept >= line.count) continue;
-      for (const auto secret : line.secrets) lost[secret] = true;
-    }
+  for (const auto& kind : kinds) {
+    if (kind.kept >= kind.count) continue;
+    for (const auto secret : kind.secrets) lost[secret] = true;
   }
   for (const auto& line : unplaced) {
     for (const auto& token : line.tokens) {

@@ -112,13 +112,15 @@ ToolDispatcher::Outcome ToolDispatcher::write_file(const ToolCall& call) const {
   if (!path || !content || stand_ins_in(services_.secrets, *content).empty())
     return host_tools::workspace_write_file(context_.sandbox, call);
 
-  const auto on_disk = context_.sandbox.read_file(*path);
+  const auto on_disk = context_.sandbox.read_file_to_replace(*path);
   if (!on_disk && on_disk.error().message().find("file exceeds limit") != std::string::npos) {
-    return host_tools::blocked_result(fmt::format(
-        "{} was not written, and is as it was: it is too large to be read, so its hidden values cannot be "
-        "kept; make the change with a command that edits the line in place (for example sed -i "
-        "'s/^OLD/NEW/' {})",
-        *path, *path));
+    return host_tools::blocked_result(
+        fmt::format("{} was not written, and is as it was: it is larger than the most that a write may hold, "
+                    "so its hidden "
+                    "values cannot be kept; make the change with a command that edits the line in place (for "
+                    "example sed -i "
+                    "'s/^OLD/NEW/' {})",
+                    *path, *path));
   }
   const std::string_view held = on_disk ? std::string_view(*on_disk) : std::string_view();
   auto restored = restored_file(services_.secrets, held, *content, *path);

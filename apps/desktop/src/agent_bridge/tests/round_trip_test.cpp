@@ -60,6 +60,13 @@ TEST_F(RoundTrip, AnEditKeepsEachSecretWhereTheFileHoldsItAndNowhereElse) {
        "GITHUB_TOKEN=${GITHUB_TOKEN}\nDEBUG=1\n", "GITHUB_TOKEN=" + github + "\nDEBUG=1\n", false},
       {"a line changed after its stand-in", json, R"({"apiKey": "***", "region": "eu"})", "config.json",
        R"({"apiKey": "***", "region": "us"})", R"({"apiKey": ")" + openai + R"(", "region": "us"})", false},
+      {"re-indented, a value changed", "{\n  \"apiKey\": \"" + openai + "\",\n  \"region\": \"eu\"\n}\n",
+       "{\n  \"apiKey\": \"***\",\n  \"region\": \"eu\"\n}\n", "config.json",
+       "{\n    \"apiKey\":\"***\",\n    \"region\": \"us\"\n}\n",
+       "{\n    \"apiKey\":\"" + openai + "\",\n    \"region\": \"us\"\n}\n", false},
+      {"exported, with spaces around its =", one, "OPENAI_API_KEY=***\nREGION=eu\n", ".env",
+       "export OPENAI_API_KEY = ***\nREGION=eu\n", "export OPENAI_API_KEY = " + openai + "\nREGION=eu\n",
+       false},
       {"copied to another line of the same file", "A=" + openai + "\n", "A=***\n", ".env", "A=***\nB=***\n",
        "A=" + openai + "\nB=***\n", true},
       {"the file's literal stand-in", "# ***\nA=" + openai + "\n", "# ***\nA=***1***\n", "notes.md",
@@ -106,6 +113,7 @@ TEST_F(RoundTrip, RefusesAWriteWhoseStandInsCannotGoBackWithoutDoubt) {
       {"more lines than the file holds", one, "OPENAI_API_KEY=***\nOPENAI_API_KEY=***\n"},
       {"one stand-in for two values on like lines", "A=" + openai + "\nA=" + slack + "\n", "A=***\nA=***\n"},
       {"text written right after the stand-in", one, "OPENAI_API_KEY=***-old\n"},
+      {"the line made a comment", one, "# OPENAI_API_KEY=***\n"},
   };
   for (const auto& [what, on_disk, written] : cases) {
     SCOPED_TRACE(what);
@@ -163,6 +171,21 @@ TEST_F(RoundTrip, ANumberNamesOneValueWheneverItWasRead) {
   result = write(".env", "A=***\nC=***1***\n");
   EXPECT_EQ(test::read_file(workspace / ".env"), "A=" + slack + "\nC=***1***\n");
   EXPECT_TRUE(result.output["stand_ins"].as_string());
+}
+
+// A file larger than what the model may read is still read whole before a write that replaces it: one with
+// no secret is written as any other, one with a secret keeps it.
+TEST_F(RoundTrip, ALargeFileIsWrittenAndKeepsItsSecrets) {
+  const std::string lines(2 * 1024 * 1024, 'x');
+  test::write_file(workspace / "big.md", lines + "\n");
+  auto result = write("big.md", lines + "\n***\n");
+  EXPECT_TRUE(result.success) << result.output.dump();
+  EXPECT_EQ(test::read_file(workspace / "big.md"), lines + "\n***\n");
+
+  test::write_file(workspace / "big.env", "KEY=" + openai + "\n" + lines + "\n");
+  result = write("big.env", "KEY=***\n" + lines + "\nB=1\n");
+  EXPECT_TRUE(result.success) << result.output.dump();
+  EXPECT_EQ(test::read_file(workspace / "big.env"), "KEY=" + openai + "\n" + lines + "\nB=1\n");
 }
 
 TEST_F(RoundTrip, ACallThatCarriedAStandInIsToldItWentOutSo) {
