@@ -366,7 +366,9 @@ std::vector<std::string> stand_ins_in(const KnownSecrets& secrets, std::string_v
       const auto head = std::string(stand_in.substr(0, stand_in.size() - 1)) + "#";
       written = text.find(head) != std::string_view::npos;
     }
-    if (written) found.push_back(stand_in);
+    // A stand-in of a part of a text (`***@` of an address's user and password) is told as its mark.
+    const auto whole = is_variable(stand_in) ? stand_in : std::string(KnownSecrets::mark);
+    if (written && std::ranges::find(found, whole) == found.end()) found.push_back(whole);
   }
   return found;
 }

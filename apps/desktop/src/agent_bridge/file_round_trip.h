@@ -33,7 +33,8 @@ struct Restored {
 Result<Restored> restored_file(const KnownSecrets& secrets, std::string_view on_disk,
                                std::string_view content, std::string_view path);
 
-// The stand-ins of known secrets written in a text (numbered ones as their plain form), each once.
+// The stand-ins of known secrets written in a text, each once, whole: a numbered one as its plain form, and
+// one of a part of a text (`***@`) as the mark.
 std::vector<std::string> stand_ins_in(const KnownSecrets& secrets, std::string_view text);
 
 // The model's answer when a call carried the stand-ins: they went out as written, not as the values.

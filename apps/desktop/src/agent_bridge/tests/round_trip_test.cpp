@@ -197,6 +197,13 @@ TEST_F(RoundTrip, ACallThatCarriedAStandInIsToldItWentOutSo) {
       "This call carried *** and sent it as written, not the hidden value it stands for; to use a hidden "
       "value, have a command read it where it is kept (a file, the environment) instead of writing its "
       "stand-in.");
+  // An address's user and password, whose stand-in is `***@`, is told as the mark alone.
+  secrets.learn("app:Xk9mQ2vLp7Wz4tRb@", "***@");
+  const auto address =
+      run("computer.run",
+          json::Object{{"program", "printf"}, {"args", json::Array{"%s", "postgres://***@db/shop"}}});
+  EXPECT_THAT(address.output["stand_ins"].string_or(),
+              AllOf(HasSubstr("carried *** and sent it"), Not(HasSubstr("***@"))));
   const auto plain = run("computer.run", json::Object{{"program", "true"}});
   EXPECT_FALSE(plain.output["stand_ins"].as_string());
   EXPECT_THAT(
