@@ -420,6 +420,17 @@ std::size_t KnownSecrets::number_given(std::string_view secret) const {
   return found == numbers_.end() ? 0 : found->second;
 }
 
+void KnownSecrets::label(std::string_view secret, std::string label) {
+  const std::scoped_lock lock(numbers_mutex_);
+  labels_.insert_or_assign(std::string(secret), std::move(label));
+}
+
+std::string KnownSecrets::label_of(std::string_view secret) const {
+  const std::scoped_lock lock(numbers_mutex_);
+  const auto found = labels_.find(secret);
+  return found == labels_.end() ? std::string() : found->second;
+}
+
 bool KnownSecrets::appears_in(std::string_view text) const {
   const auto tables = this->tables();
   const auto& forwards = tables->forwards;

@@ -99,6 +99,12 @@ class KnownSecrets {
   std::size_t number_of(std::string_view secret, std::string_view stand_in) const;
   // The number given to the secret, 0 while it has none.
   std::size_t number_given(std::string_view secret) const;
+  // What a secret is, where its source has a name ("the key of provider OpenAI"), so that a person asked to
+  // let it go out is told which it is: said by whoever learns it, kept for the program's life, the last one
+  // said counting. Never the value itself.
+  void label(std::string_view secret, std::string label);
+  // Empty for none.
+  std::string label_of(std::string_view secret) const;
   // For a text that arrives in pieces: appends to `shown` the concealed beginning of `text` that no later
   // piece can change, and gives the size of that beginning. What is left may belong to a secret that the
   // next piece completes (the beginning of one, or a whole one inside or at the start of a longer one), and
@@ -215,7 +221,8 @@ class KnownSecrets {
   std::shared_ptr<const Tables> tables_ = std::make_shared<const Tables>();
   std::function<void()> learn_kept_;
   std::function<void()> while_building_;
-  mutable std::mutex numbers_mutex_;
+  mutable std::mutex numbers_mutex_;                                      // and the labels
+  std::map<std::string, std::string, std::less<>> labels_;                // by secret
   mutable std::map<std::string, std::size_t, std::less<>> numbers_;       // by secret
   mutable std::map<std::string, std::size_t, std::less<>> last_numbers_;  // by stand-in
 };
