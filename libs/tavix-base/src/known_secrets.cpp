@@ -96,18 +96,21 @@ KnownSecrets::Batch::~Batch() {
   if (!learned_.empty()) secrets_.learn_now(learned_);
 }
 
-void KnownSecrets::learn_secrets_of(const json::Value& value) {
+void KnownSecrets::learn_secrets_of(const json::Value& value, std::string_view label) {
   const Batch batch(*this);
-  learn_members_of(value);
+  learn_members_of(value, label);
 }
 
-void KnownSecrets::learn_members_of(const json::Value& value) {
-  for (const auto& element : value.elements()) learn_members_of(element);
+void KnownSecrets::learn_members_of(const json::Value& value, std::string_view label) {
+  for (const auto& element : value.elements()) learn_members_of(element, label);
   if (!value.is_object()) return;
   for (const auto& [name, member] : value.members()) {
     const auto text = member.as_string();
-    if (text && secret_rules::names_a_secret(name)) learn(*text, mark, secret_rules::form_of(name));
-    learn_members_of(member);
+    if (text && secret_rules::names_a_secret(name)) {
+      learn(*text, mark, secret_rules::form_of(name));
+      if (!label.empty()) this->label(*text, std::string(label));
+    }
+    learn_members_of(member, label);
   }
 }
 

@@ -44,7 +44,8 @@ class KnownSecrets {
              secret_rules::Form form = secret_rules::Form::Secret);
   // The texts of a JSON value, such as a saved sign-in, under every member whose name marks a secret
   // (`secret_rules::names_a_secret`), at any depth, each in the form that its name says, in one batch.
-  void learn_secrets_of(const json::Value& value);
+  // Each is given `label` (`label()`), when it is not empty.
+  void learn_secrets_of(const json::Value& value, std::string_view label = {});
 
   // While one lives, what its thread teaches the filter is learned when it ends, with one new search for all
   // of it: learned one by one, each secret would build a search of all that is known. Until then, no search
@@ -203,7 +204,7 @@ class KnownSecrets {
 
   // Builds the search for what is known and what is learned, when that is more, and puts it in place.
   void learn_now(const Learned& learned);
-  void learn_members_of(const json::Value& value);
+  void learn_members_of(const json::Value& value, std::string_view label);
   // What a search reads, held for as long as it uses what it found, which points into them.
   std::shared_ptr<const Tables> tables() const;
   // Leftmost first and, of those, the longest; none overlaps the one before. Unless `whole`, a secret that
