@@ -117,7 +117,7 @@ FileView view_of(const KnownSecrets& secrets, std::string_view content) {
   for (const auto& stand_in : view.plain) ++sharing[stand_in];
   for (const auto& stand_in : view.plain) {
     view.plains.insert(stand_in);
-    if (content.find(stand_in) != std::string_view::npos) view.literal.insert(stand_in);
+    if (content.contains(stand_in)) view.literal.insert(stand_in);
   }
   std::vector<std::string> shown;
   for (std::size_t secret = 0; secret < view.secrets.size(); ++secret) {
@@ -358,13 +358,13 @@ Result<Restored> restored_file(const KnownSecrets& secrets, std::string_view on_
 
 std::vector<std::string> stand_ins_in(const KnownSecrets& secrets, std::string_view text) {
   std::vector<std::string> found;
-  if (text.find("***") == std::string_view::npos && text.find("${") == std::string_view::npos) return found;
+  if (!text.contains("***") && !text.contains("${")) return found;
   for (const auto& stand_in : secrets.stand_ins()) {
-    bool written = text.find(stand_in) != std::string_view::npos;
+    bool written = text.contains(stand_in);
     // A numbered one of a variable's: ${NAME#2}
     if (!written && stand_in.size() > 1 && stand_in.ends_with('}')) {
       const auto head = std::string(stand_in.substr(0, stand_in.size() - 1)) + "#";
-      written = text.find(head) != std::string_view::npos;
+      written = text.contains(head);
     }
     // A stand-in of a part of a text (`***@` of an address's user and password) is told as its mark.
     const auto whole = is_variable(stand_in) ? stand_in : std::string(KnownSecrets::mark);

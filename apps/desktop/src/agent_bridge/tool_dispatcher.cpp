@@ -113,7 +113,7 @@ ToolDispatcher::Outcome ToolDispatcher::write_file(const ToolCall& call) const {
     return host_tools::workspace_write_file(context_.sandbox, call);
 
   const auto on_disk = context_.sandbox.read_file_to_replace(*path);
-  if (!on_disk && on_disk.error().message().find("file exceeds limit") != std::string::npos) {
+  if (!on_disk && on_disk.error().message().contains("file exceeds limit")) {
     return host_tools::blocked_result(
         fmt::format("{} was not written, and is as it was: it is larger than the most that a write may hold, "
                     "so its hidden "
@@ -132,8 +132,7 @@ ToolDispatcher::Outcome ToolDispatcher::write_file(const ToolCall& call) const {
   if (!result.success) return result;
   // What the file held as text before is no stand-in that the model sent.
   auto sent = stand_ins_in(services_.secrets, restored->content);
-  std::erase_if(sent,
-                [&](const std::string& stand_in) { return held.find(stand_in) != std::string_view::npos; });
+  std::erase_if(sent, [&](const std::string& stand_in) { return held.contains(stand_in); });
   add_note(result, sent);
   // The model may think that it removed a value by writing its stand-in: it is told that the value stays.
   if (!restored->put_back.empty() && result.output.is_object())
