@@ -98,18 +98,21 @@ KnownSecrets::Batch::~Batch() {
   if (!learned_.empty()) secrets_.learn_now(learned_);
 }
 
-void KnownSecrets::learn_secrets_of(const json::Value& value) {
+void KnownSecrets::learn_secrets_of(const json::Value& value, std::string_view label) {
   const Batch batch(*this);
-  learn_members_of(value);
+  learn_members_of(value, label);
 }
 
-void KnownSecrets::learn_members_of(const json::Value& value) {
-  for (const auto& element : value.elements()) learn_members_of(element);
+void KnownSecrets::learn_members_of(const json::Value& value, std::string_view label) {
+  for (const auto& element : value.elements()) learn_members_of(element, label);
   if (!value.is_object()) return;
   for (const auto& [name, member] : value.members()) {
     const auto text = member.as_string();
-    if (text && secret_rules::names_a_secret(name)) learn(*text, mark, secret_rules::form_of(name));
-    learn_members_of(member);
+    if (text && secret_rules::names_a_secret(name)) {
+      learn(*text, mark, secret_rules::form_of(name));
+      if (!label.empty()) this->label(*text, std::string(label));
+    }
+    learn_members_of(member, label);
   }
 }
 
@@ -430,6 +433,31 @@ std::vector<std::string> KnownSecrets::stand_ins() const {
   const auto [first, last] = std::ranges::unique(found);
   found.erase(first, last);
   return found;
+}
+
+std::size_t KnownSecrets::number_of(std::string_view secret, std::string_view stand_in) const {
+  const std::scoped_lock lock(numbers_mutex_);
+  if (const auto found = numbers_.find(secret); found != numbers_.end()) return found->second;
+  auto last = last_numbers_.find(stand_in);
+  if (last == last_numbers_.end()) last = last_numbers_.emplace(std::string(stand_in), 0).first;
+  return numbers_.emplace(std::string(secret), ++last->second).first->second;
+}
+
+std::size_t KnownSecrets::number_given(std::string_view secret) const {
+  const std::scoped_lock lock(numbers_mutex_);
+  const auto found = numbers_.find(secret);
+  return found == numbers_.end() ? 0 : found->second;
+}
+
+void KnownSecrets::label(std::string_view secret, std::string label) {
+  const std::scoped_lock lock(numbers_mutex_);
+  labels_.insert_or_assign(std::string(secret), std::move(label));
+}
+
+std::string KnownSecrets::label_of(std::string_view secret) const {
+  const std::scoped_lock lock(numbers_mutex_);
+  const auto found = labels_.find(secret);
+  return found == labels_.end() ? std::string() : found->second;
 }
 
 bool KnownSecrets::appears_in(std::string_view text) const {

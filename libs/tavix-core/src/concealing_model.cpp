@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <map>
+#include <tuple>
 
 #include <fmt/format.h>
 
@@ -14,31 +15,36 @@ ToolCall concealed_call(const KnownSecrets& secrets, ToolCall call) {
   return call;
 }
 
-std::vector<std::string> hidden_in_call(const KnownSecrets& secrets, const ToolCall& call) {
+std::vector<HiddenValue> hidden_in_call(const KnownSecrets& secrets, const ToolCall& call) {
   std::map<std::string, std::string> found;  // stand-ins by secret
   for (const auto& text : {call.id, call.name, call.arguments.dump()}) {
     for (const auto& place : secrets.places_in(text))
       found.try_emplace(text.substr(place.at, place.size), place.stand_in);
   }
-  std::vector<std::string> stand_ins;
-  for (auto& [secret, stand_in] : found) stand_ins.push_back(std::move(stand_in));
-  std::ranges::sort(stand_ins);
-  return stand_ins;
+  std::vector<HiddenValue> hidden;
+  for (auto& [secret, stand_in] : found) {
+    // A label is the person's own words, such as a provider's name, and is cleared as any text is.
+    hidden.push_back({.stand_in = std::move(stand_in), .label = secrets.conceal(secrets.label_of(secret))});
+  }
+  std::ranges::sort(hidden, {},
+                    [](const HiddenValue& value) { return std::tie(value.stand_in, value.label); });
+  return hidden;
 }
 
-std::string sent_hidden_notice(const std::vector<std::string>& stand_ins) {
+std::string sent_hidden_notice(const std::vector<HiddenValue>& hidden) {
   std::vector<std::string> named;
   std::map<std::string, std::size_t> unnamed;  // by stand-in
-  for (const auto& stand_in : stand_ins) {
-    if (stand_in.starts_with("${") && stand_in.ends_with('}') && stand_in.size() > 3) {
-      auto name = stand_in.substr(2, stand_in.size() - 3);
+  for (const auto& [stand_in, label] : hidden) {
+    if (!label.empty()) {
+      if (std::ranges::find(named, label) == named.end()) named.push_back(label);
+    } else if (stand_in.starts_with("${") && stand_in.ends_with('}') && stand_in.size() > 3) {
+      auto name = fmt::format("the value of {}", stand_in.substr(2, stand_in.size() - 3));
       if (std::ranges::find(named, name) == named.end()) named.push_back(std::move(name));
     } else {
       ++unnamed[stand_in];
     }
   }
-  std::vector<std::string> parts;
-  for (const auto& name : named) parts.push_back(fmt::format("the value of {}", name));
+  std::vector<std::string> parts = named;
   for (const auto& [stand_in, count] : unnamed)
     parts.push_back(count == 1 ? fmt::format("a value shown as {}", stand_in)
                                : fmt::format("{} values shown as {}", count, stand_in));
@@ -49,7 +55,7 @@ std::string sent_hidden_notice(const std::vector<std::string>& stand_ins) {
     listed += parts[i];
   }
   return fmt::format("Allowing it sends {} in the clear, not the stand-in{} shown here.", listed,
-                     stand_ins.size() == 1 ? "" : "s");
+                     hidden.size() == 1 ? "" : "s");
 }
 
 Result<ModelResponse, ModelError> ConcealingModelClient::complete(const ModelRequest& request) {

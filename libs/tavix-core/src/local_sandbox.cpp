@@ -23,6 +23,9 @@ class LocalSandbox final : public SandboxBackend {
   Result<std::string, SandboxError> read_file(std::string_view path) override {
     return files_.read_file(path).map_error(sandbox_error_from_tool_runtime);
   }
+  Result<std::string, SandboxError> read_file_to_replace(std::string_view path) override {
+    return files_.read_file_to_replace(path).map_error(sandbox_error_from_tool_runtime);
+  }
 
   Result<std::uint64_t, SandboxError> write_file(std::string_view path, std::string_view content) override {
     return files_.write_file(path, content).map_error(sandbox_error_from_tool_runtime);

@@ -166,14 +166,23 @@ Result<void, ToolRuntimeError> WorkspaceFiles::check_names(const os::Descriptor&
 
 // A resolved path ends in no link, so reads and writes refuse one that has appeared since the check.
 Result<std::string, ToolRuntimeError> WorkspaceFiles::read_file(std::string_view path) const {
+  return read_up_to(path, limits_.max_read_bytes);
+}
+
+Result<std::string, ToolRuntimeError> WorkspaceFiles::read_file_to_replace(std::string_view path) const {
+  return read_up_to(path, std::max(limits_.max_read_bytes, limits_.max_write_bytes));
+}
+
+Result<std::string, ToolRuntimeError> WorkspaceFiles::read_up_to(std::string_view path,
+                                                                 std::uint64_t max_bytes) const {
   const auto target = TRY(resolve(path));
   std::error_code error;
-  if (const auto size = file_size(target, error); !error && size > limits_.max_read_bytes) {
+  if (const auto size = file_size(target, error); !error && size > max_bytes) {
     return fail(ToolRuntimeError::file_exceeds_limit(size));
   }
   const auto file = TRY(from_system(os::open_regular_file(target, os::Links::Refuse)));
   TRY(check_names(file, path, Access::Read));
-  return from_system(os::read_file(file, limits_.max_read_bytes));
+  return from_system(os::read_file(file, max_bytes));
 }
 
 Result<std::uint64_t, ToolRuntimeError> WorkspaceFiles::write_file(std::string_view path,

@@ -104,6 +104,8 @@ TEST(ConcealingModelClient, NamesTheHiddenValuesThatACallSendsAsTheyAre) {
   secrets.learn("sk-0123456789");
   secrets.learn("xoxb-99887766-abc", "***");
   secrets.learn("ghp_0123456789abcdefABCDEF", "${GITHUB_TOKEN}");
+  secrets.learn("sk-openai-9f8e7d6c5b");
+  secrets.label("sk-openai-9f8e7d6c5b", "the key of provider OpenAI");
   ConcealingModelClient client(std::make_unique<Caller>(), secrets);
   const std::pair<std::string, std::string> cases[] = {
       {"nothing hidden ***", ""},
@@ -111,6 +113,10 @@ TEST(ConcealingModelClient, NamesTheHiddenValuesThatACallSendsAsTheyAre) {
        "Allowing it sends the value of GITHUB_TOKEN in the clear, not the stand-in shown here."},
       {"sk-0123456789 and xoxb-99887766-abc and ghp_0123456789abcdefABCDEF",
        "Allowing it sends the value of GITHUB_TOKEN and 2 values shown as *** in the clear, not the "
+       "stand-ins "
+       "shown here."},
+      {"key sk-openai-9f8e7d6c5b and sk-0123456789",
+       "Allowing it sends the key of provider OpenAI and a value shown as *** in the clear, not the "
        "stand-ins "
        "shown here."},
   };

@@ -125,6 +125,12 @@ Result<std::string, SandboxError> MicroVm::read_file(std::string_view path) {
   return core::require_text(TRY(read_bytes(guest_path, settings_.max_read_bytes)), path);
 }
 
+Result<std::string, SandboxError> MicroVm::read_file_to_replace(std::string_view path) {
+  const auto guest_path = TRY(resolve_workdir(path));
+  const auto limit = std::max<std::size_t>(settings_.max_read_bytes, settings_.max_write_bytes);
+  return core::require_text(TRY(read_bytes(guest_path, limit)), path);
+}
+
 Result<std::uint64_t, SandboxError> MicroVm::write_file(std::string_view path, std::string_view content) {
   if (content.size() > settings_.max_write_bytes) {
     return fail(SandboxError::filesystem(fmt::format("write exceeds limit: {} bytes", content.size())));

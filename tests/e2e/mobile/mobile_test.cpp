@@ -211,7 +211,7 @@ TEST_F(Mobile, AnApprovalSaysWhichHiddenValuesTheCallSends) {
   EXPECT_TRUE(eventually([&] { return (approval = command("approvals").at(0)).is_object(); }));
   EXPECT_EQ(approval["arguments"]["arguments"]["token"], "***");
   EXPECT_EQ(approval["notice"],
-            "Allowing it sends a value shown as *** in the clear, not the stand-in shown here.");
+            "Allowing it sends the key of provider Scripted in the clear, not the stand-in shown here.");
   EXPECT_EQ(command("decide", {{"approvalId", approval["id"]}, {"approved", false}})["applied"], true);
   events_until("chat://error");
 }

@@ -112,25 +112,31 @@ ToolDispatcher::Outcome ToolDispatcher::write_file(const ToolCall& call) const {
   if (!path || !content || stand_ins_in(services_.secrets, *content).empty())
     return host_tools::workspace_write_file(context_.sandbox, call);
 
-  const auto on_disk = context_.sandbox.read_file(*path);
+  const auto on_disk = context_.sandbox.read_file_to_replace(*path);
   if (!on_disk && on_disk.error().message().contains("file exceeds limit")) {
-    return host_tools::blocked_result(fmt::format(
-        "{} was not written, and is as it was: it is too large to be read, so its hidden values cannot be "
-        "kept; make the change with a command that edits the line in place (for example sed -i "
-        "'s/^OLD/NEW/' {})",
-        *path, *path));
+    return host_tools::blocked_result(
+        fmt::format("{} was not written, and is as it was: it is larger than the most that a write may hold, "
+                    "so its hidden "
+                    "values cannot be kept; make the change with a command that edits the line in place (for "
+                    "example sed -i "
+                    "'s/^OLD/NEW/' {})",
+                    *path, *path));
   }
   const std::string_view held = on_disk ? std::string_view(*on_disk) : std::string_view();
   auto restored = restored_file(services_.secrets, held, *content, *path);
   if (!restored) return host_tools::blocked_result(restored.error().message());
 
   auto written = call;
-  written.arguments.set("content", *restored);
+  written.arguments.set("content", restored->content);
   auto result = TRY(host_tools::workspace_write_file(context_.sandbox, written));
+  if (!result.success) return result;
   // What the file held as text before is no stand-in that the model sent.
-  auto sent = stand_ins_in(services_.secrets, *restored);
+  auto sent = stand_ins_in(services_.secrets, restored->content);
   std::erase_if(sent, [&](const std::string& stand_in) { return held.contains(stand_in); });
-  if (result.success) add_note(result, sent);
+  add_note(result, sent);
+  // The model may think that it removed a value by writing its stand-in: it is told that the value stays.
+  if (!restored->put_back.empty() && result.output.is_object())
+    result.output.set("put_back", put_back(restored->put_back));
   return result;
 }
 

@@ -46,19 +46,36 @@ ChatStore::ChatStore(std::unique_ptr<sql::Database> database, Clock& clock, os::
 bool ChatStore::learn_stored_secrets() {
   // One new search for them all.
   const KnownSecrets::Batch batch(*known_);
-  const auto keys = database_->query<std::string>("SELECT api_key FROM model_providers WHERE api_key <> ''");
+  const auto keys = database_->query<std::pair<std::string, std::string>>(
+      "SELECT name, api_key FROM model_providers WHERE api_key <> ''");
   if (!keys) return false;
-  // Revealing teaches the filter the clear value, which is all that is wanted here.
-  for (const auto& key : *keys) secrets_->reveal(key).ignore();
-  for (const auto name : {setting::e2b_api_key, setting::composio_key, setting::legacy_model_api_key}) {
+  // Revealing teaches the filter the clear value; the label says whose it is, should it be sent.
+  const auto reveal = [&](const std::string& stored, std::string label) {
+    if (const auto clear = secrets_->reveal(stored)) label_secret(*clear, std::move(label));
+  };
+  for (const auto& [name, key] : *keys) reveal(key, provider_key_label(name));
+  const std::pair<std::string_view, std::string_view> settings[] = {
+      {setting::e2b_api_key, "the E2B key"},
+      {setting::composio_key, "the Composio key"},
+      {setting::legacy_model_api_key, "the model's key"},
+  };
+  for (const auto& [name, label] : settings) {
     const auto value =
         database_->query_optional<std::string>("SELECT value FROM settings WHERE key = ?", name);
     if (!value) return false;
-    if (*value) secrets_->reveal(**value).ignore();  // as above
+    if (*value) reveal(**value, std::string(label));
   }
   bool read = mcp_servers().list_mcp_servers().has_value();
   for (const auto& learner : learners_) read = learner() && read;
   return read && !secrets_->key_out_of_reach();
+}
+
+std::string ChatStore::provider_key_label(std::string_view provider_name) {
+  return fmt::format("the key of provider {}", provider_name);
+}
+
+void ChatStore::label_secret(std::string_view clear, std::string label) {
+  if (known_ && !clear.empty()) known_->label(clear, std::move(label));
 }
 
 bool ChatStore::learn_every_stored_secret() {

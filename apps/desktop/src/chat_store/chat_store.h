@@ -69,6 +69,9 @@ class ChatStore {
   sql::Database& database() { return *database_; }
   SearchIndexer& search_indexer() { return *search_indexer_; }
   SecretCipher& secrets() { return *secrets_; }
+  // Says to the filter, if there is one, what a stored secret is (`KnownSecrets::label`).
+  static std::string provider_key_label(std::string_view provider_name);
+  void label_secret(std::string_view clear, std::string label);
   // Secrets that others keep for what is stored here, such as a connection's sign-in or a mailbox's
   // password, learned with those of this store the first time one is read. `learner` answers false when
   // they could not be read. It reads the keyring only without a prompt. Added at start-up.

@@ -120,6 +120,7 @@ Result<ProviderView> ProviderStore::save_provider(const ProviderDraft& draft) {
 
 Result<std::string> ProviderStore::insert_provider(const ProviderDraft& draft) {
   const auto stored_key = TRY(store_.secrets().protect(text::trim(draft.api_key)));
+  store_.label_secret(text::trim(draft.api_key), ChatStore::provider_key_label(draft.name));
   return database().transaction([&](sql::Transaction& transaction) -> Result<std::string> {
     auto id = new_id();
     const bool is_default = TRY(transaction.query_one<bool>(
@@ -143,6 +144,7 @@ Result<std::string> ProviderStore::update_provider(const ProviderDraft& draft) {
   }
   std::optional<std::string> new_key;
   if (!draft.api_key.empty()) new_key = TRY(store_.secrets().protect(text::trim(draft.api_key)));
+  if (new_key) store_.label_secret(text::trim(draft.api_key), ChatStore::provider_key_label(draft.name));
   TRY(
       database().execute("UPDATE model_providers SET name = ?, base_url = ?, api_key = coalesce(?, api_key), "
                          "models = ? WHERE id = ?",

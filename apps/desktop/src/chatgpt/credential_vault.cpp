@@ -184,7 +184,8 @@ VaultResult<> CredentialVault::save(std::string_view connection_id, std::string_
 // A saved sign-in is a JSON object of tokens.
 void CredentialVault::learn(std::string_view secret) const {
   if (!known_) return;
-  if (const auto tokens = json::parse(secret)) return known_->learn_secrets_of(*tokens);
+  if (const auto tokens = json::parse(secret))
+    return known_->learn_secrets_of(*tokens, "a ChatGPT sign-in's token");
   known_->learn(secret);
 }
 

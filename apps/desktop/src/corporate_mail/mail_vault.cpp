@@ -1,5 +1,7 @@
 #include "corporate_mail/mail_vault.h"
 
+#include <fmt/format.h>
+
 #include <tavix/base/known_secrets.h>
 #include <tavix/base/uuid.h>
 #include <tavix/os/credential_store.h>
@@ -33,6 +35,7 @@ Result<std::string> MailVault::installation_credential(const std::string& origin
 Result<MailboxAccount> MailVault::load_mailbox_password(const std::string& bot_id,
                                                         ActiveMailbox mailbox) const {
   auto password = TRY(read(bot_id, "Mailbox credential unavailable"));
+  if (known_) known_->label(password, fmt::format("the password of the mailbox {}", mailbox.address));
   return MailboxAccount{std::move(mailbox.address), std::move(mailbox.mail_host), std::move(password)};
 }
 

@@ -60,10 +60,26 @@ TEST_F(RoundTrip, AnEditKeepsEachSecretWhereTheFileHoldsItAndNowhereElse) {
        "GITHUB_TOKEN=${GITHUB_TOKEN}\nDEBUG=1\n", "GITHUB_TOKEN=" + github + "\nDEBUG=1\n", false},
       {"a line changed after its stand-in", json, R"({"apiKey": "***", "region": "eu"})", "config.json",
        R"({"apiKey": "***", "region": "us"})", R"({"apiKey": ")" + openai + R"(", "region": "us"})", false},
+      {"re-indented, a value changed", "{\n  \"apiKey\": \"" + openai + "\",\n  \"region\": \"eu\"\n}\n",
+       "{\n  \"apiKey\": \"***\",\n  \"region\": \"eu\"\n}\n", "config.json",
+       "{\n    \"apiKey\":\"***\",\n    \"region\": \"us\"\n}\n",
+       "{\n    \"apiKey\":\"" + openai + "\",\n    \"region\": \"us\"\n}\n", false},
+      {"exported, with spaces around its =", one, "OPENAI_API_KEY=***\nREGION=eu\n", ".env",
+       "export OPENAI_API_KEY = ***\nREGION=eu\n", "export OPENAI_API_KEY = " + openai + "\nREGION=eu\n",
+       false},
       {"copied to another line of the same file", "A=" + openai + "\n", "A=***\n", ".env", "A=***\nB=***\n",
        "A=" + openai + "\nB=***\n", true},
       {"the file's literal stand-in", "# ***\nA=" + openai + "\n", "# ***\nA=***1***\n", "notes.md",
        "# ***\nA=***1***\n## ***\n", "# ***\nA=" + openai + "\n## ***\n", false},
+      {"the secret's line removed, the file's literal stand-in kept",
+       "Provider key:\n" + openai + "\n***\nNext section\n", "Provider key:\n***1***\n***\nNext section\n",
+       "notes.md", "Provider key: (removed)\n***\nNext section\n",
+       "Provider key: (removed)\n***\nNext section\n", false},
+      {"a variable's line removed, its name kept as text",
+       "export GITHUB_TOKEN=" + github + "\n\nIn CI:\nexport GITHUB_TOKEN=${GITHUB_TOKEN}\n",
+       "export GITHUB_TOKEN=${GITHUB_TOKEN#1}\n\nIn CI:\nexport GITHUB_TOKEN=${GITHUB_TOKEN}\n", "README.md",
+       "In CI:\nexport GITHUB_TOKEN=${GITHUB_TOKEN}\n", "In CI:\nexport GITHUB_TOKEN=${GITHUB_TOKEN}\n",
+       false},
       {"moved to a new file", "", "", "other.env", "OPENAI_API_KEY=***\n", "OPENAI_API_KEY=***\n", true},
       {"moved to a file that holds no secret", "hello\n", "hello\n", "notes.txt",
        "hello\nGITHUB_TOKEN=${GITHUB_TOKEN}\n", "hello\nGITHUB_TOKEN=${GITHUB_TOKEN}\n", true},
@@ -83,6 +99,9 @@ TEST_F(RoundTrip, AnEditKeepsEachSecretWhereTheFileHoldsItAndNowhereElse) {
     EXPECT_TRUE(result.success) << result.output.dump();
     EXPECT_EQ(test::read_file(workspace / c.path), c.after);
     EXPECT_EQ(result.output["stand_ins"].as_string().has_value(), c.noted) << result.output.dump();
+    // Whenever a value went back, the model is told so.
+    EXPECT_EQ(result.output["put_back"].as_string().has_value(), c.after != c.written)
+        << result.output.dump();
   }
 }
 
@@ -93,6 +112,8 @@ TEST_F(RoundTrip, RefusesAWriteWhoseStandInsCannotGoBackWithoutDoubt) {
       {"the line of the secret renamed", one, "OPENAI_KEY=***\n"},
       {"more lines than the file holds", one, "OPENAI_API_KEY=***\nOPENAI_API_KEY=***\n"},
       {"one stand-in for two values on like lines", "A=" + openai + "\nA=" + slack + "\n", "A=***\nA=***\n"},
+      {"text written right after the stand-in", one, "OPENAI_API_KEY=***-old\n"},
+      {"the line made a comment", one, "# OPENAI_API_KEY=***\n"},
   };
   for (const auto& [what, on_disk, written] : cases) {
     SCOPED_TRACE(what);
@@ -127,6 +148,46 @@ TEST_F(RoundTrip, PutsBackOnlyWhatTheFileHoldsNow) {
   EXPECT_EQ(test::read_file(workspace / ".env.bak"), "OPENAI_API_KEY=" + slack + "\n");
 }
 
+// A numbered stand-in names the same value whenever the model read it: an old read still puts each value in
+// its own line, and a number of a value that the file does not hold in that line stays a stand-in.
+TEST_F(RoundTrip, ANumberNamesOneValueWheneverItWasRead) {
+  test::write_file(workspace / "app.ini",
+                   "[staging]\napi_key = " + openai + "\n[production]\napi_key = " + slack + "\n");
+  EXPECT_EQ(shown("app.ini"), "[staging]\napi_key = ***1***\n[production]\napi_key = ***2***\n");
+  test::write_file(workspace / "app.ini",
+                   "[production]\napi_key = " + slack + "\n[staging]\napi_key = " + openai + "\n");
+  auto result =
+      write("app.ini", "[staging]\napi_key = ***1***\n[production]\napi_key = ***2***\ntimeout = 5\n");
+  EXPECT_EQ(test::read_file(workspace / "app.ini"),
+            "[staging]\napi_key = " + openai + "\n[production]\napi_key = " + slack + "\ntimeout = 5\n");
+  EXPECT_THAT(result.output["put_back"].string_or(),
+              HasSubstr("put back the values that the file held for ***1*** and ***2***: they were written"));
+
+  // Alone in the file it is shown as ***, and its number still names it.
+  test::write_file(workspace / ".env", "A=" + slack + "\n");
+  EXPECT_EQ(shown(".env"), "A=***\n");
+  write(".env", "A=***2***\nB=1\n");
+  EXPECT_EQ(test::read_file(workspace / ".env"), "A=" + slack + "\nB=1\n");
+  result = write(".env", "A=***\nC=***1***\n");
+  EXPECT_EQ(test::read_file(workspace / ".env"), "A=" + slack + "\nC=***1***\n");
+  EXPECT_TRUE(result.output["stand_ins"].as_string());
+}
+
+// A file larger than what the model may read is still read whole before a write that replaces it: one with
+// no secret is written as any other, one with a secret keeps it.
+TEST_F(RoundTrip, ALargeFileIsWrittenAndKeepsItsSecrets) {
+  const std::string lines(2 * 1024 * 1024, 'x');
+  test::write_file(workspace / "big.md", lines + "\n");
+  auto result = write("big.md", lines + "\n***\n");
+  EXPECT_TRUE(result.success) << result.output.dump();
+  EXPECT_EQ(test::read_file(workspace / "big.md"), lines + "\n***\n");
+
+  test::write_file(workspace / "big.env", "KEY=" + openai + "\n" + lines + "\n");
+  result = write("big.env", "KEY=***\n" + lines + "\nB=1\n");
+  EXPECT_TRUE(result.success) << result.output.dump();
+  EXPECT_EQ(test::read_file(workspace / "big.env"), "KEY=" + openai + "\n" + lines + "\nB=1\n");
+}
+
 TEST_F(RoundTrip, ACallThatCarriedAStandInIsToldItWentOutSo) {
   const auto command =
       run("computer.run", json::Object{{"program", "printf"}, {"args", json::Array{"%s", "***"}}});
@@ -136,6 +197,13 @@ TEST_F(RoundTrip, ACallThatCarriedAStandInIsToldItWentOutSo) {
       "This call carried *** and sent it as written, not the hidden value it stands for; to use a hidden "
       "value, have a command read it where it is kept (a file, the environment) instead of writing its "
       "stand-in.");
+  // An address's user and password, whose stand-in is `***@`, is told as the mark alone.
+  secrets.learn("app:Xk9mQ2vLp7Wz4tRb@", "***@");
+  const auto address =
+      run("computer.run",
+          json::Object{{"program", "printf"}, {"args", json::Array{"%s", "postgres://***@db/shop"}}});
+  EXPECT_THAT(address.output["stand_ins"].string_or(),
+              AllOf(HasSubstr("carried *** and sent it"), Not(HasSubstr("***@"))));
   const auto plain = run("computer.run", json::Object{{"program", "true"}});
   EXPECT_FALSE(plain.output["stand_ins"].as_string());
   EXPECT_THAT(

@@ -76,6 +76,12 @@ TEST_F(Secrets, TheFirstReadAfterARestartLearnsEveryStoredSecret) {
   EXPECT_EQ(restarted.conceal("a sk-prov-a-3f9a27c1 e e2b-7c41d09ab3 c ck-composio-6d2e18 h "
                               "hdr-token-81cd4e02 s sign-in-5e0b77aa19"),
             "a *** e *** c *** h *** s ***");
+  // Each by what it is, for a person asked to let it go out.
+  EXPECT_EQ(restarted.label_of("sk-prov-a-3f9a27c1"), "the key of provider A");
+  EXPECT_EQ(restarted.label_of("e2b-7c41d09ab3"), "the E2B key");
+  EXPECT_EQ(restarted.label_of("hdr-token-81cd4e02"), "");
+  must(reopened->providers().save_provider({"", "C", "http://c", "sk-prov-c-1a2b3c4d"}));
+  EXPECT_EQ(restarted.label_of("sk-prov-c-1a2b3c4d"), "the key of provider C");
   reopened->learn_every_stored_secret();
   reopened->learn_every_stored_secret();
   EXPECT_EQ(asked, 2);

@@ -158,6 +158,7 @@ TEST_F(Vault, EachLoadLetsEveryStoredSignInBeLearned) {
   });
   must(restarted.load("a"));
   EXPECT_EQ(after_restart.conceal("tok-first-0123456789 tok-second-0123456789"), "*** ***");
+  EXPECT_EQ(after_restart.label_of("tok-second-0123456789"), "a ChatGPT sign-in's token");
   EXPECT_EQ(calls, 2);
 }
 

@@ -18,6 +18,10 @@ TEST_F(MailVaultTest, LearnsAMailboxPasswordInTheFormsThatPeopleUse) {
     ASSERT_TRUE(credentials->write("tavix corporate mail", bot, password).has_value());
   MailVault(*credentials, &known).learn_mailbox_passwords({"bot-1", "bot-2", "bot-3"});
   EXPECT_EQ(known.conceal("qwhxkzmtpfjrlbve, correct-horse-battery-staple, /Tr0ub4dor&3x"), "***, ***, ***");
+  // Loaded for its mailbox, it is named by the mailbox's address.
+  ASSERT_TRUE(MailVault(*credentials, &known)
+                  .load_mailbox_password("bot-2", {"ada@example.com", "mail.example.com"}));
+  EXPECT_EQ(known.label_of("correct-horse-battery-staple"), "the password of the mailbox ada@example.com");
 }
 
 // Learning never asks to unlock the keyring: a locked password is left for later, and said to be; a missing

@@ -45,7 +45,8 @@ class KnownSecrets {
              secret_rules::Form form = secret_rules::Form::Secret);
   // The texts of a JSON value, such as a saved sign-in, under every member whose name marks a secret
   // (`secret_rules::names_a_secret`), at any depth, each in the form that its name says, in one batch.
-  void learn_secrets_of(const json::Value& value);
+  // Each is given `label` (`label()`), when it is not empty.
+  void learn_secrets_of(const json::Value& value, std::string_view label = {});
 
   // While one lives, what its thread teaches the filter is learned when it ends, with one new search for all
   // of it: learned one by one, each secret would build a search of all that is known. Until then, no search
@@ -100,6 +101,18 @@ class KnownSecrets {
   std::vector<Place> places_in(std::string_view text) const;
   // The stand-ins that the known secrets take, each once, in byte order.
   std::vector<std::string> stand_ins() const;
+  // The number of a secret's numbered stand-in (`***3***`, `${NAME#3}`), given the first time it is asked
+  // for, from 1 on among the secrets of its stand-in, and the same for as long as the program runs: so a
+  // numbered stand-in that the model read long ago still names its own value.
+  std::size_t number_of(std::string_view secret, std::string_view stand_in) const;
+  // The number given to the secret, 0 while it has none.
+  std::size_t number_given(std::string_view secret) const;
+  // What a secret is, where its source has a name ("the key of provider OpenAI"), so that a person asked to
+  // let it go out is told which it is: said by whoever learns it, kept for the program's life, the last one
+  // said counting. Never the value itself.
+  void label(std::string_view secret, std::string label);
+  // Empty for none.
+  std::string label_of(std::string_view secret) const;
   // For a text that arrives in pieces: appends to `shown` the concealed beginning of `text` that no later
   // piece can change, and gives the size of that beginning. What is left may belong to a secret that the
   // next piece completes (the beginning of one, or a whole one inside or at the start of a longer one), and
@@ -198,7 +211,7 @@ class KnownSecrets {
 
   // Builds the search for what is known and what is learned, when that is more, and puts it in place.
   void learn_now(const Learned& learned);
-  void learn_members_of(const json::Value& value);
+  void learn_members_of(const json::Value& value, std::string_view label);
   // What a search reads, held for as long as it uses what it found, which points into them.
   std::shared_ptr<const Tables> tables() const;
   // Leftmost first and, of those, the longest; none overlaps the one before. Unless `whole`, a secret that
@@ -222,6 +235,10 @@ class KnownSecrets {
   mutable std::atomic<bool> kept_tried_ = false;    // an attempt has ended
   std::atomic<bool> conceals_learn_kept_ = false;
   std::function<void()> while_building_;
+  mutable std::mutex numbers_mutex_;                                      // and the labels
+  std::map<std::string, std::string, std::less<>> labels_;                // by secret
+  mutable std::map<std::string, std::size_t, std::less<>> numbers_;       // by secret
+  mutable std::map<std::string, std::size_t, std::less<>> last_numbers_;  // by stand-in
 };
 
 }  // namespace tavix

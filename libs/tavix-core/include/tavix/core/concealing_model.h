@@ -9,11 +9,11 @@ namespace tavix::core {
 
 // The call with no secret that `secrets` knows in its id, its name or its arguments.
 ToolCall concealed_call(const KnownSecrets& secrets, ToolCall call);
-// The stand-ins of the secrets that a call holds, one for each secret.
-std::vector<std::string> hidden_in_call(const KnownSecrets& secrets, const ToolCall& call);
-// What a person who approves a call is told of the values that it sends as they are, by their stand-ins'
-// names: empty for none.
-std::string sent_hidden_notice(const std::vector<std::string>& stand_ins);
+// The secrets that a call holds, one for each, with their labels (`KnownSecrets::label`).
+std::vector<HiddenValue> hidden_in_call(const KnownSecrets& secrets, const ToolCall& call);
+// What a person who approves a call is told of the values that it sends as they are, by their labels or their
+// stand-ins' names: empty for none. Never a value itself.
+std::string sent_hidden_notice(const std::vector<HiddenValue>& hidden);
 
 // A model client whose replies, streamed text and failures hold no secret that the program knows: a provider
 // may repeat the key that it was sent, or anything else that it learned. Each request first makes the kept
@@ -31,7 +31,7 @@ class ConcealingModelClient final : public ModelClient {
   Result<ModelResponse, ModelError> complete_streaming(const ModelRequest& request,
                                                        TextCallback on_text) override;
   ToolCall shown_call(ToolCall call) const override { return concealed_call(secrets_, std::move(call)); }
-  std::vector<std::string> hidden_in(const ToolCall& call) const override {
+  std::vector<HiddenValue> hidden_in(const ToolCall& call) const override {
     return hidden_in_call(secrets_, call);
   }
 

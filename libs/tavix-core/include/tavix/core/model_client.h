@@ -79,6 +79,15 @@ class ModelError : public DetailedError<ModelErrorKind> {
 using TextCallback = FunctionRef<void(std::string_view)>;
 using DeltaSink = std::function<void(std::string_view)>;
 
+// A value that a call sends as it is, where what the person is shown holds its stand-in; `label` says what it
+// is where its source has a name ("the key of provider OpenAI"), and is empty otherwise.
+struct HiddenValue {
+  std::string stand_in;
+  std::string label;
+
+  bool operator==(const HiddenValue&) const = default;
+};
+
 // Every call blocks until the reply is complete or has failed, and keeps nothing of the request.
 class ModelClient {
  public:
@@ -93,9 +102,8 @@ class ModelClient {
   // A reply's tool calls are the model's own words, and run as it wrote them. This is the copy of one that
   // may be kept, shown or sent to a model again.
   virtual ToolCall shown_call(ToolCall call) const { return call; }
-  // The stand-ins that the shown copy of a call has in place of values that the call, as written, sends:
-  // one for each value.
-  virtual std::vector<std::string> hidden_in(const ToolCall&) const { return {}; }
+  // The values that the call, as written, sends where its shown copy has their stand-ins: one for each.
+  virtual std::vector<HiddenValue> hidden_in(const ToolCall&) const { return {}; }
 };
 
 }  // namespace tavix::core

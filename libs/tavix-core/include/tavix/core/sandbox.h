@@ -71,6 +71,11 @@ class SandboxBackend {
   // A command that ran and failed is a result, not an error.
   virtual Result<SandboxResult, SandboxError> run_command(const CommandRequest& request) = 0;
   virtual Result<std::string, SandboxError> read_file(std::string_view path) = 0;
+  // The file whole, up to the size that write_file accepts even where read_file gives less: so that a write
+  // that replaces it can first see what it holds. As read_file where the two limits are one.
+  virtual Result<std::string, SandboxError> read_file_to_replace(std::string_view path) {
+    return read_file(path);
+  }
   // Creates or replaces the file and returns the number of bytes written.
   virtual Result<std::uint64_t, SandboxError> write_file(std::string_view path, std::string_view content) = 0;
   virtual Result<std::vector<std::string>, SandboxError> list_dir(std::string_view path) = 0;

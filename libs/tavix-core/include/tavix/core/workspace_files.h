@@ -75,6 +75,8 @@ class WorkspaceFiles {
   Result<std::filesystem::path, ToolRuntimeError> resolve(std::string_view path) const;
 
   Result<std::string, ToolRuntimeError> read_file(std::string_view path) const;
+  // The same up to max_write_bytes, the most that a write could put in its place.
+  Result<std::string, ToolRuntimeError> read_file_to_replace(std::string_view path) const;
   // Creates or replaces the file and returns the number of bytes written.
   Result<std::uint64_t, ToolRuntimeError> write_file(std::string_view path, std::string_view content) const;
   // Bare names, in byte order.
@@ -82,6 +84,8 @@ class WorkspaceFiles {
 
  private:
   WorkspaceFiles(std::filesystem::path workspace, FileLimits limits);
+
+  Result<std::string, ToolRuntimeError> read_up_to(std::string_view path, std::uint64_t max_bytes) const;
 
   // The deepest root that holds `target`, if any.
   const SandboxGrant* deepest_root(const std::filesystem::path& target) const;

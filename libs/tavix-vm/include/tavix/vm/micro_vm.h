@@ -32,6 +32,7 @@ class MicroVm final : public core::SandboxBackend, public core::X11Desktop {
 
   Result<core::SandboxResult, core::SandboxError> run_command(const core::CommandRequest& request) override;
   Result<std::string, core::SandboxError> read_file(std::string_view path) override;
+  Result<std::string, core::SandboxError> read_file_to_replace(std::string_view path) override;
   Result<std::uint64_t, core::SandboxError> write_file(std::string_view path,
                                                        std::string_view content) override;
   Result<std::vector<std::string>, core::SandboxError> list_dir(std::string_view path) override;
