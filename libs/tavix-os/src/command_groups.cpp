@@ -53,7 +53,8 @@ std::string unescaped(std::string_view text) {
 
 // The group that this process sits in, as a path under the hierarchy's root: "/" at the root.
 std::optional<std::string> own_group() {
-  for (const auto line : text::split(read_small("/proc/self/cgroup"), "\n")) {
+  const auto groups = read_small("/proc/self/cgroup");
+  for (const auto line : text::split(groups, "\n")) {
     const auto path = text::strip_prefix(line, "0::");
     if (path && path->starts_with('/') && !path->ends_with(" (deleted)")) return std::string(*path);
   }
@@ -162,7 +163,8 @@ Path under(const Path& hierarchy, std::string_view group) {
 }  // namespace
 
 std::optional<Path> unified_hierarchy() {
-  for (const auto line : text::split(read_small("/proc/self/mountinfo"), "\n")) {
+  const auto mounts = read_small("/proc/self/mountinfo");
+  for (const auto line : text::split(mounts, "\n")) {
     const auto halves = text::split_once(line, " - ");
     if (!halves) continue;
     const auto mount = text::split_whitespace(halves->before);

@@ -289,7 +289,8 @@ std::vector<int> children_of(int id) {
   std::error_code error;
   for (std::filesystem::directory_iterator task(folder_of(id) / "task", error), end; !error && task != end;
        task.increment(error)) {
-    for (const auto word : text::split_whitespace(read_proc(task->path() / "children", max_children_size))) {
+    const auto listed = read_proc(task->path() / "children", max_children_size);
+    for (const auto word : text::split_whitespace(listed)) {
       if (const auto child = positive<int>(word)) children.push_back(*child);
     }
   }
