@@ -273,6 +273,32 @@ TEST(CommandLedger, InGroupsACommandThatEndsItsKeeperIsEndedAllTheSame) {
   EXPECT_TRUE(test::eventually([&] { return !any_running(ids); }, 2s));
 }
 
+// A command may make groups of its own inside its group, as deep as it likes: the run's group and all of them
+// are gone after the run, even where their path is longer than a path may be.
+TEST(CommandLedger, InGroupsNoGroupIsLeftAfterTheRun) {
+  const test::TempFolder folder;
+  auto ledger = must(CommandLedger::open(folder.path()));
+  ASSERT_TRUE(ledger->keeps_groups()) << ledger->way();
+  auto batch = ledger->batch();
+  // Where the hierarchy is mounted, and the run's group below it; then 20 groups, each in the last, with
+  // names of 200 letters.
+  const auto lines =
+      ids_from(*batch,
+               "awk '{ for (i = 7; i <= NF; i++) if ($i == \"-\") { if ($(i + 1) == \"cgroup2\") "
+               "print $5; break } }' /proc/self/mountinfo | head -n 1; "
+               "G=$(sed -n 's/^0:://p' /proc/self/cgroup); dirname $G; "
+               "cd \"$(awk '{ for (i = 7; i <= NF; i++) if ($i == \"-\") { if ($(i + 1) == \"cgroup2\") "
+               "print $5; break } }' /proc/self/mountinfo | head -n 1)$G\" && "
+               "name=$(printf 'a%.0s' $(seq 200)); for i in $(seq 20); do mkdir $name && cd $name; done");
+  ASSERT_EQ(lines.size(), 2U);
+  const auto run_group = Path(lines[0] + lines[1]);
+  ASSERT_TRUE(std::filesystem::exists(run_group)) << run_group;
+
+  batch.reset();
+  ledger.reset();
+  EXPECT_FALSE(std::filesystem::exists(run_group)) << run_group;
+}
+
 // With TAVIX_TEST_LEDGER and TAVIX_TEST_SCRIPT set, this test program is the program that the test below
 // starts and kills: before any test, it runs the script as a command of a ledger in that folder, and waits to
 // be killed.
