@@ -540,9 +540,9 @@ struct Place {
 
 // The record of a run that nobody holds locked any more. It is ended only when it was made in this very
 // folder, on this boot, by a program that has ended: a copy of the folder, or a run that still lives, keeps
-// its processes. A run with groups of its own ends only a group named after the record's run and owner,
-// and nothing by a process id that a record gives, which anyone could have written there.
-void end_earlier_run(const Path& file, const Place& folder, bool keeps_groups) {
+// its processes. A record that names a group, as every run in groups writes, ends only a group named after
+// the record's run and owner, and nothing by a process id that it gives, which anyone could have written there.
+void end_earlier_run(const Path& file, const Place& folder) {
   auto record = open_for_append(file);
   if (!record || !lock_exclusively(*record)) return;
   const auto parsed = parse_record(read_file(file, max_record_size).value_or(""));
@@ -559,12 +559,16 @@ void end_earlier_run(const Path& file, const Place& folder, bool keeps_groups) {
       return;
     }
   }
-  if (!parsed.group.empty() && is_group_named(parsed.group, group_name(parsed.folder, run, parsed.owner))) {
-    kill_group(parsed.group);
-    wait_until_empty(parsed.group, emptying_patience);
-    remove_group(parsed.group);
-  }
-  if (!keeps_groups) {
+  if (!parsed.group.empty()) {
+    // A run in groups ends nothing by a process id, whichever way the new run keeps its own.
+    if (is_group_named(parsed.group, group_name(parsed.folder, run, parsed.owner))) {
+      kill_group(parsed.group);
+      wait_until_empty(parsed.group, emptying_patience);
+      remove_group(parsed.group);
+    }
+  } else {
+    // A run on the record's way, or of an older version, is ended by the record's rules, also by a start in
+    // groups: an upgrade, or a start that got a group after one that did not.
     end_with_descendants(processes_of(parsed.entries));
     end_marked_in_sessions(run, parsed.entries);
     if (!parsed.older_groups.empty()) end_older_groups(run, parsed.older_groups);
@@ -574,25 +578,17 @@ void end_earlier_run(const Path& file, const Place& folder, bool keeps_groups) {
 }
 
 // Ends what the killed runs of this folder left in the groups beside the new run's, also one whose record is
-// gone, and removes the empty groups of other killed runs; one that still holds a process is its own folder's
-// to end.
+// gone. Only the direct children of that group that carry this folder's name are looked at: another folder's
+// groups are its own next start's to end and remove.
 void end_groups_left_beside(const Path& beside, std::string_view folder) {
   auto place = std::string(folder);
   std::ranges::replace(place, ' ', '.');
   std::error_code error;
   for (std::filesystem::directory_iterator entry(beside, error), end; !error && entry != end;
        entry.increment(error)) {
-    const auto name = entry->path().filename().string();
-    const auto rest = text::strip_prefix(name, "tavix-");
-    if (!rest) continue;
-    // The folder, the five parts of the run's id, the owner's id and start.
-    const auto words = text::split(*rest, "-");
-    constexpr std::size_t word_count = 8;
-    if (words.size() != word_count) continue;
-    const auto owner = positive<int>(words[word_count - 2]);
-    const auto start = positive<long long>(words[word_count - 1]);
-    if (!owner || !start || start_of(*owner) == *start) continue;
-    if (words[0] == place && kill_group(entry->path())) wait_until_empty(entry->path(), emptying_patience);
+    const auto name = read_group_name(entry->path().filename().string());
+    if (!name || name->place != place || start_of(name->owner) == name->start) continue;
+    if (kill_group(entry->path())) wait_until_empty(entry->path(), emptying_patience);
     if (is_group_empty(entry->path())) remove_group(entry->path());
   }
 }
@@ -606,12 +602,20 @@ CommandBatch::~CommandBatch() = default;
 
 SystemResult<Descriptor> CommandBatch::make_group(int& slot) {
   if (!record_->group) return Descriptor();
-  {
-    const MutexLock lock(record_->mutex);
-    slot = ++record_->slots;
+  // A command may have made the group that the next slot names: that slot is skipped, and never shared.
+  constexpr int max_tries = 1000;
+  SystemResult<Descriptor> made = fail_system(std::errc::file_exists);
+  std::string name;
+  for (int tries = 0; tries < max_tries; ++tries) {
+    {
+      const MutexLock lock(record_->mutex);
+      slot = ++record_->slots;
+    }
+    name = fmt::format("{}.{}", number_, slot);
+    made = record_->group->add(name);
+    if (made || made.error().kind() != std::errc::file_exists) break;
   }
-  const auto name = fmt::format("{}.{}", number_, slot);
-  auto procs = TRY(record_->group->add(name));
+  auto procs = TRY(std::move(made));
   const auto path = record_->group->path() / name;
   const int watch = inotify_add_watch(record_->watches.get(), (path / "cgroup.events").c_str(), IN_MODIFY);
   const MutexLock lock(record_->mutex);
@@ -699,7 +703,7 @@ SystemResult<std::unique_ptr<CommandLedger>> CommandLedger::open(const Path& fol
   for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
        entry.increment(error)) {
     if (Uuid::parse(entry->path().filename().string()))
-      end_earlier_run(entry->path(), place, group != nullptr);
+      end_earlier_run(entry->path(), place);
   }
   if (group) end_groups_left_beside(group->path().parent_path(), *here);
   auto file = folder / run;
