@@ -4,6 +4,7 @@
 #include <csignal>
 #include <map>
 #include <mutex>
+#include <ranges>
 #include <set>
 #include <thread>
 #include <vector>
@@ -44,6 +45,7 @@ struct Seen {
   int group = 0;
   int session = 0;
   long long start = 0;
+  int threads = 0;
   bool zombie = false;
   bool marked = false;
 };
@@ -246,9 +248,15 @@ std::optional<Seen> status_of(const Path& folder) {
   const auto group = text::parse_integer<int>(words[2]);
   const auto session = text::parse_integer<int>(words[3]);
   const auto start = text::parse_integer<long long>(words[start_field]);
+  constexpr std::size_t threads_field = 17;
+  const auto threads = text::parse_integer<int>(words[threads_field]);
   if (!parent || !group || !session || !start) return std::nullopt;
-  return Seen{
-      .parent = *parent, .group = *group, .session = *session, .start = *start, .zombie = words[0] == "Z"};
+  return Seen{.parent = *parent,
+              .group = *group,
+              .session = *session,
+              .start = *start,
+              .threads = threads.value_or(0),
+              .zombie = words[0] == "Z"};
 }
 
 Path folder_of(int id) {
@@ -283,9 +291,17 @@ std::string group_name(std::string_view folder, std::string_view run, const Iden
   return fmt::format("tavix-{}-{}-{}-{}", place, run, owner.id, owner.start);
 }
 
-// The children of a process, as each of its threads lists those that it forked.
-std::vector<int> children_of(int id) {
+// The children of a process, as each of its threads lists those that it forked; `threads` says that it has
+// only its main thread, whose list alone is read.
+std::vector<int> children_of(int id, int threads = 0) {
   std::vector<int> children;
+  if (threads == 1) {
+    for (const auto word :
+         text::split_whitespace(read_proc(fmt::format("/proc/{0}/task/{0}/children", id), max_children_size))) {
+      if (const auto child = positive<int>(word)) children.push_back(*child);
+    }
+    return children;
+  }
   std::error_code error;
   for (std::filesystem::directory_iterator task(folder_of(id) / "task", error), end; !error && task != end;
        task.increment(error)) {
@@ -330,21 +346,67 @@ bool signal_process(const Identity& process, int number) {
   return syscall(SYS_pidfd_send_signal, handle->get(), number, nullptr, 0) == 0;
 }
 
+// A process that was stopped, and the handle through which it was, taken before its start time was read:
+// a signal through the handle reaches that process or none.
+struct Stopped {
+  Identity process;
+  Descriptor handle;
+};
+
+// So many handles are kept while a command's processes are ended; past them, each is taken anew for the
+// kill, and its start time looked at again, so that a low limit on descriptors still leaves a few.
+constexpr std::size_t max_kept_handles = 256;
+
 // Ends the processes and all that descends from them. Each is stopped first, so that it forks no more
-// while the rest are found, and none is lost to a parent that ends before it.
-void end_with_descendants(std::vector<Identity> roots) {
-  std::set<Identity> stopped;
-  for (int round = 0; round < max_rounds; ++round) {
-    bool any = false;
-    for (const auto& process : with_descendants(roots)) {
-      if (stopped.contains(process) || !signal_process(process, SIGSTOP)) continue;
-      stopped.insert(process);
-      roots.push_back(process);
-      any = true;
-    }
-    if (!any) break;
+// while the rest are found, and none is lost to a parent that ends before it; the children of each are read
+// once it is stopped, and once more in a later round for a fork that was under way as the stop came.
+void end_with_descendants(const std::vector<Identity>& roots) {
+  std::map<int, Stopped> stopped;
+  std::map<int, int> threads;
+  std::vector<int> unread;
+  // As found: each after its parent.
+  std::vector<int> order;
+  // A root by its recorded start time; a child by its parent, one of those stopped: an id taken anew since the
+  // parent's list was read is not.
+  const auto stop = [&](int id, std::optional<long long> start, int parent) {
+    if (stopped.contains(id)) return;
+    auto handle = Descriptor::adopt(static_cast<int>(syscall(SYS_pidfd_open, id, 0)));
+    if (!handle) return;
+    // A zombie forks no more, and takes no signal.
+    const auto seen = status_of(folder_of(id));
+    if (!seen || seen->zombie || (start && seen->start != *start) || (parent && seen->parent != parent))
+      return;
+    threads[id] = seen->threads;
+    if (syscall(SYS_pidfd_send_signal, handle->get(), SIGSTOP, nullptr, 0) != 0) return;
+    if (stopped.size() >= max_kept_handles) handle = Descriptor();
+    stopped.emplace(id, Stopped{.process = {id, seen->start}, .handle = std::move(*handle)});
+    order.push_back(id);
+    unread.push_back(id);
+  };
+  for (const auto& root : roots) {
+    if (root.start != 0) stop(root.id, root.start, 0);
   }
-  for (const auto& process : stopped) signal_process(process, SIGKILL);
+  for (int round = 0; round < max_rounds && !unread.empty(); ++round) {
+    const auto found = stopped.size();
+    while (!unread.empty()) {
+      const int id = unread.back();
+      unread.pop_back();
+      for (const int child : children_of(id, threads[id])) stop(child, std::nullopt, id);
+    }
+    if (stopped.size() == found && round > 0) break;
+    // Once more, all of them.
+    for (const auto& [id, process] : stopped) unread.push_back(id);
+  }
+  // Those found last first, and the command last: when it has ended, nothing that it started runs on, and
+  // none is handed to another parent on the way.
+  for (const int id : order | std::views::reverse) {
+    const auto& process = stopped.at(id);
+    if (process.handle) {
+      syscall(SYS_pidfd_send_signal, process.handle.get(), SIGKILL, nullptr, 0);
+    } else {
+      signal_process(process.process, SIGKILL);
+    }
+  }
 }
 
 std::vector<Identity> processes_of(const std::vector<Recorded>& entries) {
