@@ -377,8 +377,8 @@ void remove_group(const Path& group) {
   std::vector<Level> levels{{.name = group.filename().string()}};
   while (!levels.empty()) {
     if (const auto inside = next_inside(here->get(), levels.back().kept)) {
-      auto deeper =
-          Descriptor::adopt(openat(here->get(), inside->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      auto deeper = Descriptor::adopt(
+          openat(here->get(), inside->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       if (!deeper) {
         levels.back().kept.insert(*inside);
         continue;

@@ -296,8 +296,8 @@ std::string group_name(std::string_view folder, std::string_view run, const Iden
 std::vector<int> children_of(int id, int threads = 0) {
   std::vector<int> children;
   if (threads == 1) {
-    for (const auto word :
-         text::split_whitespace(read_proc(fmt::format("/proc/{0}/task/{0}/children", id), max_children_size))) {
+    for (const auto word : text::split_whitespace(
+             read_proc(fmt::format("/proc/{0}/task/{0}/children", id), max_children_size))) {
       if (const auto child = positive<int>(word)) children.push_back(*child);
     }
     return children;
@@ -366,8 +366,8 @@ void end_with_descendants(const std::vector<Identity>& roots) {
   std::vector<int> unread;
   // As found: each after its parent.
   std::vector<int> order;
-  // A root by its recorded start time; a child by its parent, one of those stopped: an id taken anew since the
-  // parent's list was read is not.
+  // A root by its recorded start time; a child by its parent, one of those stopped: an id taken anew since
+  // the parent's list was read is not.
   const auto stop = [&](int id, std::optional<long long> start, int parent) {
     if (stopped.contains(id)) return;
     auto handle = Descriptor::adopt(static_cast<int>(syscall(SYS_pidfd_open, id, 0)));
@@ -603,7 +603,8 @@ struct Place {
 // The record of a run that nobody holds locked any more. It is ended only when it was made in this very
 // folder, on this boot, by a program that has ended: a copy of the folder, or a run that still lives, keeps
 // its processes. A record that names a group, as every run in groups writes, ends only a group named after
-// the record's run and owner, and nothing by a process id that it gives, which anyone could have written there.
+// the record's run and owner, and nothing by a process id that it gives, which anyone could have written
+// there.
 void end_earlier_run(const Path& file, const Place& folder) {
   auto record = open_for_append(file);
   if (!record || !lock_exclusively(*record)) return;
@@ -764,8 +765,7 @@ SystemResult<std::unique_ptr<CommandLedger>> CommandLedger::open(const Path& fol
   std::error_code error;
   for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
        entry.increment(error)) {
-    if (Uuid::parse(entry->path().filename().string()))
-      end_earlier_run(entry->path(), place);
+    if (Uuid::parse(entry->path().filename().string())) end_earlier_run(entry->path(), place);
   }
   if (group) end_groups_left_beside(group->path().parent_path(), *here);
   auto file = folder / run;

@@ -303,7 +303,8 @@ TEST(CommandLedger, InGroupsNoGroupIsLeftAfterTheRun) {
 
 // Where the unified hierarchy is mounted, and the command's group below it, as a command's shell finds them.
 const std::string command_group =
-    "R=$(awk '{ for (i = 7; i <= NF; i++) if ($i == \"-\") { if ($(i + 1) == \"cgroup2\") print $5; break } }' "
+    "R=$(awk '{ for (i = 7; i <= NF; i++) if ($i == \"-\") { if ($(i + 1) == \"cgroup2\") print $5; break } "
+    "}' "
     "/proc/self/mountinfo | head -n 1); G=$R$(sed -n 's/^0:://p' /proc/self/cgroup); ";
 
 // A command that moves the program into its own group has it moved back before its group is ended: the
