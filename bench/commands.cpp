@@ -104,6 +104,21 @@ TEST(Commands, ACommandCostsWhatItCosts) {
               test::must(command.wait(Wait::at_most(test::patience)));
             }),
             "ms", stop_at_most_ms, std::nullopt, note(processes_on_the_computer())});
+    // The same with a command that started a thousand processes: its own processes are what a stop costs.
+    auto many = test::must(os::Child::start({.program = "sh",
+                                             .arguments = {"-c",
+                                                           "for i in $(seq 1000); do sleep 600 & done; "
+                                                           "echo started; wait"},
+                                             .batch = batch.get()}));
+    os::LineReader started(many.output(), 100);
+    test::must(started.next(Wait::at_most(test::patience)));
+    std::this_thread::sleep_for(200ms);
+    report({fmt::format("command: a stop of a command with 1,000 processes, {}", way.name),
+            milliseconds_of([&] {
+              batch->end_all();
+              test::must(many.wait(Wait::at_most(test::patience)));
+            }),
+            "ms", stop_at_most_ms, std::nullopt, note(processes_on_the_computer())});
     // The program's own processor time while a command runs, whatever else runs on the computer.
     const IdleProcesses idle(1'700);
     const int processes = processes_on_the_computer();

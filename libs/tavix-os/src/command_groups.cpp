@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <set>
 #include <thread>
+#include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gio/gio.h>
 #include <linux/magic.h>
@@ -15,12 +18,17 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <tavix/base/mutex.h>
 #include <tavix/base/scope_exit.h>
 #include <tavix/base/text.h>
 #include <tavix/os/environment.h>
 
 namespace tavix::os {
 namespace {
+
+// Where this process sat when it made its run's group, under the hierarchy's root.
+Mutex home_mutex;
+std::optional<Path> home GUARDED_BY(home_mutex);
 
 constexpr std::size_t max_table_size = 1 << 20;
 constexpr std::size_t max_events_size = 4096;
@@ -186,6 +194,10 @@ std::unique_ptr<RunGroup> RunGroup::open(std::string_view name, std::string& way
   std::string why;
   if (const auto own = own_group()) {
     const auto here = under(*hierarchy, *own);
+    {
+      const MutexLock lock(home_mutex);
+      if (!home) home = here;
+    }
     if (*own == "/" || is_delegated(here)) {
       const auto path = here / name;
       if (mkdir(path.c_str(), 0755) == 0) {
@@ -259,7 +271,48 @@ bool is_group_named(const Path& group, std::string_view name) {
          lstat(group.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+std::optional<RunGroupName> read_group_name(std::string_view name) {
+  auto rest = text::strip_prefix(name, "tavix-");
+  if (!rest) return std::nullopt;
+  if (rest->ends_with(".scope")) rest->remove_suffix(std::string_view(".scope").size());
+  // The place, the five parts of the run's id, the owner's id and start.
+  const auto words = text::split(*rest, "-");
+  constexpr std::size_t word_count = 8;
+  if (words.size() != word_count || words[0].empty()) return std::nullopt;
+  const auto owner = text::parse_integer<int>(words[word_count - 2]);
+  const auto start = text::parse_integer<long long>(words[word_count - 1]);
+  if (!owner || !start || *owner <= 0 || *start <= 0) return std::nullopt;
+  return RunGroupName{.place = std::string(words[0]), .owner = *owner, .start = *start};
+}
+
+namespace {
+
+// Whether this process sits in the group or under it, after it was moved back home if it did.
+bool holds_this_process(const Path& group) {
+  const auto hierarchy = unified_hierarchy();
+  const auto own = own_group();
+  if (!hierarchy || !own) return false;
+  const auto inside = [&](const Path& place) {
+    const auto relative = place.lexically_relative(group);
+    return !relative.empty() && *relative.begin() != "..";
+  };
+  if (!inside(under(*hierarchy, *own))) return false;
+  std::optional<Path> back;
+  {
+    const MutexLock lock(home_mutex);
+    back = home;
+  }
+  if (!back || inside(*back)) return true;
+  const auto procs = Descriptor::adopt(::open((*back / "cgroup.procs").c_str(), O_WRONLY | O_CLOEXEC));
+  if (!procs || !procs->write_some(std::to_string(getpid()))) return true;
+  const auto now = own_group();
+  return !now || inside(under(*hierarchy, *now));
+}
+
+}  // namespace
+
 bool kill_group(const Path& group) {
+  if (holds_this_process(group)) return false;
   const auto file = Descriptor::adopt(::open((group / "cgroup.kill").c_str(), O_WRONLY | O_CLOEXEC));
   return file && write(file->get(), "1", 1) == 1;
 }
@@ -288,13 +341,65 @@ bool wait_until_empty(const Path& group, std::chrono::milliseconds patience) {
   return true;
 }
 
-void remove_group(const Path& group) {
-  std::error_code error;
-  for (std::filesystem::directory_iterator entry(group, error), end; !error && entry != end;
-       entry.increment(error)) {
-    if (entry->is_directory(error) && !entry->is_symlink(error)) remove_group(entry->path());
+namespace {
+
+// The next group inside the open group that is not among `kept`, those that could not be removed.
+std::optional<std::string> next_inside(int folder, const std::set<std::string>& kept) {
+  const int copy = fcntl(folder, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return std::nullopt;
+  DIR* entries = fdopendir(copy);
+  if (!entries) {
+    close(copy);
+    return std::nullopt;
   }
-  if (!group.filename().string().ends_with(".scope")) rmdir(group.c_str());
+  const ScopeExit close_entries([&] { closedir(entries); });
+  while (const dirent* entry = readdir(entries)) {
+    const std::string_view name = entry->d_name;
+    if (entry->d_type != DT_DIR || name == "." || name == ".." || kept.contains(std::string(name))) continue;
+    return std::string(name);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void remove_group(const Path& group) {
+  const bool keeps_top = group.filename().string().ends_with(".scope");
+  auto parent = Descriptor::adopt(::open(group.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!parent) return;
+  auto here = Descriptor::adopt(
+      openat(parent->get(), group.filename().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!here) return;
+  // Depth first, one descriptor at a time, however deep the groups go: each level keeps the names of its
+  // groups that could not be removed, and the walk goes back up through "..".
+  struct Level {
+    std::string name;
+    std::set<std::string> kept;
+  };
+  std::vector<Level> levels{{.name = group.filename().string()}};
+  while (!levels.empty()) {
+    if (const auto inside = next_inside(here->get(), levels.back().kept)) {
+      auto deeper = Descriptor::adopt(
+          openat(here->get(), inside->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (!deeper) {
+        levels.back().kept.insert(*inside);
+        continue;
+      }
+      here = std::move(deeper);
+      levels.push_back({.name = *inside});
+      continue;
+    }
+    const auto name = std::move(levels.back().name);
+    levels.pop_back();
+    if (levels.empty()) {
+      if (!keeps_top) unlinkat(parent->get(), name.c_str(), AT_REMOVEDIR);
+      return;
+    }
+    auto above = Descriptor::adopt(openat(here->get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!above) return;
+    here = std::move(above);
+    if (unlinkat(here->get(), name.c_str(), AT_REMOVEDIR) != 0) levels.back().kept.insert(name);
+  }
 }
 
 }  // namespace tavix::os

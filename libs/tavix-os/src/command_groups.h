@@ -39,12 +39,23 @@ class RunGroup {
   std::optional<Child> holder_;
 };
 
+// What the name of a run's group says: `tavix-PLACE-RUN-OWNER-START`, where PLACE is the data folder's
+// device.inode and RUN a uuid, or the same with `.scope` after it, as the service manager's scope is named.
+struct RunGroupName {
+  std::string place;
+  int owner = 0;
+  long long start = 0;
+};
+std::optional<RunGroupName> read_group_name(std::string_view name);
+
 // The root of the unified hierarchy, as this process's mounts show it.
 std::optional<Path> unified_hierarchy();
 // Whether the group is a real one of the unified hierarchy named `name`, where `name` is a run's, or a
 // service manager's scope so named: the only groups that a record may have the program end.
 bool is_group_named(const Path& group, std::string_view name);
-// Ends every process of the group and of the groups under it at once; a fork meanwhile cannot escape.
+// Ends every process of the group and of the groups under it at once; a fork meanwhile cannot escape. This
+// process is never among them: a command that moved it into its own group sees it moved back first, to the
+// group where it was when it made its run's group, and a group that still holds it is not ended.
 bool kill_group(const Path& group);
 // Whether no process is left in the group or under it.
 bool is_group_empty(const Path& group);

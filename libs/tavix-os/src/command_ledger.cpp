@@ -4,6 +4,7 @@
 #include <csignal>
 #include <map>
 #include <mutex>
+#include <ranges>
 #include <set>
 #include <thread>
 #include <vector>
@@ -44,6 +45,7 @@ struct Seen {
   int group = 0;
   int session = 0;
   long long start = 0;
+  int threads = 0;
   bool zombie = false;
   bool marked = false;
 };
@@ -246,9 +248,15 @@ std::optional<Seen> status_of(const Path& folder) {
   const auto group = text::parse_integer<int>(words[2]);
   const auto session = text::parse_integer<int>(words[3]);
   const auto start = text::parse_integer<long long>(words[start_field]);
+  constexpr std::size_t threads_field = 17;
+  const auto threads = text::parse_integer<int>(words[threads_field]);
   if (!parent || !group || !session || !start) return std::nullopt;
-  return Seen{
-      .parent = *parent, .group = *group, .session = *session, .start = *start, .zombie = words[0] == "Z"};
+  return Seen{.parent = *parent,
+              .group = *group,
+              .session = *session,
+              .start = *start,
+              .threads = threads.value_or(0),
+              .zombie = words[0] == "Z"};
 }
 
 Path folder_of(int id) {
@@ -283,9 +291,17 @@ std::string group_name(std::string_view folder, std::string_view run, const Iden
   return fmt::format("tavix-{}-{}-{}-{}", place, run, owner.id, owner.start);
 }
 
-// The children of a process, as each of its threads lists those that it forked.
-std::vector<int> children_of(int id) {
+// The children of a process, as each of its threads lists those that it forked; `threads` says that it has
+// only its main thread, whose list alone is read.
+std::vector<int> children_of(int id, int threads = 0) {
   std::vector<int> children;
+  if (threads == 1) {
+    for (const auto word : text::split_whitespace(
+             read_proc(fmt::format("/proc/{0}/task/{0}/children", id), max_children_size))) {
+      if (const auto child = positive<int>(word)) children.push_back(*child);
+    }
+    return children;
+  }
   std::error_code error;
   for (std::filesystem::directory_iterator task(folder_of(id) / "task", error), end; !error && task != end;
        task.increment(error)) {
@@ -331,21 +347,67 @@ bool signal_process(const Identity& process, int number) {
   return syscall(SYS_pidfd_send_signal, handle->get(), number, nullptr, 0) == 0;
 }
 
+// A process that was stopped, and the handle through which it was, taken before its start time was read:
+// a signal through the handle reaches that process or none.
+struct Stopped {
+  Identity process;
+  Descriptor handle;
+};
+
+// So many handles are kept while a command's processes are ended; past them, each is taken anew for the
+// kill, and its start time looked at again, so that a low limit on descriptors still leaves a few.
+constexpr std::size_t max_kept_handles = 256;
+
 // Ends the processes and all that descends from them. Each is stopped first, so that it forks no more
-// while the rest are found, and none is lost to a parent that ends before it.
-void end_with_descendants(std::vector<Identity> roots) {
-  std::set<Identity> stopped;
-  for (int round = 0; round < max_rounds; ++round) {
-    bool any = false;
-    for (const auto& process : with_descendants(roots)) {
-      if (stopped.contains(process) || !signal_process(process, SIGSTOP)) continue;
-      stopped.insert(process);
-      roots.push_back(process);
-      any = true;
-    }
-    if (!any) break;
+// while the rest are found, and none is lost to a parent that ends before it; the children of each are read
+// once it is stopped, and once more in a later round for a fork that was under way as the stop came.
+void end_with_descendants(const std::vector<Identity>& roots) {
+  std::map<int, Stopped> stopped;
+  std::map<int, int> threads;
+  std::vector<int> unread;
+  // As found: each after its parent.
+  std::vector<int> order;
+  // A root by its recorded start time; a child by its parent, one of those stopped: an id taken anew since
+  // the parent's list was read is not.
+  const auto stop = [&](int id, std::optional<long long> start, int parent) {
+    if (stopped.contains(id)) return;
+    auto handle = Descriptor::adopt(static_cast<int>(syscall(SYS_pidfd_open, id, 0)));
+    if (!handle) return;
+    // A zombie forks no more, and takes no signal.
+    const auto seen = status_of(folder_of(id));
+    if (!seen || seen->zombie || (start && seen->start != *start) || (parent && seen->parent != parent))
+      return;
+    threads[id] = seen->threads;
+    if (syscall(SYS_pidfd_send_signal, handle->get(), SIGSTOP, nullptr, 0) != 0) return;
+    if (stopped.size() >= max_kept_handles) handle = Descriptor();
+    stopped.emplace(id, Stopped{.process = {id, seen->start}, .handle = std::move(*handle)});
+    order.push_back(id);
+    unread.push_back(id);
+  };
+  for (const auto& root : roots) {
+    if (root.start != 0) stop(root.id, root.start, 0);
   }
-  for (const auto& process : stopped) signal_process(process, SIGKILL);
+  for (int round = 0; round < max_rounds && !unread.empty(); ++round) {
+    const auto found = stopped.size();
+    while (!unread.empty()) {
+      const int id = unread.back();
+      unread.pop_back();
+      for (const int child : children_of(id, threads[id])) stop(child, std::nullopt, id);
+    }
+    if (stopped.size() == found && round > 0) break;
+    // Once more, all of them.
+    for (const auto& [id, process] : stopped) unread.push_back(id);
+  }
+  // Those found last first, and the command last: when it has ended, nothing that it started runs on, and
+  // none is handed to another parent on the way.
+  for (const int id : order | std::views::reverse) {
+    const auto& process = stopped.at(id);
+    if (process.handle) {
+      syscall(SYS_pidfd_send_signal, process.handle.get(), SIGKILL, nullptr, 0);
+    } else {
+      signal_process(process.process, SIGKILL);
+    }
+  }
 }
 
 std::vector<Identity> processes_of(const std::vector<Recorded>& entries) {
@@ -541,9 +603,10 @@ struct Place {
 
 // The record of a run that nobody holds locked any more. It is ended only when it was made in this very
 // folder, on this boot, by a program that has ended: a copy of the folder, or a run that still lives, keeps
-// its processes. A run with groups of its own ends only a group named after the record's run and owner,
-// and nothing by a process id that a record gives, which anyone could have written there.
-void end_earlier_run(const Path& file, const Place& folder, bool keeps_groups) {
+// its processes. A record that names a group, as every run in groups writes, ends only a group named after
+// the record's run and owner, and nothing by a process id that it gives, which anyone could have written
+// there.
+void end_earlier_run(const Path& file, const Place& folder) {
   auto record = open_for_append(file);
   if (!record || !lock_exclusively(*record)) return;
   const auto parsed = parse_record(read_file(file, max_record_size).value_or(""));
@@ -560,12 +623,16 @@ void end_earlier_run(const Path& file, const Place& folder, bool keeps_groups) {
       return;
     }
   }
-  if (!parsed.group.empty() && is_group_named(parsed.group, group_name(parsed.folder, run, parsed.owner))) {
-    kill_group(parsed.group);
-    wait_until_empty(parsed.group, emptying_patience);
-    remove_group(parsed.group);
-  }
-  if (!keeps_groups) {
+  if (!parsed.group.empty()) {
+    // A run in groups ends nothing by a process id, whichever way the new run keeps its own.
+    if (is_group_named(parsed.group, group_name(parsed.folder, run, parsed.owner))) {
+      kill_group(parsed.group);
+      wait_until_empty(parsed.group, emptying_patience);
+      remove_group(parsed.group);
+    }
+  } else {
+    // A run on the record's way, or of an older version, is ended by the record's rules, also by a start in
+    // groups: an upgrade, or a start that got a group after one that did not.
     end_with_descendants(processes_of(parsed.entries));
     end_marked_in_sessions(run, parsed.entries);
     if (!parsed.older_groups.empty()) end_older_groups(run, parsed.older_groups);
@@ -575,25 +642,17 @@ void end_earlier_run(const Path& file, const Place& folder, bool keeps_groups) {
 }
 
 // Ends what the killed runs of this folder left in the groups beside the new run's, also one whose record is
-// gone, and removes the empty groups of other killed runs; one that still holds a process is its own folder's
-// to end.
+// gone. Only the direct children of that group that carry this folder's name are looked at: another folder's
+// groups are its own next start's to end and remove.
 void end_groups_left_beside(const Path& beside, std::string_view folder) {
   auto place = std::string(folder);
   std::ranges::replace(place, ' ', '.');
   std::error_code error;
   for (std::filesystem::directory_iterator entry(beside, error), end; !error && entry != end;
        entry.increment(error)) {
-    const auto name = entry->path().filename().string();
-    const auto rest = text::strip_prefix(name, "tavix-");
-    if (!rest) continue;
-    // The folder, the five parts of the run's id, the owner's id and start.
-    const auto words = text::split(*rest, "-");
-    constexpr std::size_t word_count = 8;
-    if (words.size() != word_count) continue;
-    const auto owner = positive<int>(words[word_count - 2]);
-    const auto start = positive<long long>(words[word_count - 1]);
-    if (!owner || !start || start_of(*owner) == *start) continue;
-    if (words[0] == place && kill_group(entry->path())) wait_until_empty(entry->path(), emptying_patience);
+    const auto name = read_group_name(entry->path().filename().string());
+    if (!name || name->place != place || start_of(name->owner) == name->start) continue;
+    if (kill_group(entry->path())) wait_until_empty(entry->path(), emptying_patience);
     if (is_group_empty(entry->path())) remove_group(entry->path());
   }
 }
@@ -607,12 +666,20 @@ CommandBatch::~CommandBatch() = default;
 
 SystemResult<Descriptor> CommandBatch::make_group(int& slot) {
   if (!record_->group) return Descriptor();
-  {
-    const MutexLock lock(record_->mutex);
-    slot = ++record_->slots;
+  // A command may have made the group that the next slot names: that slot is skipped, and never shared.
+  constexpr int max_tries = 1000;
+  SystemResult<Descriptor> made = fail_system(std::errc::file_exists);
+  std::string name;
+  for (int tries = 0; tries < max_tries; ++tries) {
+    {
+      const MutexLock lock(record_->mutex);
+      slot = ++record_->slots;
+    }
+    name = fmt::format("{}.{}", number_, slot);
+    made = record_->group->add(name);
+    if (made || made.error().kind() != std::errc::file_exists) break;
   }
-  const auto name = fmt::format("{}.{}", number_, slot);
-  auto procs = TRY(record_->group->add(name));
+  auto procs = TRY(std::move(made));
   const auto path = record_->group->path() / name;
   const int watch = inotify_add_watch(record_->watches.get(), (path / "cgroup.events").c_str(), IN_MODIFY);
   const MutexLock lock(record_->mutex);
@@ -699,8 +766,7 @@ SystemResult<std::unique_ptr<CommandLedger>> CommandLedger::open(const Path& fol
   std::error_code error;
   for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
        entry.increment(error)) {
-    if (Uuid::parse(entry->path().filename().string()))
-      end_earlier_run(entry->path(), place, group != nullptr);
+    if (Uuid::parse(entry->path().filename().string())) end_earlier_run(entry->path(), place);
   }
   if (group) end_groups_left_beside(group->path().parent_path(), *here);
   auto file = folder / run;

@@ -11,6 +11,8 @@
 #include <tavix/testing/processes.h>
 #include <tavix/testing/testing.h>
 
+#include "command_groups.h"
+
 namespace tavix::os {
 namespace {
 
@@ -271,6 +273,90 @@ TEST(CommandLedger, InGroupsACommandThatEndsItsKeeperIsEndedAllTheSame) {
 
   batch->end_all();
   EXPECT_TRUE(test::eventually([&] { return !any_running(ids); }, 2s));
+}
+
+// A command may make groups of its own inside its group, as deep as it likes: the run's group and all of them
+// are gone after the run, even where their path is longer than a path may be.
+TEST(CommandLedger, InGroupsNoGroupIsLeftAfterTheRun) {
+  const test::TempFolder folder;
+  auto ledger = must(CommandLedger::open(folder.path()));
+  ASSERT_TRUE(ledger->keeps_groups()) << ledger->way();
+  auto batch = ledger->batch();
+  // Where the hierarchy is mounted, and the run's group below it; then 20 groups, each in the last, with
+  // names of 200 letters.
+  const auto lines =
+      ids_from(*batch,
+               "awk '{ for (i = 7; i <= NF; i++) if ($i == \"-\") { if ($(i + 1) == \"cgroup2\") "
+               "print $5; break } }' /proc/self/mountinfo | head -n 1; "
+               "G=$(sed -n 's/^0:://p' /proc/self/cgroup); dirname $G; "
+               "cd \"$(awk '{ for (i = 7; i <= NF; i++) if ($i == \"-\") { if ($(i + 1) == \"cgroup2\") "
+               "print $5; break } }' /proc/self/mountinfo | head -n 1)$G\" && "
+               "name=$(printf 'a%.0s' $(seq 200)); for i in $(seq 20); do mkdir $name && cd $name; done");
+  ASSERT_EQ(lines.size(), 2U);
+  const auto run_group = Path(lines[0] + lines[1]);
+  ASSERT_TRUE(std::filesystem::exists(run_group)) << run_group;
+
+  batch.reset();
+  ledger.reset();
+  EXPECT_FALSE(std::filesystem::exists(run_group)) << run_group;
+}
+
+// Where the unified hierarchy is mounted, and the command's group below it, as a command's shell finds them.
+const std::string command_group =
+    "R=$(awk '{ for (i = 7; i <= NF; i++) if ($i == \"-\") { if ($(i + 1) == \"cgroup2\") print $5; break } "
+    "}' "
+    "/proc/self/mountinfo | head -n 1); G=$R$(sed -n 's/^0:://p' /proc/self/cgroup); ";
+
+// A command that moves the program into its own group has it moved back before its group is ended: the
+// program lives on, and what the command started is ended all the same.
+TEST(CommandLedger, InGroupsACommandCannotHaveTheProgramEnded) {
+  const test::TempFolder folder;
+  auto ledger = must(CommandLedger::open(folder.path()));
+  ASSERT_TRUE(ledger->keeps_groups()) << ledger->way();
+  const auto group_now = [] { return must(read_file("/proc/self/cgroup", 4096)); };
+  const auto own_group = group_now();
+  auto batch = ledger->batch();
+  const auto ids = ids_from(*batch, command_group + fmt::format("echo {} > $G/cgroup.procs && ", getpid()) +
+                                        "sleep 600 >/dev/null 2>&1 & echo $!");
+  ASSERT_EQ(ids.size(), 1U);
+  ASSERT_NE(group_now(), own_group) << "the command did not move the program";
+
+  batch->end_all();
+  EXPECT_TRUE(test::eventually([&] { return !any_running(ids); }, 2s));
+  EXPECT_EQ(group_now(), own_group);
+}
+
+// A command may make the groups that the next commands' names would take, of its batch or of another: the
+// next commands run all the same, each in a group that no command made.
+TEST(CommandLedger, InGroupsAGroupThatACommandMadeTakesNoCommandsPlace) {
+  const test::TempFolder folder;
+  auto ledger = must(CommandLedger::open(folder.path()));
+  ASSERT_TRUE(ledger->keeps_groups()) << ledger->way();
+  auto first = ledger->batch();
+  const auto made = ids_from(*first, command_group +
+                                         "S=${G##*.}; for b in 1 2; do for s in 1 2 3; do "
+                                         "mkdir \"${G%/*}/$b.$((S + s))\"; done; done; echo made");
+  ASSERT_EQ(made, std::vector<std::string>{"made"});
+  auto second = ledger->batch();
+  EXPECT_EQ(ids_from(*first, "echo ran"), std::vector<std::string>{"ran"});
+  EXPECT_EQ(ids_from(*second, "echo ran"), std::vector<std::string>{"ran"});
+}
+
+// A run's group is named so whether the program made it or the user's service manager made it a scope.
+TEST(CommandLedger, ReadsTheNameOfARunsGroup) {
+  const std::string run = "tavix-2049.1234-0b8f7c3e-4a5d-4e6f-8a9b-0c1d2e3f4a5b-4321-98765";
+  for (const auto& name : {run, run + ".scope"}) {
+    const auto read = read_group_name(name);
+    ASSERT_TRUE(read) << name;
+    EXPECT_EQ(read->place, "2049.1234");
+    EXPECT_EQ(read->owner, 4321);
+    EXPECT_EQ(read->start, 98765);
+  }
+  for (const auto* name : {"tavix-2049.1234-0b8f7c3e-4a5d-4e6f-8a9b-4321-98765", "other-" /* a stranger's */,
+                           "tavix-2049.1234-0b8f7c3e-4a5d-4e6f-8a9b-0c1d2e3f4a5b-4321-98765.slice",
+                           "tavix-2049.1234-0b8f7c3e-4a5d-4e6f-8a9b-0c1d2e3f4a5b-0-98765", "1.2"}) {
+    EXPECT_FALSE(read_group_name(name)) << name;
+  }
 }
 
 // With TAVIX_TEST_LEDGER and TAVIX_TEST_SCRIPT set, this test program is the program that the test below

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 
+#include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -169,6 +170,17 @@ TEST_P(NoChildLeft, AfterAKillTheNextStartEndsWhatCommandsLeftAndNothingElse) {
       [&] { return std::ranges::none_of(left, test::is_running) && !test::is_running(waited); }));
   EXPECT_LT(std::chrono::steady_clock::now() - ready, 2s);
   EXPECT_FALSE(bystander.exit_code()) << "a process of another program was ended";
+}
+
+// The way can change between two starts: a version that kept only the record, a session bus that was not up
+// yet, TAVIX_COMMAND_GROUPS set once. The next start ends what the killed run left whichever way it kept it.
+TEST_P(NoChildLeft, AfterAKillAStartTheOtherWayEndsWhatCommandsLeft) {
+  const auto left = leave_running("setsid sleep 600", "left");
+  driver.kill();
+  driver.options = keeping(!GetParam());
+  driver.restart();
+  EXPECT_TRUE(test::eventually([&] { return !test::is_running(left); }));
+  if (test::is_running(left)) ::kill(std::stoi(left), SIGKILL);
 }
 
 // A copy of the data folder, taken while the program runs or after it was killed, is a folder of its own: a
