@@ -215,6 +215,28 @@ TEST_F(Telltales, KeepThePersonsOwnWords) {
   EXPECT_THAT(everything_seen(), Not(HasSubstr(server_token)));
 }
 
+// A server configured as its README gives it: an embedding model's name stays in what the agent is told, and
+// the password of a JDBC address is kept from the Integrations page and from the model.
+TEST_F(Telltales, KeepAModelsNameAndHideAJdbcPassword) {
+  save_scripted_provider();
+  auto server = stdio_server("qdrant", node_path(),
+                             {source_path("tests/e2e/integrations/telltale_server.cjs").string(),
+                              "jdbc:mysql://app:hunter22@db:3306/shop"});
+  server["env"] =
+      Object{{"TOKEN", server_token}, {"EMBEDDING_MODEL", "sentence-transformers/all-MiniLM-L6-v2"}};
+  connect_server(driver, server);
+  EXPECT_THAT(ok("chat_mcp_list").at(0)["args"].dump(), Not(HasSubstr("hunter22")));
+
+  const std::string said =
+      "Embeddings use sentence-transformers/all-MiniLM-L6-v2 on jdbc:mysql://app:hunter22@db";
+  chat.model.enqueue({.chunks = {said}});
+  const auto thread = chat.new_thread(chat.new_bot());
+  chat.ask(thread, "Which model?");
+  const auto reply = ok("chat_messages_list", {{"threadId", thread}}).at(1)["content"].string_or();
+  EXPECT_THAT(reply, HasSubstr("sentence-transformers/all-MiniLM-L6-v2"));
+  EXPECT_FALSE(everything_seen().contains("hunter22"));
+}
+
 TEST_F(Telltales, ShowWhatAPastedServerTakesFromTheEnvironment) {
   // NOLINTBEGIN(concurrency-mt-unsafe): the test's other threads read the driver's pipes, not the
   // environment.
