@@ -68,6 +68,11 @@ constexpr std::size_t min_plain_credential_size = 32;
 // Letters read as words while no more than one triple in this many is one that no English word uses.
 constexpr std::size_t letters_per_unknown_triple = 8;
 
+// The head word of a name whose value is an identifier where it is a UUID or hexadecimal: AZURE_TENANT_ID,
+// NOTION_DATABASE_ID, GIT_SHA, COMMIT_REF; not where another word marks a secret (X-Session-Id,
+// private_key_id).
+constexpr std::string_view identifier_words[] = {"id", "ids", "uuid", "guid", "sha", "hash", "ref", "number"};
+
 bool is_one_of(std::string_view word, std::span<const std::string_view> set) {
   return std::ranges::find(set, word) != set.end();
 }
@@ -171,6 +176,12 @@ bool is_hex(std::string_view piece) {
 }
 
 bool is_ordinary_text(std::string_view value);
+
+// 72f988bf-86f1-41af-91ab-2d7cd011db47, in either case: an identifier's form, and no key's.
+bool is_uuid(std::string_view value) {
+  static const std::regex uuid("[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}");
+  return std::regex_match(value.begin(), value.end(), uuid);
+}
 
 // A piece of a file's name that runs words and numbers together, in any case mix: MyProject2024Key,
 // backupJSON2. Its words, cut where a small letter meets a capital, a capital meets a capital and a small
@@ -345,8 +356,10 @@ void add_secrets_of(const json::Value& value, std::optional<Form> form, std::vec
   }
   for (const auto& element : value.elements()) add_secrets_of(element, form, found);
   if (!value.is_object()) return;
-  for (const auto& [name, member] : value.members())
+  for (const auto& [name, member] : value.members()) {
+    if (const auto text = member.as_string(); text && is_identifier(name, *text)) continue;
     add_secrets_of(member, names_a_secret(name) ? std::optional(form_of(name)) : std::nullopt, found);
+  }
 }
 
 // The value of a cookie, "name=value", "name=\"value\"" or "name='value'", as a secret where its name marks a
@@ -436,6 +449,14 @@ void add_pem_body(std::string_view value, std::vector<std::string>& found) {
 
 bool names_a_secret(std::string_view name) {
   return marks_a_secret(name, true);
+}
+
+bool is_identifier(std::string_view name, std::string_view value) {
+  const auto words = words_of(name);
+  value = text::trim(value);
+  if (words.empty() || !is_one_of(words.back(), identifier_words) || value.empty() || names_a_secret(name))
+    return false;
+  return is_uuid(value) || is_hex(value);
 }
 
 bool names_a_secret_variable(std::string_view name) {
@@ -584,7 +605,8 @@ bool looks_like_key(std::string_view word) {
 }
 
 bool looks_like_credential(std::string_view value) {
-  if (value.size() < min_credential_size || has_white_space(value) || is_never_secret(value)) return false;
+  if (value.size() < min_credential_size || has_white_space(value) || is_never_secret(value) || is_uuid(value))
+    return false;
   const auto has = [&](auto test) {
     return std::ranges::any_of(value, [&](unsigned char c) { return test(c) != 0; });
   };

@@ -74,5 +74,29 @@ TEST(SecretRules, TellWordsFromRandomLetters) {
   EXPECT_LE(read_as_words, 2);
 }
 
+// A UUID or hexadecimal id under an identifier's name is no credential, nor a UUID anywhere by its looks; a
+// key of hexadecimal digits under a secret's name still is.
+TEST(SecretRules, TellAnIdentifierFromAKey) {
+  const struct {
+    std::string_view name;
+    std::string_view value;
+    bool is_identifier;
+  } cases[] = {
+      {"AZURE_TENANT_ID", "72f988bf-86f1-41af-91ab-2d7cd011db47", true},
+      {"NOTION_DATABASE_ID", "8a3b9c1d2e4f5a6b7c8d9e0f1a2b3c4d", true},
+      {"CLOUDFLARE_ACCOUNT_ID", "023e105f4ecef8ad9ca31a8372d0c353", true},
+      {"GIT_SHA", "9fceb02d0ae598e95dc970b74767f19372d61af8", true},
+      {"X-Session-Id", "8a3b9c1d2e4f5a6b7c8d9e0f1a2b3c4d", false},
+      {"private_key_id", "3f1e2d4c5b6a7988", false},
+      {"API_KEY", "8a3b9c1d2e4f5a6b7c8d9e0f1a2b3c4d", false},
+      {"CLIENT_SECRET", "8a3b9c1d2e4f5a6b7c8d9e0f1a2b3c4d", false},
+      {"AZURE_TENANT_ID", "Zk8Qx2LmP9wRt5VyZk8Qx2LmP9wRt5Vy", false},
+  };
+  for (const auto& [name, value, is_id] : cases) EXPECT_EQ(is_identifier(name, value), is_id) << name;
+  EXPECT_FALSE(looks_like_credential("72f988bf-86f1-41af-91ab-2d7cd011db47"));
+  EXPECT_TRUE(credentials_in_address("https://login.microsoftonline.com/72f988bf-86f1-41af-91ab-2d7cd011db47/v2.0")
+                  .empty());
+}
+
 }  // namespace
 }  // namespace tavix::secret_rules

@@ -80,6 +80,7 @@ std::string reference_to(std::string_view name) {
 }  // namespace
 
 bool may_be_secret(std::string_view name, std::string_view value) {
+  if (secret_rules::is_identifier(name, value)) return false;
   if (names_a_secret(name) || secret_rules::names_a_secret_variable(name)) {
     // PASSWORD_STORE_DIR=/home/ada/.password-store, AUTH_SERVER=localhost:8080.
     if (secret_rules::names_a_place(name)) return !secret_rules::credentials_in_address(value).empty();
@@ -98,6 +99,7 @@ bool may_be_secret_header(std::string_view name, std::string_view value) {
 }
 
 bool may_be_hidden(std::string_view name, std::string_view value) {
+  if (secret_rules::is_identifier(name, value)) return false;
   return may_be_secret(name, value) || (value.size() >= min_unnamed_size && !value.starts_with('/'));
 }
 

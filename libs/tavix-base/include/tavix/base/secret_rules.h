@@ -16,6 +16,11 @@ namespace tavix::secret_rules {
 // SSH_KEY_NAME, SESSION_TIMEOUT, PASSWORD_HASH, JWT_ISSUER, TOKEN_EXPIRES_AT). Not KEYBOARD_LAYOUT,
 // TOKENIZER_NAME, COMPASS_ROOT or GIT_AUTHOR_NAME.
 bool names_a_secret(std::string_view name);
+// Whether a value is an identifier by its name and its form: a UUID or hexadecimal digits under a name whose
+// head word is an id, a UUID, a SHA, a hash, a ref or a number (AZURE_TENANT_ID, NOTION_DATABASE_ID,
+// GIT_SHA), unless a word of the name marks a secret (X-Session-Id, private_key_id). Such a value is never
+// learned.
+bool is_identifier(std::string_view name, std::string_view value);
 // The same for a variable of the environment, where "session" marks a desktop's own settings
 // (XDG_SESSION_ID, SESSION_MANAGER) and PWD and OLDPWD are the shell's directories.
 bool names_a_secret_variable(std::string_view name);
@@ -61,7 +66,7 @@ bool reads_as_words(std::string_view letters);
 bool looks_like_key(std::string_view word);
 // A value that is a secret by its looks alone, where nothing names it one: 16 bytes or more without white
 // space, with capitals, small letters and digits, or 32 and more of letters and digits as a key's alphabet
-// writes them. Not a model's name (claude3opus20240229), a date or a version.
+// writes them. Not a model's name (claude3opus20240229), a UUID, a date or a version.
 bool looks_like_credential(std::string_view value);
 
 // The parts of an address that are credentials: the password of its user info (or the user info whole when
