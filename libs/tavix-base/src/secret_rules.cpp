@@ -300,6 +300,51 @@ bool is_datum(std::string_view value) {
   return std::regex_match(value.begin(), value.end(), datum);
 }
 
+// A name of a thing made of words, digits and versions joined by "/", "-", ".", "_" or ":", as models, roles
+// and programs are named: sentence-transformers/all-MiniLM-L6-v2, Qwen/Qwen2.5-Coder-32B-Instruct,
+// arn:aws:iam::123456789012:role/McpReadOnlyRole2, Log4j2Config.xml, HeadlessChrome/126.0.6478.126. Each
+// piece is cut where its case or a digit changes; runs of one or two letters (L6, v2, 32B) and acronyms of
+// up to four capitals (BAAI) say nothing, and the longer ones must hold half of the letters and read as
+// words, and there are two pieces or more. A key's letters change case at random,
+// and so run short or read as no words.
+bool is_named_thing(std::string_view value) {
+  constexpr std::size_t short_run = 2;
+  constexpr std::size_t letters_per_unknown = 4;
+  constexpr std::size_t acronym = 4;
+  std::size_t letters = 0;
+  std::size_t word_letters = 0;
+  std::size_t unknown = 0;
+  // A key is written in one piece, or with a prefix (sk-proj-…): a name in more.
+  const auto pieces = pieces_of(value, "/-._:");
+  if (pieces.size() < 2) return false;
+  for (const auto piece : pieces) {
+    if (!std::ranges::all_of(piece, [](unsigned char c) { return c < 0x80 && std::isalnum(c); }))
+      return false;
+    for (std::size_t begin = 0; begin < piece.size();) {
+      std::size_t end = begin + 1;
+      const auto at = [&](std::size_t i) { return static_cast<unsigned char>(piece[i]); };
+      if (std::isdigit(at(begin))) {
+        while (end < piece.size() && std::isdigit(at(end))) ++end;
+      } else {
+        // A capital and small letters (Mini), or capitals (LM) up to a capital that begins a word (JSONKey).
+        const bool capitals = std::isupper(at(begin)) && end < piece.size() && std::isupper(at(end));
+        while (end < piece.size() && std::isalpha(at(end)) &&
+               (capitals ? std::isupper(at(end)) && !(end + 1 < piece.size() && std::islower(at(end + 1)))
+                         : std::islower(at(end))))
+          ++end;
+        const auto run = piece.substr(begin, end - begin);
+        letters += run.size();
+        if (run.size() > (capitals ? acronym : short_run)) {
+          word_letters += run.size();
+          unknown += unknown_triples(run);
+        }
+      }
+      begin = end;
+    }
+  }
+  return word_letters > 0 && word_letters * 2 >= letters && unknown * letters_per_unknown <= word_letters;
+}
+
 bool has_little_variety(std::string_view value) {
   std::bitset<256> seen;
   for (const unsigned char c : value) seen.set(c);
@@ -605,7 +650,8 @@ bool looks_like_key(std::string_view word) {
 }
 
 bool looks_like_credential(std::string_view value) {
-  if (value.size() < min_credential_size || has_white_space(value) || is_never_secret(value) || is_uuid(value))
+  if (value.size() < min_credential_size || has_white_space(value) || is_never_secret(value) ||
+      is_uuid(value) || (!is_address(value) && is_named_thing(value)))
     return false;
   const auto has = [&](auto test) {
     return std::ranges::any_of(value, [&](unsigned char c) { return test(c) != 0; });

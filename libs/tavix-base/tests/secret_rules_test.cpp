@@ -94,8 +94,37 @@ TEST(SecretRules, TellAnIdentifierFromAKey) {
   };
   for (const auto& [name, value, is_id] : cases) EXPECT_EQ(is_identifier(name, value), is_id) << name;
   EXPECT_FALSE(looks_like_credential("72f988bf-86f1-41af-91ab-2d7cd011db47"));
-  EXPECT_TRUE(credentials_in_address("https://login.microsoftonline.com/72f988bf-86f1-41af-91ab-2d7cd011db47/v2.0")
-                  .empty());
+  EXPECT_TRUE(
+      credentials_in_address("https://login.microsoftonline.com/72f988bf-86f1-41af-91ab-2d7cd011db47/v2.0")
+          .empty());
+}
+
+// Names of models, roles and programs, made of words, digits and versions, are no credentials by their
+// looks; keys made at random still are.
+TEST(SecretRules, TellANamedThingFromAKey) {
+  for (const auto name : {"sentence-transformers/all-MiniLM-L6-v2", "Qwen/Qwen2.5-Coder-32B-Instruct",
+                          "BAAI/bge-small-en-v1.5", "arn:aws:iam::123456789012:role/McpReadOnlyRole2",
+                          "Log4j2Config.xml", "HeadlessChrome/126.0.6478.126"})
+    EXPECT_FALSE(looks_like_credential(name)) << name;
+  for (const auto key :
+       {"sk-proj-AbCdEf0123456789GhIjKlMnOpQrStUv", "ghp_16C7e42F292c6912E7710c838347Ae178B4a",
+        "xoxb-17653672481-19874698323-pdFZKVeTuE8sk7oOcBrzbqgy"})
+    EXPECT_TRUE(looks_like_credential(key)) << key;
+
+  // As keys are made: letters and digits at random, of both cases, or small letters and digits.
+  std::mt19937 random(20241231);  // NOLINT(bugprone-random-generator-seed): the same keys each run
+  constexpr std::string_view mixed = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  constexpr std::string_view small = "abcdefghijklmnopqrstuvwxyz0123456789";
+  int not_keys = 0;
+  constexpr int tries = 1000;
+  for (int at = 0; at < tries; ++at) {
+    for (const auto alphabet : {mixed, small}) {
+      std::string key;
+      for (int sign = 0; sign < 40; ++sign) key += alphabet[random() % alphabet.size()];
+      not_keys += looks_like_credential(key) ? 0 : 1;
+    }
+  }
+  EXPECT_LE(not_keys, 4);
 }
 
 }  // namespace
