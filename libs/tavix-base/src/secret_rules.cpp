@@ -542,12 +542,15 @@ bool is_credential_header(std::string_view name) {
   return is_one_of(text::to_ascii_lower(text::trim(name)), credential_headers) || names_a_secret(name);
 }
 
+// A scheme may nest another: jdbc:mysql://, mysql+pymysql://, postgresql+asyncpg://.
 bool is_address(std::string_view value) {
   if (const auto address = text::split_once(value, "://")) {
     const auto& scheme = address->before;
     return !scheme.empty() && std::isalpha(static_cast<unsigned char>(scheme[0])) &&
-           std::ranges::all_of(
-               scheme, [](unsigned char c) { return std::isalnum(c) || c == '+' || c == '.' || c == '-'; }) &&
+           std::ranges::all_of(scheme,
+                               [](unsigned char c) {
+                                 return std::isalnum(c) || c == '+' || c == '.' || c == '-' || c == ':';
+                               }) &&
            !has_white_space(address->after);
   }
   return is_bare_address(value);

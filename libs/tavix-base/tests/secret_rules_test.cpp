@@ -127,5 +127,15 @@ TEST(SecretRules, TellANamedThingFromAKey) {
   EXPECT_LE(not_keys, 4);
 }
 
+// Addresses whose scheme nests another give their password as any address does.
+TEST(SecretRules, ReadNestedSchemesAsAddresses) {
+  for (const auto address :
+       {"jdbc:mysql://app:hunter22@db:3306/shop", "mysql+pymysql://app:hunter22@db/shop",
+        "postgresql+asyncpg://app:hunter22@db/shop", "jdbc:postgresql://app:hunter22@db/shop"}) {
+    EXPECT_TRUE(is_address(address)) << address;
+    EXPECT_THAT(credentials_in_address(address), testing::Contains("hunter22")) << address;
+  }
+}
+
 }  // namespace
 }  // namespace tavix::secret_rules
