@@ -355,6 +355,15 @@ std::string_view core_of(std::string_view word) {
   return text::trim_end(text::trim_start(word, surrounding), surrounding);
 }
 
+// A value without the ";" that ends it and the quotes around it.
+std::string_view unquoted(std::string_view value) {
+  value = text::trim_end(value, ";");
+  constexpr std::string_view quotes = "\"'`";
+  if (value.size() >= 2 && quotes.contains(value.front()) && value.back() == value.front())
+    value = value.substr(1, value.size() - 2);
+  return text::trim(value);
+}
+
 bool is_host(std::string_view host) {
   return !host.empty() &&
          std::ranges::all_of(host, [](unsigned char c) { return std::isalnum(c) || c == '.' || c == '-'; });
@@ -672,6 +681,13 @@ std::vector<std::string> secrets_in(std::string_view value, Form form) {
   std::vector<std::string> found;
   const auto whole = text::trim(value);
   if (whole.size() < min_size) return found;
+  // As a .env line, a shell or a JAAS configuration writes it ("sk-…", 'hunter22', "hunter22";), and as a
+  // connection string ends it (hunter22;): the value without them is what a program reads and repeats.
+  if (const auto bare = unquoted(whole); bare != whole) {
+    found = secrets_in(bare, form);
+    if (!found.empty()) found.insert(found.begin(), std::string(whole));
+    return found;
+  }
   if (form == Form::Cookie) {
     add_cookies(whole, found);
     return found;

@@ -341,6 +341,11 @@ TEST(KnownSecrets, LearnsTheFormsThatPeopleUse) {
       {"session=Zx81Qa7Lm2Rt9Vb4,theme=dark", Secret, "sid Zx81Qa7Lm2Rt9Vb4", "sid ***"},
       // A file's name that runs random letters and digits together is no name of words.
       {"/keys/Zx81Qa7Lm2Rt9Vb4.json", Secret, "cat /keys/Zx81Qa7Lm2Rt9Vb4.json", "cat ***"},
+      // A value in the quotes of the line that it was copied from, or with the ";" that ends it.
+      {"\"sk-proj-AbCdEf0123456789GhIjKl\"", Secret, "key sk-proj-AbCdEf0123456789GhIjKl", "key ***"},
+      {"'hunter22x'", Password, "login hunter22x", "login ***"},
+      {"\"hunter22\";", Password, "login hunter22.", "login ***."},
+      {"hunter22;", Password, "login hunter22.", "login ***."},
   };
   for (const auto& [value, form, said, shown] : cases)
     EXPECT_EQ(concealed_once_learned(value, form, said), shown) << value;

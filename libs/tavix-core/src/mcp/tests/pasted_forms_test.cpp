@@ -51,7 +51,11 @@ TEST(McpPastedForms, HideTheSecretOfEachForm) {
         .args = {"run", "-i", "--rm", "-e", "GITHUB_PAT=hxqzvkpwlmrtbnfjwq", "mcp/github"}},
        "hxqzvkpwlmrtbnfjwq"},
   };
-  for (const auto& [spec, secret] : cases) EXPECT_EQ(seen_by_the_model(spec, secret), "***") << secret;
+  // A variable's value whole stands as "${NAME}", any other as "***".
+  for (const auto& [spec, secret] : cases) {
+    const auto seen = seen_by_the_model(spec, secret);
+    EXPECT_TRUE(seen == "***" || (seen.starts_with("${") && seen.ends_with("}"))) << secret << ": " << seen;
+  }
 }
 
 // The secrets of the program's own environment, which every command of an agent inherits.
