@@ -236,6 +236,19 @@ bool is_path(std::string_view value, Form form) {
   if (!is_drive && !value.starts_with('/') && !value.starts_with("~/") && !value.starts_with("./") &&
       !value.starts_with("../") && !value.starts_with("\\\\") && value != "~")
     return false;
+  // A base64 key's parts mix capitals, small letters and digits, and it may hold "+" or "=":
+  // /xY7kPq2+Lm9/Rt5Vb4Nc8Zw/Ha3Jd6Fg1Ks0Qe is no path.
+  std::size_t parts = 0;
+  std::size_t mixed = 0;
+  for (const auto part : pieces_of(value, "/\\")) {
+    if (part.empty()) continue;
+    ++parts;
+    const auto has = [&](auto test) {
+      return std::ranges::any_of(part, [&](unsigned char c) { return test(c) != 0; });
+    };
+    mixed += has(::isupper) && has(::islower) && has(::isdigit) ? 1 : 0;
+  }
+  if (mixed * 2 > parts || (mixed > 0 && value.find_first_of("+=") != std::string_view::npos)) return false;
   for (std::size_t begin = 0; begin < value.size();) {
     const auto end = std::min(value.find_first_of("/\\", begin), value.size());
     const auto part = value.substr(begin, end - begin);

@@ -346,6 +346,11 @@ TEST(KnownSecrets, LearnsTheFormsThatPeopleUse) {
       {"'hunter22x'", Password, "login hunter22x", "login ***"},
       {"\"hunter22\";", Password, "login hunter22.", "login ***."},
       {"hunter22;", Password, "login hunter22.", "login ***."},
+      // An AWS secret key that begins with "/" and holds more of them is no path.
+      {"/xY7kPq2+Lm9/Rt5Vb4Nc8Zw/Ha3Jd6Fg1Ks0Qe", Secret, "key /xY7kPq2+Lm9/Rt5Vb4Nc8Zw/Ha3Jd6Fg1Ks0Qe",
+       "key ***"},
+      {"/xY7kPq2Lm9/Rt5Vb4Nc8Zw/Ha3Jd6Fg1Ks0Qe", Secret, "key /xY7kPq2Lm9/Rt5Vb4Nc8Zw/Ha3Jd6Fg1Ks0Qe",
+       "key ***"},
   };
   for (const auto& [value, form, said, shown] : cases)
     EXPECT_EQ(concealed_once_learned(value, form, said), shown) << value;
