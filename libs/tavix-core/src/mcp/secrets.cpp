@@ -52,7 +52,9 @@ bool is_password_option(std::string_view argument, std::string_view command) {
 // "-k" is curl's and others' short option for a key.
 bool is_secret_option(std::string_view argument, std::string_view command) {
   return argument == "-k" || is_password_option(argument, command) ||
-         (argument.starts_with('-') && !argument.contains('=') && names_a_secret(argument));
+         (argument.starts_with('-') && !argument.contains('=') &&
+          (names_a_secret(argument) ||
+           (secret_rules::names_a_secret(argument) && !secret_rules::names_a_place(argument))));
 }
 
 // A header given as an argument, "Cookie: …" or "--header=Authorization: …", as a bridge to a remote server
@@ -256,8 +258,23 @@ void SecretFilter::add_embedded_in(std::string_view argument) {
     for (auto at = setting.find_first_of("=:"); at != std::string_view::npos;
          at = setting.find_first_of("=:", at + 1)) {
       const auto name = setting.substr(0, at);
-      if (names_a_secret(name) || is_password_option(name, {}))
-        add_setting(name, text::trim(setting.substr(at + 1)), hidden);
+      // The last name before the sign, as a connection string ("Server=db;Pwd=…") or a JAAS configuration
+      // joins settings, judged by its head word as a variable's is (GITHUB_PAT, Pwd, API_CREDENTIALS).
+      const auto last_name = name.substr(name.find_last_of(";{} \"',") + 1);
+      if (!names_a_secret(name) && !is_password_option(name, {}) && !secret_rules::names_a_secret(last_name))
+        continue;
+      auto value = text::trim(setting.substr(at + 1));
+      if (!name.contains(';')) {
+        add_setting(last_name.empty() ? name : last_name, value, hidden);
+        continue;
+      }
+      // Of a connection string, the value runs to the next setting, and "Pwd" is a password's name.
+      value = value.substr(0, value.find(';'));
+      const auto form = secret_rules::form_of(last_name);
+      const bool is_secret = value.size() < secret_rules::min_size ||
+                             !secret_rules::is_never_secret(value, form) ||
+                             secret_rules::is_passphrase(value);
+      add_secret(value, hidden, is_secret ? Reach::Everywhere : Reach::OwnWords, form);
     }
   }
 }

@@ -54,7 +54,9 @@ TEST(McpPastedForms, HideTheSecretOfEachForm) {
   // A variable's value whole stands as "${NAME}", any other as "***".
   for (const auto& [spec, secret] : cases) {
     const auto seen = seen_by_the_model(spec, secret);
-    EXPECT_TRUE(seen == "***" || (seen.starts_with("${") && seen.ends_with("}"))) << secret << ": " << seen;
+    EXPECT_TRUE(seen == "***" || (seen.starts_with("${") && seen.ends_with("}")))
+        << secret << ": " << seen << " of "
+        << (spec.env.empty() ? spec.args.back() : spec.env.begin()->second);
   }
 }
 
