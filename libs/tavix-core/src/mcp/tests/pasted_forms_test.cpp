@@ -69,7 +69,7 @@ TEST(McpPastedForms, KnowTheSecretsOfTheProgramsEnvironment) {
   for (const auto& [name, value] : cases) {
     setenv(name, value, 1);  // NOLINT(concurrency-mt-unsafe): no other thread yet
     KnownSecrets known;
-    for (const auto& [secret, stand_in] : inherited_secrets()) known.learn(secret, stand_in);
+    inherited_secrets().teach(known);
     unsetenv(name);  // NOLINT(concurrency-mt-unsafe): as above
     EXPECT_NE(known.conceal(value), value) << name;
   }
