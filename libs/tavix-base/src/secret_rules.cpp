@@ -25,14 +25,20 @@ constexpr std::string_view secret_words[] = {
 // The head word of a name that says what a secret is, or how it is used, rather than holding it:
 // AUTH_MODE, TOKEN_TYPE, SSH_KEY_NAME, SESSION_TIMEOUT, PASSWORD_HASH, JWT_ISSUER, TOKEN_EXPIRES_AT.
 constexpr std::string_view describing_words[] = {
-    "mode",     "modes",    "type",      "types",    "kind",     "kinds",     "name",    "names",
-    "hash",     "hasher",   "hashers",   "alg",      "algo",     "algorithm", "method",  "scheme",
-    "format",   "version",  "timeout",   "ttl",      "lifetime", "expiry",    "expires", "expiration",
-    "at",       "created",  "updated",   "age",      "length",   "len",       "size",    "count",
-    "limit",    "policy",   "strategy",  "provider", "driver",   "backend",   "engine",  "enabled",
-    "disabled", "required", "supported", "level",    "style",    "field",     "label",   "domain",
-    "samesite", "scope",    "scopes",    "prefix",   "issuer",   "audience",  "realm",   "project",
-    "registry", "region"};
+    "mode", "modes", "type", "types", "kind", "kinds", "name", "names", "hash", "hasher", "hashers", "alg",
+    "algo", "algorithm", "method", "scheme", "format", "version", "timeout", "ttl", "lifetime", "expiry",
+    "expires", "expiration", "at", "created", "updated", "age", "length", "len", "size", "count", "limit",
+    "policy", "strategy", "provider", "driver", "backend", "engine", "enabled", "disabled", "required",
+    "supported", "level", "style", "field", "label", "domain", "samesite", "scope", "scopes", "prefix",
+    "issuer", "audience", "realm", "project", "registry", "region",
+    // Where a secret is kept or sent, or what holds it (TOKEN_HEADER, API_KEY_ENV, SECRET_STORE,
+    // TOKEN_STORAGE, DEPLOY_KEY_TITLE, AUTH_USER_MODEL, AUTH_LDAP_BIND_DN, GIT_CREDENTIAL_HELPER).
+    "header", "headers", "env", "var", "vars", "variable", "store", "stores", "storage", "title", "model",
+    "models", "dn", "helper", "helpers",
+    // And the plurals of the words above (AUTH_PROVIDERS, JWT_ALGORITHMS).
+    "algs", "algos", "algorithms", "methods", "schemes", "formats", "versions", "providers", "drivers",
+    "backends", "engines", "policies", "strategies", "levels", "styles", "labels", "domains", "prefixes",
+    "issuers", "audiences", "realms", "projects", "registries", "regions"};
 // The words of a name that mark its value as a password; "pw" only as its head word (DB_PW, adminPw), where
 // Playwright's settings begin with it (PW_TEST_REPORTER).
 constexpr std::string_view password_words[] = {"password", "passwords", "passwd", "passphrase",
