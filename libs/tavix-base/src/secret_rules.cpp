@@ -234,6 +234,26 @@ bool is_file_name(std::string_view part) {
   return any_piece;
 }
 
+bool is_word(std::string_view piece);
+
+// A path without "./": names of files joined by "/", the last with an extension (keys/gcp-sa.json,
+// secrets/gcp.json).
+bool is_relative_path(std::string_view value) {
+  if (!value.contains('/') || value.contains(':') || value.contains('\\')) return false;
+  const auto parts = pieces_of(value, "/");
+  const auto last = parts.back();
+  const auto dot = last.rfind('.');
+  if (dot == std::string_view::npos || dot == 0 || dot + 1 == last.size() || last.size() - dot - 1 > 5 ||
+      !is_ascii_letters(last.substr(dot + 1)))
+    return false;
+  // Names of files are often short words (gcp-sa.json): each piece a word as text writes it, or digits.
+  return std::ranges::all_of(parts, [](auto part) {
+    return !part.empty() && std::ranges::all_of(pieces_of(part, "-_."), [](auto piece) {
+      return !piece.empty() && (is_word(piece) || is_digits(piece) || is_hex(piece));
+    });
+  });
+}
+
 // A key in base64 may begin with "/" as well: no part of a path carries a credential, never for a hex piece
 // of a file's name. As a password, every part is a file's name (/run/secrets/db_password, not /Tr0ub4dor&3x).
 bool is_path(std::string_view value, Form form) {
@@ -241,7 +261,7 @@ bool is_path(std::string_view value, Form form) {
                         value[1] == ':' && (value[2] == '\\' || value[2] == '/');
   if (!is_drive && !value.starts_with('/') && !value.starts_with("~/") && !value.starts_with("./") &&
       !value.starts_with("../") && !value.starts_with("\\\\") && value != "~")
-    return false;
+    return is_relative_path(value);
   // A base64 key's parts mix capitals, small letters and digits, and it may hold "+" or "=":
   // /xY7kPq2+Lm9/Rt5Vb4Nc8Zw/Ha3Jd6Fg1Ks0Qe is no path.
   std::size_t parts = 0;
@@ -655,8 +675,22 @@ std::string_view user_info_in(std::string_view address) {
   return at == std::string_view::npos ? std::string_view() : authority.substr(0, at + 1);
 }
 
+namespace {
+
+// A README's stand-in for the person's own value: <YOUR_TOKEN>, YOUR_API_KEY_HERE, your-api-key-here.
+bool is_placeholder(std::string_view value) {
+  constexpr std::string_view brackets = "<>[]{}";
+  const auto words = words_of(text::trim_end(text::trim_start(text::trim(value), brackets), brackets));
+  return words.size() >= 2 && words.front() == "your" &&
+         (words.back() == "here" ||
+          std::ranges::any_of(words, [](const std::string& word) { return is_one_of(word, secret_words); }));
+}
+
+}  // namespace
+
 bool is_never_secret(std::string_view value, Form form) {
   value = text::trim(value);
+  if (is_placeholder(value)) return true;
   if (value.size() < min_size || has_little_variety(value) || is_datum(value) || is_path(value, form))
     return true;
   // A password of words joined by signs is a passphrase.
@@ -667,6 +701,7 @@ bool is_never_secret(std::string_view value, Form form) {
 
 bool is_passphrase(std::string_view value) {
   value = text::trim(value);
+  if (is_placeholder(value)) return false;
   const auto sign = value.find_first_of("-_ ");
   if (sign == std::string_view::npos) return false;
   const auto pieces = pieces_of(value, value.substr(sign, 1));

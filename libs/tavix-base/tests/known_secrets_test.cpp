@@ -394,6 +394,13 @@ TEST(KnownSecrets, LeavesOrdinaryValues) {
       // A credentials file's name of words and digits in any case mix.
       {"/home/ada/keys/MyProject2024Key.json", Secret, "ls /home/ada/keys/MyProject2024Key.json"},
       {"./secrets/ServiceAccount_prod-01.JSON", Secret, "read ./secrets/ServiceAccount_prod-01.JSON"},
+      // A relative path without "./".
+      {"keys/gcp-sa.json", Secret, "cat keys/gcp-sa.json"},
+      {"secrets/gcp.json", Password, "cat secrets/gcp.json"},
+      // A README's stand-ins for the person's own value.
+      {"<YOUR_TOKEN>", Secret, "token <YOUR_TOKEN>"},
+      {"YOUR_API_KEY_HERE", Secret, "key YOUR_API_KEY_HERE"},
+      {"your-api-key-here", Password, "key your-api-key-here"},
   };
   for (const auto& [value, form, said] : cases)
     EXPECT_EQ(concealed_once_learned(value, form, said), said) << value;
