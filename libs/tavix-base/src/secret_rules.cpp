@@ -527,6 +527,21 @@ std::string_view authority_of(std::string_view rest) {
 // ("Proc-Type: …") around them. Written in one line, its line ends may be "\n" as text.
 void add_pem_body(std::string_view value, std::vector<std::string>& found) {
   const auto unfolded = text::replace_all(value, "\\n", "\n");
+  // Pasted into a field of one line, its line ends made spaces: the words between the armours.
+  if (!unfolded.contains('\n')) {
+    for (auto begin = unfolded.find("-----BEGIN "); begin != std::string::npos;
+         begin = unfolded.find("-----BEGIN ", begin + 1)) {
+      const auto opened = unfolded.find("-----", begin + 5);
+      if (opened == std::string::npos) return;
+      const auto closed = unfolded.find("-----END", opened + 5);
+      const auto body = std::string_view(unfolded).substr(
+          opened + 5, closed == std::string::npos ? std::string::npos : closed - opened - 5);
+      for (const auto word : text::split_whitespace(body)) {
+        if (!word.contains(':') && word.size() >= min_size) found.emplace_back(word);
+      }
+    }
+    return;
+  }
   bool inside = false;
   for (const auto line : text::lines(unfolded)) {
     const auto trimmed = text::trim(line);
