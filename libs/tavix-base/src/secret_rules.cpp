@@ -682,6 +682,18 @@ std::vector<std::string_view> credentials_in_address(std::string_view address) {
   return found;
 }
 
+std::string_view password_in_dsn(std::string_view value) {
+  // Go's app:PASSWORD@tcp(db:3306)/shop, and Oracle's app/PASSWORD@//db:1521/ORCL or app/PASSWORD@db/ORCL.
+  static const std::regex go(R"(([^\s:/@]+):([^\s@]+)@(tcp|tcp6|udp|unix)\(.*)");
+  static const std::regex oracle(R"(([^\s:/@]+)/([^\s@]+)@(//)?[A-Za-z0-9.-]+(:\d{1,5})?/\S*)");
+  std::match_results<std::string_view::const_iterator> match;
+  if (std::regex_match(value.begin(), value.end(), match, go) ||
+      std::regex_match(value.begin(), value.end(), match, oracle))
+    return value.substr(static_cast<std::size_t>(match.position(2)),
+                        static_cast<std::size_t>(match.length(2)));
+  return {};
+}
+
 std::string_view user_info_in(std::string_view address) {
   const auto parts = text::split_once(address, "://");
   if (!parts || !is_address(address)) return {};
@@ -772,6 +784,11 @@ std::vector<std::string> secrets_in(std::string_view value, Form form) {
   if (whole.contains("-----BEGIN ")) {
     found.emplace_back(whole);
     add_pem_body(whole, found);
+    return found;
+  }
+  if (const auto password = password_in_dsn(whole); !password.empty()) {
+    found.emplace_back(whole);
+    if (!is_never_secret(password, Form::Password)) found.emplace_back(password);
     return found;
   }
   if (is_address(whole)) {

@@ -237,6 +237,9 @@ void SecretFilter::add_header(std::string_view name, std::string_view value) {
 // "?X-Amz-Signature=…", "?code=…"), "--token=VALUE", "?key=VALUE&…", "Authorization: VALUE" and the members
 // of a JSON argument named like secrets ({"apiKey": "…"}).
 void SecretFilter::add_embedded_in(std::string_view argument) {
+  if (const auto password = secret_rules::password_in_dsn(argument);
+      !password.empty() && !secret_rules::is_never_secret(password, secret_rules::Form::Password))
+    add(password, hidden, min_named_size);
   if (const auto address = text::split_once(argument, "://")) {
     // As address parsers read it, with a password's raw "/", "?" or "#".
     add(secret_rules::user_info_in(argument), fmt::format("{}@", hidden), min_named_size);

@@ -76,6 +76,9 @@ bool looks_like_credential(std::string_view value);
 // last "@" before the host (a name, or an IPv6 address in brackets), where the authority cut at the first
 // of those signs is no host and port.
 std::vector<std::string_view> credentials_in_address(std::string_view address);
+// The password of a connection's name as Go (app:PASSWORD@tcp(db:3306)/shop) and Oracle
+// (app/PASSWORD@//db:1521/ORCL) write it; empty if the value is neither.
+std::string_view password_in_dsn(std::string_view value);
 // The user info of an address with its "@" ("ada:p#ss@"), as `credentials_in_address` reads it; empty if
 // it has none.
 std::string_view user_info_in(std::string_view address);

@@ -30,6 +30,9 @@ TEST(McpPastedForms, HideTheSecretOfEachForm) {
       {{.env = {{"ODBC_CONNECTION", "Driver={ODBC Driver 18};Server=db;Uid=sa;Pwd=hunter22;"}}}, "hunter22"},
       {{.env = {{"MSSQL_CONNECTION_STRING", "Server=db;Database=shop;User Id=sa;Password=hunter22;"}}},
        "hunter22"},
+      // Go's and Oracle's connection names.
+      {{.env = {{"MYSQL_DSN", "app:hunter22@tcp(db:3306)/shop"}}}, "hunter22"},
+      {{.args = {"--dsn", "app/hunter22@//db:1521/ORCL"}}, "hunter22"},
       // A JAAS configuration's quoted password.
       {{.env = {{"KAFKA_SASL_JAAS_CONFIG",
                  "org.apache.kafka.common.security.plain.PlainLoginModule required username=\"ada\" "
