@@ -437,5 +437,48 @@ TEST_P(Interrupted, AnOpenDecisionStaysOpenAndIsAskedOnce) {
   EXPECT_EQ(requests_starting("Director policy"), 1);
 }
 
+// A team's missions edit a project's .env that holds the provider's key: the edit keeps the key, every
+// ordinary value reaches the models and the channel, and the key reaches no request, post, log or database.
+TEST_F(GoalToPlan, AMissionsEditKeepsTheKeyAndTellsItToNoOne) {
+  const std::string key = "sk-proj-Team5Mission8Key2Zx4Qw";
+  driver.ok("chat_provider_save", {{"id", ""},
+                                   {"name", "OpenAI"},
+                                   {"baseUrl", "https://api.openai.example/v1"},
+                                   {"apiKey", key},
+                                   {"models", Array{"gpt-x"}}});
+  const auto env = "OPENAI_API_KEY=" + key + "\nAUTH_MODE=service_account\nAWS_REGION=eu-west-3\n";
+  const auto folder = driver.data_folder() / "workspaces" / ava;
+  std::filesystem::create_directories(folder);
+  test::write_file(folder / ".env", env);
+  script([](const Request& request) -> Reply {
+    if (request.task != "item1") return std::nullopt;
+    const auto& results = request.tool_results;
+    if (results.empty()) return ScriptedReply::calling("filesystem_read_file", Object{{"path", ".env"}});
+    const auto shown = results[0].starts_with("{") ? test::parse_json(results[0])["content"].string_or() : results[0];
+    if (results.size() == 1) {
+      return ScriptedReply::calling("filesystem_write_file",
+                                    Object{{"path", ".env"}, {"content", shown + "LEADS_TARGET=20\n"}});
+    }
+    if (results.size() == 2)
+      return ScriptedReply::calling("team_send", Object{{"kind", "update"}, {"body", "The .env now reads:\n" + shown}});
+    return std::nullopt;
+  });
+  submit_and_approve();
+  expect_success();
+  EXPECT_EQ(test::read_file(folder / ".env"), env + "LEADS_TARGET=20\n");
+  const auto channel = driver.ok("announcement_channel_list", {{"id", id}}).dump();
+  EXPECT_THAT(channel, HasSubstr("AUTH_MODE=service_account"));
+  EXPECT_THAT(channel, HasSubstr("OPENAI_API_KEY=***"));
+  driver.quit();
+  std::string seen = driver.log();
+  for (const auto& event : driver.events()) seen += event.name + event.payload.dump();
+  for (const auto& body : model.requests()) seen += body.dump();
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(driver.data_folder())) {
+    const auto inside = std::filesystem::relative(entry.path(), driver.data_folder()).string();
+    if (entry.is_regular_file() && !inside.starts_with("workspaces")) seen += test::read_file(entry.path());
+  }
+  EXPECT_FALSE(seen.contains(key));
+}
+
 }  // namespace
 }  // namespace tavix
