@@ -484,5 +484,30 @@ TEST(Mailboxes, ComeByThemselvesToNewBotsAndTeams) {
   EXPECT_TRUE(all_get_one());
 }
 
+// A mail that carries a server's token: the question names the value by its variable, and shows no value.
+TEST_F(Mail, TheQuestionForAMailThatCarriesAServersTokenNamesIt) {
+  const std::string token = "github_pat_11Mail7Question3Token9Zx";
+  driver.ok("chat_mcp_connect", {{"id", "github"},
+                                 {"command", "/nowhere"},
+                                 {"args", Array{}},
+                                 {"env", Object{{"GITHUB_PERSONAL_ACCESS_TOKEN", token}}},
+                                 {"url", ""},
+                                 {"headers", Object()}});
+  chat.model.enqueue(ScriptedReply::calling("mail_send", draft("The token is " + token + ", mode service_account.")));
+  chat.model.enqueue(ScriptedReply::saying("Done."));
+  const auto thread = chat.new_thread(bot);
+  chat.send(thread, "Go on.");
+  const auto question = driver.next_event("chat://activity", [](const Value& line) {
+    return line["content"].string_or().starts_with("Allow this email?");
+  });
+  const auto shown = question.dump();
+  EXPECT_THAT(shown, HasSubstr("GITHUB_PERSONAL_ACCESS_TOKEN")) << shown;
+  EXPECT_THAT(shown, HasSubstr("service_account")) << shown;
+  EXPECT_THAT(shown, Not(HasSubstr(token)));
+  const auto request = parse_json(question["payload"].string_or())["requestId"];
+  driver.ok("chat_decide", {{"taskId", request}, {"approved", false}});
+  chat.next_event("chat://error", thread);
+}
+
 }  // namespace
 }  // namespace tavix::test
