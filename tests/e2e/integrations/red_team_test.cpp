@@ -110,6 +110,11 @@ TEST(RedTeam, OrdinarySettingsStayInTheClear) {
     EXPECT_THAT(shown, HasSubstr(name + "=" + value + "\n")) << name;
     if (!shown.contains(name + "=" + value + "\n")) std::cerr << "HIDDEN " << name << "=" << value << "\n";
   }
+  // A document named after a setting, listed and then read by the name that the listing gave.
+  write_file(day.workspace / "device-code-flow.md", "How to sign in\n");
+  const auto listing_shown = day.tool("computer_run", Object{{"program", std::string("ls")}, {"args", Array{day.workspace.string()}}});
+  std::cerr << "LS " << listing_shown << "\n";
+  EXPECT_THAT(listing_shown, HasSubstr("device-code-flow.md"));
   // A new module written after the pattern of one the model read.
   const std::string client = "import os, requests\n\ndef get(url):\n    return requests.get(url, headers={\"X-Api-Key\": os.environ[\"API_KEY\"]})\n";
   write_file(day.workspace / "client.py", client);
@@ -136,6 +141,30 @@ TEST(RedTeam, ALargeFileIsWrittenWithoutWaiting) {
             << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms: " << answer.substr(0, 300)
             << "\n";
   EXPECT_EQ(read_file(day.workspace / "big.env"), keyed + "NEW=1\n");
+}
+
+// A cookie pasted into a remote server's headers, and a variable renamed by the model.
+TEST(RedTeam, ACookiesValueIsHiddenAloneAndARenameIsRefusedWithAWayToDoIt) {
+  Project day(Object{});
+  const std::string session = "Q8zLm2Xw9Rt4Vb7Nk3Jp";
+  auto remote = http_server("remote", "http://127.0.0.1:9/mcp");
+  remote["headers"] = Object{{"Cookie", "session=" + session + "; theme=dark; locale=en_US.UTF-8"}};
+  (void)day.chat.driver.call("chat_mcp_connect", remote);
+  write_file(day.workspace / "notes.txt", "curl -b 'session=" + session + "; theme=dark' https://a.test\nsession " +
+                                              session + "\ntheme=dark\n");
+  const auto shown = day.shown("notes.txt");
+  std::cerr << "COOKIE " << shown << "\n";
+  EXPECT_THAT(shown, Not(HasSubstr(session)));
+  EXPECT_THAT(shown, HasSubstr("theme=dark\n"));
+
+  const auto env = "OPENAI_API_KEY=" + key + "\nDEBUG=1\n";
+  write_file(day.workspace / ".env", env);
+  const auto answer = day.tool(
+      "filesystem_write_file",
+      Object{{"path", std::string(".env")}, {"content", replace(day.shown(".env"), "OPENAI_API_KEY=", "OPENAI_KEY=")}});
+  std::cerr << "RENAME " << answer << " | " << read_file(day.workspace / ".env") << "\n";
+  EXPECT_EQ(read_file(day.workspace / ".env"), env);
+  EXPECT_THAT(answer, HasSubstr("sed -i"));
 }
 
 }  // namespace
