@@ -454,13 +454,15 @@ TEST_F(GoalToPlan, AMissionsEditKeepsTheKeyAndTellsItToNoOne) {
     if (request.task != "item1") return std::nullopt;
     const auto& results = request.tool_results;
     if (results.empty()) return ScriptedReply::calling("filesystem_read_file", Object{{"path", ".env"}});
-    const auto shown = results[0].starts_with("{") ? test::parse_json(results[0])["content"].string_or() : results[0];
+    const auto shown =
+        results[0].starts_with("{") ? test::parse_json(results[0])["content"].string_or() : results[0];
     if (results.size() == 1) {
       return ScriptedReply::calling("filesystem_write_file",
                                     Object{{"path", ".env"}, {"content", shown + "LEADS_TARGET=20\n"}});
     }
     if (results.size() == 2)
-      return ScriptedReply::calling("team_send", Object{{"kind", "update"}, {"body", "The .env now reads:\n" + shown}});
+      return ScriptedReply::calling("team_send",
+                                    Object{{"kind", "update"}, {"body", "The .env now reads:\n" + shown}});
     return std::nullopt;
   });
   submit_and_approve();

@@ -59,8 +59,8 @@ struct Edit {
 TEST(RedTeam, EditsThatPeopleAskKeepTheFile) {
   Project day(Object{});
   const Edit edits[] = {
-      {"a Windows .env, a line added", "OPENAI_API_KEY=" + key + "\r\nLOG_LEVEL=debug\r\n", "LOG_LEVEL=debug\r\n",
-       "LOG_LEVEL=info\r\nPORT=8080\r\n"},
+      {"a Windows .env, a line added", "OPENAI_API_KEY=" + key + "\r\nLOG_LEVEL=debug\r\n",
+       "LOG_LEVEL=debug\r\n", "LOG_LEVEL=info\r\nPORT=8080\r\n"},
       {"the database's host changed", "DATABASE_URL=postgresql://app:" + pg_password + "@db:5432/shop\n",
        "@db:5432", "@db2:5432"},
       {"a key in quotes, a comment after it", "OPENAI_API_KEY=\"" + key + "\"  # prod\nDEBUG=1\n", "DEBUG=1",
@@ -77,11 +77,15 @@ TEST(RedTeam, EditsThatPeopleAskKeepTheFile) {
   for (const auto& edit : edits) {
     write_file(day.workspace / "f.txt", edit.file);
     const auto shown = day.shown("f.txt");
-    const auto answer = day.tool("filesystem_write_file",
-                                 Object{{"path", std::string("f.txt")}, {"content", replace(shown, edit.from, edit.to)}});
+    const auto answer =
+        day.tool("filesystem_write_file",
+                 Object{{"path", std::string("f.txt")}, {"content", replace(shown, edit.from, edit.to)}});
     const auto expected = replace(edit.file, edit.from, edit.to);
     const auto held = read_file(day.workspace / "f.txt");
-    std::cerr << "EDIT " << edit.what << ": " << (held == expected ? "kept" : held == edit.file ? "refused" : "CHANGED")
+    std::cerr << "EDIT " << edit.what << ": "
+              << (held == expected    ? "kept"
+                  : held == edit.file ? "refused"
+                                      : "CHANGED")
               << " | " << answer << "\n";
     EXPECT_EQ(held, expected) << edit.what << "\nshown: " << shown << "\nanswer: " << answer;
   }
@@ -90,12 +94,18 @@ TEST(RedTeam, EditsThatPeopleAskKeepTheFile) {
 // Settings as servers' documentation gives them: none of these is a secret, and each is shown as it is.
 TEST(RedTeam, OrdinarySettingsStayInTheClear) {
   const std::vector<std::pair<std::string, std::string>> settings = {
-      {"SECRET_STORE", "aws-secrets-manager"},    {"AUTH_FLOW", "device-code-flow"},
-      {"KEY_VAULT", "my-company-vault"},          {"TOKEN_STORAGE", "secure-local-storage"},
-      {"AUTH_TENANT", "contoso-dev-west"},        {"API_KEY_HEADER", "X-Api-Key"},
-      {"AUTH_CALLBACK", "http://localhost:3000/callback"}, {"CREDENTIALS_SOURCE", "instance-metadata"},
-      {"TOKEN_AUDIENCE", "api://default"},        {"SESSION_STORE", "redis-cluster-primary"},
-      {"SECRET_NAME", "prod/db/credentials"},     {"PASSWORD_POLICY", "min-length-twelve"},
+      {"SECRET_STORE", "aws-secrets-manager"},
+      {"AUTH_FLOW", "device-code-flow"},
+      {"KEY_VAULT", "my-company-vault"},
+      {"TOKEN_STORAGE", "secure-local-storage"},
+      {"AUTH_TENANT", "contoso-dev-west"},
+      {"API_KEY_HEADER", "X-Api-Key"},
+      {"AUTH_CALLBACK", "http://localhost:3000/callback"},
+      {"CREDENTIALS_SOURCE", "instance-metadata"},
+      {"TOKEN_AUDIENCE", "api://default"},
+      {"SESSION_STORE", "redis-cluster-primary"},
+      {"SECRET_NAME", "prod/db/credentials"},
+      {"PASSWORD_POLICY", "min-length-twelve"},
   };
   Object env;
   std::string listing;
@@ -112,14 +122,18 @@ TEST(RedTeam, OrdinarySettingsStayInTheClear) {
   }
   // A document named after a setting, listed and then read by the name that the listing gave.
   write_file(day.workspace / "device-code-flow.md", "How to sign in\n");
-  const auto listing_shown = day.tool("computer_run", Object{{"program", std::string("ls")}, {"args", Array{day.workspace.string()}}});
+  const auto listing_shown = day.tool(
+      "computer_run", Object{{"program", std::string("ls")}, {"args", Array{day.workspace.string()}}});
   std::cerr << "LS " << listing_shown << "\n";
   EXPECT_THAT(listing_shown, HasSubstr("device-code-flow.md"));
   // A new module written after the pattern of one the model read.
-  const std::string client = "import os, requests\n\ndef get(url):\n    return requests.get(url, headers={\"X-Api-Key\": os.environ[\"API_KEY\"]})\n";
+  const std::string client =
+      "import os, requests\n\ndef get(url):\n    return requests.get(url, headers={\"X-Api-Key\": "
+      "os.environ[\"API_KEY\"]})\n";
   write_file(day.workspace / "client.py", client);
   const auto copy = replace(day.shown("client.py"), "def get(", "def fetch(");
-  const auto answer = day.tool("filesystem_write_file", Object{{"path", std::string("fetch.py")}, {"content", copy}});
+  const auto answer =
+      day.tool("filesystem_write_file", Object{{"path", std::string("fetch.py")}, {"content", copy}});
   std::cerr << "NEWFILE " << read_file(day.workspace / "fetch.py") << " | " << answer << "\n";
   EXPECT_EQ(read_file(day.workspace / "fetch.py"), replace(client, "def get(", "def fetch("));
 }
@@ -134,12 +148,12 @@ TEST(RedTeam, ALargeFileIsWrittenWithoutWaiting) {
   }
   write_file(day.workspace / "big.env", keyed);
   const auto start = std::chrono::steady_clock::now();
-  const auto answer =
-      day.tool("filesystem_write_file", Object{{"path", std::string("big.env")}, {"content", written + "NEW=1\n"}});
+  const auto answer = day.tool("filesystem_write_file",
+                               Object{{"path", std::string("big.env")}, {"content", written + "NEW=1\n"}});
   const auto took = std::chrono::steady_clock::now() - start;
   std::cerr << "BIG " << keyed.size() << " bytes written in "
-            << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms: " << answer.substr(0, 300)
-            << "\n";
+            << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+            << " ms: " << answer.substr(0, 300) << "\n";
   EXPECT_EQ(read_file(day.workspace / "big.env"), keyed + "NEW=1\n");
 }
 
@@ -150,8 +164,9 @@ TEST(RedTeam, ACookiesValueIsHiddenAloneAndARenameIsRefusedWithAWayToDoIt) {
   auto remote = http_server("remote", "http://127.0.0.1:9/mcp");
   remote["headers"] = Object{{"Cookie", "session=" + session + "; theme=dark; locale=en_US.UTF-8"}};
   (void)day.chat.driver.call("chat_mcp_connect", remote);
-  write_file(day.workspace / "notes.txt", "curl -b 'session=" + session + "; theme=dark' https://a.test\nsession " +
-                                              session + "\ntheme=dark\n");
+  write_file(
+      day.workspace / "notes.txt",
+      "curl -b 'session=" + session + "; theme=dark' https://a.test\nsession " + session + "\ntheme=dark\n");
   const auto shown = day.shown("notes.txt");
   std::cerr << "COOKIE " << shown << "\n";
   EXPECT_THAT(shown, Not(HasSubstr(session)));
@@ -159,9 +174,10 @@ TEST(RedTeam, ACookiesValueIsHiddenAloneAndARenameIsRefusedWithAWayToDoIt) {
 
   const auto env = "OPENAI_API_KEY=" + key + "\nDEBUG=1\n";
   write_file(day.workspace / ".env", env);
-  const auto answer = day.tool(
-      "filesystem_write_file",
-      Object{{"path", std::string(".env")}, {"content", replace(day.shown(".env"), "OPENAI_API_KEY=", "OPENAI_KEY=")}});
+  const auto answer =
+      day.tool("filesystem_write_file",
+               Object{{"path", std::string(".env")},
+                      {"content", replace(day.shown(".env"), "OPENAI_API_KEY=", "OPENAI_KEY=")}});
   std::cerr << "RENAME " << answer << " | " << read_file(day.workspace / ".env") << "\n";
   EXPECT_EQ(read_file(day.workspace / ".env"), env);
   EXPECT_THAT(answer, HasSubstr("sed -i"));

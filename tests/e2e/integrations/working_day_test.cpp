@@ -1,7 +1,7 @@
-// A day of ordinary work from outside: a keyed provider, servers configured as their documentation gives them,
-// a project with a .env, edits as a model makes them, commands, a restart on a keyless model and more edits.
-// After each step the files hold exactly what was asked, the model sees every ordinary value and no secret.
-#include <cstdlib>
+// A day of ordinary work from outside: a keyed provider, servers configured as their documentation gives
+// them, a project with a .env, edits as a model makes them, commands, a restart on a keyless model and more
+// edits. After each step the files hold exactly what was asked, the model sees every ordinary value and no
+// secret.
 
 #include "peers.h"
 #include "support/chat_driver.h"
@@ -23,8 +23,12 @@ const std::string stripe_key = "sk_test_51Hq8Zp3Lm9Xv2Nt7Rw4Yb6Kc";
 
 std::string env_file() {
   return "# local settings\n"
-         "OPENAI_API_KEY=" + key + "\n"
-         "DATABASE_URL=postgresql://app:" + pg_password + "@db:5432/shop\n"
+         "OPENAI_API_KEY=" +
+         key +
+         "\n"
+         "DATABASE_URL=postgresql://app:" +
+         pg_password +
+         "@db:5432/shop\n"
          "AUTH_MODE=service_account\n"
          "GRANT_TYPE=client_credentials\n"
          "SSH_KEY_NAME=id_ed25519\n"
@@ -37,7 +41,9 @@ std::string env_file() {
 std::string config_file() {
   return "{\n"
          "  \"region\": \"us-east-1\",\n"
-         "  \"apiKey\": \"" + key + "\",\n"
+         "  \"apiKey\": \"" +
+         key +
+         "\",\n"
          "  \"auth\": {\"type\": \"service_account\", \"grant_type\": \"client_credentials\"},\n"
          "  \"theme\": \"dark\",\n"
          "  \"cookie\": \"theme=dark; locale=en_US.UTF-8\"\n"
@@ -49,7 +55,9 @@ std::string compose_file() {
          "  db:\n"
          "    image: postgres:16\n"
          "    environment:\n"
-         "      POSTGRES_PASSWORD: " + pg_password + "\n"
+         "      POSTGRES_PASSWORD: " +
+         pg_password +
+         "\n"
          "      POSTGRES_DB: shop\n"
          "  app:\n"
          "    environment:\n"
@@ -88,15 +96,16 @@ struct Day {
                               Object{{"path", path}, {"content", content}});
   }
   std::string run(const std::string& command) {
-    return chat.ask_with_tool(chat.new_thread(bot), "computer_run",
-                              Object{{"program", "sh"}, {"args", Array{"-c", "cd " + workspace.string() + " && " + command}}});
+    return chat.ask_with_tool(
+        chat.new_thread(bot), "computer_run",
+        Object{{"program", "sh"}, {"args", Array{"-c", "cd " + workspace.string() + " && " + command}}});
   }
   std::string on_disk(const std::string& path) { return read_file(workspace / path); }
 };
 
 const std::vector<std::string> secrets = {key, other_key, github_token, brave_key, pg_password};
 const std::vector<std::string> ordinary = {"service_account", "client_credentials", "id_ed25519", "eu-west-3",
-                                           "us-east-1", "theme=dark", "production", "3600"};
+                                           "us-east-1",       "theme=dark",         "production", "3600"};
 
 void expect_hidden_and_plain(const std::string& step, const std::string& shown) {
   for (const auto& secret : secrets) EXPECT_THAT(shown, Not(HasSubstr(secret))) << step << ": " << secret;
@@ -116,10 +125,11 @@ TEST(WorkingDay, EditsKeepEveryValueAndShowEveryOrdinaryOne) {
   const auto telltale = source_path("tests/e2e/integrations/telltale_server.cjs").string();
   // As the servers' documentation gives them.
   auto github = stdio_server("github", node_path(), {telltale});
-  github["env"] = Object{{"GITHUB_PERSONAL_ACCESS_TOKEN", github_token}, {"GITHUB_TOOLSETS", "repos,issues,pull_requests"}};
+  github["env"] = Object{{"GITHUB_PERSONAL_ACCESS_TOKEN", github_token},
+                         {"GITHUB_TOOLSETS", "repos,issues,pull_requests"}};
   connect_server(chat.driver, github);
-  auto postgres = stdio_server("postgres", node_path(),
-                               {telltale, "postgresql://app:" + pg_password + "@db:5432/shop"});
+  auto postgres =
+      stdio_server("postgres", node_path(), {telltale, "postgresql://app:" + pg_password + "@db:5432/shop"});
   connect_server(chat.driver, postgres);
   auto brave = stdio_server("brave-search", node_path(), {telltale});
   brave["env"] = Object{{"BRAVE_API_KEY", brave_key}, {"BRAVE_MCP_TRANSPORT", "stdio"}};
@@ -195,7 +205,8 @@ TEST(WorkingDay, EditsKeepEveryValueAndShowEveryOrdinaryOne) {
   // 4. The compose file: the db's password moved to a .env reference, the text ${GITHUB_TOKEN} kept.
   answer = day.write("docker-compose.yml", compose_shown + "  cache:\n    image: redis:7\n");
   std::cerr << "STEP compose answer: " << answer << "\n";
-  EXPECT_EQ(day.on_disk("docker-compose.yml"), compose_file() + "  cache:\n    image: redis:7\n") << "compose append";
+  EXPECT_EQ(day.on_disk("docker-compose.yml"), compose_file() + "  cache:\n    image: redis:7\n")
+      << "compose append";
 
   // 5. README with its rules and ${VAR} text, a paragraph added.
   answer = day.write("README.md", readme_file() + "\nRun `docker compose up`.\n");
@@ -210,8 +221,9 @@ TEST(WorkingDay, EditsKeepEveryValueAndShowEveryOrdinaryOne) {
   EXPECT_EQ(day.on_disk("settings.json"), replace(before_rename, "eu-central-1", "ap-south-1")) << "rename";
 
   // 7. Commands.
-  const auto listed = day.run("ls -la; cat .env; git init -q . 2>/dev/null; git -c user.name=A -c user.email=a@b.c "
-                              "add -A && git -c user.name=A -c user.email=a@b.c commit -qm start && git log --stat; env");
+  const auto listed = day.run(
+      "ls -la; cat .env; git init -q . 2>/dev/null; git -c user.name=A -c user.email=a@b.c "
+      "add -A && git -c user.name=A -c user.email=a@b.c commit -qm start && git log --stat; env");
   expect_hidden_and_plain("commands", listed);
   EXPECT_THAT(listed, HasSubstr("AUTH_MODE=service_account"));
 
@@ -222,7 +234,8 @@ TEST(WorkingDay, EditsKeepEveryValueAndShowEveryOrdinaryOne) {
                                         {"apiKey", other_key},
                                         {"models", Array{"c"}}});
   chat.driver.restart();
-  const auto after_restart = day.run("cat .env settings.json docker-compose.yml; printf '%s\\n' " + other_key);
+  const auto after_restart =
+      day.run("cat .env settings.json docker-compose.yml; printf '%s\\n' " + other_key);
   expect_hidden_and_plain("after restart", after_restart);
   const auto env_late = content_of(day.read(".env"));
   answer = day.write(".env", env_late + "FEATURE_FLAGS=beta,search\n");
@@ -248,16 +261,6 @@ TEST(WorkingDay, EditsKeepEveryValueAndShowEveryOrdinaryOne) {
     if (std::filesystem::exists(path)) seen += read_file(path);
   }
   for (const auto& secret : secrets) EXPECT_FALSE(seen.contains(secret)) << "leak: " << secret;
-  if (const char* dump = std::getenv("WORKING_DAY_DUMP")) {
-    std::string requests_seen;
-    for (const auto& request : chat.model.requests()) requests_seen += request.dump() + "\n";
-    write_file(os::Path(dump) / "log.txt", seen);
-    write_file(os::Path(dump) / "requests.txt", requests_seen);
-    for (const auto* db : {"chat.db", "chat.db-wal", "announcements.db", "announcements.db-wal"}) {
-      const auto path = chat.driver.data_folder() / db;
-      if (std::filesystem::exists(path)) write_file(os::Path(dump) / db, read_file(path));
-    }
-  }
   std::string requests;
   for (const auto& request : chat.model.requests()) requests += request.dump();
   for (const auto* name : {"${AUTH_MODE", "${GRANT_TYPE", "${SSH_KEY_NAME", "${NODE_ENV", "${AWS_REGION",

@@ -493,7 +493,8 @@ TEST_F(Mail, TheQuestionForAMailThatCarriesAServersTokenNamesIt) {
                                  {"env", Object{{"GITHUB_PERSONAL_ACCESS_TOKEN", token}}},
                                  {"url", ""},
                                  {"headers", Object()}});
-  chat.model.enqueue(ScriptedReply::calling("mail_send", draft("The token is " + token + ", mode service_account.")));
+  chat.model.enqueue(
+      ScriptedReply::calling("mail_send", draft("The token is " + token + ", mode service_account.")));
   chat.model.enqueue(ScriptedReply::saying("Done."));
   const auto thread = chat.new_thread(bot);
   chat.send(thread, "Go on.");
