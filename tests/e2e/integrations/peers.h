@@ -37,4 +37,11 @@ class EverythingOverHttp {
 json::Value settled_view(Driver& driver, const std::string& id);
 json::Value connect_server(Driver& driver, const json::Object& server);
 
+// The text with every `from` replaced by `to`, as an edit that the model is asked for makes it.
+inline std::string replace(std::string text, const std::string& from, const std::string& to) {
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
 }  // namespace tavix::test

@@ -44,12 +44,6 @@ struct Project {
   }
 };
 
-std::string replace(std::string text, const std::string& from, const std::string& to) {
-  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
-
 struct Edit {
   const char* what;
   std::string file;

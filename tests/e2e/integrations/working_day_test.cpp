@@ -70,10 +70,19 @@ std::string readme_file() {
          "Passwords are shown as *** in logs.\n";
 }
 
-std::string replace(std::string text, const std::string& from, const std::string& to) {
-  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
+// The lines of a text in the opposite order, but for the one that begins with `dropped`.
+std::string reversed_without(const std::string& text, const std::string& dropped) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at + 1));
+    at = end + 1;
+  }
+  std::string reversed;
+  for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+    if (!line->starts_with(dropped)) reversed += *line;
+  }
+  return reversed;
 }
 
 // The file's text as the tool's answer gives it to the model.
@@ -179,27 +188,9 @@ TEST(WorkingDay, EditsKeepEveryValueAndShowEveryOrdinaryOne) {
   // 3. .env reordered and a line deleted, after reading it again.
   const auto env_again = content_of(day.read(".env"));
   std::cerr << "STEP env again:\n" << env_again << "\n";
-  std::vector<std::string> lines;
-  for (std::size_t at = 0; at < env_again.size();) {
-    const auto end = env_again.find('\n', at);
-    lines.push_back(env_again.substr(at, end - at + 1));
-    at = end + 1;
-  }
-  std::string reordered;
-  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
-    if (!it->starts_with("LOG_LEVEL=")) reordered += *it;
-  answer = day.write(".env", reordered);
+  answer = day.write(".env", reversed_without(env_again, "LOG_LEVEL="));
   std::cerr << "STEP reorder answer: " << answer << "\n";
-  std::vector<std::string> real;
-  const auto real_env = env_file() + "STRIPE_SECRET_KEY=" + stripe_key + "\n";
-  for (std::size_t at = 0; at < real_env.size();) {
-    const auto end = real_env.find('\n', at);
-    real.push_back(real_env.substr(at, end - at + 1));
-    at = end + 1;
-  }
-  std::string expected;
-  for (auto it = real.rbegin(); it != real.rend(); ++it)
-    if (!it->starts_with("LOG_LEVEL=")) expected += *it;
+  const auto expected = reversed_without(env_file() + "STRIPE_SECRET_KEY=" + stripe_key + "\n", "LOG_LEVEL=");
   EXPECT_EQ(day.on_disk(".env"), expected) << "reorder + delete";
 
   // 4. The compose file: the db's password moved to a .env reference, the text ${GITHUB_TOKEN} kept.
