@@ -69,7 +69,9 @@ constexpr std::string_view surrounding = "\"'`()[]{}<>,;:!?";
 constexpr std::size_t min_variety = 5;
 constexpr std::size_t max_word_letters = 20;
 constexpr std::size_t min_credential_size = 16;
-constexpr std::size_t min_passphrase_words = 3;
+// Under a name that marks a secret but not a password: three words joined by a sign are as often a setting's
+// value (aws-secrets-manager, device-code-flow, X-Api-Key) as a passphrase, four seldom.
+constexpr std::size_t min_passphrase_words = 4;
 constexpr std::size_t min_plain_credential_size = 32;
 // Letters read as words while no more than one triple in this many is one that no English word uses.
 constexpr std::size_t letters_per_unknown_triple = 8;
