@@ -75,7 +75,7 @@ allow_services() {
 
 # turn_off_services_enabled_since LINES: with systemd running, disabled and stopped; without it, disabled in the files
 # that a later boot would read. Disabled rather than masked, so that the person may enable one; Debian's upgrades of
-# the package keep it off.
+# the package keep it off, since deb-systemd-helper then finds it was not left enabled.
 turn_off_services_enabled_since() {
   local kind name turned_off=()
   while read -r kind name; do
@@ -86,7 +86,8 @@ turn_off_services_enabled_since() {
         elif command -v systemctl >/dev/null; then
           as_root systemctl disable --quiet "$name"
         else
-          as_root deb-systemd-helper disable "$name"
+          # What systemctl does where it is not installed: the links that enable the unit go.
+          as_root rm -f /etc/systemd/system/*.wants/"$name" /etc/systemd/system/*.requires/"$name"
         fi
         ;;
       user)
@@ -95,7 +96,7 @@ turn_off_services_enabled_since() {
           # A user's manager that is running could have been told to start it since.
           if [ -d "/run/user/$(id -u)/systemd" ]; then systemctl --user stop --quiet "$name" 2>/dev/null || true; fi
         else
-          as_root deb-systemd-helper --user disable "$name"
+          as_root rm -f /etc/systemd/user/*.wants/"$name" /etc/systemd/user/*.requires/"$name"
         fi
         ;;
       init) as_root update-rc.d "$name" disable >/dev/null 2>&1 ;;
