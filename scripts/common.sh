@@ -36,18 +36,16 @@ install_packages() {
 # The services enabled for the system or for every user, one a line: "system UNIT", "user UNIT" or "init SCRIPT".
 enabled_services() {
   local link
-  {
   for link in /etc/systemd/system/*.wants/* /etc/systemd/system/*.requires/*; do
     [ -L "$link" ] && echo "system ${link##*/}"
   done
   for link in /etc/systemd/user/*.wants/* /etc/systemd/user/*.requires/*; do
     [ -L "$link" ] && echo "user ${link##*/}"
   done
+  # A script starts in several runlevels, under one name.
   for link in /etc/rc[2-5S].d/S[0-9][0-9]*; do
     [ -L "$link" ] && echo "init ${link##*/S[0-9][0-9]}"
-  done
-  true
-  } | sort -u
+  done | sort -u
 }
 
 # Debian's maintainer scripts start a service through invoke-rc.d or deb-systemd-invoke, which ask policy-rc.d first.
