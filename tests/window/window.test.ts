@@ -1,7 +1,8 @@
-import { execFileSync, spawn } from "node:child_process";
+import { spawn } from "node:child_process";
 import { once } from "node:events";
 import { cpSync, lstatSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
+import { DatabaseSync } from "node:sqlite";
 import { expect, onTestFinished, test } from "vitest";
 import { type Environment, useDesktop } from "./harness/desktop";
 import { dataFolder, launch, type Program, programPath } from "./harness/program";
@@ -108,7 +109,9 @@ test("a start that cannot begin says why, in a dialog and on standard error, wit
     ReturnType<typeof copyOf>,
   ];
   const later = "INSERT INTO schema_migrations VALUES (99999, 'later', '')";
-  execFileSync("sqlite3", [newer.file("chat.db"), later]);
+  const database = new DatabaseSync(newer.file("chat.db"));
+  database.exec(later);
+  database.close();
   await expectRefusal(
     { HOME: newer.home },
     "chat store init failed: migration 99999 was applied by a newer version of the program",
