@@ -296,8 +296,8 @@ std::string group_name(std::string_view folder, std::string_view run, const Iden
 std::vector<int> children_of(int id, int threads = 0) {
   std::vector<int> children;
   if (threads == 1) {
-    for (const auto word : text::split_whitespace(
-             read_proc(fmt::format("/proc/{0}/task/{0}/children", id), max_children_size))) {
+    const auto listed = read_proc(fmt::format("/proc/{0}/task/{0}/children", id), max_children_size);
+    for (const auto word : text::split_whitespace(listed)) {
       if (const auto child = positive<int>(word)) children.push_back(*child);
     }
     return children;
