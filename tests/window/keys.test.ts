@@ -22,8 +22,21 @@ const scrollOf = (page: Page, selector: string) =>
 /** Real key presses, and the place that the element's scroll reaches once it satisfies `reached`. */
 async function afterKeys(page: Page, selector: string, keys: string[], reached: (scroll: Scroll) => boolean) {
   await desktop.press(...keys);
-  await expect.poll(async () => reached(await scrollOf(page, selector))).toBe(true);
-  return (await scrollOf(page, selector)).top;
+  // The scroll is animated, and slower on a busy machine: the next key waits until this one has come to rest where
+  // it should, so that it does not meet an animation still under way.
+  let last = Number.NaN;
+  await expect
+    .poll(
+      async () => {
+        const scroll = await scrollOf(page, selector);
+        const resting = scroll.top === last;
+        last = scroll.top;
+        return resting && reached(scroll);
+      },
+      { interval: 100, timeout: 15_000 },
+    )
+    .toBe(true);
+  return last;
 }
 
 test("the settings panel scrolls with the keys as soon as it is open, and after a click in it", async () => {
