@@ -370,7 +370,7 @@ bool is_named_thing(std::string_view value) {
         // A capital and small letters (Mini), or capitals (LM) up to a capital that begins a word (JSONKey).
         const bool capitals = std::isupper(at(begin)) && end < piece.size() && std::isupper(at(end));
         while (end < piece.size() && std::isalpha(at(end)) &&
-               (capitals ? std::isupper(at(end)) && !(end + 1 < piece.size() && std::islower(at(end + 1)))
+               (capitals ? std::isupper(at(end)) && (end + 1 >= piece.size() || !std::islower(at(end + 1)))
                          : std::islower(at(end))))
           ++end;
         const auto run = piece.substr(begin, end - begin);

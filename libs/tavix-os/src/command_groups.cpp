@@ -353,6 +353,7 @@ std::optional<std::string> next_inside(int folder, const std::set<std::string>& 
     return std::nullopt;
   }
   const ScopeExit close_entries([&] { closedir(entries); });
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): no other thread reads this stream.
   while (const dirent* entry = readdir(entries)) {
     const std::string_view name = entry->d_name;
     if (entry->d_type != DT_DIR || name == "." || name == ".." || kept.contains(std::string(name))) continue;

@@ -2,11 +2,11 @@
 // own. After a kill, the next start ends what the commands left, but only in its own data folder. A stop
 // ends all that the turn's commands started. The servers and the outside agents have this in their own
 // tests.
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
-#include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 

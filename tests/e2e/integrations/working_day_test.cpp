@@ -3,6 +3,8 @@
 // edits. After each step the files hold exactly what was asked, the model sees every ordinary value and no
 // secret.
 
+#include <ranges>
+
 #include "peers.h"
 #include "support/chat_driver.h"
 
@@ -79,8 +81,8 @@ std::string reversed_without(const std::string& text, const std::string& dropped
     at = end + 1;
   }
   std::string reversed;
-  for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-    if (!line->starts_with(dropped)) reversed += *line;
+  for (const auto& line : std::views::reverse(lines)) {
+    if (!line.starts_with(dropped)) reversed += line;
   }
   return reversed;
 }
