@@ -450,7 +450,7 @@ TEST(CommandLedger, InGroupsARecordPlantedInTheFolderEndsNoStranger) {
   const auto start = text::split_whitespace(std::string_view(status).substr(status.rfind(')') + 1)).at(19);
   struct stat here{};
   ASSERT_EQ(::stat(commands.c_str(), &here), 0);
-  const auto boot = text::trim(must(read_file("/proc/sys/kernel/random/boot_id", 64)));
+  const auto boot = std::string(text::trim(must(read_file("/proc/sys/kernel/random/boot_id", 64))));
   const auto planted = commands / Uuid::random().to_string();
   must(replace_file(
       planted, fmt::format("owner {} 999999 1\nfolder {} {}\ngroup {}\nleader 1 {} {}\nleft 1 {} {}\n{}\n",
