@@ -187,6 +187,8 @@ bool is_ordinary_text(std::string_view value);
 
 // 72f988bf-86f1-41af-91ab-2d7cd011db47, in either case: an identifier's form, and no key's.
 bool is_uuid(std::string_view value) {
+  constexpr std::size_t uuid_size = 36;
+  if (value.size() != uuid_size) return false;
   static const std::regex uuid("[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}");
   return std::regex_match(value.begin(), value.end(), uuid);
 }
@@ -685,6 +687,10 @@ std::vector<std::string_view> credentials_in_address(std::string_view address) {
 }
 
 std::string_view password_in_dsn(std::string_view value) {
+  // std::regex recurses for each byte that it matches: a long value would take the stack. No connection's
+  // name is longer.
+  constexpr std::size_t max_dsn_size = 1024;
+  if (value.size() > max_dsn_size || !value.contains('@')) return {};
   // Go's app:PASSWORD@tcp(db:3306)/shop, and Oracle's app/PASSWORD@//db:1521/ORCL or app/PASSWORD@db/ORCL.
   static const std::regex go(R"(([^\s:/@]+):([^\s@]+)@(tcp|tcp6|udp|unix)\(.*)");
   static const std::regex oracle(R"(([^\s:/@]+)/([^\s@]+)@(//)?[A-Za-z0-9.-]+(:\d{1,5})?/\S*)");
@@ -808,8 +814,9 @@ std::vector<std::string> secrets_in(std::string_view value, Form form) {
   if (is_never_secret(whole, form) && (form != Form::Secret || !is_passphrase(whole))) return found;
   found.emplace_back(whole);
   // A Gmail app password as Google shows it, in four groups, and as it is typed.
+  constexpr std::size_t grouped_size = 19;
   if (static const std::regex grouped("[a-z]{4}( [a-z]{4}){3}");
-      std::regex_match(whole.begin(), whole.end(), grouped))
+      whole.size() == grouped_size && std::regex_match(whole.begin(), whole.end(), grouped))
     found.push_back(text::replace_all(whole, " ", ""));
   const auto words = text::split_whitespace(whole);
   for (const auto word : words) {
